@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: once optimised, once
+# under AddressSanitizer + UndefinedBehaviorSanitizer, and the threading
+# tests once more under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup-deps.sh
+
+JOBS=$(nproc)
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+
+status=0
+run_tree() {
+  local name=$1 sanitize=$2 label=$3
+  echo "=== build/$name"
+  cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE="$sanitize" >/dev/null
+  cmake --build "build/$name" -j "$JOBS"
+  local args=(--test-dir "build/$name" --output-on-failure -j "$JOBS")
+  if [ -n "$label" ]; then args+=(-L "$label"); fi
+  if ! ctest "${args[@]}"; then status=1; fi
+}
+
+run_tree release "" ""
+run_tree asan asan ""
+run_tree tsan tsan threading
+exit $status
