@@ -6,14 +6,14 @@
 #include <stdexcept>
 
 #include "KalvexDspError.h"
-#include "KalvexDspFtz.h"
 #include "platform/ipp/ippcore.h"
 
 void KalvexDspEnterSampleThread()
 {
     thread_local bool entered = false;
     if (!entered) {
-        KalvexDspSetFlushToZero();
+        ippSetFlushToZero(1, nullptr);
+        ippSetDenormAreZeros(1);
         entered = true;
     }
 }

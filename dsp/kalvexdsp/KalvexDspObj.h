@@ -38,8 +38,11 @@ enum EDspSampleType : int32_t {
     EDSP_SAMPLE_CPLX = 2,
 };
 
-// Sets flush-to-zero and denormals-are-zero on the calling thread the first
-// time it is called on that thread; later calls only test a thread-local flag.
+// Sets flush-to-zero and denormals-are-zero (ippSetFlushToZero,
+// ippSetDenormAreZeros) on the calling thread the first time it is called on
+// that thread; later calls only test a thread-local flag. Every node's Output
+// calls it, so whichever thread drives a graph (acquisition, playback, a
+// test) runs it with denormals flushed.
 void KalvexDspEnterSampleThread();
 
 class CKalvexDspObj {
