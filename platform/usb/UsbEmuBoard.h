@@ -1,0 +1,235 @@
+// The emulated receiver board: one per process, standing where the real
+// board hangs on the bus. It answers the board's vendor requests (boot
+// loader, EEPROM, firmware version, FPGA reset/status/bitstream, clock
+// synthesizer, ADC registers with read-back, FPGA registers, front-end
+// block), changes identity after a firmware start request, and streams
+// bulk packets paced in real time (one packet of 2048 << rate index samples
+// per streamed down-converter every 8.192 ms).
+//
+// Tests configure it (identity, faults, data) with Reset and read back what
+// the host did: the ordered trace of control transfers, the registers, and
+// the packet counters. A packet that finds no room in the queued transfers
+// is dropped whole and counted, as the board's FIFO would overflow.
+//
+// FPGA status (request 0xC3, bit 0) as this board defines it: 1 = error,
+// the FPGA is not in the state the last step should have left it in (after
+// a reset: the old configuration is still active; after the bitstream: the
+// configuration did not complete). 0 = good, both after a reset and after a
+// complete load. Any non-empty bitstream is accepted.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/usb/UsbDevice.h"
+#include "platform/usb/UsbEmuSignal.h"
+
+// The board's four identities.
+constexpr uint16_t EMU_VID_EEPROM = 0x1721;
+constexpr uint16_t EMU_PID_EEPROM_FW = 0x0822;
+constexpr uint16_t EMU_PID_EEPROM_BOOT = 0x0B22;
+constexpr uint16_t EMU_VID_NOEEPROM = 0x04B4;
+constexpr uint16_t EMU_PID_NOEEPROM_FW = 0x00F1;
+constexpr uint16_t EMU_PID_NOEEPROM_BOOT = 0x00F3;
+
+constexpr double EMU_PACKET_PERIOD_US = 8192.0;
+
+enum class EmuFaultKind {
+    Stall,  // the transfer fails, nothing moves
+    Short,  // the transfer moves only shortLength bytes
+};
+
+// Makes one (or every) matching control transfer fail.
+struct EmuFault {
+    uint8_t request = 0;
+    int direction = -1;   // -1 either, 0 out, 1 in
+    int occurrence = 0;   // 0-based among the matching transfers; -1 every one
+    EmuFaultKind kind = EmuFaultKind::Stall;
+    uint32_t shortLength = 0;
+};
+
+enum class EmuPacing {
+    RealTime,   // one packet every 8.192 ms; no room: the packet is dropped
+    HostPaced,  // a packet as soon as the host has room for it; none dropped
+};
+
+struct EmuBoardConfig {
+    bool present = true;            // on the bus at all
+    bool hasEeprom = true;          // 0x1721 identities, else 0x04B4
+    bool firmwareRunning = true;    // false: comes up with the boot loader
+    bool reenumerate = true;        // comes back after the firmware start
+    uint32_t reenumerateDelayMs = 100;
+    bool eepromErased = false;
+    std::string serial = "KX4-EMU-000001";
+    std::string hardware = "QD310 emulated board rev 1";
+    std::array<uint8_t, 3> firmwareVersion{13, 0, 0};
+    uint8_t fpgaResetAnswer = 1;    // byte answered to 0xC1
+    uint8_t fpgaStatusAfterReset = 0;
+    uint8_t fpgaStatusAfterLoad = 0;
+    uint8_t synthStatus = 0x01;
+    int adcMismatchRegister = -1;   // this ADC register reads back adcMismatchValue
+    uint8_t adcMismatchValue = 0;
+    std::vector<EmuFault> faults;
+
+    EmuDataMode dataMode = EmuDataMode::Tagged;
+    EmuPacing pacing = EmuPacing::RealTime;
+    std::vector<EmuCarrier> carriers = DefaultScene();
+    double noiseAmplitude = 3e-5;
+    // Bulk faults, counted over the transfers queued since Reset (0-based):
+    // transfers failBulkFrom .. failBulkFrom + failBulkCount - 1 come back
+    // with an error and no data; from rejectSubmitFrom on the host's
+    // submissions are refused.
+    int64_t failBulkFrom = -1;
+    int64_t failBulkCount = 0;
+    int64_t rejectSubmitFrom = -1;
+
+    static std::vector<EmuCarrier> DefaultScene();
+};
+
+// One control transfer as the board saw it.
+struct EmuControlRecord {
+    uint8_t requestType = 0;
+    uint8_t request = 0;
+    uint16_t value = 0;
+    uint16_t index = 0;
+    uint32_t length = 0;          // bytes asked for
+    uint32_t moved = 0;           // bytes moved
+    bool ok = false;
+    std::vector<uint8_t> data;    // the first bytes sent or returned (at most 16)
+};
+
+class CEmuBoard {
+public:
+    static CEmuBoard& Instance();
+
+    // Power-cycles the board with the configuration: stops any stream, drops
+    // the host's handles, clears registers, trace and counters.
+    void Reset(const EmuBoardConfig& config);
+    void Reset() { Reset(EmuBoardConfig{}); }
+    EmuBoardConfig Config();
+
+    // --- what the host side (the emulated device) uses
+    // Current identity; false while the board is off the bus.
+    bool Identity(uint16_t* vid, uint16_t* pid);
+    // Connects a host handle: returns its generation, 0 when no board with
+    // that identity is present. A handle is dead once the generation moved
+    // on (re-enumeration or power cycle).
+    uint32_t Attach(uint16_t vid, uint16_t pid);
+    bool Alive(uint32_t generation);
+    bool Control(uint32_t generation, uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                 uint8_t* data, uint32_t* length);
+    bool SetAltInterface(uint32_t generation, uint8_t alt);
+    bool ClearHalt(uint32_t generation, uint8_t endpoint);
+    bool BulkSetSlots(uint32_t generation, int count);
+    int BulkSlots();
+    bool BulkSubmit(uint32_t generation, int slot, uint8_t* buffer, uint32_t length);
+    bool BulkWait(int slot, uint32_t timeoutMs);
+    UsbXferStatus BulkFinish(int slot, uint32_t* length);
+    // Cancels what the handle of that generation queued (a dead handle's
+    // transfers already came back failed).
+    void BulkAbort(uint32_t generation);
+    int BulkOutstanding();
+
+    // --- what tests read back
+    std::vector<EmuControlRecord> Trace();
+    void ClearTrace();
+    uint32_t FpgaRegister(int n);
+    std::array<uint8_t, 6> FrontEnd();
+    uint8_t AdcRegister(int n);
+    uint8_t SynthRegister(int n);
+    double AdcClockHz();
+    bool FpgaConfigured();
+    int FpgaLoads();                  // completed bitstream loads
+    uint32_t FirmwareBytes();         // bytes written by the firmware download
+    bool Streaming();                 // REG00 says run and the chain is up
+    uint64_t PacketsSent();
+    uint64_t PacketsDropped();
+    uint64_t TransfersFailed();
+    uint32_t StreamStarts();
+    // Waits until at least n packets were produced since the stream start;
+    // false on time-out.
+    bool WaitPackets(uint64_t n, uint32_t timeoutMs);
+
+    ~CEmuBoard();
+
+private:
+    CEmuBoard();
+    CEmuBoard(const CEmuBoard&) = delete;
+    CEmuBoard& operator=(const CEmuBoard&) = delete;
+
+    struct Slot {
+        UsbXferStatus status = UsbXferStatus::Idle;
+        uint8_t* buffer = nullptr;
+        uint32_t length = 0;
+        uint32_t filled = 0;
+        bool failing = false;
+    };
+
+    void PowerUp();                                // under _m
+    void Disconnect();                             // under _m
+    void UpdatePresence();                         // under _m
+    bool Handle(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                uint32_t* length);                 // under _m
+    bool HandleBoot(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                    uint32_t* length);
+    bool HandleFirmware(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                        uint32_t* length);
+    void WriteFpgaRegister(uint8_t reg, uint32_t value);
+    void UpdateClock();
+    bool ChainUp() const;                          // under _m
+    void CompleteSlot(int slot, UsbXferStatus status);
+    void FailAllSlots(UsbXferStatus status);
+    uint64_t Room() const;
+    void Deliver(const uint8_t* bytes, uint32_t count);
+    EmuStreamParams Params() const;
+    void Engine();
+
+    std::mutex _m;
+    std::condition_variable _xferCv;    // a transfer came back
+    std::condition_variable _engineCv;  // something the engine waits for changed
+    std::condition_variable _packetCv;  // a packet was produced
+    std::thread _engine;
+    bool _quit = false;
+
+    EmuBoardConfig _cfg;
+    uint32_t _generation = 1;
+    bool _present = false;
+    bool _firmware = false;
+    std::chrono::steady_clock::time_point _reappearAt{};
+    bool _reappearing = false;
+    uint32_t _firmwareBytes = 0;
+    std::map<int, int> _faultCounts;
+    std::vector<EmuControlRecord> _trace;
+
+    uint8_t _fpgaPhase = 0;             // 0 idle, 1 after reset, 2 loading
+    uint32_t _fpgaBytes = 0;
+    bool _fpgaConfigured = false;
+    int _fpgaLoads = 0;
+    std::array<uint8_t, 19> _synth{};
+    std::array<uint8_t, 256> _adc{};
+    bool _adcReadout = false;
+    std::array<uint32_t, 16> _fpgaReg{};
+    std::array<uint8_t, 6> _frontEnd{};
+    double _adcClock = 0;
+
+    std::vector<Slot> _slots;
+    std::vector<int> _queue;            // queued slots in submission order
+    int64_t _submitted = 0;
+    bool _streamOn = false;             // REG00 = run
+    std::chrono::steady_clock::time_point _t0{};
+    uint64_t _packetIndex = 0;
+    uint64_t _packetsSent = 0;
+    uint64_t _packetsDropped = 0;
+    uint64_t _transfersFailed = 0;
+    uint32_t _streamStarts = 0;
+    uint32_t _streamEpoch = 0;
+    CEmuSignal _signal;
+    std::vector<int32_t> _staging;
+};

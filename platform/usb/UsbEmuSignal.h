@@ -1,0 +1,81 @@
+// Sample generator of the emulated board: builds the bulk packets the board
+// streams, either as tagged words (down-converter number and a running
+// sample counter, for exact checks of the demultiplexing) or as a scene of
+// carriers at fixed absolute frequencies plus noise, mixed down by the NCO
+// word the host wrote, as the board's down-converters do.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum class EmuDataMode { Tagged, Scene };
+
+// One carrier of the scene: input 0..3 (the ADC input feeding DDC 0..3),
+// absolute frequency in Hz, amplitude relative to 2^30 (the level the host
+// treats as full scale).
+struct EmuCarrier {
+    int input;
+    double freqHz;
+    double amplitude;
+};
+
+// A tagged sample word: bits 29-30 DDC number, bit 28 0 = I / 1 = Q, bits
+// 0-27 the sample counter (wrapping) since the stream started.
+constexpr uint32_t EMU_TAG_COUNTER_MASK = 0x0FFFFFFFu;
+inline int32_t EmuTaggedWord(int ddc, int q, uint64_t counter)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(ddc & 3) << 29) | (static_cast<uint32_t>(q & 1) << 28) |
+                                (static_cast<uint32_t>(counter) & EMU_TAG_COUNTER_MASK));
+}
+inline int EmuTagDdc(int32_t word) { return (static_cast<uint32_t>(word) >> 29) & 3; }
+inline int EmuTagQ(int32_t word) { return (static_cast<uint32_t>(word) >> 28) & 1; }
+inline uint32_t EmuTagCounter(int32_t word) { return static_cast<uint32_t>(word) & EMU_TAG_COUNTER_MASK; }
+
+// The board settings a packet depends on, copied from the board at each
+// packet so that a retune shows up in the next one.
+struct EmuStreamParams {
+    uint32_t ctlReg = 0;       // REG07
+    int32_t ncoWord[4] = {};   // REG03..REG06
+    uint8_t frontEnd[6] = {};  // request 0xC8 block
+    double adcClockHz = 0;
+    EmuDataMode mode = EmuDataMode::Tagged;
+};
+
+// Rate index 0..3 from bits 0-3 of the control word (7, 3, 1, 0); -1 for any
+// other value.
+int EmuRateIndexOf(uint32_t ctlReg);
+// Bits 4-7 of the control word as a mask of streamed DDCs.
+inline unsigned EmuStreamedMask(uint32_t ctlReg) { return (ctlReg >> 4) & 0xFu; }
+// Samples per DDC in one packet (2048 << rate index), 0 when the word is bad.
+uint32_t EmuSamplesPerPacket(uint32_t ctlReg);
+// Bytes of one packet, 0 when nothing streams.
+uint32_t EmuPacketBytes(uint32_t ctlReg);
+
+class CEmuSignal {
+public:
+    CEmuSignal();
+
+    void SetScene(const std::vector<EmuCarrier>& carriers, double noiseAmplitude);
+    // Back to the start of a stream: counters and phases zero.
+    void Restart();
+    // Writes one packet (EmuPacketBytes / 4 words) for the settings.
+    void Generate(const EmuStreamParams& params, int32_t* out);
+    // Moves counters and phases past one packet that is not delivered.
+    void Skip(const EmuStreamParams& params);
+
+    // Baseband frequency at which a component at absolute frequency fHz
+    // appears after mixing with the NCO word at the ADC clock.
+    static double MixedFrequency(double fHz, int32_t ncoWord, double adcClockHz);
+
+private:
+    int32_t NcoWordOf(const EmuStreamParams& params, int ddc) const;
+    void Advance(const EmuStreamParams& params, uint32_t samples);
+
+    std::vector<EmuCarrier> _carriers;
+    double _noise = 0;
+    uint64_t _counter = 0;            // samples per DDC since the stream started
+    std::vector<double> _phase;       // cycles, per DDC and carrier (4 x carriers)
+    std::vector<float> _gauss;        // unit normal table
+    uint64_t _rng = 0x9E3779B97F4A7C15ull;
+    std::vector<double> _accI, _accQ; // one DDC's samples being summed
+};

@@ -1,0 +1,293 @@
+// The emulated board's bulk stream through the USB layer's transfer ring:
+// packet layout of tagged words, real-time pacing, overrun, injected transfer
+// errors, refused submissions and abort.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "EmuBringUp.h"
+#include "platform/usb/UsbDevice.h"
+#include "platform/usb/UsbEmuBoard.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const int32_t kNco[4] = {0, 0, 0, 0};
+
+struct Ring {
+    CUsbBulkEndpoint* ep = nullptr;
+    uint32_t len = 0;
+    std::vector<std::vector<uint8_t>> bufs;
+
+    bool Start(CUsbDevice* dev, int slots, uint32_t length)
+    {
+        ep = dev->EndPointOf(0x81);
+        if (ep == nullptr || !ep->SetSlots(slots))
+            return false;
+        len = length;
+        bufs.assign(static_cast<size_t>(slots), std::vector<uint8_t>(length));
+        for (int i = 0; i < slots; ++i)
+            if (!ep->Submit(i, bufs[static_cast<size_t>(i)].data(), len))
+                return false;
+        return true;
+    }
+};
+
+class EmuBulkTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("ORVANE_USB", "emulator", 1); }
+    void TearDown() override
+    {
+        dev.reset();
+        CEmuBoard::Instance().Reset();
+    }
+    void Up(const EmuBoardConfig& cfg, uint32_t ctl)
+    {
+        CEmuBoard::Instance().Reset(cfg);
+        dev = UsbOpenDevice(0x1721, 0x0822);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(EmuBringUp(dev.get(), 250, ctl, kNco));
+    }
+    std::unique_ptr<CUsbDevice> dev;
+};
+
+// Checks one packet of tagged words; returns the counter of its first sample.
+uint32_t checkTaggedPacket(const uint8_t* p, uint32_t ctl)
+{
+    const unsigned mask = (ctl >> 4) & 0xF;
+    const uint32_t spp = 2048u << EmuRateIndexOf(ctl);
+    const uint32_t stride = 2 * static_cast<uint32_t>(std::popcount(mask));
+    const int32_t* w = reinterpret_cast<const int32_t*>(p);
+    const uint32_t first = EmuTagCounter(w[0]);
+    for (uint32_t t = 0; t < spp; ++t) {
+        uint32_t k = 0;
+        for (int d = 0; d < 4; ++d) {
+            if (!(mask & (1u << d)))
+                continue;
+            const int32_t i = w[t * stride + 2 * k];
+            const int32_t q = w[t * stride + 2 * k + 1];
+            if (i != EmuTaggedWord(d, 0, first + t) || q != EmuTaggedWord(d, 1, first + t)) {
+                ADD_FAILURE() << "step " << t << " ddc " << d << " word " << std::hex << i;
+                return first;
+            }
+            ++k;
+        }
+    }
+    return first;
+}
+
+TEST_F(EmuBulkTest, TaggedPacketsHaveTheLayoutOfTheControlWord)
+{
+    const uint32_t ctls[] = {0x17, 0x130, 0xF1, 0xF0, 0x43, 0x283};
+    for (uint32_t ctl : ctls) {
+        SCOPED_TRACE(ctl);
+        EmuBoardConfig cfg;
+        cfg.pacing = EmuPacing::HostPaced;
+        Up(cfg, ctl);
+        const uint32_t bytes = EmuPacketBytes(ctl);
+        Ring ring;
+        ASSERT_TRUE(ring.Start(dev.get(), 4, bytes));
+        ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+        const uint32_t spp = 2048u << EmuRateIndexOf(ctl);
+        for (int n = 0; n < 12; ++n) {
+            const int b = n % 4;
+            ASSERT_TRUE(ring.ep->Wait(b, 2000));
+            uint32_t got = 0;
+            ASSERT_EQ(ring.ep->Finish(b, &got), UsbXferStatus::Completed);
+            ASSERT_EQ(got, bytes);
+            EXPECT_EQ(checkTaggedPacket(ring.bufs[static_cast<size_t>(b)].data(), ctl), n * spp);
+            ASSERT_TRUE(ring.ep->Submit(b, ring.bufs[static_cast<size_t>(b)].data(), bytes));
+        }
+        ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x0C));
+        ring.ep->Abort();
+        EXPECT_EQ(ring.ep->Outstanding(), 0);
+    }
+}
+
+TEST_F(EmuBulkTest, RealTimePacingGivesOnePacketEvery8192Microseconds)
+{
+    EmuBoardConfig cfg;
+    const uint32_t ctl = 0xF0;  // four DDCs at 2 MS/s: the largest packets
+    Up(cfg, ctl);
+    const uint32_t bytes = EmuPacketBytes(ctl);
+    ASSERT_EQ(bytes, 512u * 1024u);
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 61, bytes));
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    int b = 0, packets = 0;
+    uint32_t expect = 0;
+    Clock::time_point first{}, last{};
+    const auto until = Clock::now() + std::chrono::milliseconds(1600);
+    while (Clock::now() < until) {
+        ASSERT_TRUE(ring.ep->Wait(b, 1000));
+        uint32_t got = 0;
+        ASSERT_EQ(ring.ep->Finish(b, &got), UsbXferStatus::Completed);
+        const auto now = Clock::now();
+        if (packets == 0)
+            first = now;
+        last = now;
+        EXPECT_EQ(checkTaggedPacket(ring.bufs[static_cast<size_t>(b)].data(), ctl), expect);
+        expect += 16384;
+        ++packets;
+        ASSERT_TRUE(ring.ep->Submit(b, ring.bufs[static_cast<size_t>(b)].data(), bytes));
+        b = (b + 1) % 61;
+    }
+    const double secs = std::chrono::duration<double>(last - first).count();
+    const double rate = (packets - 1) / secs;
+    EXPECT_NEAR(rate, 1e6 / 8192.0, 4.0) << packets << " packets in " << secs << " s";
+    EXPECT_EQ(CEmuBoard::Instance().PacketsDropped(), 0u);
+    ring.ep->Abort();
+}
+
+TEST_F(EmuBulkTest, SlowHostLosesWholePacketsAndTheyAreCounted)
+{
+    EmuBoardConfig cfg;
+    const uint32_t ctl = 0x17;  // HF 1 at 250 kS/s: 2048 samples per packet
+    Up(cfg, ctl);
+    const uint32_t bytes = EmuPacketBytes(ctl);
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 2, bytes));
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    uint32_t prevEnd = 0;
+    uint64_t gapPackets = 0;
+    for (int n = 0; n < 12; ++n) {
+        const int b = n % 2;
+        ASSERT_TRUE(ring.ep->Wait(b, 1000));
+        uint32_t got = 0;
+        ASSERT_EQ(ring.ep->Finish(b, &got), UsbXferStatus::Completed);
+        const uint32_t first = checkTaggedPacket(ring.bufs[static_cast<size_t>(b)].data(), ctl);
+        ASSERT_EQ(first % 2048, 0u) << "only whole packets are lost";
+        gapPackets += (first - prevEnd) / 2048;
+        prevEnd = first + 2048;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the host falls behind
+        ASSERT_TRUE(ring.ep->Submit(b, ring.bufs[static_cast<size_t>(b)].data(), bytes));
+    }
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x0C));
+    ring.ep->Abort();
+    EXPECT_GT(gapPackets, 20u);
+    // Every packet missing from the received sequence was counted as dropped
+    // (a few more may be dropped after the last one received).
+    EXPECT_GE(CEmuBoard::Instance().PacketsDropped(), gapPackets);
+    EXPECT_LE(CEmuBoard::Instance().PacketsDropped(), gapPackets + 10);
+}
+
+TEST_F(EmuBulkTest, InjectedTransferErrorsComeBackWithoutData)
+{
+    EmuBoardConfig cfg;
+    cfg.pacing = EmuPacing::HostPaced;
+    cfg.failBulkFrom = 3;
+    cfg.failBulkCount = 2;
+    const uint32_t ctl = 0x130;
+    Up(cfg, ctl);
+    const uint32_t bytes = EmuPacketBytes(ctl);
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 4, bytes));
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    std::vector<UsbXferStatus> seen;
+    uint32_t expect = 0;
+    for (int n = 0; n < 10; ++n) {
+        const int b = n % 4;
+        ASSERT_TRUE(ring.ep->Wait(b, 2000));
+        uint32_t got = 0;
+        const UsbXferStatus st = ring.ep->Finish(b, &got);
+        seen.push_back(st);
+        if (st == UsbXferStatus::Completed) {
+            EXPECT_EQ(checkTaggedPacket(ring.bufs[static_cast<size_t>(b)].data(), ctl), expect);
+            expect += 16384;
+        } else {
+            EXPECT_EQ(got, 0u);
+        }
+        ASSERT_TRUE(ring.ep->Submit(b, ring.bufs[static_cast<size_t>(b)].data(), bytes));
+    }
+    ring.ep->Abort();
+    ASSERT_EQ(seen.size(), 10u);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], (i == 3 || i == 4) ? UsbXferStatus::Error : UsbXferStatus::Completed) << i;
+    EXPECT_EQ(CEmuBoard::Instance().TransfersFailed(), 2u);
+}
+
+TEST_F(EmuBulkTest, RefusedSubmissionQueuesNothing)
+{
+    EmuBoardConfig cfg;
+    cfg.rejectSubmitFrom = 5;
+    Up(cfg, 0x17);
+    CUsbBulkEndpoint* ep = dev->EndPointOf(0x81);
+    ASSERT_NE(ep, nullptr);
+    ASSERT_TRUE(ep->SetSlots(8));
+    std::vector<uint8_t> buf(8 * 16384);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(ep->Submit(i, buf.data() + i * 16384, 16384));
+    EXPECT_FALSE(ep->Submit(5, buf.data() + 5 * 16384, 16384));
+    EXPECT_EQ(ep->Outstanding(), 5);
+    EXPECT_FALSE(ep->Submit(0, buf.data(), 16384)) << "slot still busy";
+    EXPECT_FALSE(ep->SetSlots(4)) << "transfers outstanding";
+    ep->Abort();
+    EXPECT_EQ(ep->Outstanding(), 0);
+}
+
+TEST_F(EmuBulkTest, AbortReturnsEveryTransferAndNothingIsWrittenAfterwards)
+{
+    EmuBoardConfig cfg;
+    const uint32_t ctl = 0xF0;
+    Up(cfg, ctl);
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 61, EmuPacketBytes(ctl)));
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    ASSERT_TRUE(CEmuBoard::Instance().WaitPackets(3, 2000));
+    ring.ep->Abort();
+    EXPECT_EQ(ring.ep->Outstanding(), 0);
+    for (auto& b : ring.bufs)
+        std::memset(b.data(), 0x55, b.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    for (int i = 0; i < 61; ++i) {
+        uint32_t got = 1;
+        EXPECT_EQ(ring.ep->Finish(i, &got), UsbXferStatus::Idle);
+        for (uint8_t x : ring.bufs[static_cast<size_t>(i)])
+            if (x != 0x55) {
+                ADD_FAILURE() << "buffer " << i << " written after abort";
+                break;
+            }
+    }
+    // The stream goes on dropping packets: there is no transfer to fill.
+    EXPECT_GT(CEmuBoard::Instance().PacketsDropped(), 0u);
+}
+
+TEST_F(EmuBulkTest, PowerCycleReturnsQueuedTransfersAsGone)
+{
+    EmuBoardConfig cfg;
+    Up(cfg, 0x17);
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 4, 16384 * 8));
+    std::thread t([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        CEmuBoard::Instance().Reset();
+    });
+    EXPECT_TRUE(ring.ep->Wait(0, 2000));
+    t.join();
+    uint32_t got = 0;
+    const UsbXferStatus st = ring.ep->Finish(0, &got);
+    EXPECT_TRUE(st == UsbXferStatus::NoDevice || st == UsbXferStatus::Idle) << UsbXferStatusText(st);
+    EXPECT_FALSE(ring.ep->Submit(0, ring.bufs[0].data(), ring.len));
+}
+
+TEST_F(EmuBulkTest, StopRegisterEndsTheStream)
+{
+    EmuBoardConfig cfg;
+    cfg.pacing = EmuPacing::HostPaced;
+    Up(cfg, 0x17);
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    EXPECT_TRUE(CEmuBoard::Instance().Streaming());
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x0C));
+    EXPECT_FALSE(CEmuBoard::Instance().Streaming());
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 2, EmuPacketBytes(0x17)));
+    EXPECT_FALSE(ring.ep->Wait(0, 100)) << "no data without the run value";
+    ring.ep->Abort();
+}
+
+}  // namespace

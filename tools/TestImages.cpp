@@ -1,0 +1,96 @@
+#include "tools/TestImages.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+void put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+
+std::vector<uint8_t> pattern(uint32_t size, uint32_t seed)
+{
+    std::vector<uint8_t> v(size);
+    uint32_t s = seed * 2654435761u + 1;
+    for (uint32_t i = 0; i < size; ++i) {
+        s = s * 1664525u + 1013904223u;
+        v[i] = static_cast<uint8_t>(s >> 24);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildFirmwareImage(const std::vector<FirmwareRecord>& records, uint32_t entry, bool withEnd)
+{
+    std::vector<uint8_t> img{'C', 'Y', 0x1C, 0xB0};
+    uint32_t checksum = 0;
+    for (const FirmwareRecord& r : records) {
+        put32(img, static_cast<uint32_t>(r.data.size() / 4));
+        put32(img, r.address);
+        const size_t n = r.data.size() / 4 * 4;
+        img.insert(img.end(), r.data.begin(), r.data.begin() + static_cast<std::ptrdiff_t>(n));
+        for (size_t i = 0; i < n; i += 4) {
+            uint32_t w;
+            std::memcpy(&w, r.data.data() + i, 4);
+            checksum += w;
+        }
+    }
+    if (withEnd) {
+        put32(img, 0);
+        put32(img, entry);
+        put32(img, checksum);
+    }
+    return img;
+}
+
+std::vector<FirmwareRecord> TestFirmwareRecords()
+{
+    return {{0x40003000u, pattern(10000, 1)}, {0x40010000u, pattern(256, 2)}};
+}
+
+std::vector<uint8_t> BuildTestBitstream(uint32_t size, uint32_t clockMHz)
+{
+    std::vector<uint8_t> v = pattern(size, clockMHz);
+    char head[48];
+    const int n = std::snprintf(head, sizeof head, "ORVANE TEST BITSTREAM %u MHZ", clockMHz);
+    std::memcpy(v.data(), head, std::min<size_t>(static_cast<size_t>(n), v.size()));
+    return v;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return (std::fclose(f) == 0) && ok;
+}
+
+int WriteTestImages(const std::string& folder, bool overwrite)
+{
+    const std::vector<uint8_t> fw = BuildFirmwareImage(TestFirmwareRecords(), TEST_FIRMWARE_ENTRY);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } files[] = {
+        {"qd310_v13_00_00.img", fw},
+        {"qd310_v12_noeeprom.img", fw},
+        {"top_qd310_250p.bin", BuildTestBitstream(TEST_BITSTREAM_250_BYTES, 250)},
+        {"top_qd310_200p.bin", BuildTestBitstream(TEST_BITSTREAM_200_BYTES, 200)},
+    };
+    int written = 0;
+    for (const auto& f : files) {
+        const std::filesystem::path p = std::filesystem::path(folder) / f.name;
+        if (!overwrite && std::filesystem::exists(p))
+            continue;
+        if (!WriteFileBytes(p.string(), f.bytes))
+            return -1;
+        ++written;
+    }
+    return written;
+}
