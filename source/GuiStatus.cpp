@@ -35,26 +35,28 @@ void GuiStatusLoadStored(GuiStatus* dest, const void* stored, std::size_t stored
 
 namespace {
 
+// The record is packed, so its wider fields are misaligned: they are read
+// and written by value, never bound to a reference.
 template <class T>
-int fixRange(T& value, T lo, T hi, T def)
+T fixRange(T value, T lo, T hi, T def, int& n)
 {
     if (value < lo || value > hi) {
-        value = def;
-        return 1;
+        ++n;
+        return def;
     }
-    return 0;
+    return value;
 }
 
-int fixFlag(uint8_t& flag, uint8_t def) { return fixRange<uint8_t>(flag, 0, 1, def); }
+uint8_t fixFlag(uint8_t flag, uint8_t def, int& n) { return fixRange<uint8_t>(flag, 0, 1, def, n); }
 
 // Tuning limits of the board's inputs: HF 0..70 MHz, VHF 70..240 MHz.
-int fixFreq(double& f, double lo, double hi, double def)
+double fixFreq(double f, double lo, double hi, double def, int& n)
 {
     if (!std::isfinite(f) || f < lo || f > hi) {
-        f = def;
-        return 1;
+        ++n;
+        return def;
     }
-    return 0;
+    return f;
 }
 
 } // namespace
@@ -63,23 +65,23 @@ int GuiStatusValidate(GuiStatus* s)
 {
     const GuiStatus d = GuiStatusDefaults();
     int n = 0;
-    n += fixFlag(s->bDevicePresent, d.bDevicePresent);
-    n += fixRange<int32_t>(s->nHf1AttIdx, 0, 3, d.nHf1AttIdx);
-    n += fixRange<int32_t>(s->nHf2AttIdx, 0, 3, d.nHf2AttIdx);
-    n += fixRange<int32_t>(s->nVhf1AttIdx, 0, 3, d.nVhf1AttIdx);
-    n += fixRange<int32_t>(s->nVhf2AttIdx, 0, 3, d.nVhf2AttIdx);
-    n += fixFlag(s->hf1PreselOn, d.hf1PreselOn);
-    n += fixFlag(s->hf2PreselOn, d.hf2PreselOn);
-    n += fixFlag(s->vhf1PreampOn, d.vhf1PreampOn);
-    n += fixFlag(s->vhf2PreampOn, d.vhf2PreampOn);
-    n += fixFlag(s->vhfFilterSplit, d.vhfFilterSplit);
-    n += fixRange<int32_t>(s->nVHFBandIdx, 0, 1, d.nVHFBandIdx);
-    n += fixFlag(s->hf1Enable, d.hf1Enable);
-    n += fixFlag(s->hf2Enable, d.hf2Enable);
-    n += fixFlag(s->hf12Enable, d.hf12Enable);
-    n += fixFlag(s->vhf1Enable, d.vhf1Enable);
-    n += fixFlag(s->vhf2Enable, d.vhf2Enable);
-    n += fixFlag(s->vhf12Enable, d.vhf12Enable);
+    s->bDevicePresent = fixFlag(s->bDevicePresent, d.bDevicePresent, n);
+    s->nHf1AttIdx = fixRange<int32_t>(s->nHf1AttIdx, 0, 3, d.nHf1AttIdx, n);
+    s->nHf2AttIdx = fixRange<int32_t>(s->nHf2AttIdx, 0, 3, d.nHf2AttIdx, n);
+    s->nVhf1AttIdx = fixRange<int32_t>(s->nVhf1AttIdx, 0, 3, d.nVhf1AttIdx, n);
+    s->nVhf2AttIdx = fixRange<int32_t>(s->nVhf2AttIdx, 0, 3, d.nVhf2AttIdx, n);
+    s->hf1PreselOn = fixFlag(s->hf1PreselOn, d.hf1PreselOn, n);
+    s->hf2PreselOn = fixFlag(s->hf2PreselOn, d.hf2PreselOn, n);
+    s->vhf1PreampOn = fixFlag(s->vhf1PreampOn, d.vhf1PreampOn, n);
+    s->vhf2PreampOn = fixFlag(s->vhf2PreampOn, d.vhf2PreampOn, n);
+    s->vhfFilterSplit = fixFlag(s->vhfFilterSplit, d.vhfFilterSplit, n);
+    s->nVHFBandIdx = fixRange<int32_t>(s->nVHFBandIdx, 0, 1, d.nVHFBandIdx, n);
+    s->hf1Enable = fixFlag(s->hf1Enable, d.hf1Enable, n);
+    s->hf2Enable = fixFlag(s->hf2Enable, d.hf2Enable, n);
+    s->hf12Enable = fixFlag(s->hf12Enable, d.hf12Enable, n);
+    s->vhf1Enable = fixFlag(s->vhf1Enable, d.vhf1Enable, n);
+    s->vhf2Enable = fixFlag(s->vhf2Enable, d.vhf2Enable, n);
+    s->vhf12Enable = fixFlag(s->vhf12Enable, d.vhf12Enable, n);
     // A pair uses both down-converters of its band: it excludes its singles.
     if (s->hf12Enable && (s->hf1Enable || s->hf2Enable)) {
         s->hf1Enable = s->hf2Enable = 0;
@@ -89,12 +91,12 @@ int GuiStatusValidate(GuiStatus* s)
         s->vhf1Enable = s->vhf2Enable = 0;
         ++n;
     }
-    n += fixRange<int32_t>(s->srchanidx, 0, 3, d.srchanidx);
+    s->srchanidx = fixRange<int32_t>(s->srchanidx, 0, 3, d.srchanidx, n);
     for (int i = KX4CH_HF1; i <= KX4CH_HF2; ++i)
-        n += fixFreq(s->dDDCFreq[i], 0.0, 70e6, d.dDDCFreq[i]);
+        s->dDDCFreq[i] = fixFreq(s->dDDCFreq[i], 0.0, 70e6, d.dDDCFreq[i], n);
     for (int i = KX4CH_VHF1; i <= KX4CH_VHF2; ++i)
-        n += fixFreq(s->dDDCFreq[i], 70e6, 240e6, d.dDDCFreq[i]);
-    n += fixRange<int32_t>(s->nFileSource, 0, 1, d.nFileSource);
+        s->dDDCFreq[i] = fixFreq(s->dDDCFreq[i], 70e6, 240e6, d.dDDCFreq[i], n);
+    s->nFileSource = fixRange<int32_t>(s->nFileSource, 0, 1, d.nFileSource, n);
     if (!std::isfinite(s->fCalCleared)) {
         s->fCalCleared = d.fCalCleared;
         ++n;
@@ -106,7 +108,7 @@ int GuiStatusValidate(GuiStatus* s)
         ++n;
     }
     for (uint8_t& b : s->biasOn)
-        n += fixFlag(b, 0);
+        b = fixFlag(b, 0, n);
     return n;
 }
 
