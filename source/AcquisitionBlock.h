@@ -18,17 +18,18 @@ struct AcquisitionBlock {
     int32_t nXfers = XFER_COUNT;
     // 2. transfer length in bytes: (streamed DDCs) << srchanidx << 14, set at each start
     int32_t nXferLen = 0;
-    // 3-9 belong to the USB streaming side and are filled by it: bulk-in
-    //     endpoint (not owned), the 61 x 512 KiB transfer area, the 61 buffer
-    //     pointers, overlapped records, transfer contexts, the DDC control word
-    //     of the current stream, the USB device and the status record.
-    void* pEndPoint = nullptr;
+    // 3. the bulk-in endpoint (owned by the device; null when none is selected)
+    CUsbBulkEndpoint* pEndPoint = nullptr;
+    // 4. the 61 x 512 KiB transfer area
     uint8_t* pXferArea = nullptr;
+    // 5. buffer i = area + i x transfer length
     uint8_t** pXferBuffers = nullptr;
-    void* pOverlapped = nullptr;
-    void* pXferContexts = nullptr;
+    // 6-7. the endpoint's ring slots 0..60 stand for the per-transfer
+    //      records and contexts: slot i carries buffer i.
+    // 8. the DDC control word of the current stream
     uint32_t uCtlReg = 0;
-    void* pUsbDevice = nullptr;
+    // 9. the USB device and the status record (not owned)
+    CUsbDevice* pUsbDevice = nullptr;
     GuiStatus* pGuiStatus = nullptr;
     // 10. the four demultiplexing buffers (DEMUX_BUFFER_WORDS words each)
     int32_t* pDemuxBuffer[DEMUX_MAX_ROWS] = {};
@@ -44,4 +45,9 @@ struct AcquisitionBlock {
     std::atomic<int32_t> nKBytesWritten{0};
     // 14. payload offset of the open recording in bytes
     int32_t nPayloadOffset = PAYLOAD_OFFSET_DEFAULT;
+    // Counters of the current stream, written by the acquisition thread and
+    // read by the GUI and the tests: packets delivered, transfers that came
+    // back failed or timed out.
+    std::atomic<uint64_t> nPacketsDelivered{0};
+    std::atomic<uint64_t> nXferFailures{0};
 };

@@ -137,7 +137,9 @@ CDataSourceOrvane::CDataSourceOrvane(GuiStatus* pGuiStatus)
 
 CDataSourceOrvane::~CDataSourceOrvane()
 {
-    _FreeDemuxBuffers();
+    Close();
+    _acqThread.Stop();
+    _FreeBuffers();
 }
 
 bool CDataSourceOrvane::_DemuxSetUser(int32_t logch, CDspChannel* user)

@@ -12,12 +12,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "dsp/kalvexdsp/DspChannel.h"
+#include "platform/usb/UsbDevice.h"
+#include "source/AppThread.h"
 #include "source/GuiStatus.h"
 
 struct AcquisitionBlock;
-class CAppThread;
 class CAppPlaybackThread;
 struct PlaybackFileInfo;
 
@@ -112,10 +114,100 @@ public:
     // Frees the demultiplexing buffers and the block.
     void _FreeDemuxBuffers();
 
+    // --- Board start-up over USB (DataSourceOrvaneUsb.cpp). GUI thread.
+    // Finds the board, loads its controller firmware when it came up without,
+    // reads versions and EEPROM texts, sends the front-end block, loads the
+    // FPGA image for the VHF band's clock and allocates the acquisition
+    // block. 0, or the negative code of the failing step: -10 no board; -20
+    // the board did not come back after the firmware download; loader code
+    // - 20 (-21 file missing, -22 bad signature, -23 chunk failed, -27 start
+    // request failed, -29 no memory, -30 truncated record list, -31 record
+    // too long); -71 version or EEPROM read failed; -5 short version answer;
+    // -30 bad nVHFBandIdx; -40 no bitstream for the clock; -51/-53 clock
+    // synthesizer; -1 FPGA reset refused or status unreadable, -2 bitstream
+    // missing, -3 bitstream empty, -4 FPGA still configured after the reset,
+    // -5 bitstream chunk failed, -6 FPGA configuration ended with error
+    // status; -10002..-10007 acquisition block allocation.
+    int Open();
+    // The first board found among the four identities (the two without
+    // firmware only when download is allowed); sets the firmware-needed and
+    // no-EEPROM flags and the ids. Null when none is there.
+    std::unique_ptr<CUsbDevice> _FindDevice(bool allowDownload);
+    // Downloads a "CY" firmware image into the controller and starts it.
+    // 0; -1 file missing, -2 bad signature, -3 chunk transfer failed, -7 start
+    // request failed, -9 no memory, -10 truncated, -11 record too long.
+    int LoadFirmwareImage(CUsbDevice* device, const char* fileName);
+    int _FwVersionRead();
+    // Reads the 64-byte EEPROM text block at the address into text (64
+    // bytes, always terminated). An erased block gives an empty text.
+    int _EepromRead(uint16_t address, char* text);
+    // 0 when the clock is loaded already or the load ended with status 0; 1
+    // when it ended with status 1; negative on failure.
+    int _FpgaLoad();
+    int ProgramClockSynth(const uint8_t* table19);
+    int ProgramAdc();
+    void AdcWriteReg(uint8_t reg, uint8_t value);
+    // Bit 0 of the byte read, or -1 when the transfer failed.
+    int FpgaReset();
+    int FpgaStatus();
+    int LoadFpga(const char* fileName);
+
+    // --- Tuning and front end (DataSourceOrvaneTuning.cpp). GUI thread.
+    bool CheckFrequency(int32_t ddc, double freqHz);
+    // 0 in file mode, 6 when the front-end block was sent, -1 when that
+    // failed (or the DDC index is not 0..3).
+    int SetChannelFrequency(int32_t ddc);
+    // Preselector of the channel, then its NCO register. 0, or -1 when a
+    // status value (band, calibration factor, frequency) cannot make a word.
+    int _SetNCOFreg(int32_t ddc);
+    uint32_t _CalcDDCConfig();
+    // Writes REG07 = _CalcDDCConfig(): 5, or -1 on failure.
+    int _DDCInit();
+    // Rebuilds the front-end block from GuiStatus; with write sends it (6 /
+    // -1), without returns 0.
+    int _FrontEndInit(bool write);
+    bool _SetAttenuator(int32_t ddc);
+    bool _SetPreselector(int32_t ddc);
+    float GetChannelScale(int32_t ddc);
+    void _CalcChannelScales();
+    // Sends the front-end block: 6, or -1.
+    int _FrontEndSend();
+    // Writes an FPGA register (request 0xC4, value big-endian).
+    bool _WriteFpgaReg(uint8_t reg, uint32_t value);
+
+    // --- Acquisition and streaming (DataSourceOrvaneStream.cpp). GUI thread.
+    // True when streaming runs or nothing is to be streamed; false when the
+    // board is not open, a status value is out of range, the FPGA image for
+    // the band cannot be loaded, the control word cannot be written, no
+    // endpoint can be selected or the thread cannot be started.
+    bool Start();
+    // Stops the acquisition thread (every queued transfer is cancelled and
+    // back before it ends) and switches the inputs off. Returns true.
+    bool Stop();
+    // Stop, then frees the acquisition block and the device. Returns true.
+    bool Close();
+    // Acquisition block with its transfer area: 0 or -10002..-10007.
+    int _AllocBuffers();
+    // Frees everything _AllocBuffers allocated.
+    void _FreeBuffers();
+    // Front-end block, NCO registers, channel scales, then the acquisition
+    // thread. 0, or -1 when the thread cannot be created.
+    int _DDCStart();
+    // The acquisition thread procedure.
+    static void _UsbThreadProc(CAppThread* thread);
+    // True while the acquisition thread delivers packets: the streaming flag
+    // is set and the thread has not ended on an error.
+    bool IsStreaming() const;
+    // The error the acquisition thread ended with while the streaming flag
+    // is still set (-1 queueing failed at the start, -2 a transfer could not
+    // be queued again, -3 transfers kept failing or timing out); 0 while it
+    // runs or when nothing streams. The shell shows it and calls Stop.
+    int32_t StreamingError() const;
+
     // 1. the live status record, fixed at construction
     GuiStatus* _pGuiStatus;
-    // 2. the board's USB device object (owned; null while closed); opened by the board start-up
-    void* _pUsbDevice = nullptr;
+    // 2. the board's USB device object (owned; null while closed)
+    std::unique_ptr<CUsbDevice> _pUsbDevice;
     // 3. opened; firmware was downloaded at open; board without EEPROM; streaming
     bool _bOpened = false;
     bool _bFwDownloaded = false;
@@ -130,8 +222,8 @@ public:
     // 7. channel scales by DDC; written by the GUI thread, read by the sample
     //    thread on every block
     std::atomic<float> _fChannelScale[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    // 8. the acquisition thread object; provided with the streaming operations
-    CAppThread* _pAcqThread = nullptr;
+    // 8. the acquisition thread object; its block pointer designates the acquisition block
+    CAppThread _acqThread;
     // 9. the user callback copied into the table at each start
     DemuxUserCB _pUserCB = DummyCB;
     // 10. the acquisition block (owned)

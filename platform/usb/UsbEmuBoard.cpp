@@ -35,8 +35,10 @@ std::vector<EmuCarrier> EmuBoardConfig::DefaultScene()
 
 CEmuBoard& CEmuBoard::Instance()
 {
-    static CEmuBoard board;
-    return board;
+    // Never destroyed: host objects destroyed at program exit (the global
+    // data source) may still talk to the board.
+    static CEmuBoard* board = new CEmuBoard;
+    return *board;
 }
 
 CEmuBoard::CEmuBoard()
