@@ -16,7 +16,7 @@
 //   Pack (N floats): R0, R1, I1, R2, I2, ..., R(N/2-1), I(N/2-1), R(N/2)
 //   Perm (N floats): R0, R(N/2), R1, I1, ..., R(N/2-1), I(N/2-1)
 //   CCS  (N+2 floats): R0, 0, R1, I1, ..., R(N/2-1), I(N/2-1), R(N/2), 0
-// (for N = 1 every layout is just R0; CCS then has R0, 0). The inverse
+// (for N = 1 Pack and Perm are just R0, and CCS is R0, 0). The inverse
 // transforms read the same layouts and ignore the parts that are zero by
 // symmetry.
 //
