@@ -47,9 +47,9 @@ IppStatus ippsFIRMRInitAlloc_32f(IppsFIRState_32f** ppState, const Ipp32f* pTaps
                                  int downFactor, int downPhase, const Ipp32f* pDlyLine);
 IppStatus ippsFIRMRInitAlloc_32fc(IppsFIRState_32fc** ppState, const Ipp32fc* pTaps, int tapsLen, int upFactor,
                                   int upPhase, int downFactor, int downPhase, const Ipp32fc* pDlyLine);
-// Releases a state made by an InitAlloc function; a state built by an Init
-// function into the caller's buffer is left alone (the caller frees the
-// buffer). Null is ippStsNullPtrErr.
+// Releases a state made by an InitAlloc function. A state built by an Init
+// function in the caller's buffer is only marked released (the caller
+// frees the buffer). Null is ippStsNullPtrErr.
 IppStatus ippsFIRFree_32f(IppsFIRState_32f* pState);
 IppStatus ippsFIRFree_32fc(IppsFIRState_32fc* pState);
 
