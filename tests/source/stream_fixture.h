@@ -1,0 +1,157 @@
+// Streaming tests: DSP channel stand-ins that check the emulated board's
+// tagged words block by block (down-converter, I/Q, sample counter with no
+// gap), and a fixture with one such user per logical channel.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "board_fixture.h"
+#include "platform/usb/UsbEmuSignal.h"
+
+namespace boardtest {
+
+using Clock = std::chrono::steady_clock;
+
+// First DDC and pair flag of each logical channel.
+constexpr int kLogchDdc[LOGCH_COUNT] = {0, 1, 0, 2, 3, 2};
+constexpr bool kLogchPair[LOGCH_COUNT] = {false, false, true, false, false, true};
+
+class TagCheckChannel : public CDspChannel {
+public:
+    explicit TagCheckChannel(int32_t logch) : CDspChannel(kLogchDdc[logch]), _logch(logch) {}
+
+    bool IsSingleChannel() override { return !kLogchPair[_logch]; }
+
+    void ProcessInputData(int32_t* s, uint32_t n, uint32_t inputs) override
+    {
+        const uint32_t want = kLogchPair[_logch] ? 2u : 1u;
+        if (inputs != want || n != expectedSamples.load()) {
+            errors.fetch_add(1);
+            return;
+        }
+        const uint32_t first = EmuTagCounter(s[0]);
+        const uint64_t count = packets.load(std::memory_order_relaxed);
+        if (count > 0 && first != _next) {
+            gaps.fetch_add(1);
+            gapSamples.fetch_add((first - _next) & EMU_TAG_COUNTER_MASK);
+        }
+        const int d0 = kLogchDdc[_logch];
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t k = 0; k < inputs; ++k) {
+                const int32_t* w = s + (i * inputs + k) * 2;
+                if (w[0] != EmuTaggedWord(d0 + static_cast<int>(k), 0, first + i) ||
+                    w[1] != EmuTaggedWord(d0 + static_cast<int>(k), 1, first + i)) {
+                    errors.fetch_add(1);
+                    i = n;
+                    break;
+                }
+            }
+        }
+        _next = (first + n) & EMU_TAG_COUNTER_MASK;
+        const auto now = Clock::now().time_since_epoch().count();
+        if (count == 0)
+            firstNs.store(now);
+        lastNs.store(now);
+        packets.fetch_add(1, std::memory_order_release);
+        if (count < delayedPackets.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
+    }
+
+    void Reset(uint32_t samples)
+    {
+        CCritSecGuard g(_pCritSec);
+        expectedSamples.store(samples);
+        packets.store(0);
+        errors.store(0);
+        gaps.store(0);
+        gapSamples.store(0);
+        _next = 0;
+    }
+
+    // Packets per second between the first and the last block.
+    double Rate() const
+    {
+        const double secs = static_cast<double>(lastNs.load() - firstNs.load()) * 1e-9;
+        return secs > 0 ? static_cast<double>(packets.load() - 1) / secs : 0.0;
+    }
+
+    std::atomic<uint32_t> expectedSamples{0};
+    std::atomic<uint64_t> packets{0};
+    std::atomic<uint64_t> errors{0};
+    std::atomic<uint64_t> gaps{0};
+    std::atomic<uint64_t> gapSamples{0};
+    std::atomic<int64_t> firstNs{0}, lastNs{0};
+    // The first delayedPackets blocks each take delayMs: a host falling behind.
+    std::atomic<int> delayMs{0};
+    std::atomic<uint64_t> delayedPackets{0};
+
+private:
+    int32_t _logch;
+    uint32_t _next = 0;
+};
+
+inline void SetEnables(GuiStatus& s, unsigned logchMask, int rate)
+{
+    uint8_t* en[LOGCH_COUNT] = {&s.hf1Enable, &s.hf2Enable, &s.hf12Enable, &s.vhf1Enable, &s.vhf2Enable,
+                                &s.vhf12Enable};
+    for (int l = 0; l < LOGCH_COUNT; ++l)
+        *en[l] = (logchMask >> l) & 1u;
+    s.srchanidx = rate;
+}
+
+class StreamTest : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        for (int l = 0; l < LOGCH_COUNT; ++l)
+            users[l] = std::make_unique<TagCheckChannel>(l);
+        ds->_pUserCB = UserCallback;
+        for (int l = 0; l < LOGCH_COUNT; ++l)
+            ASSERT_TRUE(ds->_DemuxSetUser(l, users[l].get()));
+    }
+    void TearDown() override
+    {
+        BoardTest::TearDown();  // the data source goes first: no block after this
+        for (auto& u : users)
+            u.reset();
+    }
+
+    void OpenStreaming(EmuPacing pacing, EmuBoardConfig cfg = {})
+    {
+        cfg.dataMode = EmuDataMode::Tagged;
+        cfg.pacing = pacing;
+        OpenBoard(cfg);
+    }
+
+    void ResetUsers()
+    {
+        for (auto& u : users)
+            u->Reset(2048u << gs.srchanidx);
+    }
+
+    // Waits until every enabled user has at least n packets.
+    bool WaitPackets(unsigned mask, uint64_t n, int timeoutMs)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            bool all = true;
+            for (int l = 0; l < LOGCH_COUNT; ++l)
+                if ((mask >> l) & 1u)
+                    all = all && users[l]->packets.load() >= n;
+            if (all)
+                return true;
+            if (Clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    uint64_t Delivered() const { return ds->_pAcqBlock->nPacketsDelivered.load(); }
+
+    std::unique_ptr<TagCheckChannel> users[LOGCH_COUNT];
+};
+
+}  // namespace boardtest

@@ -1,0 +1,480 @@
+// Streaming from the emulated board through the acquisition thread: every
+// registered user gets every packet in order with no gap, at 122 packets per
+// second at every rate; band changes reload the FPGA image; transfer errors
+// are resubmitted; repeated failures end the stream with an error; stop and
+// close return every transfer and switch the inputs off.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "stream_fixture.h"
+
+namespace {
+
+using namespace boardtest;
+
+constexpr unsigned bit(int logch) { return 1u << logch; }
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+void expectClean(TagCheckChannel& u, const char* what)
+{
+    EXPECT_EQ(u.errors.load(), 0u) << what;
+    EXPECT_EQ(u.gaps.load(), 0u) << what;
+}
+
+TEST_F(StreamTest, TenSecondsOfAllFourDdcsInRealTime)
+{
+    OpenStreaming(EmuPacing::RealTime);
+    const unsigned mask = bit(LOGCH_HF1) | bit(LOGCH_HF2) | bit(LOGCH_VHF12);
+    SetEnables(gs, mask, 3);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    ASSERT_TRUE(ds->IsStreaming());
+    EXPECT_EQ(ds->_pAcqBlock->nXferLen, 524288);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    ASSERT_TRUE(ds->Stop());
+    const uint64_t delivered = Delivered();
+    for (int l : {LOGCH_HF1, LOGCH_HF2, LOGCH_VHF12}) {
+        TagCheckChannel& u = *users[l];
+        expectClean(u, "10 s run");
+        EXPECT_EQ(u.packets.load(), delivered) << "logch " << l;
+        EXPECT_NEAR(u.Rate(), 1e6 / 8192.0, 1.0) << "logch " << l;
+        std::printf("10 s run, logch %d: %llu packets, %.2f packets/s\n", l,
+                    static_cast<unsigned long long>(u.packets.load()), u.Rate());
+    }
+    EXPECT_GE(delivered, 1200u);
+    for (int l : {LOGCH_HF12, LOGCH_VHF1, LOGCH_VHF2})
+        EXPECT_EQ(users[l]->packets.load(), 0u);
+    EXPECT_EQ(board().PacketsDropped(), 0u);
+    EXPECT_EQ(ds->_pAcqBlock->nXferFailures.load(), 0u);
+}
+
+struct RateCase {
+    int rate;
+    unsigned mask;
+    int32_t xferLen;
+};
+
+class StreamRates : public StreamTest, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(StreamRates, PacketsPerSecondAtEachRate)
+{
+    const RateCase c = GetParam();
+    OpenStreaming(EmuPacing::RealTime);
+    SetEnables(gs, c.mask, c.rate);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    EXPECT_EQ(ds->_pAcqBlock->nXferLen, c.xferLen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ds->Stop();
+    for (int l = 0; l < LOGCH_COUNT; ++l) {
+        if (!((c.mask >> l) & 1u))
+            continue;
+        TagCheckChannel& u = *users[l];
+        expectClean(u, "rate run");
+        EXPECT_EQ(u.packets.load(), Delivered());
+        EXPECT_NEAR(u.Rate(), 1e6 / 8192.0, 1.0) << "logch " << l;
+        std::printf("rate index %d (%d samples/s), logch %d: %.2f packets/s\n", c.rate, 250000 << c.rate, l,
+                    u.Rate());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRate, StreamRates,
+                         ::testing::Values(RateCase{0, bit(LOGCH_HF1), 16384},
+                                           RateCase{1, bit(LOGCH_HF2) | bit(LOGCH_VHF1) | bit(LOGCH_VHF2), 131072},
+                                           RateCase{2, bit(LOGCH_HF12) | bit(LOGCH_VHF2), 262144},
+                                           RateCase{3, bit(LOGCH_VHF1) | bit(LOGCH_VHF2), 262144}));
+
+TEST_F(StreamTest, EveryEnableSetAtEveryRateDeliversEveryPacket)
+{
+    OpenStreaming(EmuPacing::HostPaced);
+    // Per band: nothing, one single, the other single, both singles, the pair.
+    const unsigned hf[5] = {0, bit(LOGCH_HF1), bit(LOGCH_HF2), bit(LOGCH_HF1) | bit(LOGCH_HF2), bit(LOGCH_HF12)};
+    const unsigned vhf[5] = {0, bit(LOGCH_VHF1), bit(LOGCH_VHF2), bit(LOGCH_VHF1) | bit(LOGCH_VHF2),
+                             bit(LOGCH_VHF12)};
+    int runs = 0;
+    for (int rate = 0; rate < 4; ++rate) {
+        for (unsigned h : hf) {
+            for (unsigned v : vhf) {
+                const unsigned mask = h | v;
+                if (mask == 0)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "rate " << rate << " mask 0x" << std::hex << mask);
+                SetEnables(gs, mask, rate);
+                ResetUsers();
+                ASSERT_TRUE(ds->Start());
+                ASSERT_TRUE(WaitPackets(mask, 8, 5000));
+                ds->Stop();
+                for (int l = 0; l < LOGCH_COUNT; ++l) {
+                    if ((mask >> l) & 1u) {
+                        expectClean(*users[l], "enable set");
+                        EXPECT_EQ(users[l]->packets.load(), Delivered());
+                    } else {
+                        EXPECT_EQ(users[l]->packets.load(), 0u);
+                    }
+                }
+                ++runs;
+            }
+        }
+    }
+    EXPECT_EQ(runs, 96);
+}
+
+TEST_F(StreamTest, TransferLengthFollowsTheStreamedDdcs)
+{
+    OpenStreaming(EmuPacing::HostPaced);
+    struct Case {
+        unsigned mask;
+        int rate;
+        int32_t len;
+        uint32_t ctl;
+    } cases[] = {
+        {bit(LOGCH_HF1), 3, 131072, 0x10},
+        {bit(LOGCH_HF12) | bit(LOGCH_VHF12), 3, 524288, 0x3F0},
+        {bit(LOGCH_HF2) | bit(LOGCH_VHF1) | bit(LOGCH_VHF2), 0, 65536, 0xF7},
+    };
+    for (const Case& c : cases) {
+        SetEnables(gs, c.mask, c.rate);
+        ResetUsers();
+        ASSERT_TRUE(ds->Start());
+        EXPECT_EQ(ds->_pAcqBlock->nXferLen, c.len);
+        EXPECT_EQ(ds->_pAcqBlock->uCtlReg, c.ctl);
+        EXPECT_EQ(board().FpgaRegister(7), c.ctl);
+        ASSERT_TRUE(WaitPackets(c.mask, 3, 5000));
+        ds->Stop();
+    }
+}
+
+TEST_F(StreamTest, NoChannelEnabledStartsNothing)
+{
+    OpenStreaming(EmuPacing::HostPaced);
+    SetEnables(gs, 0, 3);
+    EXPECT_TRUE(ds->Start());
+    EXPECT_FALSE(ds->_bStreaming);
+    EXPECT_FALSE(ds->_acqThread.IsRunning());
+    EXPECT_EQ(board().StreamStarts(), 0u);
+    EXPECT_TRUE(ds->Stop());
+}
+
+TEST_F(StreamTest, StopReturnsEveryTransferAndSwitchesTheInputsOff)
+{
+    OpenStreaming(EmuPacing::RealTime);
+    SetEnables(gs, bit(LOGCH_HF12) | bit(LOGCH_VHF1), 3);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF12), 5, 3000));
+    board().ClearTrace();
+    ASSERT_TRUE(ds->Stop());
+    EXPECT_FALSE(ds->_bStreaming);
+    EXPECT_FALSE(ds->_acqThread.IsRunning());
+    EXPECT_EQ(board().BulkOutstanding(), 0);
+    EXPECT_EQ(board().FpgaRegister(0), 0x0Cu);
+    EXPECT_FALSE(board().Streaming());
+    const std::array<uint8_t, 6> off{0x00, 0x11, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(board().FrontEnd(), off);
+    for (int32_t id : ds->_nPreselId)
+        EXPECT_EQ(id, -1);
+    const auto trace = board().Trace();
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[0].data, (std::vector<uint8_t>{0, 0, 0, 0, 0x0C}));
+    EXPECT_EQ(trace[1].request, 0xC8);
+    // A second stop does not reach the board.
+    board().ClearTrace();
+    EXPECT_TRUE(ds->Stop());
+    EXPECT_TRUE(board().Trace().empty());
+    // And the next start rebuilds the block.
+    ASSERT_TRUE(ds->Start());
+    EXPECT_EQ(board().FrontEnd()[0] & 0x0F, 0x07);
+    ds->Stop();
+}
+
+TEST_F(StreamTest, StartTraceSelectsTheEndpointAndStartsTheBoardLast)
+{
+    OpenStreaming(EmuPacing::HostPaced);
+    SetEnables(gs, bit(LOGCH_HF1), 0);
+    gs.dDDCFreq[0] = 14150000.0;
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 2, 3000));
+    ds->Stop();
+    const auto t = board().Trace();
+    std::vector<std::pair<uint8_t, uint8_t>> seq;
+    for (const auto& r : t)
+        seq.emplace_back(r.requestType, r.request);
+    const std::vector<std::pair<uint8_t, uint8_t>> want = {
+        {0x40, 0xC4},  // REG07
+        {0x01, 0x0B},  // alternate setting 0
+        {0x02, 0x01},  // clear halt of 0x81
+        {0x02, 0x01},  // endpoint reset
+        {0x40, 0xC8},  // front-end block
+        {0x40, 0xC4},  // REG03, HF 1's NCO
+        {0x40, 0xC4},  // REG00 = run, from the acquisition thread
+        {0x40, 0xC4},  // REG00 = stop
+        {0x40, 0xC8},  // inputs off
+    };
+    EXPECT_EQ(seq, want);
+    ASSERT_EQ(t.size(), want.size());
+    EXPECT_EQ(t[0].data, (std::vector<uint8_t>{0x07, 0, 0, 0, 0x17}));
+    EXPECT_EQ(t[2].index, 0x81);
+    EXPECT_EQ(t[5].data, (std::vector<uint8_t>{0x03, 0xF1, 0x82, 0xA9, 0x90}));
+    EXPECT_EQ(t[6].data, (std::vector<uint8_t>{0, 0, 0, 0, 0x2E}));
+}
+
+TEST_F(StreamTest, VhfBandChangeReloadsTheFpgaForTheOtherClock)
+{
+    OpenStreaming(EmuPacing::RealTime);
+    SetEnables(gs, bit(LOGCH_VHF1), 2);
+    gs.dDDCFreq[KX4CH_VHF1] = 98.2e6;
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 5, 3000));
+    EXPECT_EQ(board().AdcClockHz(), 250e6);
+    // The shell's order on a band change: retune, stop, start.
+    gs.dDDCFreq[KX4CH_VHF1] = 145e6;
+    EXPECT_EQ(ds->SetChannelFrequency(KX4CH_VHF1), 6);
+    EXPECT_EQ(gs.nVHFBandIdx, 1);
+    ds->Stop();
+    board().ClearTrace();
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    EXPECT_EQ(board().FpgaLoads(), 2);
+    EXPECT_EQ(board().AdcClockHz(), 200e6);
+    EXPECT_EQ(ds->_nFpgaAdcClock, 200000000);
+    EXPECT_EQ(ds->_nFpgaVhfBandIdx, 1);
+    // The image is loaded before REG07 and the NCO words go out.
+    const auto t = board().Trace();
+    size_t lastChunk = 0, firstReg = t.size();
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].request == 0xC2)
+            lastChunk = i;
+        if (t[i].request == 0xC4 && firstReg == t.size())
+            firstReg = i;
+    }
+    EXPECT_LT(lastChunk, firstReg);
+    EXPECT_EQ(t[firstReg].data[0], 0x07);
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 10, 3000));
+    ds->Stop();
+    expectClean(*users[LOGCH_VHF1], "after the band change");
+    // Back to the other band.
+    gs.dDDCFreq[KX4CH_VHF1] = 98.2e6;
+    ds->SetChannelFrequency(KX4CH_VHF1);
+    ASSERT_TRUE(ds->Start());
+    EXPECT_EQ(board().FpgaLoads(), 3);
+    EXPECT_EQ(board().AdcClockHz(), 250e6);
+    ds->Stop();
+}
+
+TEST_F(StreamTest, FpgaLoadFailureAtStartIsAFailureAndTheNextStartRetries)
+{
+    OpenStreaming(EmuPacing::HostPaced);
+    SetEnables(gs, bit(LOGCH_VHF1), 2);
+    gs.nVHFBandIdx = 1;
+    const std::string bin = "top_qd310_200p.bin";
+    std::filesystem::rename(bin, bin + ".aside");
+    EXPECT_FALSE(ds->Start());
+    EXPECT_FALSE(ds->_bStreaming);
+    EXPECT_FALSE(ds->IsStreaming());
+    EXPECT_FALSE(board().Streaming());
+    std::filesystem::rename(bin + ".aside", bin);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    EXPECT_EQ(board().AdcClockHz(), 200e6);
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 3, 3000));
+    ds->Stop();
+}
+
+TEST_F(StreamTest, FpgaChunkFailureAtStartIsAFailure)
+{
+    EmuBoardConfig cfg;
+    // The open sends the 250 MHz image in two chunks; the first chunk of the
+    // next load fails.
+    cfg.faults = {{0xC2, 0, 2}};
+    OpenStreaming(EmuPacing::HostPaced, cfg);
+    SetEnables(gs, bit(LOGCH_VHF1), 2);
+    gs.nVHFBandIdx = 1;
+    EXPECT_FALSE(ds->Start());
+    EXPECT_FALSE(ds->_bStreaming);
+    EXPECT_FALSE(board().Streaming());
+    EXPECT_FALSE(board().FpgaConfigured());
+    EXPECT_EQ(ds->_nFpgaAdcClock, 0);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start()) << "the next start loads the image again";
+    EXPECT_TRUE(board().FpgaConfigured());
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 3, 3000));
+    ds->Stop();
+}
+
+TEST_F(StreamTest, InjectedTransferErrorsAreResubmittedAndStreamingGoesOn)
+{
+    EmuBoardConfig cfg;
+    cfg.failBulkFrom = 100;
+    cfg.failBulkCount = 5;
+    OpenStreaming(EmuPacing::HostPaced, cfg);
+    SetEnables(gs, bit(LOGCH_HF1) | bit(LOGCH_VHF2), 1);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 200, 10000));
+    EXPECT_TRUE(ds->IsStreaming());
+    EXPECT_EQ(ds->StreamingError(), 0);
+    ds->Stop();
+    EXPECT_EQ(ds->_pAcqBlock->nXferFailures.load(), 5u);
+    EXPECT_EQ(board().TransfersFailed(), 5u);
+    expectClean(*users[LOGCH_HF1], "with failed transfers");
+    expectClean(*users[LOGCH_VHF2], "with failed transfers");
+}
+
+TEST_F(StreamTest, RepeatedFailuresEndTheStreamWithAnError)
+{
+    EmuBoardConfig cfg;
+    cfg.failBulkFrom = 30;
+    cfg.failBulkCount = 1000000;
+    OpenStreaming(EmuPacing::HostPaced, cfg);
+    SetEnables(gs, bit(LOGCH_HF1), 3);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (ds->StreamingError() == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ds->StreamingError(), -3);
+    EXPECT_FALSE(ds->IsStreaming());
+    EXPECT_TRUE(ds->_bStreaming) << "the flag stays until the shell stops";
+    EXPECT_EQ(board().BulkOutstanding(), 0) << "the ring was cancelled when the thread gave up";
+    EXPECT_EQ(board().FpgaRegister(0), 0x0Cu);
+    EXPECT_TRUE(ds->Stop());
+    EXPECT_EQ(ds->StreamingError(), 0);
+    expectClean(*users[LOGCH_HF1], "before the failures");
+    EXPECT_EQ(users[LOGCH_HF1]->packets.load(), 30u);
+}
+
+TEST_F(StreamTest, RefusedSubmissionsEndTheStream)
+{
+    struct Case {
+        int64_t from;
+        int32_t error;
+    } cases[] = {{10, -1}, {61 + 20, -2}};
+    for (const Case& c : cases) {
+        EmuBoardConfig cfg;
+        cfg.rejectSubmitFrom = c.from;
+        OpenStreaming(EmuPacing::HostPaced, cfg);
+        SetEnables(gs, bit(LOGCH_VHF12), 3);
+        ResetUsers();
+        ASSERT_TRUE(ds->Start());
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (ds->StreamingError() == 0 && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(ds->StreamingError(), c.error);
+        EXPECT_EQ(board().BulkOutstanding(), 0) << "queued transfers are cancelled on every exit";
+        ds->Stop();
+        expectClean(*users[LOGCH_VHF12], "refused submissions");
+        ds->Close();
+    }
+}
+
+TEST_F(StreamTest, SlowUserLosesWholePacketsCountedByTheBoard)
+{
+    OpenStreaming(EmuPacing::RealTime);
+    SetEnables(gs, bit(LOGCH_HF2), 0);
+    ResetUsers();
+    // 0.75 s behind: more than the 61 queued transfers (0.5 s) can hold.
+    users[LOGCH_HF2]->delayMs.store(150);
+    users[LOGCH_HF2]->delayedPackets.store(5);
+    ASSERT_TRUE(ds->Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ds->Stop();
+    TagCheckChannel& u = *users[LOGCH_HF2];
+    EXPECT_EQ(u.errors.load(), 0u);
+    EXPECT_GT(u.gaps.load(), 0u);
+    EXPECT_EQ(u.gapSamples.load() % 2048, 0u) << "only whole packets are lost";
+    const uint64_t lost = u.gapSamples.load() / 2048;
+    EXPECT_GE(board().PacketsDropped(), lost);
+    EXPECT_LE(board().PacketsDropped(), lost + 90);
+}
+
+TEST_F(StreamTest, FpgaReloadWhileStreamingStopsAndRestartsTheThread)
+{
+    OpenStreaming(EmuPacing::HostPaced);
+    SetEnables(gs, bit(LOGCH_HF1), 2);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 5, 3000));
+    gs.nVHFBandIdx = 1;
+    EXPECT_EQ(ds->_FpgaLoad(), 0);
+    EXPECT_TRUE(ds->IsStreaming());
+    EXPECT_EQ(board().AdcClockHz(), 200e6);
+    ResetUsers();
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 5, 3000));
+    ds->Stop();
+    EXPECT_EQ(users[LOGCH_HF1]->errors.load(), 0u);
+}
+
+TEST_F(StreamTest, CloseWhileStreamingReturnsEverythingFirst)
+{
+    OpenStreaming(EmuPacing::RealTime);
+    SetEnables(gs, bit(LOGCH_HF12) | bit(LOGCH_VHF12), 3);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF12), 3, 3000));
+    EXPECT_TRUE(ds->Close());
+    EXPECT_FALSE(ds->_bStreaming);
+    EXPECT_FALSE(ds->_bOpened);
+    EXPECT_EQ(ds->_pAcqBlock, nullptr);
+    EXPECT_EQ(ds->_pUsbDevice, nullptr);
+    EXPECT_EQ(board().BulkOutstanding(), 0);
+    EXPECT_FALSE(ds->Start());
+}
+
+TEST_F(StreamTest, AttachedRecordingFileGetsEveryPacket)
+{
+    OpenStreaming(EmuPacing::HostPaced);
+    SetEnables(gs, bit(LOGCH_HF1), 0);
+    ResetUsers();
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ds->_pAcqBlock->pFile.store(f);
+    ds->_bRecording = true;
+    ASSERT_TRUE(ds->Start());
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 10, 3000));
+    // Stop detaches and closes the file; count what reached it first.
+    ds->_pAcqBlock->pFile.store(nullptr);
+    ds->_bRecording = false;
+    ds->Stop();
+    std::fflush(f);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    EXPECT_GT(size, 0);
+    EXPECT_EQ(size % 16384, 0);
+    EXPECT_EQ(ds->_pAcqBlock->nKBytesWritten.load(), size / 1024);
+}
+
+TEST_F(StreamTest, UserReplacedWhileStreamingTakesOverAtTheNextPacket)
+{
+    OpenStreaming(EmuPacing::RealTime);
+    SetEnables(gs, bit(LOGCH_VHF1), 1);
+    ResetUsers();
+    ASSERT_TRUE(ds->Start());
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 5, 3000));
+    TagCheckChannel other(LOGCH_VHF1);
+    other.Reset(4096);
+    ASSERT_TRUE(ds->_DemuxSetUser(LOGCH_VHF1, &other));
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (other.packets.load() < 5 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const uint64_t before = users[LOGCH_VHF1]->packets.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(users[LOGCH_VHF1]->packets.load(), before);
+    ds->Stop();
+    EXPECT_GE(other.packets.load(), 5u);
+    EXPECT_EQ(other.errors.load(), 0u);
+    EXPECT_EQ(other.gaps.load(), 0u);
+    EXPECT_EQ(other.packets.load() + before, Delivered());
+    // The data source must not keep a pointer to the local user.
+    ASSERT_TRUE(ds->_DemuxSetUser(LOGCH_VHF1, users[LOGCH_VHF1].get()));
+}
+
+}  // namespace
