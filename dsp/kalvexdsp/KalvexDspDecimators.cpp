@@ -22,24 +22,12 @@ bool IsDemodChild(const CKalvexDspObj* child)
 }
 } // namespace
 
-float CKalvexDspDecimators::NoiseBlankerCoef(double rate)
-{
-    if (rate < 1000.0)
-        return 0.01f;
-    if (rate < 2000.0)
-        return 0.005f;
-    if (rate < 4000.0)
-        return 0.0025f;
-    if (rate < 100000.0)
-        return 0.00125f;
-    return 0.00001f;
-}
-
 CKalvexDspDecimators::CKalvexDspDecimators(CKalvexDspObj* parent, int32_t id, double channelRate,
                                            double subChannelRate, float cutOff, int32_t inBufLen, int32_t maxBufLen,
                                            int32_t spectrumBlockLen, int32_t spectrumDivider, int32_t demodBlockLen)
     : CKalvexDspObj(parent, id, EDspDecimators, true, inBufLen, 0, maxBufLen, maxBufLen, EDSP_SAMPLE_CPLX,
-                    EDSP_SAMPLE_CPLX)
+                    EDSP_SAMPLE_CPLX),
+      _noiseBlanker(10.0f, static_cast<float>(subChannelRate), 2)
 {
     if (_IsInert())
         return;
@@ -50,9 +38,7 @@ CKalvexDspDecimators::CKalvexDspDecimators(CKalvexDspObj* parent, int32_t id, do
         _kernel->InitHBs();
         _kernel->InitCics();
         _kernel->InitBuffers(maxBufLen);
-        _nbThreshold = 10.0f;
         _subChannelRate = subChannelRate;
-        _nbCoef = NoiseBlankerCoef(subChannelRate);
         Reset(false);
         if (!(subChannelRate > 0.0))
             _ThrowInvalid("%s[%d] ERROR: value must be != 0\n", _name, _id);
@@ -67,6 +53,7 @@ CKalvexDspDecimators::CKalvexDspDecimators(CKalvexDspObj* parent, int32_t id, do
             _ThrowInvalid("%s[%d] ERROR: spectrum and demodulator blocks must be > 0\n", _name, _id);
         _decFactor = factor;
         _decBufferLen = maxBufLen / factor;
+        _noiseBlanker.UpdateSize(_decBufferLen);
         const int32_t outLen = std::min(spectrumBlockLen / spectrumDivider, _decBufferLen);
         if (!_CheckBuffersLen(inBufLen, 0, maxBufLen, outLen))
             throw std::invalid_argument(_message);
@@ -119,31 +106,9 @@ void CKalvexDspDecimators::SetCutOff(float cutOff)
 
 void CKalvexDspDecimators::SetNoiseBlanker(bool enable, float threshold)
 {
-    _nbEnable = enable;
-    _nbThreshold = threshold;
-    _ResetNoiseBlanker();
-}
-
-void CKalvexDspDecimators::_ResetNoiseBlanker()
-{
-    _nbAverage = 0.0f;
-    _nbPrevPower = 0.0f;
-}
-
-void CKalvexDspDecimators::_NoiseBlank(Ipp32fc* x, int32_t n)
-{
-    const float k = _nbCoef;
-    float average = _nbAverage;
-    float prev = _nbPrevPower;
-    for (int32_t i = 0; i < n; ++i) {
-        average = (1.0f - k) * average + k * prev;
-        const float power = x[i].re * x[i].re + x[i].im * x[i].im;
-        prev = power;
-        if (power > average * _nbThreshold)
-            x[i] = Ipp32fc{0.0f, 0.0f};
-    }
-    _nbAverage = average;
-    _nbPrevPower = prev;
+    _noiseBlanker.SetEnable(enable ? 1 : 0);
+    _noiseBlanker.SetThreshold(threshold);
+    _noiseBlanker.Reset();
 }
 
 void CKalvexDspDecimators::SetBuffersLen(int32_t inBufLen, int32_t memBufLen, int32_t maxBufLen, int32_t outBufLen)
@@ -194,7 +159,7 @@ void CKalvexDspDecimators::InitializeVar(bool keep)
     _outPos = 0;
     _specFill = 0;
     _demodFill = 0;
-    _ResetNoiseBlanker();
+    _noiseBlanker.Reset();
 }
 
 void CKalvexDspDecimators::AddChild(CKalvexDspObj* child, bool propagate)
@@ -256,8 +221,8 @@ void CKalvexDspDecimators::_ProcessBlocks()
         const int32_t c = _decBufferLen;
         if (_outPos == 0) {
             _kernel->Decimate(_decBuffer, reinterpret_cast<const Ipp32fc*>(_pInBuffer), _decFactor);
-            if (_nbEnable)
-                _NoiseBlank(_decBuffer, c);
+            if (_noiseBlanker.GetEnable())
+                _noiseBlanker.Blank(reinterpret_cast<float*>(_decBuffer), c);
         }
         // One chunk: never past the decimated block, the spectrum block or
         // the demodulator chunk being gathered.
@@ -326,7 +291,8 @@ bool CKalvexDspDecimators::ResizeOutBuffers(double channelRate, int32_t factor, 
         SetBuffersLen(_inBufferLen, 0, _maxBufferLen, outLen);
         _outBufferLen1 = outLen1;
         _subChannelRate = channelRate / factor;
-        _nbCoef = NoiseBlankerCoef(_subChannelRate);
+        _noiseBlanker.UpdateSize(c);
+        _noiseBlanker.SetSampleRate(static_cast<float>(_subChannelRate));
         std::printf("%s[%d] new _decfactor = %d, _decBufferLen = %d _outBufferLen(spectrum) = %d, "
                     "_outBufferLen1(demod) = %d, subch sr = %f\n",
                     _name, _id, factor, c, outLen, outLen1, _subChannelRate);

@@ -10,18 +10,15 @@
 // c = maxBufLen / D samples, which are handed out in chunks; the node
 // always runs (SetEnable does nothing).
 //
-// Impulse blanker, per decimated sample x (the node keeps the running
-// average, the previous power, the coefficient k and the threshold):
-//   average = (1 - k) average + k previous power
-//   power = |x|^2; previous power = power
-//   power > average * threshold  =>  x = 0
-// with k chosen by the sub-channel rate (0.01 below 1 kHz, 0.005 below
-// 2 kHz, 0.0025 below 4 kHz, 0.00125 below 100 kHz, else 0.00001).
+// The impulse blanker (CKalvexIppNoiseBlanker, threshold 10 and the
+// sub-channel rate at construction) runs over every decimated block while
+// its enable flag is set.
 #pragma once
 
 #include <memory>
 
 #include "dsp/kalvexdsp/KalvexIppCplxDecimators.h"
+#include "dsp/kalvexdsp/KalvexIppNoiseBlanker.h"
 #include "dsp/kalvexdsp/KalvexDspObj.h"
 
 class CKalvexDspDecimators : public CKalvexDspObj {
@@ -59,9 +56,7 @@ public:
     float GetCutOff() const { return _cutOff; }
     // Blanker on/off and threshold (linear power ratio); restarts its average.
     void SetNoiseBlanker(bool enable, float threshold);
-    bool GetNoiseBlankerEnable() const { return _nbEnable; }
-    float GetNoiseBlankerThreshold() const { return _nbThreshold; }
-    float GetNoiseBlankerCoef() const { return _nbCoef; }
+    CKalvexIppNoiseBlanker& GetNoiseBlanker() { return _noiseBlanker; }
 
     int32_t GetDecFactor() const { return _decFactor; }
     int32_t GetDecBufferLen() const { return _decBufferLen; }
@@ -72,17 +67,12 @@ public:
     int32_t GetDemodChildIdx() const { return _demodChild; }
     CKalvexIppCplxDecimators2* GetKernel() { return _kernel.get(); }
 
-    // Blanker coefficient k for a sub-channel rate.
-    static float NoiseBlankerCoef(double rate);
-
 private:
     // Hands out chunks of the decimated block while a full input block is
     // buffered.
     void _ProcessBlocks();
     // Re-finds the special children when the child list changed.
     void _FindSpecialChilds();
-    void _NoiseBlank(Ipp32fc* x, int32_t n);
-    void _ResetNoiseBlanker();
 
     double _channelRate = 0.0;
     double _subChannelRate = 0.0;
@@ -101,10 +91,5 @@ private:
     int32_t _decFactor = 1;
     int32_t _specFill = 0;  // samples gathered for the spectrum child
     int32_t _demodFill = 0; // samples gathered for the demodulator child
-
-    bool _nbEnable = false;
-    float _nbCoef = 0.0f;
-    float _nbThreshold = 10.0f;
-    float _nbAverage = 0.0f;
-    float _nbPrevPower = 0.0f;
+    CKalvexIppNoiseBlanker _noiseBlanker;
 };

@@ -342,7 +342,7 @@ TEST(DspDecimators, ResizeOutBuffers)
     EXPECT_EQ(g.dec->GetOutBufferLen(), 8);
     EXPECT_EQ(g.dec->GetOutBufferLen1(), 8);
     EXPECT_DOUBLE_EQ(g.dec->GetSubChannelRate(), 976.5625);
-    EXPECT_FLOAT_EQ(g.dec->GetNoiseBlankerCoef(), 0.01f);
+    EXPECT_FLOAT_EQ(g.dec->GetNoiseBlanker().GetK(), 0.01f); // k of a rate below 1 kHz
     EXPECT_EQ(g.spectrum->GetInBufferLen(), 32);
     EXPECT_EQ(g.spectrum->GetMemBufferLen(), 224);
     g.demod->calls.clear();
@@ -361,16 +361,18 @@ TEST(DspDecimators, ResizeOutBuffers)
     EXPECT_EQ(g.spectrum->GetInBufferLen(), 32);
 }
 
-TEST(DspDecimators, NoiseBlankerCoefficientByRate)
+TEST(DspDecimators, NoiseBlankerFollowsTheSubChannelRate)
 {
     const struct {
-        double rate;
+        double subRate;
         float k;
-    } table[] = {{500.0, 0.01f},        {976.5625, 0.01f},      {1953.125, 0.005f}, {3000.0, 0.0025f},
-                 {3906.25, 0.0025f},    {62500.0, 0.00125f},    {99999.0, 0.00125f}, {100000.0, 0.00001f},
-                 {250000.0, 0.00001f}};
-    for (const auto& t : table)
-        EXPECT_FLOAT_EQ(CKalvexDspDecimators::NoiseBlankerCoef(t.rate), t.k) << t.rate;
+    } table[] = {{62500.0, 0.00125f}, {250000.0, 0.00001f}, {3906.25, 0.0025f}, {1953.125, 0.005f}};
+    for (const auto& t : table) {
+        Graph g(0, 250000.0, t.subRate, 256, 1, 64);
+        EXPECT_FLOAT_EQ(g.dec->GetNoiseBlanker().GetK(), t.k) << t.subRate;
+        EXPECT_FLOAT_EQ(g.dec->GetNoiseBlanker().GetThreshold(), 10.0f);
+        EXPECT_EQ(g.dec->GetNoiseBlanker().GetEnable(), 0);
+    }
 }
 
 TEST(DspDecimators, NoiseBlankerZeroesImpulses)
