@@ -43,9 +43,11 @@ void CKalvexDspInPlace::SetBuffersLen(int32_t inBufLen, int32_t memBufLen, int32
 {
     if (!_CheckBuffersLen(inBufLen, memBufLen))
         throw std::invalid_argument(_message);
+    const bool memChanged = memBufLen != _memBufferLen;
     _inBufferLen = inBufLen;
     _memBufferLen = memBufLen;
-    if (_inBufferFill > _maxBufferLen)
+    // The fill must be the history length between calls.
+    if (memChanged || _inBufferFill != _memBufferLen)
         ClearMemBuffer();
 }
 

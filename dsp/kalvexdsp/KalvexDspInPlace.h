@@ -25,7 +25,8 @@ public:
     // maxBufLen >= inBufLen + memBufLen. maxBufLen and outBufLen are ignored.
     bool _CheckBuffersLen(int32_t inBufLen, int32_t memBufLen, int32_t maxBufLen, int32_t outBufLen) override;
     bool _CheckBuffersLen(int32_t inBufLen, int32_t memBufLen) { return _CheckBuffersLen(inBufLen, memBufLen, 0, 0); }
-    // Stores inBufLen and memBufLen only.
+    // Stores inBufLen and memBufLen only; the fill restarts at memBufLen
+    // (ClearMemBuffer) when the history length changes.
     void SetBuffersLen(int32_t inBufLen, int32_t memBufLen, int32_t maxBufLen, int32_t outBufLen) override;
     // When enabled: Reset(false); then the children when propagate is set.
     void UpdateSize(int32_t blockLen, bool propagate) override;
