@@ -1,6 +1,5 @@
 // Reference vectors made by make_refs.py (numpy / scipy.signal), produced on
-// first use into the test's working directory and shared by every test
-// process (the directory name carries a hash of the script, so an edited
+// first use next to the test program and shared by every test process (the directory name carries a hash of the script, so an edited
 // script makes new references).
 #pragma once
 
@@ -79,9 +78,10 @@ inline const std::vector<RefCase>& AllCases()
         namespace fs = std::filesystem;
         const fs::path script = fs::path(ORVANE_TEST_SOURCE_DIR) / "make_refs.py";
         const std::size_t hash = std::hash<std::string>{}(ReadFile(script));
-        const fs::path dir = fs::current_path() / ("ipp_refs_" + std::to_string(hash));
+        const fs::path home = fs::read_symlink("/proc/self/exe").parent_path();
+        const fs::path dir = home / ("ipp_refs_" + std::to_string(hash));
         if (!fs::exists(dir / "cases.txt")) {
-            const fs::path tmp = fs::current_path() / ("ipp_refs_tmp_" + std::to_string(::getpid()));
+            const fs::path tmp = home / ("ipp_refs_tmp_" + std::to_string(::getpid()));
             fs::remove_all(tmp);
             const std::string cmd = std::string(ORVANE_PYTHON) + " \"" + script.string() + "\" \"" + tmp.string() + "\"";
             if (std::system(cmd.c_str()) != 0)
