@@ -4,7 +4,7 @@
 //
 // Life cycle: construct with a size (checked; an invalid size is printed as
 // "CKalvexIppCFft EXCEPTION: %s" and leaves the kernel without a size), then
-// Initialize to build the transform specification and work buffer; Free
+// Initialize to build the transform plan and work buffer; Free
 // releases them. CheckSize/UpdateSize change the size; the owner calls Free
 // and Initialize afterwards.
 #pragma once
@@ -23,7 +23,7 @@ public:
     // Stores size and order; an invalid size throws std::invalid_argument
     // with CheckFftSize's text and changes nothing.
     void UpdateSize(int fftSize) override;
-    // Builds the specification and the work buffer (after freeing old ones);
+    // Builds the transform plan and the work buffer (after freeing old ones);
     // throws CDspIppException on failure.
     void Initialize() override;
     void Free() override;

@@ -1,4 +1,4 @@
-// Complex FFT embedded in every spectrum node: the specification is made at
+// Complex FFT embedded in every spectrum node: the transform plan is made at
 // construction with the forward transform divided by N
 // (IPP_FFT_DIV_FWD_BY_N) and lives until destruction. Errors at
 // construction are thrown (CDspIppException) to the spectrum's constructor:
