@@ -1,0 +1,80 @@
+// Where the station database lives and how every part of the program opens
+// it: read-write or read-only on an existing file only (an open never creates
+// an empty database), always with a busy time-out so that a connection held by
+// a channel worker or by the schedule importer delays a statement instead of
+// failing it at once.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Files and folders, relative to the base folder (the working directory
+// unless DbSetBaseDir chose another one).
+inline constexpr const char* DB_STATION_FILE = "db/dborvane.db";
+inline constexpr const char* DB_DEFAULT_FILE = "db/default/.dborvane.db";
+inline constexpr const char* DB_SCRIPT_DIR = "db/script/";
+inline constexpr const char* DB_BACKUP_DIR = "db/backup/";
+
+// How long a statement waits for a lock held by another connection.
+inline constexpr int DB_BUSY_TIMEOUT_MS = 3000;
+
+// The folder the paths above are taken from. Empty (the default) means the
+// working directory. Set it once, before any database function runs.
+void DbSetBaseDir(const std::filesystem::path& dir);
+const std::filesystem::path& DbBaseDir();
+
+// A path below the base folder.
+std::filesystem::path DbPath(const char* relative);
+
+// One SQLite connection, closed by the destructor.
+class CDbConnection {
+public:
+    CDbConnection() = default;
+    ~CDbConnection();
+    CDbConnection(const CDbConnection&) = delete;
+    CDbConnection& operator=(const CDbConnection&) = delete;
+
+    // Opens an existing database file; a missing file is an error and is not
+    // created. Returns SQLITE_OK or SQLite's result code.
+    int Open(const std::filesystem::path& file, bool readOnly = false);
+
+    // Opens a file, creating it when it is missing. Only for files that this
+    // program writes as a whole (backups, the copy of the default database).
+    int OpenOrCreate(const std::filesystem::path& file);
+
+    void Close();
+
+    sqlite3* Get() const { return _db; }
+    // SQLite's message for the last failure of this connection (also after a
+    // failed open).
+    std::string ErrMsg() const;
+
+private:
+    int _OpenWith(const std::filesystem::path& file, int flags);
+
+    sqlite3* _db = nullptr;
+    int _openRc = 0;
+};
+
+// One prepared statement, finalized by the destructor.
+class CDbStatement {
+public:
+    CDbStatement() = default;
+    ~CDbStatement();
+    CDbStatement(const CDbStatement&) = delete;
+    CDbStatement& operator=(const CDbStatement&) = delete;
+
+    // Prepares the first statement of the text; `tail`, when given, receives
+    // the unused rest. Returns SQLITE_OK or SQLite's result code.
+    int Prepare(sqlite3* db, const char* sql, const char** tail = nullptr);
+    void Finalize();
+
+    sqlite3_stmt* Get() const { return _stmt; }
+
+private:
+    sqlite3_stmt* _stmt = nullptr;
+};

@@ -1,0 +1,138 @@
+// Backups of the station database: names, consistency of the copy, no
+// overwriting, refusal of bad prefixes and of a missing source.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DbTestUtil.h"
+#include "db/DbBackup.h"
+
+using namespace dbtest;
+
+namespace {
+
+class BackupTest : public DbFolderTest {
+protected:
+    std::vector<std::string> Backups()
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        if (fs::is_directory(BackupDir(), ec))
+            for (const auto& e : fs::directory_iterator(BackupDir()))
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    void MakeStation()
+    {
+        MakeSchemaDb(StationDb(), "INSERT INTO tbl_Memorie (idBanco, FreqHz, Name, idModo) VALUES "
+                                  "(1, 6070000, 'Station A', 1), (2, 98500000, 'It''s B', 8);");
+    }
+};
+
+TEST(BackupName, Format)
+{
+    struct tm t {};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 14;
+    t.tm_min = 7;
+    t.tm_sec = 9;
+    EXPECT_EQ(BackupFileName("bks", t, 0), "bks_2024_03_05-14_07_09.db");
+    EXPECT_EQ(BackupFileName("bkd", t, 2), "bkd_2024_03_05-14_07_09_2.db");
+}
+
+TEST_F(BackupTest, CopyHoldsTheSameRows)
+{
+    MakeStation();
+    ASSERT_TRUE(BackupSingleDB("bkd"));
+    const auto names = Backups();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(IsBackupName(names[0], "bkd")) << names[0];
+    const std::string rows = "SELECT ID, idBanco, FreqHz, Name, idModo, Enabled FROM tbl_Memorie ORDER BY ID;";
+    EXPECT_EQ(Query(BackupDir() / names[0], rows), Query(StationDb(), rows));
+    EXPECT_EQ(Query(BackupDir() / names[0], "PRAGMA integrity_check;"), "ok");
+}
+
+TEST_F(BackupTest, BackupsInTheSameSecondDoNotOverwriteEachOther)
+{
+    MakeStation();
+    for (int i = 0; i < 4; ++i) {
+        Query(StationDb(), "INSERT INTO tbl_Memorie (Name) VALUES ('n" + std::to_string(i) + "');");
+        ASSERT_TRUE(BackupSingleDB("bkd"));
+    }
+    const auto names = Backups();
+    ASSERT_EQ(names.size(), 4u);
+    std::set<std::string> counts;
+    for (const auto& n : names)
+        counts.insert(Query(BackupDir() / n, "SELECT count(*) FROM tbl_Memorie;"));
+    EXPECT_EQ(counts, (std::set<std::string>{"3", "4", "5", "6"}));
+}
+
+TEST_F(BackupTest, MissingDatabaseIsNotBackedUpOrCreated)
+{
+    fs::create_directories(base / "db");
+    EXPECT_FALSE(BackupSingleDB("bkd"));
+    EXPECT_FALSE(fs::exists(StationDb()));
+    EXPECT_TRUE(Backups().empty());
+}
+
+TEST_F(BackupTest, FolderIsCreatedWhenMissing)
+{
+    MakeStation();
+    ASSERT_FALSE(fs::exists(BackupDir()));
+    EXPECT_TRUE(BackupSingleDB("bks"));
+    EXPECT_EQ(Backups().size(), 1u);
+}
+
+TEST_F(BackupTest, FolderBlockedByAFileIsAFileSystemError)
+{
+    MakeStation();
+    WriteFile(BackupDir(), "not a folder");
+    std::error_code ec;
+    EXPECT_FALSE(BackupSingleDB("bks", ec));
+    EXPECT_TRUE(static_cast<bool>(ec));
+}
+
+TEST_F(BackupTest, PrefixesThatCouldLeaveTheFolderAreRefused)
+{
+    MakeStation();
+    const char* bad[] = {nullptr, "", "../bks", "a/b", "a b", "..", "bk\\d", "x.db"};
+    for (const char* p : bad) {
+        SCOPED_TRACE(p == nullptr ? "(null)" : p);
+        EXPECT_FALSE(BackupSingleDB(p));
+    }
+    EXPECT_TRUE(Backups().empty());
+    // Nothing was written beside the station database either.
+    std::vector<std::string> inDb;
+    for (const auto& e : fs::directory_iterator(base / "db"))
+        inDb.push_back(e.path().filename().string());
+    EXPECT_EQ(inDb, std::vector<std::string>{"dborvane.db"});
+}
+
+TEST_F(BackupTest, CopyReplacesTargetOnlyWhenComplete)
+{
+    MakeStation();
+    const fs::path target = base / "copy.db";
+    WriteFile(target, "old contents");
+    EXPECT_EQ(DbCopyDatabase(StationDb(), target), DbCopyResult::Ok);
+    EXPECT_EQ(Query(target, "SELECT count(*) FROM tbl_Memorie;"), "2");
+
+    // A source that is not a database leaves the target as it was.
+    const fs::path garbage = base / "garbage.db";
+    WriteFile(garbage, std::string(4096, 'z'));
+    const fs::path other = base / "other.db";
+    WriteFile(other, "keep me");
+    EXPECT_EQ(DbCopyDatabase(garbage, other), DbCopyResult::CopyFailed);
+    EXPECT_EQ(ReadFile(other), "keep me");
+    EXPECT_FALSE(fs::exists(base / "other.db.part"));
+
+    EXPECT_EQ(DbCopyDatabase(base / "missing.db", base / "never.db"), DbCopyResult::SourceOpenFailed);
+    EXPECT_FALSE(fs::exists(base / "missing.db"));
+    EXPECT_FALSE(fs::exists(base / "never.db"));
+}
+
+} // namespace
