@@ -16,11 +16,15 @@ using namespace boardtest;
 
 constexpr unsigned bit(int logch) { return 1u << logch; }
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+// Under ThreadSanitizer the sample path runs many times slower than the
+// board streams: the throughput runs then let the board wait for the host
+// (every packet still checked) and skip the rate figures.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSlowBuild = true;
 #else
-constexpr bool kSanitized = false;
+constexpr bool kSlowBuild = false;
 #endif
+constexpr EmuPacing kThroughputPacing = kSlowBuild ? EmuPacing::HostPaced : EmuPacing::RealTime;
 
 void expectClean(TagCheckChannel& u, const char* what)
 {
@@ -30,7 +34,7 @@ void expectClean(TagCheckChannel& u, const char* what)
 
 TEST_F(StreamTest, TenSecondsOfAllFourDdcsInRealTime)
 {
-    OpenStreaming(EmuPacing::RealTime);
+    OpenStreaming(kThroughputPacing);
     const unsigned mask = bit(LOGCH_HF1) | bit(LOGCH_HF2) | bit(LOGCH_VHF12);
     SetEnables(gs, mask, 3);
     ResetUsers();
@@ -44,11 +48,15 @@ TEST_F(StreamTest, TenSecondsOfAllFourDdcsInRealTime)
         TagCheckChannel& u = *users[l];
         expectClean(u, "10 s run");
         EXPECT_EQ(u.packets.load(), delivered) << "logch " << l;
-        EXPECT_NEAR(u.Rate(), 1e6 / 8192.0, 1.0) << "logch " << l;
+        if (!kSlowBuild) {
+            EXPECT_NEAR(u.Rate(), 1e6 / 8192.0, 1.0) << "logch " << l;
+        }
         std::printf("10 s run, logch %d: %llu packets, %.2f packets/s\n", l,
                     static_cast<unsigned long long>(u.packets.load()), u.Rate());
     }
-    EXPECT_GE(delivered, 1200u);
+    if (!kSlowBuild) {
+        EXPECT_GE(delivered, 1200u);
+    }
     for (int l : {LOGCH_HF12, LOGCH_VHF1, LOGCH_VHF2})
         EXPECT_EQ(users[l]->packets.load(), 0u);
     EXPECT_EQ(board().PacketsDropped(), 0u);
@@ -66,7 +74,7 @@ class StreamRates : public StreamTest, public ::testing::WithParamInterface<Rate
 TEST_P(StreamRates, PacketsPerSecondAtEachRate)
 {
     const RateCase c = GetParam();
-    OpenStreaming(EmuPacing::RealTime);
+    OpenStreaming(kThroughputPacing);
     SetEnables(gs, c.mask, c.rate);
     ResetUsers();
     ASSERT_TRUE(ds->Start());
@@ -79,7 +87,9 @@ TEST_P(StreamRates, PacketsPerSecondAtEachRate)
         TagCheckChannel& u = *users[l];
         expectClean(u, "rate run");
         EXPECT_EQ(u.packets.load(), Delivered());
-        EXPECT_NEAR(u.Rate(), 1e6 / 8192.0, 1.0) << "logch " << l;
+        if (!kSlowBuild) {
+            EXPECT_NEAR(u.Rate(), 1e6 / 8192.0, 1.0) << "logch " << l;
+        }
         std::printf("rate index %d (%d samples/s), logch %d: %.2f packets/s\n", c.rate, 250000 << c.rate, l,
                     u.Rate());
     }
