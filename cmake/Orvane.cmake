@@ -44,9 +44,13 @@ function(orvane_tests prefix)
       ORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
       ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ORVANE_PYTHON="/usr/bin/python3")
-    gtest_discover_tests(${exe}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    # One CTest entry per program: each program runs its cases in one process,
+    # so fixtures that call the Python references run once per program.
+    add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${exe} PROPERTIES TIMEOUT 600)
+    if(labels)
+      set_tests_properties(${exe} PROPERTIES LABELS "${labels}")
+    endif()
   endforeach()
 endfunction()
