@@ -14,8 +14,11 @@ PACKAGES=(
   libcurl4-openssl-dev libcairo2-dev
   # signal processing, audio, USB
   libfftw3-dev libfaad-dev librtaudio-dev libsamplerate0-dev libusb-1.0-0-dev
+  # a sound server with a null sink for checking audio output on machines
+  # without a sound card
+  pulseaudio pulseaudio-utils
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libliquid-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libliquid-dev umockdev libumockdev-dev
   xvfb xauth imagemagick python3 python3-numpy python3-scipy
   # fonts and locales
   fonts-dejavu-core fonts-font-awesome locales tzdata
