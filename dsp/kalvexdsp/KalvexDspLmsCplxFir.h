@@ -6,6 +6,7 @@
 
 class CKalvexDspLmsCplxFir : public CKalvexDspLmsFir {
 public:
+    ~CKalvexDspLmsCplxFir() override;
     int32_t Process(float* output, float* input, int32_t count, int32_t& consumed) override;
     void ResetVar() override;
     void FreeVar() override;
@@ -14,7 +15,6 @@ protected:
     CKalvexDspLmsCplxFir(CKalvexDspObj* parent, int32_t id, const char* name, bool enable, int32_t blockLen,
                          int32_t decorrelationDelay, int32_t taps, float leak, float step, bool outputError,
                          bool propagate);
-    ~CKalvexDspLmsCplxFir() override;
 
 private:
     void _Restart();

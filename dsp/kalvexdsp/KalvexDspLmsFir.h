@@ -26,6 +26,7 @@
 
 class CKalvexDspLmsFir : public CKalvexDspInPlace {
 public:
+    ~CKalvexDspLmsFir() override;
     static constexpr int32_t kMaxTaps = 256;
     static constexpr float kDivergeLimit = 1e6f;
 
@@ -69,7 +70,6 @@ protected:
     CKalvexDspLmsFir(CKalvexDspObj* parent, int32_t id, const char* name, bool enable, int32_t blockLen,
                      int32_t decorrelationDelay, int32_t taps, float leak, float step, bool outputError,
                      int32_t sampleType, bool propagate);
-    ~CKalvexDspLmsFir() override;
 
     // Leak and step for the rounded user parameters A, B (0..100).
     virtual void _MapParams(int32_t a, int32_t b, float& leak, float& step) const = 0;

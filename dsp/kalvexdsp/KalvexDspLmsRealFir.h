@@ -5,6 +5,7 @@
 
 class CKalvexDspLmsRealFir : public CKalvexDspLmsFir {
 public:
+    ~CKalvexDspLmsRealFir() override;
     int32_t Process(float* output, float* input, int32_t count, int32_t& consumed) override;
     void ResetVar() override;
     void FreeVar() override;
@@ -13,7 +14,6 @@ protected:
     CKalvexDspLmsRealFir(CKalvexDspObj* parent, int32_t id, const char* name, bool enable, int32_t blockLen,
                          int32_t decorrelationDelay, int32_t taps, float leak, float step, bool outputError,
                          bool propagate);
-    ~CKalvexDspLmsRealFir() override;
 
 private:
     void _Restart();
