@@ -53,7 +53,8 @@ public:
     // condition of the endpoint on the device and in the host.
     virtual bool Reset() = 0;
     // Queues a transfer of `length` bytes into `buffer` in the slot. False
-    // when the slot is busy or the host refused it (nothing is then queued).
+    // when the slot is busy (queued, or back but not yet finished) or the
+    // host refused it (nothing is then queued).
     // The buffer must stay valid until the transfer is finished or aborted.
     virtual bool Submit(int slot, uint8_t* buffer, uint32_t length) = 0;
     // Waits up to timeoutMs for the slot's transfer to come back; true when

@@ -463,7 +463,9 @@ bool CEmuBoard::BulkSubmit(uint32_t generation, int slot, uint8_t* buffer, uint3
             slot >= static_cast<int>(_slots.size()) || buffer == nullptr || length == 0)
             return false;
         Slot& s = _slots[static_cast<size_t>(slot)];
-        if (s.status == UsbXferStatus::Pending)
+        // A transfer that came back must be finished before its slot is
+        // queued again, or its data would be overwritten unseen.
+        if (s.status != UsbXferStatus::Idle)
             return false;
         if (_cfg.rejectSubmitFrom >= 0 && _submitted >= _cfg.rejectSubmitFrom)
             return false;

@@ -79,7 +79,9 @@ public:
             length > 0x7FFFFFFFu)
             return false;
         Slot& s = _slots[static_cast<size_t>(slot)];
-        if (s.status == UsbXferStatus::Pending)
+        // A transfer that came back must be finished before its slot is
+        // queued again, or its data would be overwritten unseen.
+        if (s.status != UsbXferStatus::Idle)
             return false;
         libusb_fill_bulk_transfer(s.xfer, _handle, _address, buffer, static_cast<int>(length), &Callback, &s, 0);
         s.status = UsbXferStatus::Pending;
