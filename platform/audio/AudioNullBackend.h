@@ -1,0 +1,41 @@
+// The null audio back end: one output device, "null:0", that plays nothing
+// but takes the audio at the real rate - a clock thread of its own renders
+// one 10 ms period after the other against the steady clock - so that the
+// voices' queues fill and drain as on a sound card. With a file name it
+// writes everything it renders (16-bit stereo at its rate) to that WAV
+// file; each opening of the device starts the file anew.
+//
+// When the clock thread falls behind (a busy machine) it catches up by
+// rendering the missed periods at once, up to half a second; beyond that it
+// starts counting again from the present.
+#pragma once
+
+#include <string>
+
+#include "AudioBackend.h"
+
+class CAudioNullBackend : public CAudioBackend {
+public:
+    // rate: the device rate (8000 to 192000 Hz, else 48000); wavPath: empty
+    // for no recording.
+    CAudioNullBackend(uint32_t rate, std::string wavPath);
+
+    const char* GetName() const override { return _wavPath.empty() ? "null" : "wav"; }
+    AudioResult EnumerateDevices(std::vector<AudioDeviceInfo>& devices) override;
+    AudioResult GetDefaultDeviceName(std::wstring& name) override;
+
+    uint32_t GetRate() const { return _rate; }
+    const std::string& GetWavPath() const { return _wavPath; }
+
+    static const wchar_t* const kDeviceId;
+
+protected:
+    AudioResult _ResolveDevice(const wchar_t* id, std::wstring& resolved) override;
+    std::shared_ptr<CAudioDeviceStream> _CreateStream(const std::wstring& resolved, AudioResult* result) override;
+
+private:
+    std::wstring _DeviceName() const;
+
+    uint32_t _rate = 48000;
+    std::string _wavPath;
+};

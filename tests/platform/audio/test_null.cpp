@@ -1,0 +1,161 @@
+// The null device plays on a clock thread of its own: it takes audio at the
+// real rate, voices come and go while it runs, and what it plays reaches its
+// WAV file. Timing checks are generous (loaded machines).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "audio_reference.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioNullBackend.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+AudioResult SubmitSilence(CAudioSourceVoice* v, uint32_t frames)
+{
+    std::vector<int16_t> pcm((size_t)frames * 2, 0);
+    AudioBuffer b;
+    b.audioBytes = frames * 4;
+    b.pAudioData = reinterpret_cast<const uint8_t*>(pcm.data());
+    return v->SubmitSourceBuffer(&b);
+}
+
+}  // namespace
+
+TEST(AudioNullDevice, ConsumesAtTheRealRate)
+{
+    auto backend = std::make_shared<CAudioNullBackend>(48000, "");
+    CAudioEngine* engine = nullptr;
+    ASSERT_EQ(CreateAudioEngineOn(backend, &engine), AUDIO_OK);
+    CAudioMasteringVoice* master = nullptr;
+    ASSERT_EQ(engine->CreateMasteringVoice(&master, 2, 62500), AUDIO_OK);
+    const AudioWaveFormat f = AudioPcm16Format(31250, 2);
+    CAudioSourceVoice* v = nullptr;
+    ASSERT_EQ(engine->CreateSourceVoice(&v, &f), AUDIO_OK);
+    // 1.5 s of audio queued, played for about 0.5 s.
+    for (int i = 0; i < 15; ++i)
+        ASSERT_EQ(SubmitSilence(v, 3125), AUDIO_OK);
+    const auto t0 = std::chrono::steady_clock::now();
+    v->Start();
+    std::this_thread::sleep_for(500ms);
+    AudioVoiceState s;
+    v->GetState(&s);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double expected = elapsed * 31250.0;
+    EXPECT_GT((double)s.samplesPlayed, 0.4 * expected) << "the device takes audio";
+    EXPECT_LT((double)s.samplesPlayed, 1.3 * expected + 3125) << "but not faster than real time";
+    EXPECT_GE(s.buffersQueued, 1u);
+    EXPECT_LT(s.buffersQueued, 15u);
+    engine->Release();
+}
+
+TEST(AudioNullDevice, VoicesComeAndGoWhileItPlays)
+{
+    auto backend = std::make_shared<CAudioNullBackend>(48000, "");
+    CAudioEngine* engine = nullptr;
+    ASSERT_EQ(CreateAudioEngineOn(backend, &engine), AUDIO_OK);
+    CAudioMasteringVoice* master = nullptr;
+    ASSERT_EQ(engine->CreateMasteringVoice(&master, 2, 48000), AUDIO_OK);
+    const AudioWaveFormat f = AudioPcm16Format(15625, 2);
+    const auto end = std::chrono::steady_clock::now() + 600ms;
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        CAudioSourceVoice* v = nullptr;
+        ASSERT_EQ(engine->CreateSourceVoice(&v, &f), AUDIO_OK);
+        v->Start();
+        SubmitSilence(v, 256);
+        SubmitSilence(v, 256);
+        std::this_thread::sleep_for(3ms);
+        v->SetVolume(0.5f);
+        v->Stop();
+        v->FlushSourceBuffers();
+        v->DestroyVoice();
+        ++rounds;
+    }
+    EXPECT_GT(rounds, 5);
+    engine->Release();
+}
+
+TEST(AudioNullDevice, EnginesOnManyThreads)
+{
+    auto backend = std::make_shared<CAudioNullBackend>(48000, "");
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 10; ++k) {
+                CAudioEngine* engine = nullptr;
+                if (CreateAudioEngineOn(backend, &engine) != AUDIO_OK) {
+                    ++failures;
+                    return;
+                }
+                CAudioMasteringVoice* master = nullptr;
+                if (engine->CreateMasteringVoice(&master, 2, 62500) != AUDIO_OK)
+                    ++failures;
+                const AudioWaveFormat f = AudioPcm16Format(t % 2 ? 31250 : 62500, 2);
+                CAudioSourceVoice* v = nullptr;
+                if (master && engine->CreateSourceVoice(&v, &f) == AUDIO_OK) {
+                    v->Start();
+                    SubmitSilence(v, 256);
+                    std::this_thread::sleep_for(2ms);
+                }
+                engine->Release();
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(AudioNullDevice, WritesWhatItPlaysToItsWavFile)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("orvane_null_" + std::to_string(getpid()) + ".wav")).string();
+    {
+        auto backend = std::make_shared<CAudioNullBackend>(32000, path);
+        CAudioEngine* engine = nullptr;
+        ASSERT_EQ(CreateAudioEngineOn(backend, &engine), AUDIO_OK);
+        CAudioMasteringVoice* master = nullptr;
+        ASSERT_EQ(engine->CreateMasteringVoice(&master, 2, 32000), AUDIO_OK);
+        const AudioWaveFormat f = AudioPcm16Format(32000, 1);
+        CAudioSourceVoice* v = nullptr;
+        ASSERT_EQ(engine->CreateSourceVoice(&v, &f), AUDIO_OK);
+        // 0.4 s of 500 Hz at half scale, mono.
+        std::vector<int16_t> pcm(12800);
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = (int16_t)std::lround(16384.0 * std::sin(2 * M_PI * 500.0 * (double)i / 32000.0));
+        AudioBuffer b;
+        b.audioBytes = (uint32_t)(pcm.size() * 2);
+        b.pAudioData = reinterpret_cast<const uint8_t*>(pcm.data());
+        ASSERT_EQ(v->SubmitSourceBuffer(&b), AUDIO_OK);
+        v->Start();
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        AudioVoiceState s;
+        do {
+            std::this_thread::sleep_for(20ms);
+            v->GetState(&s);
+        } while (s.buffersQueued > 0 && std::chrono::steady_clock::now() < end);
+        EXPECT_EQ(s.buffersQueued, 0u);
+        std::this_thread::sleep_for(60ms);
+        engine->Release();
+    }
+    const ToneAnalysis a = AnalyzeTone(path, 500.0, 0.5);
+    EXPECT_EQ(a.rate, 32000);
+    ASSERT_EQ(a.channels.size(), 2u);
+    for (const auto& c : a.channels) {
+        EXPECT_NEAR(c.peakHz, 500.0, 1.0);
+        EXPECT_NEAR(c.offset - c.onset, 0.4, 0.01) << "all of it, once";
+        EXPECT_EQ(c.gapWindows, 0);
+        EXPECT_GT(c.snrDb, 60.0);
+    }
+    std::filesystem::remove(path);
+}
