@@ -25,11 +25,6 @@ using namespace kt;
 
 namespace {
 
-const Ipp32fc* C(const std::vector<float>& v)
-{
-    return reinterpret_cast<const Ipp32fc*>(v.data());
-}
-
 Ipp32fc* C(std::vector<float>& v)
 {
     return reinterpret_cast<Ipp32fc*>(v.data());

@@ -58,12 +58,14 @@ std::unique_ptr<CKalvexDspLmsFir> MakeSetUp(Kind k, const Setup& s)
     auto node = Make(k);
     if (s.delay >= 0 || s.block != 1984)
         node->SetBuffersLen(s.block, s.delay >= 0 ? s.delay : node->GetDecorrelationDelay(), 0, 0);
-    if (s.taps > 0)
+    if (s.taps > 0) {
         EXPECT_TRUE(node->SetLmsFirTaps(s.taps));
-    else
+    } else {
         node->Reset(false);
-    if (!std::isnan(s.p1))
+    }
+    if (!std::isnan(s.p1)) {
         EXPECT_TRUE(node->SetLmsParams(s.p1, s.p2));
+    }
     return node;
 }
 
