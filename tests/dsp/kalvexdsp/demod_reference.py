@@ -115,9 +115,9 @@ def sam(c, x, p):
 def ssb(c, x, p):
     rate, lo, hi, f1, f2, first = p
     out["ssb.%s.y" % c] = x.real
-    spec = np.fft.fft(x)
+    spectrum = np.fft.fft(x)
     f = np.fft.fftfreq(x.size, 1.0 / rate)
-    ideal = np.fft.ifft(np.where((f >= lo) & (f <= hi), spec, 0)).real
+    ideal = np.fft.ifft(np.where((f >= lo) & (f <= hi), spectrum, 0)).real
     _, (r1, r2) = fit(ideal, rate, [abs(f1), abs(f2)], first)
     out["ssb.%s.ref_a1" % c] = [r1]
     out["ssb.%s.ref_a2" % c] = [r2]
