@@ -202,16 +202,17 @@ private:
     // One demodulated block into the staging buffer; false when the WFM
     // path has no finished block yet.
     bool _DemodulateBlock(const float* input);
-    void _ModeStep(bool& complexPath, bool& wfmFrames);
-    bool _WfmStep();
-    void _PostNodes(bool complexPath);
-    void _Stage(bool complexPath, bool wfmFrames, const float* audio, int32_t len);
+    void _ModeStep(int32_t n, bool& complexPath);
+    bool _WfmStep(int32_t n);
+    void _PostNodes(int32_t n, bool complexPath);
+    void _Stage(bool complexPath, const float* audio, int32_t len);
     int32_t _Emit(float* output, int32_t L, int32_t& consumed);
 
     // Pure checks: the proposed setting against the nodes' own checks.
     bool _CheckMode(int32_t code, float rate, float ifBw, float ifOffset);
     bool _CheckIf(const char* modeName, float rate, float ifBw, float ifOffset);
     bool _CheckInterpFor(int32_t code, float rate, const char* modeName);
+    bool _CheckInterpFilter(float rate);
     bool _CheckNcoFor(CKalvexDspSubNco* nco, float freq, float rate, const char* modeName);
     bool _CheckWfm(float rate, float ifBw, float ifOffset, bool ifEnabled);
     bool _InterpWanted(int32_t code, float rate) const;
@@ -222,6 +223,7 @@ private:
     void _ProgramRttyNco(float audioRate);
     void _RateChanged(float rate, bool force);
     void _ResetAgc();
+    bool _IsSubSpectrum(const CKalvexDspObj* child) const;
     // Feeds an in-place member count samples in pieces it accepts.
     static void _RunInPlace(CKalvexDspInPlace* node, float* samples, int32_t count, int32_t sampleType);
     void _Print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
@@ -229,7 +231,6 @@ private:
     // Reserved flags (plain accessors).
     uint8_t _reservedA = 0;
     uint8_t _reservedB = 0;
-    CKalvexDspObj* _pDecimators = nullptr;
     float _rate = 0.0f;
     int32_t _demodCode = 0;
     float _ifBw = 0.0f;
@@ -260,7 +261,8 @@ private:
     std::vector<float> _workQ;    // Q parts
     std::vector<float> _cplx;     // complex path / real path widened
     std::vector<float> _interpBuf; // interpolated audio, complex
-    std::vector<float> _wfmOut;   // WFM frames (left, right)
+    std::vector<float> _wfmOut;   // WFM frames (left, right) gathered to a block
+    int32_t _wfmFill = 0;         // frames in _wfmOut
     std::vector<float> _stage;    // staged frames (left, right)
 
     // Members, in construction order.
