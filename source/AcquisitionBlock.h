@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 #include "source/DataSourceOrvane.h"
 
@@ -50,4 +51,19 @@ struct AcquisitionBlock {
     // back failed or timed out.
     std::atomic<uint64_t> nPacketsDelivered{0};
     std::atomic<uint64_t> nXferFailures{0};
+
+    // Recording and playback keep separate file slots: pFile (12.) is the
+    // recording being appended, pPlayFile the opened recording the playback
+    // thread reads. A recording started in file mode can therefore never
+    // touch the file being played.
+    std::atomic<FILE*> pPlayFile{nullptr};
+    // Held by the acquisition thread while it appends one packet and by the
+    // GUI thread while it detaches the recording, so that the file is never
+    // closed under a write.
+    std::mutex recFileLock;
+    // Bytes appended to the recording (header not counted) and the error of
+    // the first append that failed (errno; 0 none). After a failure nothing
+    // more is appended until the recording is stopped.
+    std::atomic<uint64_t> nRecBytesWritten{0};
+    std::atomic<int32_t> nRecWriteError{0};
 };

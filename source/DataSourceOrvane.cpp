@@ -8,6 +8,7 @@
 #include <new>
 
 #include "source/AcquisitionBlock.h"
+#include "source/AppPlaybackThread.h"
 
 // Sample words travel little-endian and are handed on as they are.
 static_assert(std::endian::native == std::endian::little, "sample words are copied without byte swapping");
@@ -133,13 +134,20 @@ CDataSourceOrvane::CDataSourceOrvane(GuiStatus* pGuiStatus)
     // yet when the global instance is built.
     , _nFpgaVhfBandIdx(GuiStatusDefaults().nVHFBandIdx)
 {
+    _pPlaybackInfo = new PlaybackFileInfo{};
+    _pPlaybackThread = new CAppPlaybackThread(this);
 }
 
 CDataSourceOrvane::~CDataSourceOrvane()
 {
     Close();
     _acqThread.Stop();
+    _ClosePlaybackFile();
+    delete _pPlaybackThread;
+    _pPlaybackThread = nullptr;
     _FreeBuffers();
+    delete _pPlaybackInfo;
+    _pPlaybackInfo = nullptr;
 }
 
 bool CDataSourceOrvane::_DemuxSetUser(int32_t logch, CDspChannel* user)

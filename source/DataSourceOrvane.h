@@ -204,6 +204,49 @@ public:
     // runs or when nothing streams. The shell shows it and calls Stop.
     int32_t StreamingError() const;
 
+    // --- Recording, playback and segment export (DataSourceOrvaneRecord.cpp).
+    // GUI thread.
+    // Starts a recording of the stream into the file: the 128-byte header
+    // with the live status, then the acquisition thread appends every
+    // packet. 0; -1 already recording; -2 the file cannot be created; -4 the
+    // header cannot be written; -5 the receiver is not streaming.
+    int StartRecFile(const char* path);
+    // Ends the recording: detaches the file (waiting for a packet being
+    // appended), closes it, clears the flag. 0, or minus the errno of a
+    // failed append or close; 0 when no recording is active.
+    int StopRecFile();
+    // Stops a recording whose appends failed (full disk). 0 while all is
+    // well, else minus the errno of the failure (the recording is then
+    // stopped). Call once per frame.
+    int RecPoll();
+    // The failure of the last recording's appends (errno), 0 none.
+    int32_t RecWriteError() const;
+    // Bytes appended to the current (or last) recording.
+    uint64_t RecBytesWritten() const;
+    // Opens a recording for playback (null: the last opened path) and makes
+    // its status the live one. 0; -1 open failed (or the receiver streams);
+    // -2 the last path cannot be opened again; -3 header short; -4 unknown
+    // magic; -5 status length outside 0..90; -6 status short; -7 padding
+    // short; -8 file size unreadable.
+    int OpenPlaybackFile(const char* path);
+    // Stops the playback thread, restores the calibration factor and closes
+    // the opened file. Returns 0; nothing happens when no playback runs.
+    int StopPlayback();
+    // Stops playback and closes an opened file even when it was never
+    // played (program end, close).
+    void _ClosePlaybackFile();
+    // Exports the packets between two marker indexes of the opened file into
+    // a new file, with the opened file's own status in its header. 1 when
+    // the copy was handed to the playback thread; -1 allocation; -2 no file,
+    // bad arguments, or the thread cannot take the request; -3 an export is
+    // still running; -4 the file cannot be created; -5 the header cannot be
+    // written. A refused export leaves no file behind.
+    int SaveSegmentFile(const char* path, int32_t startIdx, int32_t endIdx);
+    // Fills the display name of the opened recording.
+    void _SetFileDisplayName(const char* path);
+    // Acquisition thread: appends one packet to the attached recording.
+    static void _RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len);
+
     // 1. the live status record, fixed at construction
     GuiStatus* _pGuiStatus;
     // 2. the board's USB device object (owned; null while closed)
@@ -231,8 +274,8 @@ public:
     // 11. recording active, recording start time (seconds since 1970); set by the recorder
     bool _bRecording = false;
     int64_t _tRecStartTime = 0;
-    // 12. playback active, opened recording's information, playback thread;
-    //     provided with the playback operations
+    // 12. playback active, opened recording's information, playback thread
+    //     (both owned, built with the object)
     bool _bPlayback = false;
     PlaybackFileInfo* _pPlaybackInfo = nullptr;
     CAppPlaybackThread* _pPlaybackThread = nullptr;

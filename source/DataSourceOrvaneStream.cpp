@@ -89,6 +89,10 @@ bool CDataSourceOrvane::Start()
     if (_bStreaming)
         return true;
     GuiStatus& gs = *_pGuiStatus;
+    if (_bPlayback) {
+        printf("CDataSourceOrvane::Start ERROR: a recording is playing\n");
+        return false;
+    }
     if (!_bOpened || !_pUsbDevice) {
         printf("CDataSourceOrvane::Start ERROR: receiver not open\n");
         return false;
@@ -240,10 +244,7 @@ void CDataSourceOrvane::_UsbThreadProc(CAppThread* thread)
                 const DemuxUserCB cb = blk->pUserCB;
                 if (cb != nullptr)
                     __DemuxUser(buf, len, blk->demuxTable, blk->nDemuxRows, cb);
-                if (FILE* f = blk->pFile.load(std::memory_order_acquire)) {
-                    std::fwrite(buf, 1, len, f);
-                    blk->nKBytesWritten.fetch_add(static_cast<int32_t>(len >> 10), std::memory_order_relaxed);
-                }
+                _RecAppendPacket(blk, buf, len);
                 blk->nPacketsDelivered.fetch_add(1, std::memory_order_release);
             } else {
                 // The packet is lost; the transfer goes back into the ring so
@@ -299,6 +300,7 @@ bool CDataSourceOrvane::Close()
 {
     if (_bStreaming)
         Stop();
+    _ClosePlaybackFile();
     // An acquisition that ended on its own is waited for too, whatever the
     // streaming flag says.
     _acqThread.Stop();

@@ -1,0 +1,299 @@
+// Recording and playback files of the data source: starting and stopping a
+// recording (the acquisition thread appends the packets), opening a
+// recording for playback, stopping playback, and exporting a segment of the
+// opened recording through the playback thread.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "source/AcquisitionBlock.h"
+#include "source/AppPlaybackThread.h"
+#include "source/DataSourceOrvane.h"
+#include "source/Kx4File.h"
+
+namespace {
+
+constexpr size_t kPathMax = sizeof(PlaybackFileInfo::szPath) - 1;  // 519
+
+// Closes a file that a failed export created and removes it.
+void dropCreatedFile(FILE* f, const char* path)
+{
+    if (f != nullptr)
+        std::fclose(f);
+    if (std::remove(path) != 0)
+        printf("CDataSourceOrvane::SaveSegmentFile(...) ERROR: deleting corrupted file failed!\n");
+}
+
+} // namespace
+
+int CDataSourceOrvane::StartRecFile(const char* path)
+{
+    if (_bRecording)
+        return -1;
+    if (path == nullptr || path[0] == '\0')
+        return -2;
+    // Only a running stream has packets to record; in file mode the
+    // recording slot stays empty, whatever asks for it.
+    AcquisitionBlock* blk = _pAcqBlock;
+    if (blk == nullptr || !IsStreaming()) {
+        printf("CDataSourceOrvane::StartRecFile ERROR: the receiver is not streaming\n");
+        return -5;
+    }
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr)
+        return -2;
+    // Unbuffered: every packet goes to the system in one write, so that a
+    // full disk shows at the write that hit it.
+    std::setvbuf(f, nullptr, _IONBF, 0);
+
+    const int64_t start = static_cast<int64_t>(std::time(nullptr));
+    printf("Saving RecFileSignature (%d Bytes)\n", KX4_SIGNATURE_BYTES);
+    printf("Saving GuiStatus        (%d Bytes)\n", static_cast<int>(sizeof(GuiStatus)));
+    printf("Padding GuiStatus(0x55) (%d Bytes)\n", KX4_PAD_BYTES);
+    uint8_t header[KX4_HEADER_BYTES];
+    Kx4BuildHeader(header, start, *_pGuiStatus, KX4_PAD_RECORDING);
+    if (std::fwrite(header, 1, sizeof header, f) != sizeof header) {
+        std::fclose(f);
+        return -4;
+    }
+    _tRecStartTime = start;
+    {
+        std::lock_guard lock(blk->recFileLock);
+        blk->nRecBytesWritten.store(0);
+        blk->nKBytesWritten.store(0);
+        blk->nRecWriteError.store(0);
+        blk->pFile.store(f, std::memory_order_release);
+    }
+    _bRecording = true;
+    return 0;
+}
+
+int CDataSourceOrvane::StopRecFile()
+{
+    if (!_bRecording)
+        return 0;
+    _bRecording = false;
+    AcquisitionBlock* blk = _pAcqBlock;
+    if (blk == nullptr)
+        return 0;
+    FILE* f = nullptr;
+    {
+        // Waits for a packet being appended; the thread sees no file after.
+        std::lock_guard lock(blk->recFileLock);
+        f = blk->pFile.exchange(nullptr, std::memory_order_acq_rel);
+    }
+    int result = -blk->nRecWriteError.load();
+    if (f != nullptr && std::fclose(f) != 0 && result == 0)
+        result = -(errno != 0 ? errno : EIO);
+    return result;
+}
+
+int CDataSourceOrvane::RecPoll()
+{
+    if (!_bRecording || _pAcqBlock == nullptr)
+        return 0;
+    const int32_t err = _pAcqBlock->nRecWriteError.load(std::memory_order_acquire);
+    if (err == 0)
+        return 0;
+    printf("CDataSourceOrvane::RecPoll recording stopped: write error %d (%s)\n", err, std::strerror(err));
+    StopRecFile();
+    return -err;
+}
+
+int32_t CDataSourceOrvane::RecWriteError() const
+{
+    return _pAcqBlock != nullptr ? _pAcqBlock->nRecWriteError.load(std::memory_order_acquire) : 0;
+}
+
+uint64_t CDataSourceOrvane::RecBytesWritten() const
+{
+    return _pAcqBlock != nullptr ? _pAcqBlock->nRecBytesWritten.load(std::memory_order_acquire) : 0;
+}
+
+void CDataSourceOrvane::_RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len)
+{
+    if (blk->pFile.load(std::memory_order_acquire) == nullptr)
+        return;
+    std::lock_guard lock(blk->recFileLock);
+    FILE* f = blk->pFile.load(std::memory_order_relaxed);
+    if (f == nullptr || blk->nRecWriteError.load(std::memory_order_relaxed) != 0)
+        return;
+    errno = 0;
+    const size_t n = std::fwrite(packet, 1, len, f);
+    const uint64_t total = blk->nRecBytesWritten.load(std::memory_order_relaxed) + n;
+    blk->nRecBytesWritten.store(total, std::memory_order_release);
+    const uint64_t kb = total >> 10;
+    blk->nKBytesWritten.store(kb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(kb), std::memory_order_relaxed);
+    if (n != len) {
+        const int e = errno != 0 ? errno : EIO;
+        blk->nRecWriteError.store(e, std::memory_order_release);
+        printf("CDataSourceOrvane: recording write error (%s) after %llu bytes\n", std::strerror(e),
+               static_cast<unsigned long long>(total));
+    }
+}
+
+int CDataSourceOrvane::OpenPlaybackFile(const char* path)
+{
+    // The channels read the live status while samples flow: it is replaced
+    // only when nothing streams.
+    if (_bStreaming) {
+        printf("CDataSourceOrvane::OpenPlaybackFile ERROR: the receiver is streaming\n");
+        return -1;
+    }
+    if (_pAcqBlock == nullptr || _pAcqBlock->pXferArea == nullptr)
+        _AllocBuffers();
+    AcquisitionBlock* blk = _pAcqBlock;
+    if (blk == nullptr || blk->pXferArea == nullptr)
+        return -1;
+    StopPlayback();
+    PlaybackFileInfo& info = *_pPlaybackInfo;
+    CAppPlaybackThread& th = *_pPlaybackThread;
+    th._bEnded.store(false);
+
+    int openError = -1;
+    if (path != nullptr) {
+        // A longer path could not be reopened as stored.
+        if (std::strlen(path) > kPathMax) {
+            printf("CDataSourceOrvane::OpenPlaybackFile ERROR: path longer than %d characters\n",
+                   static_cast<int>(kPathMax));
+            return -1;
+        }
+        bNewFile = std::strcmp(path, info.szPath) != 0;
+        std::memset(info.szPath, 0, sizeof info.szPath);
+        std::memcpy(info.szPath, path, std::strlen(path));
+    } else {
+        openError = -2;
+    }
+    // A file opened earlier and never played is let go first.
+    if (FILE* old = blk->pPlayFile.exchange(nullptr, std::memory_order_acq_rel))
+        std::fclose(old);
+
+    FILE* f = info.szPath[0] != '\0' ? std::fopen(info.szPath, "rb") : nullptr;
+    if (f == nullptr)
+        return openError;
+
+    Kx4HeaderInfo h;
+    const int rc = Kx4ReadHeader(f, &h);
+    if (rc != 0) {
+        std::fclose(f);
+        return rc;
+    }
+    struct stat st;
+    if (::fstat(fileno(f), &st) != 0 || st.st_size < h.payloadOffset) {
+        std::fclose(f);
+        return -8;
+    }
+
+    info.llStartTime = h.startTime;
+    if (!_bRecording)
+        _tRecStartTime = h.startTime;
+    info.fileStatus = h.status;
+    info.ulPayloadBytes = static_cast<uint64_t>(st.st_size) - static_cast<uint64_t>(h.payloadOffset);
+    info.ulTotalMs = 0;
+    info.uPacketBytes = 0;
+    info.dPacketUs = 0.0;
+    info.llSegStartByte = info.llSegStartMs = info.llSegEndByte = info.llSegEndMs = 0;
+
+    // The file's status becomes the live one (validated on loading), with
+    // the board's presence kept, file mode selected, and the antenna bias
+    // off: playing a file never switches the bias on.
+    GuiStatus live = h.status;
+    live.bDevicePresent = _pGuiStatus->bDevicePresent;
+    live.nFileSource = 1;
+    for (uint8_t& b : live.biasOn)
+        b = 0;
+    *_pGuiStatus = live;
+
+    blk->nPayloadOffset = h.payloadOffset;
+    if (!_bRecording)
+        blk->nKBytesWritten.store(0);
+    blk->pPlayFile.store(f, std::memory_order_release);
+    _SetFileDisplayName(info.szPath);
+    return 0;
+}
+
+int CDataSourceOrvane::StopPlayback()
+{
+    if (!_bPlayback)
+        return 0;
+    _pGuiStatus->dFreqCalFactor = _dSavedFreqCalFactor;
+    printf("STOP PLAYBACK\n");
+    _pPlaybackThread->Stop();
+    _bPlayback = false;
+    if (_pAcqBlock != nullptr) {
+        if (FILE* f = _pAcqBlock->pPlayFile.exchange(nullptr, std::memory_order_acq_rel)) {
+            printf("CLOSE PLAYBACK\n");
+            std::fclose(f);
+        }
+    }
+    return 0;
+}
+
+void CDataSourceOrvane::_ClosePlaybackFile()
+{
+    StopPlayback();
+    if (_pPlaybackThread != nullptr)
+        _pPlaybackThread->Stop();
+    if (_pAcqBlock != nullptr) {
+        if (FILE* f = _pAcqBlock->pPlayFile.exchange(nullptr, std::memory_order_acq_rel))
+            std::fclose(f);
+    }
+}
+
+int CDataSourceOrvane::SaveSegmentFile(const char* path, int32_t startIdx, int32_t endIdx)
+{
+    PlaybackFileInfo& info = *_pPlaybackInfo;
+    CAppPlaybackThread& th = *_pPlaybackThread;
+    if (info.ulPayloadBytes == 0 || info.uPacketBytes == 0)
+        return -2;
+    if (th.pSegmentFile.load(std::memory_order_acquire) != nullptr)
+        return -3;
+    if (path == nullptr || path[0] == '\0' || std::strlen(path) >= sizeof th.szSegmentPath)
+        return -2;
+    // The thread copies the payload: without it, or with markers it would
+    // refuse, nothing is created.
+    if (!th.IsActive() || th.pPlaybackArgs == nullptr)
+        return -2;
+    if (startIdx < th.nMkFirst || startIdx >= th.nMkLast || endIdx <= th.nMkFirst || endIdx > th.nMkLast)
+        return -2;
+    // Creating the segment over the recording it is taken from would
+    // destroy the source.
+    FILE* source = _pAcqBlock != nullptr ? _pAcqBlock->pPlayFile.load(std::memory_order_acquire) : nullptr;
+    struct stat target, opened;
+    if (source != nullptr && ::stat(path, &target) == 0 && ::fstat(fileno(source), &opened) == 0 &&
+        target.st_dev == opened.st_dev && target.st_ino == opened.st_ino) {
+        printf("CDataSourceOrvane::SaveSegmentFile(...) ERROR: the segment cannot replace its own recording\n");
+        return -4;
+    }
+
+    int32_t first = startIdx;
+    const uint64_t startByte = th.MarkerToOffset(&first, info);
+    const uint64_t startMs = PayloadBytesToUs(startByte, info) / 1000;
+    const int64_t headerTime = info.llStartTime + static_cast<int64_t>(startMs / 1000);
+    uint8_t header[KX4_HEADER_BYTES];
+    Kx4BuildHeader(header, headerTime, info.fileStatus, KX4_PAD_SEGMENT);
+
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr)
+        return -4;
+    if (std::fwrite(header, 1, sizeof header, f) != sizeof header || std::fflush(f) != 0) {
+        dropCreatedFile(f, path);
+        return -5;
+    }
+    std::memset(th.szSegmentPath, 0, sizeof th.szSegmentPath);
+    std::memcpy(th.szSegmentPath, path, std::strlen(path));
+    th.pSegmentFile.store(f, std::memory_order_release);
+    if (!th.SetPlaybackSegment(first, endIdx)) {
+        FILE* back = th.pSegmentFile.exchange(nullptr, std::memory_order_acq_rel);
+        if (back != nullptr)
+            dropCreatedFile(back, path);
+        return -2;
+    }
+    return 1;
+}
+
+void CDataSourceOrvane::_SetFileDisplayName(const char* path) { Kx4DisplayName(path, _szRecDisplayName); }

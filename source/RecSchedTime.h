@@ -1,0 +1,32 @@
+// Calendar arithmetic on AppDateTime values for the recording scheduler:
+// validity, conversion to and from a count of seconds (the wall-clock
+// reading taken as it stands, no time zone), adding seconds, ordering by
+// date then time, and time-of-day comparisons. Pure functions.
+#pragma once
+
+#include <cstdint>
+
+#include "app/AppDateTime.h"
+
+// Month 1..12, day 1..length of the month, hour 0..23, minute and second
+// 0..59, year 1970..9999.
+bool RecDateTimeValid(const AppDateTime& t);
+
+// Seconds since 1970-01-01 00:00 of the reading (the weekday is ignored).
+// Meaningful for valid values only.
+int64_t RecToSeconds(const AppDateTime& t);
+// The reading for a count of seconds, with its weekday (0 Monday .. 6 Sunday).
+AppDateTime RecFromSeconds(int64_t seconds);
+// t plus seconds (negative allowed), carried into a valid reading.
+AppDateTime RecAddSeconds(const AppDateTime& t, int64_t seconds);
+
+// -1, 0 or 1 as a lies before, at or after b: year, month, day, hour,
+// minute, second in that order.
+int RecCompare(const AppDateTime& a, const AppDateTime& b);
+// The same on hour, minute and second only.
+int RecCompareTimeOfDay(const AppDateTime& a, const AppDateTime& b);
+// Seconds of the day, 0..86399.
+int32_t RecSecondOfDay(const AppDateTime& t);
+
+// The date of d with the time of day of t (weekday from the date).
+AppDateTime RecWithDate(const AppDateTime& t, const AppDateTime& d);

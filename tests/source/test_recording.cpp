@@ -1,0 +1,301 @@
+// Recording from the emulated board: the file's payload is byte-equal to the
+// packets the demultiplexer received, its header reads back with an
+// independent reader, and the recorder's failures (not streaming, no file,
+// header refused, disk full in the middle) are reported and stop it. Also
+// one scheduled recording end to end.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <memory>
+#include <thread>
+
+#include "board_fixture.h"
+#include "kx4_test_util.h"
+#include "platform/usb/UsbEmuSignal.h"
+#include "source/AppRecorderScheduler.h"
+#include "source/RecSchedTime.h"
+
+namespace {
+
+using namespace kx4test;
+using boardtest::BoardTest;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void setEnables(GuiStatus& s, unsigned mask, int rate)
+{
+    uint8_t* en[LOGCH_COUNT] = {&s.hf1Enable, &s.hf2Enable, &s.hf12Enable, &s.vhf1Enable, &s.vhf2Enable,
+                                &s.vhf12Enable};
+    for (int l = 0; l < LOGCH_COUNT; ++l)
+        *en[l] = (mask >> l) & 1u;
+    s.srchanidx = rate;
+}
+
+class RecordTest : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        hf1 = std::make_unique<CaptureChannel>(0, true);
+        vhf2 = std::make_unique<CaptureChannel>(3, true);
+        ds->_pUserCB = UserCallback;
+        ASSERT_TRUE(ds->_DemuxSetUser(LOGCH_HF1, hf1.get()));
+        ASSERT_TRUE(ds->_DemuxSetUser(LOGCH_VHF2, vhf2.get()));
+    }
+    void TearDown() override
+    {
+        BoardTest::TearDown();
+        hf1.reset();
+        vhf2.reset();
+    }
+
+    // HF 1 and VHF 2 at rate index 0: two DDCs, packets of 32768 bytes.
+    void StartStream(EmuPacing pacing = EmuPacing::RealTime)
+    {
+        EmuBoardConfig cfg;
+        cfg.dataMode = EmuDataMode::Tagged;
+        cfg.pacing = pacing;
+        OpenBoard(cfg);
+        setEnables(gs, (1u << LOGCH_HF1) | (1u << LOGCH_VHF2), 0);
+        ASSERT_TRUE(ds->Start());
+        ASSERT_TRUE(ds->IsStreaming());
+    }
+
+    bool WaitBlocks(size_t n, int timeoutMs)
+    {
+        for (int t = 0; t < timeoutMs; t += 5) {
+            if (hf1->Count() >= n)
+                return true;
+            sleepMs(5);
+        }
+        return false;
+    }
+
+    std::unique_ptr<CaptureChannel> hf1, vhf2;
+    ScratchDir dir;
+};
+
+constexpr uint32_t kPacket = 32768;
+
+TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
+{
+    StartStream();
+    ASSERT_TRUE(WaitBlocks(10, 3000));
+    const std::string path = dir.file("rec.kx4");
+    const int64_t before = std::time(nullptr);
+    ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
+    EXPECT_TRUE(ds->_bRecording);
+    EXPECT_EQ(ds->StartRecFile(dir.file("other.kx4").c_str()), -1);
+    EXPECT_FALSE(fs::exists(dir.file("other.kx4")));
+    sleepMs(1000);
+    EXPECT_EQ(ds->StopRecFile(), 0);
+    EXPECT_FALSE(ds->_bRecording);
+    const uint64_t written = ds->RecBytesWritten();
+    sleepMs(100);
+    ds->Stop();
+
+    const std::vector<uint8_t> file = ReadAll(path);
+    ASSERT_GE(file.size(), 128u);
+    const size_t payload = file.size() - 128;
+    EXPECT_EQ(payload, written);
+    EXPECT_EQ(payload % kPacket, 0u);
+    const size_t packets = payload / kPacket;
+    std::printf("1 s recording: %zu packets\n", packets);
+    EXPECT_GE(packets, 110u);
+    EXPECT_LE(packets, 135u);
+    EXPECT_EQ(ds->_pAcqBlock->nKBytesWritten.load(), static_cast<int32_t>(payload >> 10));
+
+    const std::string json = ReadHeaderWithPython(path);
+    EXPECT_NE(json.find("\"magic\": \"KX4REC01\""), std::string::npos) << json;
+    EXPECT_GE(JsonNumber(json, "start_time"), before);
+    EXPECT_LE(JsonNumber(json, "start_time"), before + 2);
+    EXPECT_EQ(JsonNumber(json, "status_len"), 90);
+    EXPECT_EQ(JsonNumber(json, "payload_offset"), 128);
+    EXPECT_EQ(JsonNumber(json, "hf1Enable"), 1);
+    EXPECT_EQ(JsonNumber(json, "vhf2Enable"), 1);
+    EXPECT_EQ(JsonNumber(json, "srchanidx"), 0);
+    EXPECT_EQ(JsonNumber(json, "packet_bytes"), kPacket);
+    EXPECT_EQ(JsonNumber(json, "packets"), static_cast<double>(packets));
+    EXPECT_EQ(JsonList(json, "padding").substr(0, 9), "[85, 85, ");
+
+    // Rebuild every packet the demultiplexer got from its two blocks
+    // (per time step: HF 1 I, Q, VHF 2 I, Q) and find the file's payload in
+    // that sequence, packet after packet.
+    std::vector<std::vector<int32_t>> a, b;
+    hf1->With([&](CaptureChannel& c) { a = c.data; });
+    vhf2->With([&](CaptureChannel& c) { b = c.data; });
+    ASSERT_EQ(a.size(), b.size());
+    std::vector<std::vector<uint8_t>> delivered;
+    for (size_t i = 0; i < a.size(); ++i) {
+        std::vector<uint8_t> p(kPacket);
+        int32_t* w = reinterpret_cast<int32_t*>(p.data());
+        for (size_t k = 0; k < 2048; ++k) {
+            w[4 * k + 0] = a[i][2 * k];
+            w[4 * k + 1] = a[i][2 * k + 1];
+            w[4 * k + 2] = b[i][2 * k];
+            w[4 * k + 3] = b[i][2 * k + 1];
+        }
+        delivered.push_back(std::move(p));
+    }
+    size_t first = delivered.size();
+    for (size_t i = 0; i < delivered.size(); ++i) {
+        if (std::memcmp(delivered[i].data(), file.data() + 128, kPacket) == 0) {
+            first = i;
+            break;
+        }
+    }
+    ASSERT_LT(first, delivered.size()) << "the first recorded packet was never delivered";
+    ASSERT_LE(first + packets, delivered.size());
+    for (size_t k = 0; k < packets; ++k)
+        ASSERT_EQ(std::memcmp(delivered[first + k].data(), file.data() + 128 + k * kPacket, kPacket), 0)
+            << "packet " << k;
+    // And the board's counters run on without a gap through the file.
+    const int32_t* words = reinterpret_cast<const int32_t*>(file.data() + 128);
+    const uint32_t c0 = EmuTagCounter(words[0]);
+    for (size_t k = 0; k < packets; ++k) {
+        const int32_t* pw = words + k * (kPacket / 4);
+        ASSERT_EQ(EmuTagCounter(pw[0]), (c0 + 2048 * k) & EMU_TAG_COUNTER_MASK) << k;
+        ASSERT_EQ(EmuTagDdc(pw[2]), 3);
+    }
+    EXPECT_EQ(board().PacketsDropped(), 0u);
+}
+
+TEST_F(RecordTest, StopOfTheStreamEndsTheRecordingCleanly)
+{
+    StartStream(EmuPacing::HostPaced);
+    const std::string path = dir.file("stop.kx4");
+    ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
+    sleepMs(200);
+    ds->Stop();
+    EXPECT_FALSE(ds->_bRecording);
+    const std::vector<uint8_t> file = ReadAll(path);
+    ASSERT_GT(file.size(), 128u);
+    EXPECT_EQ((file.size() - 128) % kPacket, 0u);
+    EXPECT_EQ(file.size() - 128, ds->RecBytesWritten());
+    EXPECT_EQ(ds->StopRecFile(), 0);  // nothing left to stop
+}
+
+TEST_F(RecordTest, StartRefusalsCreateNoRecording)
+{
+    // Not streaming (receiver closed, or a file being played): no recording.
+    const std::string path = dir.file("idle.kx4");
+    EXPECT_EQ(ds->StartRecFile(path.c_str()), -5);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(ds->_bRecording);
+
+    StartStream(EmuPacing::HostPaced);
+    EXPECT_EQ(ds->StartRecFile(dir.file("no/such/folder/r.kx4").c_str()), -2);
+    EXPECT_EQ(ds->StartRecFile(""), -2);
+    EXPECT_EQ(ds->StartRecFile(nullptr), -2);
+    // A device that takes no byte: the header write fails.
+    EXPECT_EQ(ds->StartRecFile("/dev/full"), -4);
+    EXPECT_FALSE(ds->_bRecording);
+    EXPECT_EQ(ds->_pAcqBlock->pFile.load(), nullptr);
+    ds->Stop();
+}
+
+TEST_F(RecordTest, DiskFullStopsTheRecordingAndCountsWhatWasWritten)
+{
+    StartStream(EmuPacing::HostPaced);
+    const std::string path = dir.file("full.kx4");
+    // The file may grow to the header, five packets and 1000 bytes.
+    const rlim_t limit = 128 + 5 * kPacket + 1000;
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
+    bool failed = false;
+    for (int t = 0; t < 3000 && !failed; t += 5) {
+        failed = ds->RecWriteError() != 0;
+        sleepMs(5);
+    }
+    const int poll = ds->RecPoll();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(poll, -EFBIG);
+    EXPECT_FALSE(ds->_bRecording);
+    EXPECT_EQ(ds->_pAcqBlock->pFile.load(), nullptr);
+    EXPECT_EQ(ds->RecBytesWritten(), 5u * kPacket + 1000u);
+    EXPECT_EQ(ds->_pAcqBlock->nKBytesWritten.load(), static_cast<int32_t>((5 * kPacket + 1000) >> 10));
+    EXPECT_EQ(fs::file_size(path), limit);
+    EXPECT_EQ(ds->RecPoll(), 0);
+    // The stream itself goes on.
+    const size_t n = hf1->Count();
+    sleepMs(100);
+    EXPECT_GT(hf1->Count(), n);
+    ds->Stop();
+}
+
+// A clock that the test sets; TickMs follows the set time.
+class SetClock : public IRecSchedClock {
+public:
+    AppDateTime Now(bool, uint32_t* ms) override
+    {
+        if (ms != nullptr)
+            *ms = msPart;
+        return RecFromSeconds(seconds);
+    }
+    int32_t LocalToUtcMinutesAt(const AppDateTime&) override { return 0; }
+    int64_t TickMs() override { return seconds * 1000 + msPart; }
+    int64_t seconds = 0;
+    uint32_t msPart = 0;
+};
+
+class VectorStore : public IRecScheduleStore {
+public:
+    int LoadSchedules(std::vector<RecScheduleRecord>* out) override
+    {
+        *out = rows;
+        return 0;
+    }
+    std::vector<RecScheduleRecord> rows;
+};
+
+TEST_F(RecordTest, ScheduledRecordingFromTheBoard)
+{
+    StartStream();
+    SetClock clock;
+    clock.seconds = RecToSeconds(AppDateTime{9, 59, 58, 2025, 6, 1, 0});
+    VectorStore store;
+    RecScheduleRecord r = RecScheduleEmpty();
+    r.ID = 7;
+    r.TimeType = RECSCHED_TIME_UTC;
+    r.start = AppDateTime{10, 0, 0, 2025, 6, 1, 0};
+    r.stop = AppDateTime{10, 0, 1, 2025, 6, 1, 0};
+    std::strcpy(r.NameRec, "board test");
+    store.rows.push_back(r);
+    CDataSourceRecSchedRecorder recorder(ds.get());
+    CRecSchedDisk disk;
+    RecSchedSettings settings;
+    std::snprintf(settings.szRecordingsFolder, sizeof settings.szRecordingsFolder, "%s/Rec/", dir.path().c_str());
+    CAppRecorderScheduler sched;
+    sched.Init(&gs, &clock, &recorder, &store, &disk, settings);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "Rec"));
+    sched.ToggleScheduler();
+    ASSERT_TRUE(sched.bRunning) << sched.nStatusBits;
+
+    clock.seconds += 2;  // 10:00:00
+    clock.msPart = 100;
+    sched.RecSchedulerManage();
+    ASSERT_TRUE(sched.bRecordingActive);
+    ASSERT_TRUE(ds->_bRecording);
+    const std::string path = dir.file("Rec/2025_06_01-10_00_00-UTC-board test.kx4");
+    EXPECT_STREQ(sched.szRecFileName, path.c_str());
+    sleepMs(500);
+    clock.seconds += 1;  // 10:00:01, past the start phase + 50 ms
+    clock.msPart = 200;
+    sched.RecSchedulerManage();
+    EXPECT_FALSE(sched.bRecordingActive);
+    EXPECT_FALSE(ds->_bRecording);
+    ds->Stop();
+    const std::vector<uint8_t> file = ReadAll(path);
+    ASSERT_GT(file.size(), 128u + 20u * kPacket);
+    EXPECT_EQ((file.size() - 128) % kPacket, 0u);
+}
+
+} // namespace

@@ -1,0 +1,666 @@
+// The recording scheduler's engine against a simulated clock (with a
+// daylight-saving zone), recorder, schedule table and disk: one-off and
+// daily schedules, local time across daylight-saving changes, midnight,
+// overlaps and conflicts, the switch-on checks, switching off while
+// recording, start failures, failed appends, and the low-disk stop.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kx4_test_util.h"
+#include "source/AppRecorderScheduler.h"
+#include "source/RecSchedTime.h"
+
+namespace {
+
+using namespace kx4test;
+
+AppDateTime At(int y, int mo, int d, int h, int mi, int s) { return AppDateTime{h, mi, s, y, mo, d, 0}; }
+int64_t Secs(int y, int mo, int d, int h, int mi, int s) { return RecToSeconds(At(y, mo, d, h, mi, s)); }
+
+// Last Sunday of the month at 01:00 UTC.
+int64_t lastSunday0100(int y, int mo)
+{
+    int last = 31;
+    while (!RecDateTimeValid(At(y, mo, last, 1, 0, 0)))
+        --last;
+    AppDateTime t = At(y, mo, last, 1, 0, 0);
+    t = RecFromSeconds(RecToSeconds(t));
+    return RecToSeconds(t) - static_cast<int64_t>((t.nWeekday + 1) % 7) * 86400;
+}
+
+// A clock that the test moves. Zones: a fixed offset, or central European
+// time (UTC+1, UTC+2 from the last Sunday of March to the last Sunday of
+// October, changes at 01:00 UTC).
+class FakeClock : public IRecSchedClock {
+public:
+    AppDateTime Now(bool utc, uint32_t* ms) override
+    {
+        if (ms != nullptr)
+            *ms = msPart;
+        return RecFromSeconds(utc ? seconds : seconds - OffsetAtUtc(seconds) * 60);
+    }
+    int32_t LocalToUtcMinutesAt(const AppDateTime& local) override
+    {
+        const int64_t l = RecToSeconds(local);
+        if (!europe)
+            return fixedOffset;
+        if (!IsSummer(l + (-60) * 60))
+            return -60;
+        if (IsSummer(l + (-120) * 60))
+            return -120;
+        return -60;  // a reading skipped by the change
+    }
+    int64_t TickMs() override { return seconds * 1000 + msPart; }
+
+    bool IsSummer(int64_t utc) const
+    {
+        const int y = RecFromSeconds(utc).nYear;
+        return utc >= lastSunday0100(y, 3) && utc < lastSunday0100(y, 10);
+    }
+    int32_t OffsetAtUtc(int64_t utc) const { return europe ? (IsSummer(utc) ? -120 : -60) : fixedOffset; }
+    void Set(int64_t s, uint32_t ms = 0)
+    {
+        seconds = s;
+        msPart = ms;
+    }
+
+    int64_t seconds = 0;
+    uint32_t msPart = 0;
+    bool europe = false;
+    int32_t fixedOffset = 0;
+};
+
+class FakeRecorder : public IRecSchedRecorder {
+public:
+    int StartRecFile(const char* path) override
+    {
+        starts.push_back(path != nullptr ? path : "");
+        if (startResult == 0)
+            recording = true;
+        return startResult;
+    }
+    void StopRecFile() override
+    {
+        ++stops;
+        recording = false;
+    }
+    int PollWriteError() override
+    {
+        const int e = writeError;
+        if (e != 0 && recording) {
+            recording = false;
+            writeError = 0;
+            return e;
+        }
+        return 0;
+    }
+    std::vector<std::string> starts;
+    int stops = 0;
+    int startResult = 0;
+    int writeError = 0;
+    bool recording = false;
+};
+
+class VectorStore : public IRecScheduleStore {
+public:
+    int LoadSchedules(std::vector<RecScheduleRecord>* out) override
+    {
+        ++loads;
+        *out = rows;
+        return 0;
+    }
+    std::vector<RecScheduleRecord> rows;
+    int loads = 0;
+};
+
+class FakeDisk : public IRecSchedDisk {
+public:
+    bool FreeBytes(const char*, uint64_t* b) override
+    {
+        if (!ok)
+            return false;
+        *b = bytes;
+        return true;
+    }
+    uint64_t bytes = 500ull << 30;
+    bool ok = true;
+};
+
+RecScheduleRecord Sched(int64_t id, AppDateTime start, AppDateTime stop, bool utc, bool daily = false,
+                        const char* name = "")
+{
+    RecScheduleRecord r = RecScheduleEmpty();
+    r.ID = id;
+    r.start = start;
+    r.stop = stop;
+    r.TimeType = utc ? RECSCHED_TIME_UTC : RECSCHED_TIME_LOCAL;
+    r.Status = daily ? RECSCHED_STATUS_DAILY : 0;
+    std::snprintf(r.NameRec, sizeof r.NameRec, "%s", name);
+    return r;
+}
+
+class SchedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gs = GuiStatusDefaults();
+        std::snprintf(settings.szRecordingsFolder, sizeof settings.szRecordingsFolder, "%s/Rec/",
+                      dir.path().c_str());
+        settings.nMaxRecordingMinutes = 60;
+        settings.nLowDiskLimitGB = 0;
+    }
+    void Init() { sched.Init(&gs, &clock, &rec, &store, &disk, settings); }
+    std::string Folder() const { return settings.szRecordingsFolder; }
+
+    // Frames at 4 per second (one check each) until the UTC moment.
+    void RunUntil(int64_t utcSeconds, uint32_t ms = 0)
+    {
+        int64_t t = clock.TickMs();
+        const int64_t end = utcSeconds * 1000 + ms;
+        while (t < end) {
+            t = std::min(t + 250, end);
+            clock.Set(t / 1000, static_cast<uint32_t>(t % 1000));
+            sched.RecSchedulerManage();
+        }
+    }
+    const RecScheduleRecord* Find(int64_t id)
+    {
+        for (const RecScheduleRecord& r : sched.schedules)
+            if (r.ID == id)
+                return &r;
+        return nullptr;
+    }
+
+    ScratchDir dir;
+    GuiStatus gs{};
+    FakeClock clock;
+    FakeRecorder rec;
+    VectorStore store;
+    FakeDisk disk;
+    RecSchedSettings settings;
+    CAppRecorderScheduler sched;
+};
+
+void expectAt(const AppDateTime& t, const AppDateTime& want, const char* what)
+{
+    EXPECT_EQ(RecCompare(t, want), 0) << what << ": " << t.nYear << "-" << t.nMonth << "-" << t.nDay << " "
+                                      << t.nHour << ":" << t.nMinute << ":" << t.nSecond;
+}
+
+TEST_F(SchedTest, OneOffLocalScheduleInUtcPlus2)
+{
+    clock.fixedOffset = -120;
+    clock.Set(Secs(2025, 6, 1, 7, 0, 0));
+    store.rows = {Sched(4, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 5, 0), false, false, "net")};
+    Init();
+    sched.ToggleScheduler();
+    ASSERT_TRUE(sched.bRunning) << sched.nStatusBits;
+    ASSERT_EQ(+sched.nextSchedule.ID, 4);
+    expectAt(sched.nextSchedule.nextStart, At(2025, 6, 1, 8, 0, 0), "next start");
+    expectAt(sched.nextSchedule.nextStop, At(2025, 6, 1, 8, 5, 0), "next stop");
+    EXPECT_EQ(+sched.nextSchedule.durationMinutes, 5);
+    EXPECT_EQ(+sched.nextSchedule.durationSeconds, 0);
+
+    RunUntil(Secs(2025, 6, 1, 7, 59, 59), 900);
+    EXPECT_TRUE(rec.starts.empty());
+    EXPECT_EQ(sched.nMinutesToNext, 0);
+    RunUntil(Secs(2025, 6, 1, 8, 0, 0), 150);
+    ASSERT_EQ(rec.starts.size(), 1u);
+    EXPECT_EQ(rec.starts[0], Folder() + "2025_06_01-10_00_00-LOC-net.kx4");
+    EXPECT_TRUE(sched.bRecordingActive);
+    EXPECT_EQ(sched.nStartPhaseMs, 150);
+
+    // The stop waits for a check past 08:05:00 whose milliseconds exceed
+    // the start phase + 50.
+    RunUntil(Secs(2025, 6, 1, 8, 5, 0), 150);
+    EXPECT_EQ(rec.stops, 0);
+    RunUntil(Secs(2025, 6, 1, 8, 5, 0), 400);
+    EXPECT_EQ(rec.stops, 1);
+    EXPECT_FALSE(sched.bRecordingActive);
+    EXPECT_EQ(+sched.nextSchedule.ID, -1);
+    EXPECT_TRUE(Find(4)->done);
+    RunUntil(Secs(2025, 6, 1, 12, 0, 0));
+    EXPECT_EQ(rec.starts.size(), 1u);
+}
+
+TEST_F(SchedTest, DailyScheduleCrossingMidnight)
+{
+    clock.Set(Secs(2025, 6, 10, 12, 0, 0));
+    store.rows = {Sched(1, At(2025, 6, 1, 23, 50, 0), At(2025, 6, 2, 0, 10, 0), true, true, "night")};
+    Init();
+    sched.ToggleScheduler();
+    ASSERT_TRUE(sched.bRunning);
+    expectAt(sched.nextSchedule.nextStart, At(2025, 6, 10, 23, 50, 0), "start");
+    expectAt(sched.nextSchedule.nextStop, At(2025, 6, 11, 0, 10, 0), "stop tomorrow");
+    EXPECT_EQ(+sched.nextSchedule.durationMinutes, 20);
+
+    RunUntil(Secs(2025, 6, 10, 23, 50, 0), 500);
+    ASSERT_EQ(rec.starts.size(), 1u);
+    EXPECT_EQ(rec.starts[0], Folder() + "2025_06_10-23_50_00-UTC-night.kx4");
+    // Midnight passes while recording: no reload, the stop comes on time.
+    RunUntil(Secs(2025, 6, 11, 0, 9, 59), 900);
+    EXPECT_EQ(rec.stops, 0);
+    EXPECT_TRUE(sched.bRecordingActive);
+    RunUntil(Secs(2025, 6, 11, 0, 10, 1));
+    EXPECT_EQ(rec.stops, 1);
+    EXPECT_FALSE(sched.bRecordingActive);
+    // The day has changed: the reload makes it pending again for tonight.
+    RunUntil(Secs(2025, 6, 11, 0, 11, 0));
+    ASSERT_EQ(+sched.nextSchedule.ID, 1);
+    expectAt(sched.nextSchedule.nextStart, At(2025, 6, 11, 23, 50, 0), "tonight");
+    expectAt(sched.nextSchedule.nextStop, At(2025, 6, 12, 0, 10, 0), "tomorrow");
+    RunUntil(Secs(2025, 6, 11, 23, 50, 1));
+    EXPECT_EQ(rec.starts.size(), 2u);
+}
+
+TEST_F(SchedTest, LocalTimesUseTheOffsetOfTheirOwnDay)
+{
+    clock.europe = true;
+    // Saturday before the spring change (UTC+1 now, UTC+2 from Sunday 01:00 UTC).
+    clock.Set(Secs(2025, 3, 29, 12, 0, 0));
+    store.rows = {
+        Sched(1, At(2025, 3, 31, 10, 0, 0), At(2025, 3, 31, 10, 30, 0), false),       // summer time
+        Sched(2, At(2025, 3, 1, 18, 0, 0), At(2025, 3, 1, 18, 10, 0), false, true),    // daily 18:00 local
+        Sched(3, At(2025, 10, 27, 10, 0, 0), At(2025, 10, 27, 10, 30, 0), false),     // after the autumn change
+        Sched(4, At(2025, 3, 30, 1, 30, 0), At(2025, 3, 30, 3, 30, 0), false),        // across the change
+    };
+    Init();
+    sched.ToggleScheduler();
+    ASSERT_TRUE(sched.bRunning);
+    expectAt(Find(1)->nextStart, At(2025, 3, 31, 8, 0, 0), "one-off in summer time");
+    expectAt(Find(2)->nextStart, At(2025, 3, 29, 17, 0, 0), "daily, winter day");
+    expectAt(Find(3)->nextStart, At(2025, 10, 27, 9, 0, 0), "one-off in winter time");
+    // 01:30 CET is 00:30 UTC; 03:30 CEST is 01:30 UTC: one hour of recording.
+    expectAt(Find(4)->nextStart, At(2025, 3, 30, 0, 30, 0), "before the change");
+    expectAt(Find(4)->nextStop, At(2025, 3, 30, 1, 30, 0), "after the change");
+    EXPECT_EQ(+Find(4)->durationMinutes, 60);
+
+    // The daily one runs on Saturday at 17:00 UTC ...
+    RunUntil(Secs(2025, 3, 29, 17, 0, 0), 300);
+    ASSERT_EQ(rec.starts.size(), 1u);
+    EXPECT_EQ(rec.starts[0], Folder() + "2025_03_29-18_00_00-LOC.kx4");
+    RunUntil(Secs(2025, 3, 29, 17, 10, 1));
+    EXPECT_EQ(rec.stops, 1);
+    // ... and on Sunday, in summer time, at 16:00 UTC.
+    RunUntil(Secs(2025, 3, 30, 0, 0, 30));
+    expectAt(Find(2)->nextStart, At(2025, 3, 30, 16, 0, 0), "daily, summer day");
+    RunUntil(Secs(2025, 3, 30, 0, 30, 0), 300);
+    EXPECT_EQ(rec.starts.size(), 2u);
+    RunUntil(Secs(2025, 3, 30, 1, 30, 1));
+    EXPECT_EQ(rec.stops, 2);
+    RunUntil(Secs(2025, 3, 30, 15, 59, 59));
+    EXPECT_EQ(rec.starts.size(), 2u);
+    RunUntil(Secs(2025, 3, 30, 16, 0, 1));
+    ASSERT_EQ(rec.starts.size(), 3u);
+    EXPECT_EQ(rec.starts[2], Folder() + "2025_03_30-18_00_00-LOC.kx4");
+}
+
+TEST_F(SchedTest, ConflictsAndOverlaps)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 0, 0));
+    store.rows = {
+        Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 30, 0), true),
+        Sched(2, At(2025, 6, 1, 10, 30, 0), At(2025, 6, 1, 11, 0, 0), true),
+        Sched(3, At(2025, 6, 1, 10, 29, 0), At(2025, 6, 1, 10, 40, 0), true),
+        Sched(4, At(2025, 5, 1, 10, 10, 0), At(2025, 5, 1, 10, 20, 0), true, true),  // daily, times of day
+        Sched(5, At(2025, 6, 2, 10, 0, 0), At(2025, 6, 2, 10, 30, 0), true),         // same time, next day
+        Sched(6, At(2025, 6, 1, 12, 0, 0), At(2025, 6, 1, 12, 30, 0), true),
+        Sched(7, At(2025, 6, 1, 12, 0, 0), At(2025, 6, 1, 12, 5, 0), true),          // same start
+    };
+    Init();
+    sched.ToggleScheduler();
+    ASSERT_TRUE(sched.bRunning);
+    EXPECT_STREQ(Find(1)->conflicts, " ID4 ID3");  // in the order of the sorted vector
+    EXPECT_STREQ(Find(2)->conflicts, " ID3");
+    EXPECT_STREQ(Find(3)->conflicts, " ID1 ID2");
+    EXPECT_STREQ(Find(4)->conflicts, " ID1 ID5");  // a daily one compares times of day only
+    EXPECT_STREQ(Find(5)->conflicts, "");
+    EXPECT_STREQ(Find(6)->conflicts, " ID7");
+    EXPECT_STREQ(Find(7)->conflicts, " ID6");
+    // Sorted by next start.
+    for (size_t i = 1; i < sched.schedules.size(); ++i)
+        EXPECT_LE(RecCompare(sched.schedules[i - 1].nextStart, sched.schedules[i].nextStart), 0);
+
+    // 1 runs 10:00-10:30 (4 and 3 fall inside it and are consumed), then 2.
+    RunUntil(Secs(2025, 6, 1, 10, 0, 0), 300);
+    ASSERT_EQ(rec.starts.size(), 1u);
+    EXPECT_EQ(+sched.currentSchedule.ID, 1);
+    RunUntil(Secs(2025, 6, 1, 10, 30, 0), 600);
+    EXPECT_EQ(rec.stops, 1);
+    EXPECT_TRUE(Find(3)->done);
+    EXPECT_FALSE(Find(3)->pending);
+    EXPECT_TRUE(Find(4)->done);
+    RunUntil(Secs(2025, 6, 1, 10, 30, 1));
+    ASSERT_EQ(rec.starts.size(), 2u);
+    EXPECT_EQ(+sched.currentSchedule.ID, 2);
+    RunUntil(Secs(2025, 6, 1, 11, 0, 1));
+    EXPECT_EQ(rec.stops, 2);
+    EXPECT_EQ(+sched.nextSchedule.ID, 6);
+}
+
+TEST_F(SchedTest, SwitchOnChecks)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 0, 0));
+    // HF 1 at 2 MS/s: 16e6 bytes per second; 201 s are 3.0 GB.
+    gs.srchanidx = 3;
+    struct Case {
+        const char* what;
+        std::vector<RecScheduleRecord> rows;
+        bool channel;
+        int limitGB;
+        uint64_t freeBytes;
+        uint16_t status;
+    } cases[] = {
+        {"no channel", {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 1, 0), true)}, false, 0, 1ull << 40, 0x1},
+        {"no schedule", {}, true, 0, 1ull << 40, 0x2},
+        {"all in the past", {Sched(1, At(2025, 5, 1, 10, 0, 0), At(2025, 5, 1, 10, 1, 0), true)}, true, 0, 1ull << 40,
+         0x4},
+        {"only unusable rows",
+         {Sched(1, At(2025, 13, 1, 10, 0, 0), At(2025, 13, 1, 10, 1, 0), true),
+          Sched(2, At(2025, 7, 1, 10, 0, 0), At(2025, 7, 1, 9, 0, 0), true),
+          Sched(3, At(2025, 2, 29, 10, 0, 0), At(2025, 2, 29, 10, 1, 0), true, true)},
+         true, 0, 1ull << 40, 0x4},
+        {"disabled only",
+         {[] {
+             RecScheduleRecord r = Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 1, 0), true);
+             r.Status |= RECSCHED_STATUS_DISABLED;
+             return r;
+         }()},
+         true, 0, 1ull << 40, 0x4},
+        {"space after recordings below the limit",
+         {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 3, 21), true)}, true, 10, 12ull << 30, 0x8},
+        {"enough space", {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 3, 21), true)}, true, 9, 12ull << 30, 0},
+        {"check disabled", {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 3, 21), true)}, true, 0, 1ull << 30,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.rows = c.rows;
+        gs.hf1Enable = c.channel ? 1 : 0;
+        settings.nLowDiskLimitGB = c.limitGB;
+        disk.bytes = c.freeBytes;
+        CAppRecorderScheduler s;
+        s.Init(&gs, &clock, &rec, &store, &disk, settings);
+        s.ToggleScheduler();
+        EXPECT_EQ(s.nStatusBits, c.status);
+        EXPECT_EQ(s.bRunning, c.status == 0);
+        if (c.limitGB == 10) {
+            EXPECT_FLOAT_EQ(s.fFreeGB, 12.0f);
+            EXPECT_FLOAT_EQ(s.RecsGB(), 3.0f);
+            EXPECT_FLOAT_EQ(s.AfterGB(), 9.0f);
+            EXPECT_TRUE(s.LowSpaceWarning());
+        }
+    }
+    struct Text {
+        uint16_t bits;
+        const char* text;
+    } texts[] = {{0, ""},
+                 {0x1, "No channel selected!"},
+                 {0x2, "No schedule found!"},
+                 {0x6, "No schedule found!"},
+                 {0x4, "No valid schedule!"},
+                 {0x8, "Not enough space on disk!"},
+                 {0x100, "Already recording!"},
+                 {0x200, "Error opening file!"},
+                 {0x400, "Alloc error!"},
+                 {0x800, "Error writing file!"},
+                 {0x1000, "Receiver not streaming!"}};
+    for (const Text& t : texts)
+        EXPECT_STREQ(RecSchedStatusText(t.bits), t.text);
+}
+
+TEST_F(SchedTest, SwitchingOffWhileRecordingAsksFirst)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 59, 0));
+    store.rows = {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 30, 0), true),
+                  Sched(2, At(2025, 6, 1, 11, 0, 0), At(2025, 6, 1, 11, 30, 0), true)};
+    Init();
+    sched.ToggleScheduler();
+    RunUntil(Secs(2025, 6, 1, 10, 0, 1));
+    ASSERT_TRUE(rec.recording);
+    sched.ToggleScheduler();
+    EXPECT_TRUE(sched.bConfirmPopupOpen);
+    RunUntil(Secs(2025, 6, 1, 10, 0, 5));
+    EXPECT_TRUE(sched.bRunning);
+    EXPECT_TRUE(rec.recording);
+    sched.ConfirmSwitchOff(false);  // "No": both go on
+    EXPECT_FALSE(sched.bConfirmPopupOpen);
+    RunUntil(Secs(2025, 6, 1, 10, 0, 10));
+    EXPECT_TRUE(sched.bRunning);
+    EXPECT_TRUE(rec.recording);
+    sched.ToggleScheduler();
+    sched.ConfirmSwitchOff(true);  // "Yes": the recording stops, the scheduler too
+    EXPECT_FALSE(rec.recording);
+    EXPECT_EQ(rec.stops, 1);
+    EXPECT_FALSE(sched.bRunning);
+    EXPECT_FALSE(sched.bRecordingActive);
+    EXPECT_EQ(sched.nMinutesToNext, -1);
+    RunUntil(Secs(2025, 6, 1, 11, 0, 1));
+    EXPECT_EQ(rec.starts.size(), 1u);
+
+    // Without a recording the switch-off is immediate.
+    sched.ToggleScheduler();
+    ASSERT_TRUE(sched.bRunning);
+    sched.ToggleScheduler();
+    EXPECT_FALSE(sched.bConfirmPopupOpen);
+    sched.RecSchedulerManage();
+    EXPECT_FALSE(sched.bRunning);
+}
+
+TEST_F(SchedTest, StartFailureIsLoggedAndTheOccurrenceConsumed)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 59, 0));
+    store.rows = {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 1, 0), true, false, "ro")};
+    rec.startResult = -2;  // a read-only medium
+    Init();
+    sched.ToggleScheduler();
+    RunUntil(Secs(2025, 6, 1, 10, 0, 1));
+    ASSERT_EQ(rec.starts.size(), 1u);
+    EXPECT_EQ(sched.nStatusBits, RECSCHED_ST_OPEN_ERROR);
+    EXPECT_TRUE(sched.bRecordingActive);
+    const std::string log = Folder() + "2025_06_01-10_00_00-UTC-ro.log";
+    const std::vector<uint8_t> text = ReadAll(log);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "Error starting recording (Open WR Err).\n");
+    RunUntil(Secs(2025, 6, 1, 10, 0, 50));
+    EXPECT_EQ(rec.starts.size(), 1u);  // no retry
+    RunUntil(Secs(2025, 6, 1, 10, 1, 1));
+    EXPECT_FALSE(sched.bRecordingActive);
+    EXPECT_EQ(rec.stops, 0);  // it never started, nothing to stop
+    // Consumed: once all is over the table is read again and nothing is due.
+    EXPECT_FALSE(Find(1)->pending);
+    EXPECT_EQ(+sched.nextSchedule.ID, -1);
+    RunUntil(Secs(2025, 6, 1, 10, 5, 0));
+    EXPECT_EQ(rec.starts.size(), 1u);
+}
+
+TEST_F(SchedTest, AManualRecordingIsNeverStoppedByTheScheduler)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 59, 0));
+    store.rows = {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 1, 0), true)};
+    rec.startResult = -1;  // already recording by hand
+    Init();
+    sched.ToggleScheduler();
+    RunUntil(Secs(2025, 6, 1, 10, 0, 30));
+    EXPECT_EQ(sched.nStatusBits, RECSCHED_ST_ALREADY_RECORDING);
+    EXPECT_TRUE(sched.bRecordingActive);
+    RunUntil(Secs(2025, 6, 1, 10, 2, 0));
+    EXPECT_EQ(rec.stops, 0);
+    EXPECT_FALSE(sched.bRecordingActive);
+}
+
+TEST_F(SchedTest, UnwritableLogAndNamesThatTryToLeaveTheFolder)
+{
+    // A folder that cannot exist (below a plain file): nothing is created,
+    // nothing crashes, the occurrence is consumed.
+    const std::string plain = dir.file("plain");
+    WriteAll(plain, {1, 2, 3});
+    std::snprintf(settings.szRecordingsFolder, sizeof settings.szRecordingsFolder, "%s/Rec/", plain.c_str());
+    clock.Set(Secs(2025, 6, 1, 9, 59, 0));
+    store.rows = {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 1, 0), true, false, "../../../tmp/x")};
+    rec.startResult = -2;
+    Init();
+    sched.ToggleScheduler();
+    RunUntil(Secs(2025, 6, 1, 10, 1, 1));
+    ASSERT_EQ(rec.starts.size(), 1u);
+    EXPECT_EQ(rec.starts[0], std::string(settings.szRecordingsFolder) + "2025_06_01-10_00_00-UTC-_________tmp_x.kx4");
+    EXPECT_EQ(rec.starts[0].find("/.."), std::string::npos);
+    EXPECT_FALSE(sched.bRecordingActive);
+    EXPECT_FALSE(Find(1)->pending);
+}
+
+TEST_F(SchedTest, MidnightReloadMakesDailySchedulesPendingAgain)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 59, 0));
+    store.rows = {Sched(1, At(2025, 1, 1, 10, 0, 0), At(2025, 1, 1, 10, 5, 0), true, true),
+                  Sched(2, At(2025, 6, 3, 8, 0, 0), At(2025, 6, 3, 8, 5, 0), true)};
+    Init();
+    sched.ToggleScheduler();
+    RunUntil(Secs(2025, 6, 1, 10, 5, 1));
+    EXPECT_EQ(rec.starts.size(), 1u);
+    EXPECT_EQ(rec.stops, 1);
+    EXPECT_TRUE(Find(1)->done);
+    EXPECT_EQ(+sched.nextSchedule.ID, 2);
+    const int loads = store.loads;
+    RunUntil(Secs(2025, 6, 1, 23, 59, 59));
+    EXPECT_EQ(store.loads, loads);
+    EXPECT_TRUE(Find(1)->done);
+    RunUntil(Secs(2025, 6, 2, 0, 0, 1));
+    EXPECT_EQ(store.loads, loads + 1);
+    EXPECT_FALSE(Find(1)->done);
+    EXPECT_TRUE(Find(1)->pending);
+    EXPECT_EQ(+sched.nextSchedule.ID, 1);
+    expectAt(sched.nextSchedule.nextStart, At(2025, 6, 2, 10, 0, 0), "today");
+    RunUntil(Secs(2025, 6, 2, 10, 0, 1));
+    EXPECT_EQ(rec.starts.size(), 2u);
+}
+
+TEST_F(SchedTest, MissedOccurrenceIsNotRecorded)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 0, 0));
+    store.rows = {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 5, 0), true),
+                  Sched(2, At(2025, 6, 1, 12, 0, 0), At(2025, 6, 1, 12, 5, 0), true)};
+    Init();
+    sched.ToggleScheduler();
+    RunUntil(Secs(2025, 6, 1, 9, 30, 0));
+    // The machine was held up from 09:30 to 10:10.
+    clock.Set(Secs(2025, 6, 1, 10, 10, 0));
+    sched.RecSchedulerManage();
+    EXPECT_TRUE(rec.starts.empty());
+    EXPECT_TRUE(Find(1)->done);
+    EXPECT_EQ(+sched.nextSchedule.ID, 2);
+    RunUntil(Secs(2025, 6, 1, 12, 1, 0));
+    EXPECT_EQ(rec.starts.size(), 1u);
+}
+
+TEST_F(SchedTest, FailedAppendsEndTheRecording)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 59, 0));
+    store.rows = {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 30, 0), true, false, "w"),
+                  Sched(2, At(2025, 6, 1, 11, 0, 0), At(2025, 6, 1, 11, 1, 0), true)};
+    Init();
+    sched.ToggleScheduler();
+    RunUntil(Secs(2025, 6, 1, 10, 0, 1));
+    ASSERT_TRUE(rec.recording);
+    rec.writeError = -ENOSPC;
+    RunUntil(Secs(2025, 6, 1, 10, 0, 2));
+    EXPECT_FALSE(rec.recording);
+    EXPECT_FALSE(sched.bRecordingActive);
+    EXPECT_TRUE(sched.nStatusBits & RECSCHED_ST_WRITE_ERROR);
+    EXPECT_TRUE(Find(1)->done);
+    EXPECT_EQ(+sched.nextSchedule.ID, 2);
+    const std::vector<uint8_t> text = ReadAll(Folder() + "2025_06_01-10_00_00-UTC-w.log");
+    EXPECT_EQ(std::string(text.begin(), text.end()), "Error writing recording (No space left on device).\n");
+    EXPECT_TRUE(sched.bRunning);
+    RunUntil(Secs(2025, 6, 1, 11, 0, 1));
+    EXPECT_EQ(rec.starts.size(), 2u);
+}
+
+TEST_F(SchedTest, LowDiskSpaceStopsTheRecordingAndTheScheduler)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 59, 0));
+    settings.nLowDiskLimitGB = 5;
+    disk.bytes = 50ull << 30;
+    store.rows = {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 30, 0), true, false, "d")};
+    Init();
+    sched.ToggleScheduler();
+    ASSERT_TRUE(sched.bRunning);
+    RunUntil(Secs(2025, 6, 1, 10, 0, 1));
+    ASSERT_TRUE(rec.recording);
+    disk.bytes = (49ull << 30) / 10;  // 4.9 GB
+    RunUntil(Secs(2025, 6, 1, 10, 0, 3));
+    EXPECT_FALSE(rec.recording);
+    EXPECT_EQ(rec.stops, 1);
+    EXPECT_FALSE(sched.bRunning);
+    EXPECT_FALSE(sched.bRecordingActive);
+    EXPECT_TRUE(sched.bLowDiskStopped);
+    EXPECT_FLOAT_EQ(sched.fFreeGB, 4.9f);
+    const std::vector<uint8_t> text = ReadAll(Folder() + "2025_06_01-10_00_00-UTC-d.log");
+    EXPECT_EQ(std::string(text.begin(), text.end()), std::string(RECSCHED_LOG_LOW_DISK) + "\n");
+    // A failing disk query keeps the last value.
+    disk.ok = false;
+    RunUntil(Secs(2025, 6, 1, 10, 0, 6));
+    EXPECT_FLOAT_EQ(sched.fFreeGB, 4.9f);
+}
+
+TEST_F(SchedTest, SelectionFollowsItsIdAndStopByHand)
+{
+    clock.Set(Secs(2025, 6, 1, 9, 59, 0));
+    store.rows = {Sched(5, At(2025, 6, 1, 12, 0, 0), At(2025, 6, 1, 12, 5, 0), true),
+                  Sched(6, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 5, 0), true),
+                  Sched(7, At(2025, 6, 1, 11, 0, 0), At(2025, 6, 1, 11, 5, 0), true)};
+    Init();
+    sched.nSelectedID = 5;
+    sched.ReloadSchedules(true);
+    EXPECT_TRUE(sched.bEditorResetRequested);
+    EXPECT_EQ(sched.nSelectedIndex, 2);  // sorted: 6, 7, 5
+    store.rows.erase(store.rows.begin());
+    sched.ReloadSchedules(false);
+    EXPECT_EQ(sched.nSelectedID, -1);
+    EXPECT_EQ(sched.nSelectedIndex, -1);
+
+    sched.ToggleScheduler();
+    RunUntil(Secs(2025, 6, 1, 10, 0, 1));
+    ASSERT_EQ(+sched.currentSchedule.ID, 6);
+    sched.StopScheduledRecordingByHand();
+    EXPECT_EQ(rec.stops, 1);
+    EXPECT_FALSE(sched.bRecordingActive);
+    EXPECT_TRUE(Find(6)->done);
+    EXPECT_EQ(+sched.nextSchedule.ID, 7);
+}
+
+TEST(RecSchedTime, CalendarArithmetic)
+{
+    struct Case {
+        AppDateTime t;
+        int64_t add;
+        AppDateTime want;
+        int weekday;
+    } cases[] = {
+        {At(2023, 12, 31, 23, 59, 59), 1, At(2024, 1, 1, 0, 0, 0), 0},
+        {At(2024, 3, 1, 0, 30, 0), -86400, At(2024, 2, 29, 0, 30, 0), 3},
+        {At(2025, 1, 1, 0, 10, 0), -1200, At(2024, 12, 31, 23, 50, 0), 1},
+        {At(2025, 9, 30, 23, 0, 0), 7200, At(2025, 10, 1, 1, 0, 0), 2},
+        {At(2100, 2, 28, 12, 0, 0), 86400, At(2100, 3, 1, 12, 0, 0), 0},
+        {At(2000, 2, 28, 12, 0, 0), 86400, At(2000, 2, 29, 12, 0, 0), 1},
+    };
+    for (const Case& c : cases) {
+        const AppDateTime r = RecAddSeconds(c.t, c.add);
+        EXPECT_EQ(RecCompare(r, c.want), 0) << r.nYear << "-" << r.nMonth << "-" << r.nDay << " " << r.nHour;
+        EXPECT_EQ(r.nWeekday, c.weekday);
+    }
+    EXPECT_EQ(RecToSeconds(At(1970, 1, 1, 0, 0, 0)), 0);
+    EXPECT_EQ(RecToSeconds(At(2024, 5, 5, 7, 8, 9)), 1714892889);
+    EXPECT_FALSE(RecDateTimeValid(At(2023, 2, 29, 0, 0, 0)));
+    EXPECT_FALSE(RecDateTimeValid(At(2025, 9, 31, 0, 0, 0)));
+    EXPECT_FALSE(RecDateTimeValid(At(2025, 13, 1, 0, 0, 0)));
+    EXPECT_FALSE(RecDateTimeValid(At(2025, 1, 1, 24, 0, 0)));
+    EXPECT_TRUE(RecDateTimeValid(At(2024, 2, 29, 23, 59, 59)));
+    EXPECT_EQ(RecCompareTimeOfDay(At(2020, 1, 1, 10, 0, 0), At(2030, 1, 1, 9, 59, 59)), 1);
+    EXPECT_EQ(RecCompare(At(2020, 1, 1, 10, 0, 0), At(2030, 1, 1, 9, 59, 59)), -1);
+}
+
+} // namespace
