@@ -14,6 +14,12 @@ float PlotAxisTransform::ToPixel(double v) const {
     return float(double(PixMin) + s * (v - Min));
 }
 
+double PlotAxisTransform::ToPixelExact(double v) const {
+    const double s = Scale();
+    if (s == 0.0) return PixMin;
+    return double(PixMin) + s * (v - Min);
+}
+
 double PlotAxisTransform::ToPlot(float pix) const {
     const double span = double(PixMax) - double(PixMin);
     if (span == 0.0) return Min;

@@ -11,6 +11,7 @@ struct PlotAxisTransform {
 
     double Scale() const;  // pixels per unit, 0 when degenerate
     float ToPixel(double v) const;
+    double ToPixelExact(double v) const;  // unrounded, in double
     double ToPlot(float pix) const;
 };
 

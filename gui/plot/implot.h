@@ -349,7 +349,7 @@ void PlotScatter(const char* label_id, const T* values, int count, double xscale
 template <typename T>
 void PlotScatter(const char* label_id, const T* xs, const T* ys, int count, ImPlotScatterFlags flags = 0,
                  int offset = 0, int stride = sizeof(T));
-// Returns the width of one bin (0 when nothing is drawn).
+// Returns the largest bin count (or density); 0 when nothing is drawn.
 template <typename T>
 double PlotHistogram(const char* label_id, const T* values, int count, int bins = ImPlotBin_Sturges,
                      double bar_scale = 1.0, ImPlotRange range = ImPlotRange(), ImPlotHistogramFlags flags = 0);

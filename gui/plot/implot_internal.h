@@ -25,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "PlotFit.h"
+#include "PlotLayout.h"
 #include "PlotTransform.h"
 
 // One tick of an axis.
@@ -66,12 +68,12 @@ struct ImPlotAxis {
     bool Vertical = false;           // Y axis
     std::string Label;               // empty: no label
     bool FitThisFrame = false;
-    ImPlotRange FitExtents{HUGE_VAL, -HUGE_VAL};
+    PlotExtents FitExtents;          // data seen this frame while fitting
     // Custom ticks (SetupAxisTicks) of this frame.
     bool HasCustomTicks = false;
     bool KeepDefaultTicks = false;
     std::vector<double> CustomValues;
-    std::vector<std::string> CustomLabels;
+    std::vector<std::string> CustomLabels;  // empty: labels made by the formatter
     ImPlotTicker Ticker;
     float PixelMin = 0, PixelMax = 1;  // screen positions of Range.Min and Range.Max
     ImRect HoverRect;                  // axis area (tick labels and label)
@@ -96,6 +98,13 @@ struct ImPlotAxis {
     double PixelsToPlot(float p) const { return Transform().ToPlot(p); }
 };
 
+// A value tag queued by TagX, drawn by EndPlot over the axis area.
+struct ImPlotTagEntry {
+    double Value = 0;
+    ImVec4 Color{1, 1, 1, 1};
+    std::string Text;
+};
+
 // Item state kept per plot: the automatic colour given to each label id.
 struct ImPlotItemState {
     int ColorIndex = 0;
@@ -110,6 +119,9 @@ struct ImPlotPlot {
     ImRect FrameRect;   // whole item
     ImRect CanvasRect;  // frame minus plot padding
     ImRect PlotRect;    // data area
+    PlotLayoutResult Layout;  // areas of this frame (title, labels, axis areas)
+    ImVec2 TitleSize{0, 0};   // 0,0 when no title is shown
+    std::vector<ImPlotTagEntry> Tags;
     bool Initialized = false;   // has lived through one EndPlot
     bool SetupLocked = false;
     bool FitThisFrame = false;

@@ -1,0 +1,66 @@
+// Strided data access and segment clipping of item drawing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "gui/plot/PlotGeometry.h"
+
+namespace {
+
+TEST(IndexData, ContiguousOffsetAndStride) {
+    const float v[5] = {10, 11, 12, 13, 14};
+    EXPECT_EQ(PlotIndexData(v, 0, 5, 0, sizeof(float)), 10);
+    EXPECT_EQ(PlotIndexData(v, 4, 5, 0, sizeof(float)), 14);
+    // offset rotates the start, wrapping around
+    EXPECT_EQ(PlotIndexData(v, 0, 5, 2, sizeof(float)), 12);
+    EXPECT_EQ(PlotIndexData(v, 3, 5, 2, sizeof(float)), 10);
+    EXPECT_EQ(PlotIndexData(v, 0, 5, -1, sizeof(float)), 14);
+    // stride 0 or less reads contiguous values
+    EXPECT_EQ(PlotIndexData(v, 2, 5, 0, 0), 12);
+    EXPECT_TRUE(std::isnan(PlotIndexData(v, 0, 0, 0, 4)));
+}
+
+TEST(IndexData, InterleavedPairs) {
+    struct IQ {
+        double i, q;
+    };
+    const IQ iq[3] = {{1, -1}, {2, -2}, {3, -3}};
+    const double* base = &iq[0].q;
+    EXPECT_EQ(PlotIndexData(base, 0, 3, 0, sizeof(IQ)), -1);
+    EXPECT_EQ(PlotIndexData(base, 2, 3, 0, sizeof(IQ)), -3);
+    const int16_t s[4] = {-5, 7, 9, 11};
+    EXPECT_EQ(PlotIndexData(s, 1, 2, 0, 2 * sizeof(int16_t)), 9);
+}
+
+struct ClipCase {
+    double x0, y0, x1, y1;
+    bool inside;
+    double cx0, cy0, cx1, cy1;
+};
+
+class ClipTable : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(ClipTable, AgainstUnitSquareTimesHundred) {
+    ClipCase c = GetParam();
+    double x0 = c.x0, y0 = c.y0, x1 = c.x1, y1 = c.y1;
+    ASSERT_EQ(PlotClipSegment(x0, y0, x1, y1, 0, 0, 100, 100), c.inside);
+    if (!c.inside) return;
+    EXPECT_NEAR(x0, c.cx0, 1e-9);
+    EXPECT_NEAR(y0, c.cy0, 1e-9);
+    EXPECT_NEAR(x1, c.cx1, 1e-9);
+    EXPECT_NEAR(y1, c.cy1, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, ClipTable,
+    ::testing::Values(ClipCase{10, 10, 90, 90, true, 10, 10, 90, 90},         // inside
+                      ClipCase{-50, 50, 150, 50, true, 0, 50, 100, 50},       // crosses both sides
+                      ClipCase{50, -1e30, 50, 1e30, true, 50, 0, 50, 100},    // far outside values
+                      ClipCase{-10, -10, -5, 200, false, 0, 0, 0, 0},         // left of the box
+                      ClipCase{150, 0, 200, 100, false, 0, 0, 0, 0},          // right of it
+                      ClipCase{0, 100, 100, 0, true, 0, 100, 100, 0},         // corner to corner
+                      ClipCase{NAN, 0, 50, 50, false, 0, 0, 0, 0},
+                      ClipCase{20, 20, 20, 20, true, 20, 20, 20, 20}));       // a point
+
+}  // namespace
