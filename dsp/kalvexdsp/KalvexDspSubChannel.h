@@ -1,0 +1,89 @@
+// One sub-channel of a receiver channel: the branch that taps the channel's
+// input converter and ends in two audio outputs.
+//
+//   converter -> "EDspNco" -> "EDspDecimators" -> "EDspSubSpectrum"
+//                                              -> "EDspAnalogDem" -> "CKalvexDspAudioOut"
+//                                                                 -> "CKalvexDspAudioOutAux"
+//
+// Built by the channel (CKalvexDspChannelSingle) for a valid filter row R
+// and the rate-table entry T of R's sub-channel rate; destroyed with it.
+// Every node carries the channel index as its id. The NCO is enabled as the
+// record's sub-channel enable byte says, and switches the whole branch.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/AppDemodSettings.h"
+#include "dsp/kalvexdsp/KalvexDspAnalogDemObj.h"
+#include "dsp/kalvexdsp/KalvexDspAudioOut.h"
+#include "dsp/kalvexdsp/KalvexDspDecimators.h"
+#include "dsp/kalvexdsp/KalvexDspNco.h"
+#include "dsp/kalvexdsp/KalvexDspSubSpectrum.h"
+#include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "dsp/kalvexdsp/KalvexSubchRateTable.h"
+#include "platform/ipp/ipps.h"
+
+class CKalvexDspChannelSingle;
+
+inline constexpr char EDspAudioOutMain[] = "CKalvexDspAudioOut";
+inline constexpr char EDspAudioOutAux[] = "CKalvexDspAudioOutAux";
+
+class CKalvexDspSubChannel {
+public:
+    // channel: the owner (its name and index label the nodes); converter:
+    // the parent of the NCO; row, entry: R and T. deviceId: the auxiliary
+    // output's device (null or empty: the default device, output disabled).
+    // Throws what the node constructors throw (audio output allocation).
+    CKalvexDspSubChannel(CKalvexDspChannelSingle* channel, CKalvexDspObj* converter, int32_t subIdx,
+                         AppDemodRecord* record, const wchar_t* deviceId, const FirSetRow& row,
+                         const SubchRateEntry& entry);
+    // Frees the buffers, then the audio outputs, the demodulator, the
+    // sub-spectrum, the decimators and the NCO, in that order.
+    ~CKalvexDspSubChannel();
+
+    CKalvexDspSubChannel(const CKalvexDspSubChannel&) = delete;
+    CKalvexDspSubChannel& operator=(const CKalvexDspSubChannel&) = delete;
+
+    int32_t GetIndex() const { return _index; }
+    bool IsReady() const { return _bReady; }
+    AppDemodRecord* GetRecord() const { return _pRecord; }
+    CKalvexDspChannelSingle* GetChannel() const { return _pChannel; }
+
+    CKalvexDspNco& GetNco() { return _nco; }
+    CKalvexDspDecimators* GetDecimators() { return _decimators.get(); }
+    CKalvexDspSubSpectrum* GetSubSpectrum() { return _subSpectrum.get(); }
+    CKalvexDspAnalogDemObj* GetDemodulator() { return _demod.get(); }
+    CKalvexDspAudioOut* GetAudioOut() { return _audioOut.get(); }
+    CKalvexDspAudioOut* GetAudioOutAux() { return _audioOutAux.get(); }
+
+    // The GUI's copy of the sub-spectrum input (complex, capacity samples).
+    std::vector<float>& GetSubSpectrumCopy() { return _subSpectrumCopy; }
+    int32_t GetSubSpectrumCopyCap() const { return _subSpectrumCopyCap; }
+    // A second buffer of the same size for the channel window's own use.
+    Ipp32fc* GetSecondBuffer() { return _pSecondBuffer; }
+    int32_t GetSecondBufferCap() const { return _secondBufferCap; }
+
+    // The AGC setting last applied through the channel (mode, value); -1
+    // before the first.
+    int32_t _lastAgcMode = -1;
+    int32_t _lastAgcValue = -1;
+
+private:
+    AppDemodRecord* _pRecord = nullptr;
+    CKalvexDspChannelSingle* _pChannel = nullptr;
+    std::vector<float> _subSpectrumCopy;
+    int32_t _subSpectrumCopyCap = 0;
+    Ipp32fc* _pSecondBuffer = nullptr;
+    int32_t _secondBufferCap = 0;
+    int32_t _index = 0;
+    // Declared parent first: members are destroyed leaves first.
+    CKalvexDspNco _nco;
+    std::unique_ptr<CKalvexDspDecimators> _decimators;
+    std::unique_ptr<CKalvexDspSubSpectrum> _subSpectrum;
+    std::unique_ptr<CKalvexDspAnalogDemObj> _demod;
+    std::unique_ptr<CKalvexDspAudioOut> _audioOut;
+    std::unique_ptr<CKalvexDspAudioOut> _audioOutAux;
+    bool _bReady = false;
+};
