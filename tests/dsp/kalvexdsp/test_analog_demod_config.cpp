@@ -506,10 +506,8 @@ TEST(AnalogDemodConfig, ChildrenAndTheSubSpectrumChild)
     EXPECT_EQ(otherChannel.data.size(), h.rec->data.size());
 
     std::vector<std::unique_ptr<RecordingNode>> more;
-    while (h.dem->GetChildCount() < EDSPOBJ_MAXCHILDS) {
-        more.push_back(std::make_unique<RecordingNode>(nullptr, 0, "x", 256, 256));
-        h.dem->AddChild(more.back().get(), true);
-    }
+    while (h.dem->GetChildCount() < EDSPOBJ_MAXCHILDS)
+        more.push_back(std::make_unique<RecordingNode>(h.dem.get(), 0, "x", 256, 256));
     RecordingNode extra(nullptr, 0, "extra", 256, 256);
     try {
         h.dem->AddChild(&extra, true);
