@@ -52,11 +52,11 @@ def lsq(x, t, freqs):
 def strongest_tone(x, rate):
     n = x.size
     t = np.arange(n) / rate
-    spec = np.abs(np.fft.rfft((x - x.mean()) * np.hanning(n)))
-    k = int(np.argmax(spec[1:])) + 1
+    spectrum = np.abs(np.fft.rfft((x - x.mean()) * np.hanning(n)))
+    k = int(np.argmax(spectrum[1:])) + 1
     d = 0.0
-    if 1 <= k < spec.size - 1:
-        a, b, c = (np.log(spec[i] + 1e-30) for i in (k - 1, k, k + 1))
+    if 1 <= k < spectrum.size - 1:
+        a, b, c = (np.log(spectrum[i] + 1e-30) for i in (k - 1, k, k + 1))
         if a - 2 * b + c != 0:
             d = 0.5 * (a - c) / (a - 2 * b + c)
     f0 = (k + d) * rate / n
@@ -64,9 +64,9 @@ def strongest_tone(x, rate):
     res = minimize_scalar(lambda f: np.sum(lsq(x, t, [f])[1] ** 2), bounds=(f0 - w, f0 + w), method="bounded",
                           options={"xatol": 1e-6})
     coef, resid = lsq(x, t, [res.x])
-    spec = np.fft.rfft(resid)
-    spec[np.fft.rfftfreq(n, 1.0 / rate) < 20.0] = 0.0
-    resid = np.fft.irfft(spec, n)
+    spectrum = np.fft.rfft(resid)
+    spectrum[np.fft.rfftfreq(n, 1.0 / rate) < 20.0] = 0.0
+    resid = np.fft.irfft(spectrum, n)
     amp = np.hypot(coef[1], coef[2])
     thdn = np.sqrt(np.mean(resid ** 2)) / (amp / np.sqrt(2)) if amp > 0 else np.inf
     return res.x, amp, coef[0], thdn
