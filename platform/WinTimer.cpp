@@ -85,13 +85,13 @@ BOOL SetWaitableTimer(HTIMER timer, const LARGE_INTEGER* dueTime, LONG periodMs,
     // An all-zero value would disarm the timer: "at once" is 1 ns.
     if (delayNs <= 0)
         delayNs = 1;
-    itimerspec spec{};
-    spec.it_value = toTimespec(delayNs);
-    spec.it_interval = toTimespec(static_cast<int64_t>(periodMs) * 1000000LL);
+    itimerspec when{};
+    when.it_value = toTimespec(delayNs);
+    when.it_interval = toTimespec(static_cast<int64_t>(periodMs) * 1000000LL);
     std::lock_guard lock(timer->m);
     drain(timer);
     timer->signalled = false;
-    if (::timerfd_settime(timer->fd, 0, &spec, nullptr) != 0) {
+    if (::timerfd_settime(timer->fd, 0, &when, nullptr) != 0) {
         SetLastError(static_cast<DWORD>(errno));
         return FALSE;
     }

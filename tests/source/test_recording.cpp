@@ -13,6 +13,7 @@
 #include "board_fixture.h"
 #include "kx4_test_util.h"
 #include "platform/usb/UsbEmuSignal.h"
+#include "source/AppPlaybackThread.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/RecSchedTime.h"
 
@@ -159,6 +160,46 @@ TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
         ASSERT_EQ(EmuTagDdc(pw[2]), 3);
     }
     EXPECT_EQ(board().PacketsDropped(), 0u);
+}
+
+TEST_F(RecordTest, PlaybackDeliversTheBlocksThatWereRecorded)
+{
+    StartStream();
+    ASSERT_TRUE(WaitBlocks(5, 3000));
+    const std::string path = dir.file("round.kx4");
+    ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
+    sleepMs(600);
+    ASSERT_EQ(ds->StopRecFile(), 0);
+    ds->Stop();
+    std::vector<std::vector<int32_t>> liveHf, liveVhf;
+    hf1->With([&](CaptureChannel& c) { liveHf = c.data; });
+    vhf2->With([&](CaptureChannel& c) { liveVhf = c.data; });
+    const size_t packets = static_cast<size_t>(ds->RecBytesWritten() / kPacket);
+    ASSERT_GT(packets, 50u);
+
+    // File mode: the receiver's settings are replaced by the recording's.
+    setEnables(gs, 1u << LOGCH_HF1, 3);
+    hf1->Clear();
+    vhf2->Clear();
+    ASSERT_EQ(ds->OpenPlaybackFile(path.c_str()), 0);
+    EXPECT_EQ(+gs.srchanidx, 0);
+    EXPECT_EQ(+gs.vhf2Enable, 1);
+    ds->_pPlaybackThread->bLoop = false;
+    ASSERT_EQ(ds->_pPlaybackThread->Start(), 0);
+    ASSERT_TRUE(WaitBlocks(packets, 5000));
+    ds->StopPlayback();
+    std::vector<std::vector<int32_t>> playHf, playVhf;
+    hf1->With([&](CaptureChannel& c) { playHf = c.data; });
+    vhf2->With([&](CaptureChannel& c) { playVhf = c.data; });
+    ASSERT_GE(playHf.size(), packets);
+    size_t first = 0;
+    while (first < liveHf.size() && liveHf[first] != playHf[0])
+        ++first;
+    ASSERT_LT(first + packets, liveHf.size() + 1);
+    for (size_t k = 0; k < packets; ++k) {
+        ASSERT_EQ(playHf[k], liveHf[first + k]) << "HF 1 block " << k;
+        ASSERT_EQ(playVhf[k], liveVhf[first + k]) << "VHF 2 block " << k;
+    }
 }
 
 TEST_F(RecordTest, StopOfTheStreamEndsTheRecordingCleanly)
