@@ -51,7 +51,9 @@ public:
         }
         _next = (first + n) & EMU_TAG_COUNTER_MASK;
         const auto now = Clock::now().time_since_epoch().count();
-        if (count == 0)
+        // The pace is measured after a few warm-up packets: the first ones
+        // can reach the user late and then arrive in a short catch-up burst.
+        if (count == kRateWarmup)
             firstNs.store(now);
         lastNs.store(now);
         packets.fetch_add(1, std::memory_order_release);
@@ -70,11 +72,14 @@ public:
         _next = 0;
     }
 
-    // Packets per second between the first and the last block.
+    // Packets per second between the first block after the warm-up and the
+    // last block.
+    static constexpr uint64_t kRateWarmup = 8;
     double Rate() const
     {
+        const uint64_t n = packets.load();
         const double secs = static_cast<double>(lastNs.load() - firstNs.load()) * 1e-9;
-        return secs > 0 ? static_cast<double>(packets.load() - 1) / secs : 0.0;
+        return (secs > 0 && n > kRateWarmup + 1) ? static_cast<double>(n - 1 - kRateWarmup) / secs : 0.0;
     }
 
     std::atomic<uint32_t> expectedSamples{0};
