@@ -13,6 +13,7 @@
 
 #include "DemodCode.h"
 #include "KalvexAnalogDemWfmMono.h"
+#include "KalvexDspWFmDem3.h"
 #include "KalvexDspAgc.h"
 #include "KalvexDspAnalogDemObj.h"
 #include "KalvexDspAntiAliasFir.h"
@@ -103,6 +104,15 @@ bool CKalvexDspAnalogDemObj::_CheckWfm(float rate, float ifBw, float ifOffset, b
     if (ifEnabled && !_CheckIf("CheckWFM", rate, ifBw, ifOffset))
         return false;
     // Stereo decoder hook: an attached container checks its own rates here.
+    if (_pWFmStereo) {
+        const float v = std::max(rate, CKalvexDspWFmDem3::kMonoRate);
+        CKalvexIppWFmDem3& stereo = _pWFmStereo->GetStereoKernel();
+        if (v != CKalvexDspWFmDem3::kMonoRate && !stereo.CheckSampleRate(v)) {
+            _Print("%s::%s[%d] CheckWFM() ERROR -> %s[%d] %s\n", _channelName, _name, _id, _pWFmStereo->GetName(),
+                   _pWFmStereo->GetId(), stereo.GetMessage());
+            return false;
+        }
+    }
     if (!_wfmMono->CheckSampleRate(rate)) {
         _Print("%s::%s[%d] CheckWFM() ERROR -> %s[%d] %s\n", _channelName, _name, _id, _name, _id,
                _wfmMono->GetMessage());
@@ -331,6 +341,16 @@ void CKalvexDspAnalogDemObj::_UpdateCommon(float rate, float ifBw, float ifOffse
                 _wfmMono->SetParams(50000.0f, 0.8f, CKalvexAnalogDemWfmMono::kOutRate);
             else
                 _wfmMono->SetParams(ifBw, f, rate);
+            if (_pWFmStereo) {
+                // The container runs at max(rate, 62500); a new rate resets it.
+                const float v = std::max(rate, CKalvexDspWFmDem3::kMonoRate);
+                if (_pWFmStereo->GetInputRate() != v && _pWFmStereo->CheckSampleRate(v))
+                    _pWFmStereo->UpdateSampleRate(v);
+                if (rate < CKalvexDspWFmDem3::kMonoRate)
+                    _pWFmStereo->SetParams(50000.0f, 0.8f, v);
+                else
+                    _pWFmStereo->SetParams(ifBw, f, rate);
+            }
             break;
         default:
             break;

@@ -13,6 +13,7 @@
 
 #include "DemodCode.h"
 #include "KalvexAnalogDemWfmMono.h"
+#include "KalvexWFmStereoRds.h"
 #include "KalvexDspAgc.h"
 #include "KalvexDspAnLmsCplxFir.h"
 #include "KalvexDspAnLmsFir.h"
@@ -266,6 +267,7 @@ void CKalvexDspAnalogDemObj::DisableAll()
     _agc->SetEnable(false);
     // Stereo decoder hook: an attached container (with its RDS branch) is
     // switched off here too.
+    CKalvexWFmStereoRds::SetBranchEnable(_pWFmStereo, false);
     _dcRem->SetEnable(false);
     _dcRemIQ->SetEnable(false);
     _nrLms->SetEnable(false);
@@ -325,8 +327,13 @@ void CKalvexDspAnalogDemObj::UpdateDemodulation(int32_t code)
         break;
     case EDEMOD_WFM:
         // Stereo decoder hook: an attached container and its RDS branch are
-        // enabled here; without one the mono path runs.
+        // enabled here (and start afresh: new station data); without one the
+        // mono path runs.
         _wfmMono->Reset();
+        if (_pWFmStereo) {
+            CKalvexWFmStereoRds::SetBranchEnable(_pWFmStereo, true);
+            _pWFmStereo->Reset(true);
+        }
         break;
     default:
         break;

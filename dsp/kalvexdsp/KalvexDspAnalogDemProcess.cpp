@@ -10,6 +10,7 @@
 
 #include "DemodCode.h"
 #include "KalvexAnalogDemWfmMono.h"
+#include "KalvexDspWFmDem3.h"
 #include "KalvexDspAgc.h"
 #include "KalvexDspAnLmsCplxFir.h"
 #include "KalvexDspAnLmsFir.h"
@@ -219,6 +220,17 @@ bool CKalvexDspAnalogDemObj::_WfmStep(int32_t n)
 {
     // Stereo decoder hook: an attached container takes the block here and
     // reports when it has a finished block of stereo frames.
+    if (_pWFmStereo && _pWFmStereo->GetEnable()) {
+        _pWFmStereo->Output(_work.data(), _wfmOut.data(), n);
+        if (!_pWFmStereo->GetReadyFlag())
+            return false;
+        _pWFmStereo->ClearReadyFlag();
+        const int32_t len = _pWFmStereo->GetOutBufferLen();
+        const int32_t frames = std::min(len > 0 ? len : CKalvexDspWFmDem3::kFrames, kMaxStagedLen);
+        std::memcpy(_stage.data(), _wfmOut.data(), sizeof(float) * 2 * frames);
+        _stagedCount = frames;
+        return true;
+    }
     const auto* x = reinterpret_cast<const Ipp32fc*>(_work.data());
     const int32_t room = (int32_t)(_wfmOut.size() / 2) - _wfmFill;
     const int32_t produced = _wfmMono->Process(x, std::min(n, room), _wfmOut.data() + (size_t)_wfmFill * 2);

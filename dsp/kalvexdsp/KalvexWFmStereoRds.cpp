@@ -18,7 +18,20 @@ CKalvexWFmStereoRds::~CKalvexWFmStereoRds()
 
 void CKalvexWFmStereoRds::SetEnable(bool enable)
 {
-    _wfm->SetEnable(enable);
-    _rdsBuf->SetEnable(enable);
-    _rds->SetEnable(enable);
+    SetBranchEnable(_wfm.get(), enable);
+}
+
+void CKalvexWFmStereoRds::SetBranchEnable(CKalvexDspWFmDem3* container, bool enable)
+{
+    if (!container)
+        return;
+    container->SetEnable(enable);
+    const int32_t idx = container->GetRdsChildIdx();
+    CKalvexDspObj* buf = idx >= 0 ? container->GetChild(idx) : nullptr;
+    if (!buf)
+        return;
+    buf->SetEnable(enable);
+    for (int32_t i = 0; i < buf->GetChildCount(); ++i)
+        if (CKalvexDspObj* child = buf->GetChild(i))
+            child->SetEnable(enable);
 }

@@ -31,6 +31,9 @@ public:
     CKalvexWFmStereoRds& operator=(const CKalvexWFmStereoRds&) = delete;
 
     void SetEnable(bool enable);
+    // Switches a container and its RDS branch (the re-blocking child and its
+    // children) on or off; for holders of the container pointer alone.
+    static void SetBranchEnable(CKalvexDspWFmDem3* container, bool enable);
     CKalvexDspWFmDem3* GetContainer() { return _wfm.get(); }
     CKalvexDspBufferInPlace* GetRdsBuffer() { return _rdsBuf.get(); }
     CKalvexDspRdsDecoder* GetRdsDecoder() { return _rds.get(); }
