@@ -10,6 +10,8 @@
 #include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -26,6 +28,16 @@
 namespace {
 
 void GlfwError(int code, const char* text) { std::fprintf(stderr, "GLFW Error %d: %s\n", code, text); }
+
+// Keeps every module loaded so far (the OpenGL driver among them) loaded
+// until the process exits. The driver unloads its modules at glfwTerminate
+// while blocks that only they refer to are still allocated; leak checkers
+// would report those blocks, without a name to tell where they came from.
+int PinModule(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // the handle is kept on purpose
+    return 0;
+}
 
 bool SaveScreenshot(const char* path, int w, int h) {
     std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);
@@ -119,6 +131,7 @@ int main(int argc, char** argv) {
     std::printf("frames: %zu, median frame time: %.3f ms (GUI and plots: %.3f ms)\n", times.size(), median(times),
                 median(build_times));
 
+    dl_iterate_phdr(PinModule, nullptr);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImPlot::DestroyContext();
