@@ -18,6 +18,8 @@ CKalvexDspWFmDem3::CKalvexDspWFmDem3(CKalvexDspObj* parent, int32_t id, bool ena
         const float v = std::max(inputRate, kMonoRate);
         _stereo = std::make_unique<CKalvexIppWFmDem3>(audioBw, fraction, v, v);
         _mono = std::make_unique<CKalvexIppWFmDem62500>(audioBw, fraction);
+        if (!_stereo->IsUsable() || !_mono->IsUsable())
+            _ThrowError("%s[%d] ERROR: kernels not built", _name, _id);
         const int32_t cap = GetOutputCapacity();
         _pMainOut = ippsMalloc_32fc(cap);
         _pAuxOut = ippsMalloc_32fc(cap);

@@ -20,7 +20,9 @@
 //     D show their syndromes (no error correction); see KalvexRdsGroups.h.
 //
 // The resampled stream is cut into symbol periods continuously: resampled
-// samples that do not fill a whole period wait for the next block.
+// samples that do not fill a whole period wait for the next block. The work
+// buffers hold the most one block can give (3040 samples from a 31250 Hz
+// input, 1520 from 62500 Hz) plus the waiting samples.
 #pragma once
 
 #include <cstdint>

@@ -275,18 +275,17 @@ void CKalvexIppWFmDem2::FilterStereo()
 {
     static const char* where = "CKalvexIppWFmDem2::FilterStereo()";
     // Pilot detection on the block's spectrum (bin powers, no window).
-    Ipp32f p1 = 0.0f, p2a = 0.0f, p2b = 0.0f;
+    Ipp32f p1 = 0.0f, p2 = 0.0f;
     CheckIpp(ippsPowerSpectr_32fc(_pSpectrum + _bin18000, _pP1, _bins2000), where, "ippsPowerSpectr_32fc");
     CheckIpp(ippsMax_32f(_pP1, _bins2000, &p1), where, "ippsMax_32f");
     CheckIpp(ippsPowerSpectr_32fc(_pSpectrum + _bin17000, _pP2, _bins1000), where, "ippsPowerSpectr_32fc");
     CheckIpp(ippsPowerSpectr_32fc(_pSpectrum + _bin20000, _pP2 + _bins1000, _bins1000), where,
              "ippsPowerSpectr_32fc");
-    CheckIpp(ippsMax_32f(_pP2, _bins1000x2, &p2a), where, "ippsMax_32f");
-    (void)p2b;
+    CheckIpp(ippsMax_32f(_pP2, _bins1000x2, &p2), where, "ippsMax_32f");
     _pilotP1 = p1;
-    _pilotP2 = p2a;
+    _pilotP2 = p2;
     // P1 / P2 > 31.622 written without the division (P2 may be 0).
-    _pilotPresent = (p1 > 0.0f && p1 > kPilotRatio * p2a) ? 1 : 0;
+    _pilotPresent = (p1 > 0.0f && p1 > kPilotRatio * p2) ? 1 : 0;
 
     _firPilot->ApplySpectrum(_pSpectrum, _pPilotOut);
     _firLpR->ApplySpectrum(_pSpectrum, _pLpR);

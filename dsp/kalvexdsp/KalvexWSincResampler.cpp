@@ -49,9 +49,8 @@ bool CKalvexWSincResampler::CheckSampleRate(double inRate, double outRate)
         SetMessage("CKalvexWSincResampler::CheckSampleRate() ERROR samplerate must be %d or %d\n", 62500, 31250);
         return false;
     }
-    if (!(outRate > 0.0) || !(outRate <= inRate)) {
-        SetMessage("CKalvexWSincResampler::CheckSampleRate() ERROR output samplerate must be > 0 and <= %.1f\n",
-                   inRate);
+    if (!(outRate > 0.0) || !std::isfinite(outRate)) {
+        SetMessage("CKalvexWSincResampler::CheckSampleRate() ERROR output samplerate must be > 0\n");
         return false;
     }
     return true;

@@ -25,8 +25,9 @@ public:
 
     // The input rate must be 62500 or 31250 Hz ("CKalvexWSincResampler::
     // CheckSampleRate() ERROR samplerate must be %d or %d\n") and the output
-    // rate above 0 and not above the input rate; thrown as
-    // CDspIppException. "CKalvexWSincResampler::CKalvexWSincResampler() bad
+    // rate above 0; thrown as CDspIppException. (From 31250 to 47500 Hz a
+    // block of 2000 gives 3040 samples: callers size their buffers with
+    // MaxOutput.) "CKalvexWSincResampler::CKalvexWSincResampler() bad
     // alloc\n" when the buffers cannot be made.
     CKalvexWSincResampler(double inRate, double outRate);
     ~CKalvexWSincResampler() override;

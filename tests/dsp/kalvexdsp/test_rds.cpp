@@ -185,9 +185,13 @@ TEST(WSincResampler, RatesBlocksAndAccuracy)
         }
     }
     EXPECT_LT(maxErr, 2e-3);
-    // At 31250 Hz in, a block of 2000 samples gives about 3040 at 47500?
-    // No: the output rate may not exceed the input rate.
-    EXPECT_THROW(CKalvexWSincResamplerCplx(31250.0, 47500.0), std::exception);
+    // From 31250 Hz a block gives about 3040 samples at 47500 Hz: the
+    // first position (4.0) gives 3039 in the first block, 3040 after it.
+    CKalvexWSincResamplerCplx up(31250.0, 47500.0);
+    std::vector<Ipp32fc> big(up.MaxOutput(2000));
+    EXPECT_GE((int32_t)big.size(), 3040);
+    for (int blk = 0; blk < 5; ++blk)
+        EXPECT_EQ(up.Process(in.data(), 2000, big.data(), (int32_t)big.size()), blk == 0 ? 3039 : 3040);
 }
 
 // ----------------------------------------------------------- matched filter
@@ -281,6 +285,18 @@ TEST(RdsKernel, Interfaces)
     in[5] = Ipp32fc{NAN, NAN};
     k.Process(in.data(), 2000);
     EXPECT_TRUE(std::isfinite(k.GetPll().GetTheta()));
+    // At 31250 Hz in: 76 symbols of 40 samples per block, 3039 resampled
+    // samples in the first block and 3040 after it (the work buffers hold
+    // them; the sample missing from the first block's last period waits for
+    // the next block instead of being read stale).
+    CKalvexIppRdsDecoder k31(31250.0f, 0.0f, 47500.0f);
+    EXPECT_EQ(k31.GetSymbolsPerBlock(), 76);
+    EXPECT_EQ(k31.GetSamplesPerSymbol(), 40);
+    in[5] = Ipp32fc{0.5f, 0.5f};
+    for (int blk = 0; blk < 4; ++blk)
+        EXPECT_EQ(k31.Process(in.data(), 2000), blk == 0 ? 3039 : 3040);
+    EXPECT_GE(k31.GetBitCount(), 4u * 76u - 5u);
+    EXPECT_LE(k31.GetBitCount(), 4u * 76u + 4u);
 }
 
 // ------------------------------------------------------- decoding FM signals

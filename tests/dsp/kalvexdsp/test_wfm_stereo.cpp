@@ -488,3 +488,35 @@ TEST(WFmStereoRds, RdsSwitchAndEnable)
     chain.Feed(iq.data(), iq.size() / 2, [&](const float*, int32_t, size_t) { ++blocks; });
     EXPECT_EQ(blocks, 0);
 }
+
+TEST(WFmDem3Container, RateChangeWhileForcedMonoKeepsStereoReady)
+{
+    // The stereo bands follow every rate change, also while stereo is forced
+    // off, so releasing the switch at the new rate decodes stereo at once.
+    WFmRdsChain chain(250000.0f);
+    chain.wfm->SetForceMono(1);
+    ASSERT_TRUE(chain.wfm->CheckSampleRate(500000.0f));
+    chain.wfm->UpdateSampleRate(500000.0f);
+    chain.wfm->SetParams(300000.0f, 0.8f, 500000.0f);
+    chain.wfm->SetForceMono(0);
+    const auto cap =
+        RunStereo(chain, GenerateFm("--rate 500000 --seconds 0.7 --audio left --audio-dev 60000 --snr 40"), 0.3);
+    EXPECT_TRUE(cap.everStereo);
+    EXPECT_GT(Db(ToneAmplitude(cap.left, 1000.0, 62500.0) / ToneAmplitude(cap.right, 1000.0, 62500.0)), 20.0);
+}
+
+TEST(WFmDem3, SilentInputIsMonoAndFinite)
+{
+    // All-zero input: every detector power is 0 (no 0 / 0), no pilot.
+    CKalvexIppWFmDem3 k(150000.0f, 0.8f, 250000.0f, 250000.0f);
+    std::vector<Ipp32fc> in(1536, Ipp32fc{0.0f, 0.0f}), out(1536);
+    for (int b = 0; b < 4; ++b)
+        k.Process(in.data(), out.data(), 1536);
+    EXPECT_EQ(k.GetStereoIndicator(), 0);
+    EXPECT_EQ(k.GetPilotPower(), 0.0f);
+    EXPECT_EQ(k.GetNeighbourPower(), 0.0f);
+    for (int i = 0; i < 1536; ++i) {
+        ASSERT_TRUE(std::isfinite(out[i].re) && std::isfinite(out[i].im));
+        ASSERT_TRUE(std::isfinite(k.GetRdsBaseband()[i].re));
+    }
+}
