@@ -301,6 +301,32 @@ TEST(WFmDem3Container, LeftOnlySeparationAndDetectionAt250k)
     }
 }
 
+TEST(WFmDem3Container, PilotLoopSettlingTime)
+{
+    // Separation in consecutive 16 ms windows of the 62500 Hz output from
+    // the start of an L-only signal: the pilot loop settles (its fixed loop
+    // step makes it lightly damped at these rates) and the separation stays
+    // above 20 dB from some window on. 1 kHz = 16 periods per window.
+    WFmRdsChain chain(250000.0f);
+    const auto cap =
+        RunStereo(chain, GenerateFm("--rate 250000 --seconds 0.6 --audio left --audio-dev 60000 --snr 40"), 0.0);
+    const size_t win = 1000;
+    double settled = -1.0;
+    for (size_t w = 0; (w + 1) * win <= cap.left.size(); ++w) {
+        std::vector<double> l(cap.left.begin() + (long)(w * win), cap.left.begin() + (long)((w + 1) * win));
+        std::vector<double> r(cap.right.begin() + (long)(w * win), cap.right.begin() + (long)((w + 1) * win));
+        const double sep = Db(ToneAmplitude(l, 1000.0, 62500.0) / ToneAmplitude(r, 1000.0, 62500.0));
+        if (sep < 20.0)
+            settled = -1.0;
+        else if (settled < 0.0)
+            settled = (double)(w * win) / 62500.0;
+    }
+    // Output time 0 is the first frame; the pipeline adds its delay.
+    std::printf("separation above 20 dB from %.0f ms of output on\n", 1000.0 * settled);
+    EXPECT_GE(settled, 0.0);
+    EXPECT_LE(settled, 0.4);
+}
+
 TEST(WFmDem3Container, PilotThresholdSwitchesMonoAndStereo)
 {
     // Every component on an FFT bin of the 250 kHz / 2048 grid, so the
