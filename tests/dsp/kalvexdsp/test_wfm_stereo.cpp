@@ -98,15 +98,15 @@ TEST(WFmCplxFir, ApplySpectrumIsOverlapSaveConvolution)
         CKalvexIppWFmCplxFir fir(2048, L, b.centre, b.width, 250000.0f);
         CKalvexIppCFft fft(2048);
         fft.Initialize();
-        std::vector<Ipp32fc> x(2048), spec(2048), y(2048);
+        std::vector<Ipp32fc> x(2048), spectrum(2048), y(2048);
         std::vector<double> xr(2 * 2048);
         for (int i = 0; i < 2048; ++i) {
             const double v = std::sin(0.37 * i) + 0.5 * std::cos(1.9 * i + 0.2) + 0.25 * std::sin(0.05 * i);
             x[i] = Ipp32fc{(float)v, 0.0f};
             xr[2 * i] = v;
         }
-        fft.Fwd(x.data(), spec.data());
-        fir.ApplySpectrum(spec.data(), y.data());
+        fft.Fwd(x.data(), spectrum.data());
+        fir.ApplySpectrum(spectrum.data(), y.data());
         std::vector<double> taps(2 * L);
         for (int j = 0; j < L; ++j) {
             taps[2 * j] = fir.GetTaps()[j].re;
