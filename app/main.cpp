@@ -1,0 +1,102 @@
+// The receiver program: start-up, frame loop and shutdown.
+#include <cstdio>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include "app/AppCommandLine.h"
+#include "app/AppGuiFonts.h"
+#include "app/AppGuiMainFrame.h"
+#include "app/AppGuiMainGlobals.h"
+#include "app/AppGuiObjects.h"
+#include "app/AppGuiPictures.h"
+#include "app/AppGuiPlatform.h"
+#include "app/AppGuiStartup.h"
+#include "app/AppGuiStatusChange.h"
+#include "app/AppSettings.h"
+#include "app/AppTestHooks.h"
+#include "db/UpdateDB.h"
+#include "dsp/kalvexdsp/KalvexAudioEnumerators.h"
+#include "source/DataSourceOrvane.h"
+
+namespace {
+
+// Test aid: the last frame as a PNG file.
+void SaveScreenshot(const AppGuiFrameState& frame, const std::string& path)
+{
+    std::vector<uint8_t> rgba;
+    if (!AppGuiReadFramebuffer(frame, &rgba) || !AppWritePngRgba(path, frame.fbWidth, frame.fbHeight, rgba))
+        std::fprintf(stderr, "Screenshot %s not written\n", path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Command line.
+    const AppCommandLine options = AppGuiParseCommandLine(argc, argv);
+    bOptFileMode = options.fileMode;
+    bOptDebugFeatures = options.debugFeatures;
+    bOptTestingFeatures = options.testingFeatures;
+
+    if (!AppGuiInitGlfw())
+        return 1;
+
+    // Program settings; the channel windows later ask the audio device list
+    // for the device of their saved number.
+    CKalvexAudioEnumMux& audio = GetAudioEnumMux();
+    AppGuiReadProgramSettings({}, &audio);
+
+    AppGuiFormatWindowTitle();
+    GLFWwindow* window = AppGuiCreateMainWindow(appGuiSettings, AppGuiWindowTitle);
+    if (window == nullptr) {
+        glfwTerminate();
+        return 1;
+    }
+    AppGuiSetWindowIcons(window, AppGuiLoadWindowIcons());
+    AppGuiLogo = AppGuiCreateTexture(AppGuiLoadPicture(kAppLogoFile));
+
+    AppGuiCreateGuiContexts(window);
+    // The program has no console window of its own to hide on this system.
+    nFontErrorFlags |= AppGuiLoadFonts(ImGui::GetIO().Fonts);
+
+    AppGuiReadStatusAndDemod({});
+    AppGuiOpenReceiver(bOptFileMode, dataSourceOrvane, &guiStatus);
+    AppGuiApplyStartupStyle({});
+
+    nDbErrorFlags = UpdateDB();
+    if (nDbErrorFlags != 0)
+        std::printf(">>>>>>>>>>>>>>>>>>> ERRORE DATABASE: err x%04X\n", nDbErrorFlags);
+
+    AppGuiCreateObjects(&dataSourceOrvane, &guiStatus, &audio);
+    if (guiStatus.bDevicePresent == 1)
+        dataSourceOrvane.Start();
+
+    const AppTestHooks hooks = AppReadTestHooks();
+    AppGuiFrameState frame;
+    int frames = 0;
+    while (!glfwWindowShouldClose(window)) {
+        AppGuiBeginFrame();
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        AppGuiMainFrame(viewport, viewport->WorkSize);
+        AppGuiDrawFrame(window, &frame);
+        if (hooks.exitAfterFrames > 0 && ++frames >= hooks.exitAfterFrames) {
+            if (!hooks.screenshotPath.empty())
+                SaveScreenshot(frame, hooks.screenshotPath);
+            glfwSetWindowShouldClose(window, GLFW_TRUE);
+        }
+        AppGuiPresentFrame(window, &frame);
+        AppGuiOnStatusChange();
+    }
+
+    bAppClosing = true;
+    AppGuiStoreWindowGeometry(window, &appGuiSettings);
+    AppGuiShutdownAndSave(&dataSourceOrvane);
+
+    AppGuiDeleteTexture(&AppGuiLogo);
+    AppGuiDestroyGuiContexts();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    AppGuiFreeGlyphRanges();
+    return 0;
+}

@@ -1,0 +1,254 @@
+// Helpers of the GUI tests: an X server of their own (Xvfb with Mesa's
+// software OpenGL), a working folder set up like the program's run folder,
+// and running the program in it.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace gui_test {
+
+namespace fs = std::filesystem;
+
+inline bool ProgramOnPath(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    if (path == nullptr)
+        return false;
+    std::string p(path);
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        const std::size_t end = p.find(':', start);
+        const std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && ::access((fs::path(dir) / name).c_str(), X_OK) == 0)
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Suppressions of leaks inside Mesa and GLFW for LeakSanitizer, handed to the
+// program through LSAN_OPTIONS.
+inline std::string LsanOptions()
+{
+    return std::string("suppressions=") + ORVANE_TEST_SOURCE_DIR + "/gui_lsan.supp:print_suppressions=0";
+}
+
+// Environment of the program in a sanitizer build. The OpenGL driver is
+// unloaded before the leak check runs, so its frames cannot be named; the
+// suppressions then match the GUI library's renderer call above them, which
+// only the slow unwinder reaches (the fast one stops in the driver, which has
+// no frame pointers). The slow unwinder deadlocks in llvmpipe's JIT (it
+// registers unwind tables under the unwinder's lock), so these runs use
+// Mesa's other software renderer, softpipe.
+inline void AddSanitizerEnvironment(std::map<std::string, std::string>& env)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":fast_unwind_on_malloc=0:malloc_context_size=30";
+    env["GALLIUM_DRIVER"] = "softpipe";
+#else
+    (void)env;
+#endif
+}
+
+// An Xvfb server on a display number it picks itself (-displayfd), so that
+// test programs running in parallel never share one. DISPLAY is set for this
+// process and the programs it starts. Usable only when xvfb-run and Xvfb are
+// installed.
+class XvfbServer {
+public:
+    static bool Available() { return ProgramOnPath("xvfb-run") && ProgramOnPath("Xvfb"); }
+
+    XvfbServer()
+    {
+        if (!Available())
+            return;
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const int devnull = ::open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                ::dup2(devnull, 0);
+                ::dup2(devnull, 1);
+                ::dup2(devnull, 2);
+            }
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (::poll(&pfd, 1, 200) > 0) {
+                char buf[32];
+                const ssize_t n = ::read(fds[0], buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                number.append(buf, static_cast<std::size_t>(n));
+                if (number.find('\n') != std::string::npos)
+                    break;
+            }
+        }
+        ::close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == '\r'))
+            number.pop_back();
+        if (number.empty()) {
+            Stop();
+            return;
+        }
+        m_display = ":" + number;
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+    }
+
+    ~XvfbServer() { Stop(); }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool Running() const { return !m_display.empty(); }
+    const std::string& Display() const { return m_display; }
+
+private:
+    void Stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+            m_pid = -1;
+        }
+    }
+
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+// A folder laid out like the program's run folder: fonts, pictures and
+// built-in styles linked from the build's run folder, the database files and
+// the board's test images copied (the program writes the database).
+inline bool PrepareRunFolder(const fs::path& dest, bool withFonts = true)
+{
+    const fs::path run = ORVANE_RUN_DIR;
+    std::error_code ec;
+    for (const char* name : {"pictures", "font"}) {
+        if (std::string(name) == "font" && !withFonts)
+            continue;
+        fs::create_directory_symlink(run / name, dest / name, ec);
+        if (ec)
+            return false;
+    }
+    for (const auto& entry : fs::directory_iterator(run, ec)) {
+        const fs::path p = entry.path();
+        const std::string ext = p.extension().string();
+        if (ext == ".gui" || ext == ".img" || ext == ".bin") {
+            fs::copy_file(p, dest / p.filename(), fs::copy_options::overwrite_existing, ec);
+            if (ec)
+                return false;
+        }
+    }
+    fs::copy(run / "db", dest / "db", fs::copy_options::recursive, ec);
+    // A database left by an earlier run of the build is not part of the
+    // fresh folder.
+    fs::remove(dest / "db" / "dborvane.db", ec);
+    return !fs::exists(dest / "db" / "dborvane.db");
+}
+
+struct RunResult {
+    int exitCode = -1;      // exit status, or -1 when killed or not started
+    bool timedOut = false;
+    std::string out;        // standard output
+    std::string err;        // standard error
+};
+
+inline std::string ReadText(const fs::path& p)
+{
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    if (f == nullptr)
+        return {};
+    std::string s;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+// Runs the program in folder with extra environment variables (an empty
+// value removes the variable) and its arguments; kills it after timeout.
+inline RunResult RunProgram(const fs::path& folder, const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env, int timeoutSeconds = 30)
+{
+    RunResult r;
+    const fs::path outFile = folder / "stdout.txt";
+    const fs::path errFile = folder / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return r;
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        const int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0)
+            ::_exit(126);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        for (const auto& [k, v] : env) {
+            if (v.empty())
+                ::unsetenv(k.c_str());
+            else
+                ::setenv(k.c_str(), v.c_str(), 1);
+        }
+        const std::string exe = std::string(ORVANE_RUN_DIR) + "/orvane";
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(exe.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    int status = 0;
+    for (;;) {
+        const pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            r.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!r.timedOut && WIFEXITED(status))
+        r.exitCode = WEXITSTATUS(status);
+    r.out = ReadText(outFile);
+    r.err = ReadText(errFile);
+    return r;
+}
+
+}  // namespace gui_test
