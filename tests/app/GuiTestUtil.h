@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,9 @@ public:
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
+            // The server ends with the test program, even when that one is
+            // killed or aborts.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(fds[0]);
             const int devnull = ::open("/dev/null", O_RDWR);
             if (devnull >= 0) {
