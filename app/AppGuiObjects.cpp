@@ -1,8 +1,19 @@
 #include "app/AppGuiObjects.h"
 
+#include "app/AppFormat.h"
 #include "app/AppSettingsFiles.h"
+#include "dsp/kalvexdsp/KalvexChannelSource.h"
+#include "gui/plot/implot.h"
 
-void AppGuiCreateObjects(CDataSourceOrvane* /*source*/, GuiStatus* /*status*/, CKalvexAudioEnumMux* /*audio*/) {}
+void AppGuiCreateObjects(CDataSourceOrvane* source, GuiStatus* status, CKalvexAudioEnumMux* /*audio*/)
+{
+    // Plot tick labels and read-outs use the program's grouped number texts.
+    ImPlot::SetGroupedNumberFormatter(FormatGroupedNumber);
+    // The channel graphs read the rate index and the channel scales through
+    // this link; it must be set before the first channel is built.
+    if (source != nullptr && status != nullptr)
+        KalvexSetChannelSource(status, source->_fChannelScale);
+}
 
 bool AppGuiShutdownAndSave(CDataSourceOrvane* source, const std::filesystem::path& folder)
 {

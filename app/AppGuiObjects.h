@@ -10,8 +10,9 @@ class CKalvexAudioEnumMux;
 
 // Builds the application objects with the data source, the live status and
 // the audio device list. The channel windows and the geo, WSJT-X and
-// broadcast-list services join this graph as they are added; for now there
-// is nothing to build.
+// broadcast-list services join this graph as they are added; for now it
+// links the plot number format and the channel graphs' view of the data
+// source.
 void AppGuiCreateObjects(CDataSourceOrvane* source, GuiStatus* status, CKalvexAudioEnumMux* audio);
 
 // Closes the receiver, deletes the application objects, sets the status's
