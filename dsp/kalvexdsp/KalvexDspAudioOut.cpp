@@ -170,3 +170,21 @@ void CKalvexDspAudioOut::Stop()
         _pPlayer->Stop();
     _bOpened = 0;
 }
+
+CKalvexXAudio2Mux* CKalvexDspAudioOut::ReplacePlayer(CKalvexXAudio2Mux* player)
+{
+    if (player == nullptr)
+        return nullptr;
+    CKalvexXAudio2Mux* old = _pPlayer;
+    if (old) {
+        player->SetVolume(old->GetVolume());
+        player->SetMute(old->GetMute());
+    }
+    _pPlayer = player;
+    _bOpened = 0;
+    if (!_bEnable)
+        SetEnable(true);
+    if (_bAllocated)
+        Open();
+    return old;
+}

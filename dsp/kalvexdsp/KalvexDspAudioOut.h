@@ -49,6 +49,13 @@ public:
     void SetDevId(const wchar_t* deviceId);
     // Stops the player; the output stays silent until the next reset.
     void Stop();
+    // SetDevId in two halves, so that the device is opened outside the
+    // channel lock: the caller builds the new player (on any thread), then
+    // under the lock hands it over here; volume and mute carry over, the
+    // output is enabled and, once it has run, opened again. Returns the old
+    // player, which the caller deletes after leaving the lock. A null
+    // player changes nothing and returns null.
+    CKalvexXAudio2Mux* ReplacePlayer(CKalvexXAudio2Mux* player);
 
     // 16-bit value of one float sample: (int)(x * scale + 0.5), truncated
     // toward zero and saturated to -32768..32767 (values beyond -1..1 come

@@ -189,14 +189,8 @@ void CKalvexDspChannelSingle::UpdateSubchFrequencyShift(int subchIdx, double shi
         return;
     try {
         sub->GetNco().SetFrequency(CKalvexDspNco::FrequencyForShift(shiftHz, (double)_pRecord->nSampleRate));
-        if (CKalvexDspAnalogDemObj* dem = sub->GetDemodulator()) {
-            if (dem->GetSamDem())
-                dem->GetSamDem()->Reset();
-            if (dem->GetQSamDem())
-                dem->GetQSamDem()->Reset();
-        }
-        // (The RDS decoder restarts here too once the stereo decoder is
-        // attached to the demodulator.)
+        // SAM lock state cleared, RDS decoder restarted.
+        _ResetSubchTracking(sub);
         _pRecord->dSubChanOffset = shiftHz;
     } catch (const std::exception& e) {
         std::printf("UpdateSubchFrequencyShift() EXCEPTION: %s\n", e.what());

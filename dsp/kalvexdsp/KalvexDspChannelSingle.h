@@ -80,6 +80,69 @@ public:
     void SetSubChannelNoiseReduction(int subchIdx, bool on, float p1, float p2);
     void SetSubChannelAutoNotch(int subchIdx, bool on, float p1, float p2);
 
+    // --- checks (KalvexDspChannelChecks.cpp): whether a setting is possible
+    // before the matching update; they print their reason, take the lock and
+    // change nothing ---
+    // A channel-rate index for sub-channel 0 with the record's code and row:
+    // *result 1 accepted, 0 refused (also without a sub-channel), -1 the
+    // demodulation is not possible at that rate, -2 no row with a
+    // sub-channel rate. Returns *result == 1.
+    bool CheckChannelSampleRate(int32_t rateIdx, int32_t* result);
+    bool CheckSubChanDemodulation(int32_t rateIdx, int subchIdx, int32_t code);
+    bool CheckSubchIFBandwidth(int32_t rateIdx, int subchIdx, int32_t row);
+    bool CheckSubChanFilterParams(int32_t rateIdx, int subchIdx, float bandwidth, float offset);
+
+    // --- updates (KalvexDspChannelUpdates.cpp): apply a setting by
+    // re-sizing and re-configuring nodes in place and write it back into the
+    // record; a failure is printed and leaves the record as it was. Each
+    // returns whether it succeeded ---
+    bool UpdateChannelSampleRate(int32_t rateIdx);
+    bool UpdateSubChanDemodulation(int32_t rateIdx, int subchIdx, int32_t code);
+    bool UpdateSubchIFBandwidth(int32_t rateIdx, int subchIdx, int32_t row);
+    bool UpdateSubChanFilterParams(int32_t rateIdx, int subchIdx, float bandwidth, float offset);
+    // IF bandwidth and offset of one filter row (any code but 11), without
+    // touching the running sub-channel.
+    bool SetFirSetEntry(int32_t rateIdx, int32_t code, int32_t row, float bandwidth, float offset);
+
+    // --- setters and getters (KalvexDspChannelSetters.cpp) ---
+    // Averaging counts (limited to 1..100) of the channel spectrum's two
+    // averagers and of the sub-spectrum's first.
+    void SetSpectrumAvg(int32_t count);
+    void SetSpectrumAvg2(int32_t count);
+    void SetSubChannelAvg(int subchIdx, int32_t count);
+    // Volume (dB, at most 0) and output mode (0 both, 1 left, 2 right; other
+    // values 0) of the main and the auxiliary output; the first main call
+    // after the sub-channel was built resets the demodulator.
+    void SetSubChannelVol(int subchIdx, float dB, int32_t mode);
+    void SetSubChannelVolAux(int subchIdx, float dB, int32_t mode);
+    void SetSubChannelMute(int subchIdx, bool mute);
+    void SetSubChannelMuteAux(int subchIdx, bool mute);
+    // Auxiliary output device: empty id disables the output; otherwise a
+    // player on that device is built outside the lock and swapped in under
+    // it (the sample path never waits for the device). False when the
+    // player cannot be built or there is no sub-channel.
+    bool SetSubChannelAudio1Id(int subchIdx, const wchar_t* deviceId);
+    bool SetSubChannelSMeterMode(int subchIdx, int32_t mode);
+    void SetSubChannelSquelch(int subchIdx, bool on, float levelDb);
+    // Wide-band FM: forced mono, stereo status (-1 not WFM, 1 stereo with
+    // pilot, 0 otherwise) and the RDS station (see KalvexWFmStationCopy.h).
+    bool ForceSubChannelWfmMono(int subchIdx, bool mono);
+    int32_t GetSubChannelWfmStatus(int subchIdx);
+    int32_t GetSubChannelWfmRdsStationInfo(int subchIdx, uint16_t* pi, char* ps, int32_t* psCap, char* rt,
+                                           int32_t* rtCap);
+    // CW pitch and RTTY shift (Hz) with their sideband flags for
+    // sub-channel 0; refused (false) when an oscillator or the resonator in
+    // use cannot take them.
+    bool SetCwPitch(float pitch, uint8_t sideband);
+    bool SetRttyFreq(float freq, uint8_t sideband);
+    void SetQuadratureSAM(bool on);
+    // Channel and sub-channel noise blankers: on, threshold dB (linear
+    // 10^(dB / 10)).
+    void SetChannelNoiseBlanker(bool on, float thresholdDb);
+    void SetSubChannelNoiseBlanker(int subchIdx, bool on, float thresholdDb);
+    // WFM de-emphasis in microseconds (below 1: off; 50 or 75).
+    bool SetSubChannelDeenphasis(int subchIdx, float tauUs);
+
     // --- state ---
     const char* GetName() const { return _name; }
     int32_t GetIndex() const { return _index; }
@@ -105,6 +168,11 @@ protected:
     void _BuildSubChannel(const wchar_t* deviceId);
     // The sub-channel, or null after printing "<op>() ERROR: subchan[%i] is NULL".
     CKalvexDspSubChannel* _SubOrReport(const char* op, int subchIdx);
+    // Re-configures the sub-channel for filter row `row` of (rateIdx, code):
+    // audio outputs, decimators, demodulator. Throws std::exception.
+    void _ReconfigureSubChannel(CKalvexDspSubChannel* sub, int32_t rateIdx, int32_t code, int32_t row);
+    // Clears the synchronous-AM lock state and restarts the RDS decoder.
+    void _ResetSubchTracking(CKalvexDspSubChannel* sub);
 
     AppDemodRecord* _pRecord = nullptr;
     AppDemodRecord* _pRecordCopy = nullptr;
@@ -119,4 +187,6 @@ protected:
     std::unique_ptr<CKalvexDspSpectrum> _spectrum;
     bool _bSecondSpectrum = false;
     std::unique_ptr<CKalvexDspSubChannel> _subChannels[KALVEX_MAX_SUBCHANNELS];
+    // The first SetSubChannelVol after construction resets the demodulator.
+    bool _bVolumeSeen[KALVEX_MAX_SUBCHANNELS] = {};
 };

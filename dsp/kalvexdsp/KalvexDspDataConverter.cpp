@@ -83,7 +83,7 @@ bool CKalvexDspDataConverter::ResizeInput(int32_t n)
 
 void CKalvexDspDataConverter::_UpdateScale()
 {
-    const float s = KalvexChannelSourceScale(_id);
+    const float s = KalvexChannelSourceScale(_scaleChannel >= 0 ? _scaleChannel : _id);
     if (UsableScale(s) && s != _scale)
         _scale = s;
 }

@@ -52,6 +52,11 @@ public:
     // re-allocates it. Failures as SetOutputBlock.
     bool ResizeInput(int32_t n);
 
+    // The down-converter whose scale is read (the node's id unless set): a
+    // pair channel passes its second input with that input's scale.
+    void SetScaleChannel(int32_t ddc) { _scaleChannel = ddc; }
+    int32_t GetScaleChannel() const { return _scaleChannel; }
+
     float GetScale() const { return _scale; }
     float GetDivision() const { return _division; }
     int32_t GetReadPos() const { return _readPos; }
@@ -69,4 +74,5 @@ private:
     float* _pScaled = nullptr;    // complex, maxBufLen
     int32_t _readPos = 0;
     int32_t _blockCap = 0;        // complex samples the two blocks hold
+    int32_t _scaleChannel = -1;   // -1: the node's id
 };
