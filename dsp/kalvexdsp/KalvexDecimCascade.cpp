@@ -1,5 +1,6 @@
 #include "dsp/kalvexdsp/KalvexDecimCascade.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "dsp/kalvexdsp/KalvexDecimStageFilters.h"
@@ -44,6 +45,17 @@ IppStatus CKalvexDecimCascade::InitStates(int32_t first, int32_t last, int32_t& 
         }
     }
     return ippStsNoErr;
+}
+
+bool CKalvexDecimCascade::InitStates(int32_t first, int32_t last, const char* where, char* message, std::size_t size)
+{
+    int32_t failed = -1;
+    const IppStatus st = InitStates(first, last, failed);
+    if (st == ippStsNoErr)
+        return true;
+    std::snprintf(message, size, "%s->ippsFIRMRInitAlloc_32fc()  ERROR on stage %d: %s", where, failed,
+                  ippGetStatusString(st));
+    return false;
 }
 
 void CKalvexDecimCascade::FreeStates()

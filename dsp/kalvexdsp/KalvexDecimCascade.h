@@ -9,6 +9,7 @@
 // line starts filled with 1e-12 + 1e-12 i.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ipp/ipps_fir32f.h"
@@ -25,6 +26,10 @@ public:
     // ones). On a failure returns the status and the failing filter index in
     // failed; the states built before it stay.
     IppStatus InitStates(int32_t first, int32_t last, int32_t& failed);
+    // The same; a failure is described in message (size characters) as
+    // "<where>->ippsFIRMRInitAlloc_32fc()  ERROR on stage <filter>: <status text>"
+    // and gives false.
+    bool InitStates(int32_t first, int32_t last, const char* where, char* message, std::size_t size);
     void FreeStates();
     // Refills every delay line with the start value.
     void ResetStates();

@@ -13,38 +13,19 @@
 //           keeps its own history).
 // While the clear-history flag is set, ClearMemBuffer fills the history with
 // 1e-15; afterwards it keeps it, so later resets do not click.
+//
+// The operations (CheckSize, UpdateSize, Process, FreeVar, ClearMemBuffer,
+// InitializeKernel, ResetVar, SetClearHistory, GetClearHistory, GetKernel)
+// are those of CKalvexDspFirNode.
 #pragma once
 
-#include "dsp/kalvexdsp/KalvexDspInPlace.h"
-#include "dsp/kalvexdsp/KalvexIppCplxFir.h"
+#include "dsp/kalvexdsp/KalvexDspFirNode.h"
 
-class CKalvexDspCplxFir : public CKalvexDspInPlace {
+class CKalvexDspCplxFir : public CKalvexDspFirNode<CKalvexIppCplxFir> {
 public:
     // Kernel CKalvexIppCplxFir(capacity, firLen, normOffset, normBw, mode).
     // A history shorter than firLen - 1 is refused ("%s[%d] exception: %s").
     CKalvexDspCplxFir(CKalvexDspObj* parent, int32_t id, const char* name, bool enable, int32_t inBufLen,
                       int32_t memBufLen, int32_t maxBufLen, bool propagate, int32_t capacity, int32_t firLen,
                       float normOffset, float normBw, int32_t mode);
-    ~CKalvexDspCplxFir() override;
-
-    // When enabled: the kernel's CheckSize; a failure leaves
-    // "%s[%d] CheckSize() -> %s\n" in the message.
-    bool CheckSize(int32_t n) override;
-    // When enabled: the kernel's UpdateSize (throws its text) and Reset(false);
-    // then the children when propagate is set.
-    void UpdateSize(int32_t n, bool propagate) override;
-    int32_t Process(float* output, float* input, int32_t count, int32_t& consumed) override;
-    void FreeVar() override;
-    void ClearMemBuffer() override;
-    void InitializeKernel() override;
-    void ResetVar() override;
-
-    void SetClearHistory(bool clear) { _bClearHistory = clear; }
-    bool GetClearHistory() const { return _bClearHistory; }
-    CKalvexIppCplxFir& GetKernel() { return _kernel; }
-
-private:
-    CKalvexIppCplxFir _kernel;
-    Ipp32fc* _pWork = nullptr; // FFT-size output work buffer
-    bool _bClearHistory = true;
 };

@@ -94,24 +94,14 @@ void CKalvexIppCplxDecimators2::SetCutOff(float cutOff)
 
 void CKalvexIppCplxDecimators2::InitHBs()
 {
-    int32_t failed = -1;
-    const IppStatus st = _cascade.InitStates(0, 6, failed);
-    if (st != ippStsNoErr) {
-        std::snprintf(_message, sizeof(_message), "InitHBs()->ippsFIRMRInitAlloc_32fc()  ERROR on stage %d: %s",
-                      failed, ippGetStatusString(st));
+    if (!_cascade.InitStates(0, 6, "InitHBs()", _message, sizeof(_message)))
         _Throw(false);
-    }
     _lastFactor = 0;
 }
 
 void CKalvexIppCplxDecimators2::InitCics()
 {
-    int32_t failed = -1;
-    const IppStatus st = _cascade.InitStates(7, 10, failed);
-    if (st != ippStsNoErr) {
-        std::snprintf(_message, sizeof(_message), "InitCics()->ippsFIRMRInitAlloc_32fc()  ERROR on stage %d: %s",
-                      failed, ippGetStatusString(st));
+    if (!_cascade.InitStates(7, 10, "InitCics()", _message, sizeof(_message)))
         _Throw(false);
-    }
     _lastFactor = 0;
 }

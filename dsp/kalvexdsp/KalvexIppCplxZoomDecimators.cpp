@@ -40,26 +40,14 @@ int32_t CKalvexIppCplxZoomDecimators::OverlapFactor(int32_t rateIdx, int32_t zoo
 
 void CKalvexIppCplxZoomDecimators::InitHBs()
 {
-    int32_t failed = -1;
-    const IppStatus st = _cascade.InitStates(0, 6, failed);
-    if (st != ippStsNoErr) {
-        std::snprintf(_message, sizeof(_message),
-                      "CKalvexIppCplxZoomDecimators::InitHBs()->ippsFIRMRInitAlloc_32fc()  ERROR on stage %d: %s",
-                      failed, ippGetStatusString(st));
+    if (!_cascade.InitStates(0, 6, "CKalvexIppCplxZoomDecimators::InitHBs()", _message, sizeof(_message)))
         throw CDspIppException(_message);
-    }
 }
 
 void CKalvexIppCplxZoomDecimators::InitCics()
 {
-    int32_t failed = -1;
-    const IppStatus st = _cascade.InitStates(7, 8, failed);
-    if (st != ippStsNoErr) {
-        std::snprintf(_message, sizeof(_message),
-                      "CKalvexIppCplxZoomDecimators::InitCics()->ippsFIRMRInitAlloc_32fc()  ERROR on stage %d: %s",
-                      failed, ippGetStatusString(st));
+    if (!_cascade.InitStates(7, 8, "CKalvexIppCplxZoomDecimators::InitCics()", _message, sizeof(_message)))
         throw CDspIppException(_message);
-    }
 }
 
 void CKalvexIppCplxZoomDecimators::UpdateSize(int32_t n)

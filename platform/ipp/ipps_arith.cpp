@@ -53,32 +53,22 @@ inline float PhaseOf(float re, float im)
     return p <= -kPi ? kPi : p;
 }
 
-// Real division pDst = num / den with zero divisors giving 0.
-IppStatus DivReal(const Ipp32f* den, const Ipp32f* num, Ipp32f* dst, int len)
-{
-    bool divByZero = false;
-    for (int i = 0; i < len; ++i) {
-        const float q = den[i];
-        if (q == 0.0f) {
-            dst[i] = 0.0f;
-            divByZero = true;
-        } else {
-            dst[i] = num[i] / q;
-        }
-    }
-    return divByZero ? ippStsDivByZero : ippStsNoErr;
-}
+inline bool IsZero(float v) { return v == 0.0f; }
+inline float Quotient(float a, float b) { return a / b; }
+inline Ipp32fc Quotient(Ipp32fc a, Ipp32fc b) { return CDiv(a, b); }
 
-IppStatus DivCplx(const Ipp32fc* den, const Ipp32fc* num, Ipp32fc* dst, int len)
+// Element-wise division dst = num / den with zero divisors giving 0.
+template <class T>
+IppStatus DivT(const T* den, const T* num, T* dst, int len)
 {
     bool divByZero = false;
     for (int i = 0; i < len; ++i) {
-        const Ipp32fc q = den[i];
+        const T q = den[i];
         if (IsZero(q)) {
-            dst[i] = Ipp32fc{0.0f, 0.0f};
+            dst[i] = T{};
             divByZero = true;
         } else {
-            dst[i] = CDiv(num[i], q);
+            dst[i] = Quotient(num[i], q);
         }
     }
     return divByZero ? ippStsDivByZero : ippStsNoErr;
@@ -208,13 +198,13 @@ IppStatus ippsMul_32f32fc(const Ipp32f* pSrc1, const Ipp32fc* pSrc2, Ipp32fc* pD
 IppStatus ippsDiv_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, int len)
 {
     IPPS_CHECK(len, pSrc1, pSrc2, pDst);
-    return DivReal(pSrc1, pSrc2, pDst, len);
+    return DivT(pSrc1, pSrc2, pDst, len);
 }
 
 IppStatus ippsDiv_32fc(const Ipp32fc* pSrc1, const Ipp32fc* pSrc2, Ipp32fc* pDst, int len)
 {
     IPPS_CHECK(len, pSrc1, pSrc2, pDst);
-    return DivCplx(pSrc1, pSrc2, pDst, len);
+    return DivT(pSrc1, pSrc2, pDst, len);
 }
 
 IppStatus ippsDiv_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len) { return ippsDiv_32f(pSrc, pSrcDst, pSrcDst, len); }

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr std::uint32_t kMagicC = 0x46465443;  // "CTFF"
-constexpr std::uint32_t kMagicR = 0x46465452;  // "RTFF"
-
 std::mutex& PlannerMutex()
 {
     static std::mutex mutex;
@@ -73,27 +70,27 @@ void* AlignUp(void* p)
     return reinterpret_cast<void*>((v + 63) & ~static_cast<std::uintptr_t>(63));
 }
 
-} // namespace
-
-struct IppsFFTSpec_C_32fc {
+// What both kinds of specification hold besides their plans.
+struct SpecHead {
     std::uint32_t magic;
     int order;
     int flag;
     int n;
     float scaleFwd;
     float scaleInv;
+};
+
+} // namespace
+
+struct IppsFFTSpec_C_32fc : SpecHead {
+    static constexpr std::uint32_t kMagic = 0x46465443; // "CTFF"
     // [in-place][aligned]
     fftwf_plan fwd[2][2];
     fftwf_plan inv[2][2];
 };
 
-struct IppsFFTSpec_R_32f {
-    std::uint32_t magic;
-    int order;
-    int flag;
-    int n;
-    float scaleFwd;
-    float scaleInv;
+struct IppsFFTSpec_R_32f : SpecHead {
+    static constexpr std::uint32_t kMagic = 0x46465452; // "RTFF"
     // Forward: real source (by alignment) -> aligned half spectrum scratch.
     fftwf_plan fwd[2];
     // Inverse: aligned half spectrum scratch -> real destination (by alignment).
@@ -109,14 +106,147 @@ void DestroyPlansLocked(fftwf_plan* plans, int count)
             fftwf_destroy_plan(plans[i]);
 }
 
-const IppsFFTSpec_C_32fc* AsSpec(const IppsFFTSpec_C_32fc* p)
+void DestroyPlansLocked(IppsFFTSpec_C_32fc* spec)
 {
-    return (p && p->magic == kMagicC) ? p : nullptr;
+    DestroyPlansLocked(&spec->fwd[0][0], 4);
+    DestroyPlansLocked(&spec->inv[0][0], 4);
 }
 
-const IppsFFTSpec_R_32f* AsSpec(const IppsFFTSpec_R_32f* p)
+void DestroyPlansLocked(IppsFFTSpec_R_32f* spec)
 {
-    return (p && p->magic == kMagicR) ? p : nullptr;
+    DestroyPlansLocked(spec->fwd, 2);
+    DestroyPlansLocked(spec->inv, 2);
+}
+
+// The plans of a specification whose size is set; false when one cannot be
+// made (those made are left for DestroyPlansLocked).
+bool MakePlansLocked(IppsFFTSpec_C_32fc* spec)
+{
+    fftwf_complex* a = fftwf_alloc_complex(static_cast<std::size_t>(spec->n));
+    fftwf_complex* b = fftwf_alloc_complex(static_cast<std::size_t>(spec->n));
+    bool ok = a && b;
+    for (int inPlace = 0; inPlace < 2 && ok; ++inPlace) {
+        for (int aligned = 0; aligned < 2 && ok; ++aligned) {
+            const unsigned flags =
+                FFTW_ESTIMATE | (aligned ? 0u : FFTW_UNALIGNED) | (inPlace ? 0u : FFTW_PRESERVE_INPUT);
+            fftwf_complex* out = inPlace ? a : b;
+            spec->fwd[inPlace][aligned] = fftwf_plan_dft_1d(spec->n, a, out, FFTW_FORWARD, flags);
+            spec->inv[inPlace][aligned] = fftwf_plan_dft_1d(spec->n, a, out, FFTW_BACKWARD, flags);
+            ok = spec->fwd[inPlace][aligned] && spec->inv[inPlace][aligned];
+        }
+    }
+    fftwf_free(a);
+    fftwf_free(b);
+    return ok;
+}
+
+bool MakePlansLocked(IppsFFTSpec_R_32f* spec)
+{
+    float* r = fftwf_alloc_real(static_cast<std::size_t>(spec->n));
+    fftwf_complex* c = fftwf_alloc_complex(static_cast<std::size_t>(spec->n / 2 + 1));
+    bool ok = r && c;
+    for (int aligned = 0; aligned < 2 && ok; ++aligned) {
+        const unsigned align = aligned ? 0u : FFTW_UNALIGNED;
+        spec->fwd[aligned] = fftwf_plan_dft_r2c_1d(spec->n, r, c, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT | align);
+        spec->inv[aligned] = fftwf_plan_dft_c2r_1d(spec->n, c, r, FFTW_ESTIMATE | FFTW_DESTROY_INPUT | align);
+        ok = spec->fwd[aligned] && spec->inv[aligned];
+    }
+    fftwf_free(r);
+    fftwf_free(c);
+    return ok;
+}
+
+// Work buffer bytes: the complex transforms need no scratch, but a small
+// positive size keeps callers that allocate "size" bytes and test the
+// pointer working; the real ones keep their half spectrum there.
+int WorkBytes(const IppsFFTSpec_C_32fc*)
+{
+    return 64;
+}
+
+int WorkBytes(const IppsFFTSpec_R_32f* spec)
+{
+    return static_cast<int>((spec->n / 2 + 1) * sizeof(fftwf_complex)) + 64;
+}
+
+template <class Spec>
+const Spec* AsSpec(const Spec* p)
+{
+    return (p && p->magic == Spec::kMagic) ? p : nullptr;
+}
+
+template <class Spec>
+IppStatus InitSpec(Spec** ppFFTSpec, int order, int flag)
+{
+    if (!ppFFTSpec)
+        return ippStsNullPtrErr;
+    *ppFFTSpec = nullptr;
+    if (order < 0 || order > IPP_FFT_MAX_ORDER)
+        return ippStsFftOrderErr;
+    if (!ValidFlag(flag))
+        return ippStsFftFlagErr;
+
+    auto* spec = new (std::nothrow) Spec{};
+    if (!spec)
+        return ippStsMemAllocErr;
+    spec->magic = Spec::kMagic;
+    spec->order = order;
+    spec->flag = flag;
+    spec->n = 1 << order;
+    ScalesFor(flag, spec->n, &spec->scaleFwd, &spec->scaleInv);
+
+    bool ok = true;
+    {
+        std::lock_guard<std::mutex> lock(PlannerMutex());
+        ok = MakePlansLocked(spec);
+        if (!ok)
+            DestroyPlansLocked(spec);
+    }
+    if (!ok) {
+        delete spec;
+        return ippStsMemAllocErr;
+    }
+    *ppFFTSpec = spec;
+    return ippStsNoErr;
+}
+
+template <class Spec>
+IppStatus FreeSpec(Spec* pFFTSpec)
+{
+    if (!pFFTSpec)
+        return ippStsNullPtrErr;
+    if (!AsSpec(pFFTSpec))
+        return ippStsContextMatchErr;
+    {
+        std::lock_guard<std::mutex> lock(PlannerMutex());
+        DestroyPlansLocked(pFFTSpec);
+    }
+    pFFTSpec->magic = 0;
+    delete pFFTSpec;
+    return ippStsNoErr;
+}
+
+template <class Spec>
+IppStatus GetBufSize(const Spec* pFFTSpec, int* pBufferSize)
+{
+    if (!pFFTSpec || !pBufferSize)
+        return ippStsNullPtrErr;
+    if (!AsSpec(pFFTSpec))
+        return ippStsContextMatchErr;
+    *pBufferSize = WorkBytes(pFFTSpec);
+    return ippStsNoErr;
+}
+
+template <class Spec>
+IppStatus GetOrder(const Spec* pFFTSpec, int* pOrder, int* pFlag)
+{
+    if (!pFFTSpec || !pOrder || !pFlag)
+        return ippStsNullPtrErr;
+    if (!AsSpec(pFFTSpec))
+        return ippStsContextMatchErr;
+    *pOrder = pFFTSpec->order;
+    *pFlag = pFFTSpec->flag;
+    return ippStsNoErr;
 }
 
 IppStatus ComplexTransform(const Ipp32fc* pSrc, Ipp32fc* pDst, const IppsFFTSpec_C_32fc* pSpec, bool forward)
@@ -165,50 +295,57 @@ private:
     fftwf_complex* _owned = nullptr;
 };
 
-IppStatus RealForward(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pSpec, Ipp8u* pBuffer, Layout layout)
+// Copies between a layout of n floats (n + 2 for CCS) and the half spectrum
+// c of n/2+1 bins: kToLayout writes the layout from c scaled by s (Flat is
+// float), otherwise c is read from the layout (Flat is const float) and the
+// imaginary parts that are zero by symmetry are set to zero.
+template <bool kToLayout, class Flat>
+void MapLayout(Flat* flat, fftwf_complex* c, int n, Layout layout, float s)
 {
-    if (!pSrc || !pDst || !pSpec)
-        return ippStsNullPtrErr;
-    if (!AsSpec(pSpec))
-        return ippStsContextMatchErr;
-    HalfSpectrum half(pSpec, pBuffer);
-    fftwf_complex* c = half.get();
-    if (!c)
-        return ippStsMemAllocErr;
-    const int n = pSpec->n;
+    const auto move = [s](Flat& f, float& z) {
+        if constexpr (kToLayout)
+            f = z * s;
+        else
+            z = f;
+    };
     const int h = n / 2;
-    fftwf_execute_dft_r2c(pSpec->fwd[IsAligned(pSrc) ? 1 : 0], const_cast<float*>(pSrc), c);
-    const float s = pSpec->scaleFwd;
+    if constexpr (!kToLayout) {
+        c[0][1] = 0.0f;
+        c[h][1] = 0.0f;
+    }
     switch (layout) {
     case Layout::Pack:
-        pDst[0] = c[0][0] * s;
+        move(flat[0], c[0][0]);
         for (int k = 1; k < h; ++k) {
-            pDst[2 * k - 1] = c[k][0] * s;
-            pDst[2 * k] = c[k][1] * s;
+            move(flat[2 * k - 1], c[k][0]);
+            move(flat[2 * k], c[k][1]);
         }
         if (n >= 2)
-            pDst[n - 1] = c[h][0] * s;
+            move(flat[n - 1], c[h][0]);
         break;
     case Layout::Perm:
-        pDst[0] = c[0][0] * s;
+        move(flat[0], c[0][0]);
         if (n >= 2)
-            pDst[1] = c[h][0] * s;
+            move(flat[1], c[h][0]);
         for (int k = 1; k < h; ++k) {
-            pDst[2 * k] = c[k][0] * s;
-            pDst[2 * k + 1] = c[k][1] * s;
+            move(flat[2 * k], c[k][0]);
+            move(flat[2 * k + 1], c[k][1]);
         }
         break;
     case Layout::Ccs:
         for (int k = 0; k <= h; ++k) {
-            pDst[2 * k] = c[k][0] * s;
-            pDst[2 * k + 1] = (k == 0 || 2 * k == n) ? 0.0f : c[k][1] * s;
+            move(flat[2 * k], c[k][0]);
+            if (k != 0 && 2 * k != n)
+                move(flat[2 * k + 1], c[k][1]);
+            else if constexpr (kToLayout)
+                flat[2 * k + 1] = 0.0f;
         }
         break;
     }
-    return ippStsNoErr;
 }
 
-IppStatus RealInverse(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pSpec, Ipp8u* pBuffer, Layout layout)
+IppStatus RealTransform(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pSpec, Ipp8u* pBuffer,
+                        Layout layout, bool forward)
 {
     if (!pSrc || !pDst || !pSpec)
         return ippStsNullPtrErr;
@@ -219,42 +356,15 @@ IppStatus RealInverse(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f*
     if (!c)
         return ippStsMemAllocErr;
     const int n = pSpec->n;
-    const int h = n / 2;
-    switch (layout) {
-    case Layout::Pack:
-        c[0][0] = pSrc[0];
-        c[0][1] = 0.0f;
-        for (int k = 1; k < h; ++k) {
-            c[k][0] = pSrc[2 * k - 1];
-            c[k][1] = pSrc[2 * k];
-        }
-        if (n >= 2) {
-            c[h][0] = pSrc[n - 1];
-            c[h][1] = 0.0f;
-        }
-        break;
-    case Layout::Perm:
-        c[0][0] = pSrc[0];
-        c[0][1] = 0.0f;
-        if (n >= 2) {
-            c[h][0] = pSrc[1];
-            c[h][1] = 0.0f;
-        }
-        for (int k = 1; k < h; ++k) {
-            c[k][0] = pSrc[2 * k];
-            c[k][1] = pSrc[2 * k + 1];
-        }
-        break;
-    case Layout::Ccs:
-        for (int k = 0; k <= h; ++k) {
-            c[k][0] = pSrc[2 * k];
-            c[k][1] = (k == 0 || 2 * k == n) ? 0.0f : pSrc[2 * k + 1];
-        }
-        break;
+    if (forward) {
+        fftwf_execute_dft_r2c(pSpec->fwd[IsAligned(pSrc) ? 1 : 0], const_cast<float*>(pSrc), c);
+        MapLayout<true>(pDst, c, n, layout, pSpec->scaleFwd);
+    } else {
+        MapLayout<false>(pSrc, c, n, layout, 1.0f);
+        // The source has been consumed into the scratch, so pSrc == pDst is fine.
+        fftwf_execute_dft_c2r(pSpec->inv[IsAligned(pDst) ? 1 : 0], c, pDst);
+        ScaleFloats(pDst, static_cast<std::size_t>(n), pSpec->scaleInv);
     }
-    // The source has been consumed into the scratch, so pSrc == pDst is fine.
-    fftwf_execute_dft_c2r(pSpec->inv[IsAligned(pDst) ? 1 : 0], c, pDst);
-    ScaleFloats(pDst, static_cast<std::size_t>(n), pSpec->scaleInv);
     return ippStsNoErr;
 }
 
@@ -264,180 +374,35 @@ IppStatus RealInverse(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f*
 
 IppStatus ippsFFTInitAlloc_C_32fc(IppsFFTSpec_C_32fc** ppFFTSpec, int order, int flag, IppHintAlgorithm)
 {
-    if (!ppFFTSpec)
-        return ippStsNullPtrErr;
-    *ppFFTSpec = nullptr;
-    if (order < 0 || order > IPP_FFT_MAX_ORDER)
-        return ippStsFftOrderErr;
-    if (!ValidFlag(flag))
-        return ippStsFftFlagErr;
-
-    auto* spec = new (std::nothrow) IppsFFTSpec_C_32fc{};
-    if (!spec)
-        return ippStsMemAllocErr;
-    spec->magic = kMagicC;
-    spec->order = order;
-    spec->flag = flag;
-    spec->n = 1 << order;
-    ScalesFor(flag, spec->n, &spec->scaleFwd, &spec->scaleInv);
-
-    bool ok = true;
-    {
-        std::lock_guard<std::mutex> lock(PlannerMutex());
-        fftwf_complex* a = fftwf_alloc_complex(static_cast<std::size_t>(spec->n));
-        fftwf_complex* b = fftwf_alloc_complex(static_cast<std::size_t>(spec->n));
-        if (!a || !b) {
-            ok = false;
-        } else {
-            for (int inPlace = 0; inPlace < 2 && ok; ++inPlace) {
-                for (int aligned = 0; aligned < 2 && ok; ++aligned) {
-                    const unsigned flags =
-                        FFTW_ESTIMATE | (aligned ? 0u : FFTW_UNALIGNED) | (inPlace ? 0u : FFTW_PRESERVE_INPUT);
-                    fftwf_complex* out = inPlace ? a : b;
-                    spec->fwd[inPlace][aligned] = fftwf_plan_dft_1d(spec->n, a, out, FFTW_FORWARD, flags);
-                    spec->inv[inPlace][aligned] = fftwf_plan_dft_1d(spec->n, a, out, FFTW_BACKWARD, flags);
-                    ok = spec->fwd[inPlace][aligned] && spec->inv[inPlace][aligned];
-                }
-            }
-        }
-        fftwf_free(a);
-        fftwf_free(b);
-        if (!ok) {
-            DestroyPlansLocked(&spec->fwd[0][0], 4);
-            DestroyPlansLocked(&spec->inv[0][0], 4);
-        }
-    }
-    if (!ok) {
-        delete spec;
-        return ippStsMemAllocErr;
-    }
-    *ppFFTSpec = spec;
-    return ippStsNoErr;
+    return InitSpec(ppFFTSpec, order, flag);
 }
 
 IppStatus ippsFFTInitAlloc_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm)
 {
-    if (!ppFFTSpec)
-        return ippStsNullPtrErr;
-    *ppFFTSpec = nullptr;
-    if (order < 0 || order > IPP_FFT_MAX_ORDER)
-        return ippStsFftOrderErr;
-    if (!ValidFlag(flag))
-        return ippStsFftFlagErr;
-
-    auto* spec = new (std::nothrow) IppsFFTSpec_R_32f{};
-    if (!spec)
-        return ippStsMemAllocErr;
-    spec->magic = kMagicR;
-    spec->order = order;
-    spec->flag = flag;
-    spec->n = 1 << order;
-    ScalesFor(flag, spec->n, &spec->scaleFwd, &spec->scaleInv);
-
-    bool ok = true;
-    {
-        std::lock_guard<std::mutex> lock(PlannerMutex());
-        float* r = fftwf_alloc_real(static_cast<std::size_t>(spec->n));
-        fftwf_complex* c = fftwf_alloc_complex(static_cast<std::size_t>(spec->n / 2 + 1));
-        if (!r || !c) {
-            ok = false;
-        } else {
-            for (int aligned = 0; aligned < 2 && ok; ++aligned) {
-                const unsigned align = aligned ? 0u : FFTW_UNALIGNED;
-                spec->fwd[aligned] = fftwf_plan_dft_r2c_1d(spec->n, r, c, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT | align);
-                spec->inv[aligned] = fftwf_plan_dft_c2r_1d(spec->n, c, r, FFTW_ESTIMATE | FFTW_DESTROY_INPUT | align);
-                ok = spec->fwd[aligned] && spec->inv[aligned];
-            }
-        }
-        fftwf_free(r);
-        fftwf_free(c);
-        if (!ok) {
-            DestroyPlansLocked(spec->fwd, 2);
-            DestroyPlansLocked(spec->inv, 2);
-        }
-    }
-    if (!ok) {
-        delete spec;
-        return ippStsMemAllocErr;
-    }
-    *ppFFTSpec = spec;
-    return ippStsNoErr;
+    return InitSpec(ppFFTSpec, order, flag);
 }
 
-IppStatus ippsFFTFree_C_32fc(IppsFFTSpec_C_32fc* pFFTSpec)
-{
-    if (!pFFTSpec)
-        return ippStsNullPtrErr;
-    if (!AsSpec(pFFTSpec))
-        return ippStsContextMatchErr;
-    {
-        std::lock_guard<std::mutex> lock(PlannerMutex());
-        DestroyPlansLocked(&pFFTSpec->fwd[0][0], 4);
-        DestroyPlansLocked(&pFFTSpec->inv[0][0], 4);
-    }
-    pFFTSpec->magic = 0;
-    delete pFFTSpec;
-    return ippStsNoErr;
-}
-
-IppStatus ippsFFTFree_R_32f(IppsFFTSpec_R_32f* pFFTSpec)
-{
-    if (!pFFTSpec)
-        return ippStsNullPtrErr;
-    if (!AsSpec(pFFTSpec))
-        return ippStsContextMatchErr;
-    {
-        std::lock_guard<std::mutex> lock(PlannerMutex());
-        DestroyPlansLocked(pFFTSpec->fwd, 2);
-        DestroyPlansLocked(pFFTSpec->inv, 2);
-    }
-    pFFTSpec->magic = 0;
-    delete pFFTSpec;
-    return ippStsNoErr;
-}
+IppStatus ippsFFTFree_C_32fc(IppsFFTSpec_C_32fc* pFFTSpec) { return FreeSpec(pFFTSpec); }
+IppStatus ippsFFTFree_R_32f(IppsFFTSpec_R_32f* pFFTSpec) { return FreeSpec(pFFTSpec); }
 
 IppStatus ippsFFTGetBufSize_C_32fc(const IppsFFTSpec_C_32fc* pFFTSpec, int* pBufferSize)
 {
-    if (!pFFTSpec || !pBufferSize)
-        return ippStsNullPtrErr;
-    if (!AsSpec(pFFTSpec))
-        return ippStsContextMatchErr;
-    // The complex transforms need no scratch; a small positive size keeps
-    // callers that allocate "size" bytes and test the pointer working.
-    *pBufferSize = 64;
-    return ippStsNoErr;
+    return GetBufSize(pFFTSpec, pBufferSize);
 }
 
 IppStatus ippsFFTGetBufSize_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pBufferSize)
 {
-    if (!pFFTSpec || !pBufferSize)
-        return ippStsNullPtrErr;
-    if (!AsSpec(pFFTSpec))
-        return ippStsContextMatchErr;
-    *pBufferSize = static_cast<int>((pFFTSpec->n / 2 + 1) * sizeof(fftwf_complex)) + 64;
-    return ippStsNoErr;
+    return GetBufSize(pFFTSpec, pBufferSize);
 }
 
 IppStatus ippsFFTGetOrder_C_32fc(const IppsFFTSpec_C_32fc* pFFTSpec, int* pOrder, int* pFlag)
 {
-    if (!pFFTSpec || !pOrder || !pFlag)
-        return ippStsNullPtrErr;
-    if (!AsSpec(pFFTSpec))
-        return ippStsContextMatchErr;
-    *pOrder = pFFTSpec->order;
-    *pFlag = pFFTSpec->flag;
-    return ippStsNoErr;
+    return GetOrder(pFFTSpec, pOrder, pFlag);
 }
 
 IppStatus ippsFFTGetOrder_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pOrder, int* pFlag)
 {
-    if (!pFFTSpec || !pOrder || !pFlag)
-        return ippStsNullPtrErr;
-    if (!AsSpec(pFFTSpec))
-        return ippStsContextMatchErr;
-    *pOrder = pFFTSpec->order;
-    *pFlag = pFFTSpec->flag;
-    return ippStsNoErr;
+    return GetOrder(pFFTSpec, pOrder, pFlag);
 }
 
 // ---- transforms --------------------------------------------------------------
@@ -464,42 +429,42 @@ IppStatus ippsFFTInv_CToC_32fc_I(Ipp32fc* pSrcDst, const IppsFFTSpec_C_32fc* pFF
 
 IppStatus ippsFFTFwd_RToPack_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return RealForward(pSrc, pDst, pFFTSpec, pBuffer, Layout::Pack);
+    return RealTransform(pSrc, pDst, pFFTSpec, pBuffer, Layout::Pack, true);
 }
 
 IppStatus ippsFFTInv_PackToR_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return RealInverse(pSrc, pDst, pFFTSpec, pBuffer, Layout::Pack);
+    return RealTransform(pSrc, pDst, pFFTSpec, pBuffer, Layout::Pack, false);
 }
 
 IppStatus ippsFFTFwd_RToPerm_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return RealForward(pSrc, pDst, pFFTSpec, pBuffer, Layout::Perm);
+    return RealTransform(pSrc, pDst, pFFTSpec, pBuffer, Layout::Perm, true);
 }
 
 IppStatus ippsFFTInv_PermToR_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return RealInverse(pSrc, pDst, pFFTSpec, pBuffer, Layout::Perm);
+    return RealTransform(pSrc, pDst, pFFTSpec, pBuffer, Layout::Perm, false);
 }
 
 IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return RealForward(pSrc, pDst, pFFTSpec, pBuffer, Layout::Ccs);
+    return RealTransform(pSrc, pDst, pFFTSpec, pBuffer, Layout::Ccs, true);
 }
 
 IppStatus ippsFFTInv_CCSToR_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return RealInverse(pSrc, pDst, pFFTSpec, pBuffer, Layout::Ccs);
+    return RealTransform(pSrc, pDst, pFFTSpec, pBuffer, Layout::Ccs, false);
 }
 
 IppStatus ippsFFTFwd_RToPack_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return RealForward(pSrcDst, pSrcDst, pFFTSpec, pBuffer, Layout::Pack);
+    return RealTransform(pSrcDst, pSrcDst, pFFTSpec, pBuffer, Layout::Pack, true);
 }
 
 IppStatus ippsFFTInv_PackToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return RealInverse(pSrcDst, pSrcDst, pFFTSpec, pBuffer, Layout::Pack);
+    return RealTransform(pSrcDst, pSrcDst, pFFTSpec, pBuffer, Layout::Pack, false);
 }
 
 // ---- packed spectra ------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -159,6 +160,43 @@ void BuildOutputTable(FirState* s)
     }
 }
 
+// Sample i of the split history buffers, written and read.
+inline void Put(FirState* s, int i, Ipp32f v)
+{
+    s->bufRe[i] = v;
+}
+
+inline void Put(FirState* s, int i, Ipp32fc v)
+{
+    s->bufRe[i] = v.re;
+    s->bufIm[i] = v.im;
+}
+
+inline void Get(const FirState* s, int i, Ipp32f& v)
+{
+    v = s->bufRe[i];
+}
+
+inline void Get(const FirState* s, int i, Ipp32fc& v)
+{
+    v = Ipp32fc{s->bufRe[i], s->bufIm[i]};
+}
+
+// The delay line (most recent sample first) into and out of the history.
+template <class Sample>
+void StoreDlyLine(FirState* s, const Sample* pDlyLine)
+{
+    for (int i = 0; i < s->hist; ++i)
+        Put(s, s->hist - 1 - i, pDlyLine[i]);
+}
+
+template <class Sample>
+void LoadDlyLine(const FirState* s, Sample* pDlyLine)
+{
+    for (int i = 0; i < s->hist; ++i)
+        Get(s, s->hist - 1 - i, pDlyLine[i]);
+}
+
 template <class Sample>
 IppStatus InitState(FirState** ppOut, const Sample* pTaps, int tapsLen, int up, int upPhase, int down, int downPhase,
                     const Sample* pDlyLine, Ipp8u* pBuffer)
@@ -209,17 +247,8 @@ IppStatus InitState(FirState** ppOut, const Sample* pTaps, int tapsLen, int up, 
     std::memcpy(s->taps, pTaps, sizeof(Sample) * static_cast<std::size_t>(tapsLen));
     BuildBranches(s);
     BuildOutputTable(s);
-    if (pDlyLine) {
-        const float* d = reinterpret_cast<const float*>(pDlyLine);
-        for (int i = 0; i < s->hist; ++i) {
-            if (complex) {
-                s->bufRe[s->hist - 1 - i] = d[2 * i];
-                s->bufIm[s->hist - 1 - i] = d[2 * i + 1];
-            } else {
-                s->bufRe[s->hist - 1 - i] = d[i];
-            }
-        }
-    }
+    if (pDlyLine)
+        StoreDlyLine(s, pDlyLine);
     *ppOut = s;
     return ippStsNoErr;
 }
@@ -345,29 +374,40 @@ void RunSingleRate(FirState* s, float* dst, int n)
     }
 }
 
+// One output (one float, or two for complex data) into y: the window of the
+// history buffers at start with the T reversed taps at offset off of the
+// branch arrays.
+template <bool kComplex>
+[[gnu::always_inline]] inline void WindowOutput(const FirState* s, int off, int T, int start, float* y)
+{
+    const float* hr = s->brRe + off;
+    const float* xr = s->bufRe + start;
+    if constexpr (!kComplex) {
+        y[0] = Dot(hr, xr, T);
+    } else {
+        const float* xi = s->bufIm + start;
+        if (s->realTaps) {
+            y[0] = Dot(hr, xr, T);
+            y[1] = Dot(hr, xi, T);
+        } else {
+            const float* hi = s->brIm + off;
+            y[0] = Dot(hr, xr, T) - Dot(hi, xi, T);
+            y[1] = Dot(hr, xi, T) + Dot(hi, xr, T);
+        }
+    }
+}
+
 // Multi-rate chunk of iters iterations (input already loaded) into dst.
+template <bool kComplex>
 void RunMultiRate(FirState* s, float* dst, int iters)
 {
     const int U = s->up, D = s->down;
     for (int it = 0; it < iters; ++it) {
         for (int u = 0; u < U; ++u) {
             const int r = s->outBranch[u];
-            const int T = s->branchLen[r];
-            const int start = s->outStart[u] + it * D;
-            const float* hr = s->brRe + s->branchOff[r];
             const std::size_t j = static_cast<std::size_t>(it) * U + u;
-            if (!s->complex) {
-                dst[j] = Dot(hr, s->bufRe + start, T);
-            } else if (s->realTaps) {
-                dst[2 * j] = Dot(hr, s->bufRe + start, T);
-                dst[2 * j + 1] = Dot(hr, s->bufIm + start, T);
-            } else {
-                const float* hi = s->brIm + s->branchOff[r];
-                const float* xr = s->bufRe + start;
-                const float* xi = s->bufIm + start;
-                dst[2 * j] = Dot(hr, xr, T) - Dot(hi, xi, T);
-                dst[2 * j + 1] = Dot(hr, xi, T) + Dot(hi, xr, T);
-            }
+            WindowOutput<kComplex>(s, s->branchOff[r], s->branchLen[r], s->outStart[u] + it * D,
+                                   dst + (kComplex ? 2 : 1) * j);
         }
     }
 }
@@ -384,8 +424,10 @@ IppStatus Filter(const float* src, float* dst, int numIters, FirState* s)
         float* out = dst + static_cast<std::size_t>(done) * s->up * perSample;
         if (singleRate)
             RunSingleRate(s, out, nIn);
+        else if (s->complex)
+            RunMultiRate<true>(s, out, iters);
         else
-            RunMultiRate(s, out, iters);
+            RunMultiRate<false>(s, out, iters);
         ShiftHistory(s, nIn);
         done += iters;
     }
@@ -407,6 +449,96 @@ IppStatus FreeState(FirState* s, std::uint32_t magic)
     s->magic = 0;
     if (owned)
         ippsFree(s); // the aligned state starts the ippsMalloc_8u block (64-byte aligned)
+    return ippStsNoErr;
+}
+
+IppStatus StateSize(int tapsLen, int up, int down, bool complex, int* pStateSize)
+{
+    if (!pStateSize)
+        return ippStsNullPtrErr;
+    if (tapsLen <= 0)
+        return ippStsFIRLenErr;
+    if (up <= 0 || down <= 0)
+        return ippStsFIRMRFactorErr;
+    if (LayoutTooLarge(tapsLen, up, down))
+        return ippStsMemAllocErr;
+    *pStateSize = static_cast<int>(MakeLayout(tapsLen, up, down, complex).total);
+    return ippStsNoErr;
+}
+
+template <class State, class Sample>
+IppStatus FilterChecked(const Sample* pSrc, Sample* pDst, int numIters, State* pState, std::uint32_t magic)
+{
+    if (!pSrc || !pDst || !pState)
+        return ippStsNullPtrErr;
+    FirState* s = Checked(pState, magic);
+    if (!s)
+        return ippStsContextMatchErr;
+    if (numIters <= 0)
+        return ippStsSizeErr;
+    return Filter(reinterpret_cast<const float*>(pSrc), reinterpret_cast<float*>(pDst), numIters, s);
+}
+
+template <class State, class Sample>
+IppStatus FilterOne(Sample src, Sample* pDstVal, State* pState, std::uint32_t magic)
+{
+    if (!pDstVal || !pState)
+        return ippStsNullPtrErr;
+    FirState* s = Checked(pState, magic);
+    if (!s || s->up != 1 || s->down != 1)
+        return ippStsContextMatchErr;
+    Put(s, s->hist, src);
+    WindowOutput<std::is_same_v<Sample, Ipp32fc>>(s, 0, s->tapsLen, 1, reinterpret_cast<float*>(pDstVal));
+    ShiftHistory(s, 1);
+    return ippStsNoErr;
+}
+
+template <class State, class Sample>
+IppStatus GetTaps(const State* pState, Sample* pTaps, std::uint32_t magic)
+{
+    if (!pState || !pTaps)
+        return ippStsNullPtrErr;
+    const FirState* s = Checked(pState, magic);
+    if (!s)
+        return ippStsContextMatchErr;
+    std::memcpy(pTaps, s->taps, sizeof(Sample) * static_cast<std::size_t>(s->tapsLen));
+    return ippStsNoErr;
+}
+
+template <class State, class Sample>
+IppStatus SetTaps(const Sample* pTaps, State* pState, std::uint32_t magic)
+{
+    if (!pState || !pTaps)
+        return ippStsNullPtrErr;
+    FirState* s = Checked(pState, magic);
+    if (!s)
+        return ippStsContextMatchErr;
+    std::memcpy(s->taps, pTaps, sizeof(Sample) * static_cast<std::size_t>(s->tapsLen));
+    BuildBranches(s);
+    return ippStsNoErr;
+}
+
+template <class State, class Sample>
+IppStatus GetDlyLine(const State* pState, Sample* pDlyLine, std::uint32_t magic)
+{
+    if (!pState || !pDlyLine)
+        return ippStsNullPtrErr;
+    const FirState* s = Checked(pState, magic);
+    if (!s)
+        return ippStsContextMatchErr;
+    LoadDlyLine(s, pDlyLine);
+    return ippStsNoErr;
+}
+
+template <class State, class Sample>
+IppStatus SetDlyLine(State* pState, const Sample* pDlyLine, std::uint32_t magic)
+{
+    if (!pState || !pDlyLine)
+        return ippStsNullPtrErr;
+    FirState* s = Checked(pState, magic);
+    if (!s)
+        return ippStsContextMatchErr;
+    StoreDlyLine(s, pDlyLine);
     return ippStsNoErr;
 }
 
@@ -444,30 +576,12 @@ IppStatus ippsFIRFree_32fc(IppsFIRState_32fc* pState) { return FreeState(pState,
 
 IppStatus ippsFIRMRGetStateSize_32f(int tapsLen, int upFactor, int downFactor, int* pStateSize)
 {
-    if (!pStateSize)
-        return ippStsNullPtrErr;
-    if (tapsLen <= 0)
-        return ippStsFIRLenErr;
-    if (upFactor <= 0 || downFactor <= 0)
-        return ippStsFIRMRFactorErr;
-    if (LayoutTooLarge(tapsLen, upFactor, downFactor))
-        return ippStsMemAllocErr;
-    *pStateSize = static_cast<int>(MakeLayout(tapsLen, upFactor, downFactor, false).total);
-    return ippStsNoErr;
+    return StateSize(tapsLen, upFactor, downFactor, false, pStateSize);
 }
 
 IppStatus ippsFIRMRGetStateSize_32fc(int tapsLen, int upFactor, int downFactor, int* pStateSize)
 {
-    if (!pStateSize)
-        return ippStsNullPtrErr;
-    if (tapsLen <= 0)
-        return ippStsFIRLenErr;
-    if (upFactor <= 0 || downFactor <= 0)
-        return ippStsFIRMRFactorErr;
-    if (LayoutTooLarge(tapsLen, upFactor, downFactor))
-        return ippStsMemAllocErr;
-    *pStateSize = static_cast<int>(MakeLayout(tapsLen, upFactor, downFactor, true).total);
-    return ippStsNoErr;
+    return StateSize(tapsLen, upFactor, downFactor, true, pStateSize);
 }
 
 IppStatus ippsFIRGetStateSize_32f(int tapsLen, int* pStateSize)
@@ -518,26 +632,12 @@ IppStatus ippsFIRMRInit_32fc(IppsFIRState_32fc** ppState, const Ipp32fc* pTaps, 
 
 IppStatus ippsFIR_32f(const Ipp32f* pSrc, Ipp32f* pDst, int numIters, IppsFIRState_32f* pState)
 {
-    if (!pSrc || !pDst || !pState)
-        return ippStsNullPtrErr;
-    FirState* s = Checked(pState, kMagicReal);
-    if (!s)
-        return ippStsContextMatchErr;
-    if (numIters <= 0)
-        return ippStsSizeErr;
-    return Filter(pSrc, pDst, numIters, s);
+    return FilterChecked(pSrc, pDst, numIters, pState, kMagicReal);
 }
 
 IppStatus ippsFIR_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, int numIters, IppsFIRState_32fc* pState)
 {
-    if (!pSrc || !pDst || !pState)
-        return ippStsNullPtrErr;
-    FirState* s = Checked(pState, kMagicCplx);
-    if (!s)
-        return ippStsContextMatchErr;
-    if (numIters <= 0)
-        return ippStsSizeErr;
-    return Filter(reinterpret_cast<const float*>(pSrc), reinterpret_cast<float*>(pDst), numIters, s);
+    return FilterChecked(pSrc, pDst, numIters, pState, kMagicCplx);
 }
 
 IppStatus ippsFIR_32f_I(Ipp32f* pSrcDst, int numIters, IppsFIRState_32f* pState)
@@ -552,132 +652,52 @@ IppStatus ippsFIR_32fc_I(Ipp32fc* pSrcDst, int numIters, IppsFIRState_32fc* pSta
 
 IppStatus ippsFIROne_32f(Ipp32f src, Ipp32f* pDstVal, IppsFIRState_32f* pState)
 {
-    if (!pDstVal || !pState)
-        return ippStsNullPtrErr;
-    FirState* s = Checked(pState, kMagicReal);
-    if (!s || s->up != 1 || s->down != 1)
-        return ippStsContextMatchErr;
-    s->bufRe[s->hist] = src;
-    *pDstVal = Dot(s->brRe, s->bufRe + 1, s->tapsLen);
-    ShiftHistory(s, 1);
-    return ippStsNoErr;
+    return FilterOne(src, pDstVal, pState, kMagicReal);
 }
 
 IppStatus ippsFIROne_32fc(Ipp32fc src, Ipp32fc* pDstVal, IppsFIRState_32fc* pState)
 {
-    if (!pDstVal || !pState)
-        return ippStsNullPtrErr;
-    FirState* s = Checked(pState, kMagicCplx);
-    if (!s || s->up != 1 || s->down != 1)
-        return ippStsContextMatchErr;
-    s->bufRe[s->hist] = src.re;
-    s->bufIm[s->hist] = src.im;
-    const float* xr = s->bufRe + 1;
-    const float* xi = s->bufIm + 1;
-    const int T = s->tapsLen;
-    if (s->realTaps) {
-        *pDstVal = Ipp32fc{Dot(s->brRe, xr, T), Dot(s->brRe, xi, T)};
-    } else {
-        *pDstVal = Ipp32fc{Dot(s->brRe, xr, T) - Dot(s->brIm, xi, T), Dot(s->brRe, xi, T) + Dot(s->brIm, xr, T)};
-    }
-    ShiftHistory(s, 1);
-    return ippStsNoErr;
+    return FilterOne(src, pDstVal, pState, kMagicCplx);
 }
 
 // ---- taps and delay line -----------------------------------------------------------
 
 IppStatus ippsFIRGetTaps_32f(const IppsFIRState_32f* pState, Ipp32f* pTaps)
 {
-    if (!pState || !pTaps)
-        return ippStsNullPtrErr;
-    const FirState* s = Checked(pState, kMagicReal);
-    if (!s)
-        return ippStsContextMatchErr;
-    std::memcpy(pTaps, s->taps, sizeof(float) * static_cast<std::size_t>(s->tapsLen));
-    return ippStsNoErr;
+    return GetTaps(pState, pTaps, kMagicReal);
 }
 
 IppStatus ippsFIRGetTaps_32fc(const IppsFIRState_32fc* pState, Ipp32fc* pTaps)
 {
-    if (!pState || !pTaps)
-        return ippStsNullPtrErr;
-    const FirState* s = Checked(pState, kMagicCplx);
-    if (!s)
-        return ippStsContextMatchErr;
-    std::memcpy(pTaps, s->taps, sizeof(Ipp32fc) * static_cast<std::size_t>(s->tapsLen));
-    return ippStsNoErr;
+    return GetTaps(pState, pTaps, kMagicCplx);
 }
 
 IppStatus ippsFIRSetTaps_32f(const Ipp32f* pTaps, IppsFIRState_32f* pState)
 {
-    if (!pState || !pTaps)
-        return ippStsNullPtrErr;
-    FirState* s = Checked(pState, kMagicReal);
-    if (!s)
-        return ippStsContextMatchErr;
-    std::memcpy(s->taps, pTaps, sizeof(float) * static_cast<std::size_t>(s->tapsLen));
-    BuildBranches(s);
-    return ippStsNoErr;
+    return SetTaps(pTaps, pState, kMagicReal);
 }
 
 IppStatus ippsFIRSetTaps_32fc(const Ipp32fc* pTaps, IppsFIRState_32fc* pState)
 {
-    if (!pState || !pTaps)
-        return ippStsNullPtrErr;
-    FirState* s = Checked(pState, kMagicCplx);
-    if (!s)
-        return ippStsContextMatchErr;
-    std::memcpy(s->taps, pTaps, sizeof(Ipp32fc) * static_cast<std::size_t>(s->tapsLen));
-    BuildBranches(s);
-    return ippStsNoErr;
+    return SetTaps(pTaps, pState, kMagicCplx);
 }
 
 IppStatus ippsFIRGetDlyLine_32f(const IppsFIRState_32f* pState, Ipp32f* pDlyLine)
 {
-    if (!pState || !pDlyLine)
-        return ippStsNullPtrErr;
-    const FirState* s = Checked(pState, kMagicReal);
-    if (!s)
-        return ippStsContextMatchErr;
-    for (int i = 0; i < s->hist; ++i)
-        pDlyLine[i] = s->bufRe[s->hist - 1 - i];
-    return ippStsNoErr;
+    return GetDlyLine(pState, pDlyLine, kMagicReal);
 }
 
 IppStatus ippsFIRGetDlyLine_32fc(const IppsFIRState_32fc* pState, Ipp32fc* pDlyLine)
 {
-    if (!pState || !pDlyLine)
-        return ippStsNullPtrErr;
-    const FirState* s = Checked(pState, kMagicCplx);
-    if (!s)
-        return ippStsContextMatchErr;
-    for (int i = 0; i < s->hist; ++i)
-        pDlyLine[i] = Ipp32fc{s->bufRe[s->hist - 1 - i], s->bufIm[s->hist - 1 - i]};
-    return ippStsNoErr;
+    return GetDlyLine(pState, pDlyLine, kMagicCplx);
 }
 
 IppStatus ippsFIRSetDlyLine_32f(IppsFIRState_32f* pState, const Ipp32f* pDlyLine)
 {
-    if (!pState || !pDlyLine)
-        return ippStsNullPtrErr;
-    FirState* s = Checked(pState, kMagicReal);
-    if (!s)
-        return ippStsContextMatchErr;
-    for (int i = 0; i < s->hist; ++i)
-        s->bufRe[s->hist - 1 - i] = pDlyLine[i];
-    return ippStsNoErr;
+    return SetDlyLine(pState, pDlyLine, kMagicReal);
 }
 
 IppStatus ippsFIRSetDlyLine_32fc(IppsFIRState_32fc* pState, const Ipp32fc* pDlyLine)
 {
-    if (!pState || !pDlyLine)
-        return ippStsNullPtrErr;
-    FirState* s = Checked(pState, kMagicCplx);
-    if (!s)
-        return ippStsContextMatchErr;
-    for (int i = 0; i < s->hist; ++i) {
-        s->bufRe[s->hist - 1 - i] = pDlyLine[i].re;
-        s->bufIm[s->hist - 1 - i] = pDlyLine[i].im;
-    }
-    return ippStsNoErr;
+    return SetDlyLine(pState, pDlyLine, kMagicCplx);
 }

@@ -41,8 +41,9 @@ float NextPhase(double phase, double w, int len)
     return f < 0.0f ? 0.0f : f;
 }
 
-template <class T>
-IppStatus SampleUpT(const T* pSrc, int srcLen, T* pDst, int* pDstLen, int factor, int* pPhase)
+// The arguments of SampleUp and SampleDown.
+IppStatus CheckSampling(const void* pSrc, int srcLen, const void* pDst, const int* pDstLen, int factor,
+                        const int* pPhase)
 {
     if (!pSrc || !pDst || !pDstLen || !pPhase)
         return ippStsNullPtrErr;
@@ -50,9 +51,18 @@ IppStatus SampleUpT(const T* pSrc, int srcLen, T* pDst, int* pDstLen, int factor
         return ippStsSizeErr;
     if (factor <= 0)
         return ippStsSampleFactorErr;
-    const int phase = *pPhase;
-    if (phase < 0 || phase >= factor)
+    if (*pPhase < 0 || *pPhase >= factor)
         return ippStsSamplePhaseErr;
+    return ippStsNoErr;
+}
+
+template <class T>
+IppStatus SampleUpT(const T* pSrc, int srcLen, T* pDst, int* pDstLen, int factor, int* pPhase)
+{
+    const IppStatus st = CheckSampling(pSrc, srcLen, pDst, pDstLen, factor, pPhase);
+    if (st != ippStsNoErr)
+        return st;
+    const int phase = *pPhase;
     const long long dstLen = static_cast<long long>(srcLen) * factor;
     if (dstLen > 0x7fffffffLL)
         return ippStsSizeErr;
@@ -70,15 +80,10 @@ IppStatus SampleUpT(const T* pSrc, int srcLen, T* pDst, int* pDstLen, int factor
 template <class T>
 IppStatus SampleDownT(const T* pSrc, int srcLen, T* pDst, int* pDstLen, int factor, int* pPhase)
 {
-    if (!pSrc || !pDst || !pDstLen || !pPhase)
-        return ippStsNullPtrErr;
-    if (srcLen <= 0)
-        return ippStsSizeErr;
-    if (factor <= 0)
-        return ippStsSampleFactorErr;
+    const IppStatus st = CheckSampling(pSrc, srcLen, pDst, pDstLen, factor, pPhase);
+    if (st != ippStsNoErr)
+        return st;
     const int phase = *pPhase;
-    if (phase < 0 || phase >= factor)
-        return ippStsSamplePhaseErr;
     int n = 0;
     for (long long i = phase; i < srcLen; i += factor)
         pDst[n++] = pSrc[i];
@@ -87,13 +92,15 @@ IppStatus SampleDownT(const T* pSrc, int srcLen, T* pDst, int* pDstLen, int fact
     return ippStsNoErr;
 }
 
-} // namespace
-
-IppStatus ippsTone_Direct_32fc(Ipp32fc* pDst, int len, Ipp32f magn, Ipp32f rFreq, Ipp32f* pPhase, IppHintAlgorithm)
+// The tone magn * exp(j (w n + phase)), or its real part for real samples
+// (whose frequency must stay below 0.5).
+template <class T>
+IppStatus ToneT(T* pDst, int len, Ipp32f magn, Ipp32f rFreq, Ipp32f* pPhase)
 {
+    constexpr bool kComplex = sizeof(T) == sizeof(Ipp32fc);
     if (!pDst || !pPhase)
         return ippStsNullPtrErr;
-    const IppStatus st = CheckTone(len, magn, rFreq, 1.0f, pPhase);
+    const IppStatus st = CheckTone(len, magn, rFreq, kComplex ? 1.0f : 0.5f, pPhase);
     if (st != ippStsNoErr)
         return st;
 
@@ -109,41 +116,29 @@ IppStatus ippsTone_Direct_32fc(Ipp32fc* pDst, int len, Ipp32f magn, Ipp32f rFreq
         const float br = static_cast<float>(magn * std::cos(p));
         const float bi = static_cast<float>(magn * std::sin(p));
         const int n = (len - start) < block ? (len - start) : block;
-        Ipp32fc* out = pDst + start;
+        T* out = pDst + start;
         for (int k = 0; k < n; ++k) {
-            out[k].re = br * table[k].re - bi * table[k].im;
-            out[k].im = br * table[k].im + bi * table[k].re;
+            const float re = br * table[k].re - bi * table[k].im;
+            if constexpr (kComplex)
+                out[k] = Ipp32fc{re, br * table[k].im + bi * table[k].re};
+            else
+                out[k] = re;
         }
     }
     *pPhase = NextPhase(phase, w, len);
     return ippStsNoErr;
 }
 
+} // namespace
+
+IppStatus ippsTone_Direct_32fc(Ipp32fc* pDst, int len, Ipp32f magn, Ipp32f rFreq, Ipp32f* pPhase, IppHintAlgorithm)
+{
+    return ToneT(pDst, len, magn, rFreq, pPhase);
+}
+
 IppStatus ippsTone_Direct_32f(Ipp32f* pDst, int len, Ipp32f magn, Ipp32f rFreq, Ipp32f* pPhase, IppHintAlgorithm)
 {
-    if (!pDst || !pPhase)
-        return ippStsNullPtrErr;
-    const IppStatus st = CheckTone(len, magn, rFreq, 0.5f, pPhase);
-    if (st != ippStsNoErr)
-        return st;
-
-    const double w = kTwoPi * static_cast<double>(rFreq);
-    const double phase = *pPhase;
-    const int block = len < kToneBlock ? len : kToneBlock;
-    Ipp32fc table[kToneBlock];
-    for (int k = 0; k < block; ++k)
-        table[k] = Ipp32fc{static_cast<float>(std::cos(w * k)), static_cast<float>(std::sin(w * k))};
-
-    for (int start = 0; start < len; start += block) {
-        const double p = std::fmod(phase + w * static_cast<double>(start), kTwoPi);
-        const float br = static_cast<float>(magn * std::cos(p));
-        const float bi = static_cast<float>(magn * std::sin(p));
-        const int n = (len - start) < block ? (len - start) : block;
-        for (int k = 0; k < n; ++k)
-            pDst[start + k] = br * table[k].re - bi * table[k].im;
-    }
-    *pPhase = NextPhase(phase, w, len);
-    return ippStsNoErr;
+    return ToneT(pDst, len, magn, rFreq, pPhase);
 }
 
 IppStatus ippsVectorSlope_32f(Ipp32f* pDst, int len, Ipp64f offset, Ipp64f slope)
