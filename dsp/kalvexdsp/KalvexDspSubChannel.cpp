@@ -1,7 +1,10 @@
 #include "dsp/kalvexdsp/KalvexDspSubChannel.h"
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
 
+#include "dsp/kalvexdsp/DemodCode.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 
 CKalvexDspSubChannel::CKalvexDspSubChannel(CKalvexDspChannelSingle* channel, CKalvexDspObj* converter,
@@ -26,6 +29,7 @@ CKalvexDspSubChannel::CKalvexDspSubChannel(CKalvexDspChannelSingle* channel, CKa
     _demod = std::make_unique<CKalvexDspAnalogDemObj>(channel->GetName(), _decimators.get(), id, (float)entry.rate,
                                                       code, entry.blockLen, entry.firMode,
                                                       row.ifBandwidth, row.ifOffset);
+    _AttachWFmStereo(id, row, entry);
     _audioOut = std::make_unique<CKalvexDspAudioOut>(_demod.get(), id, EDspAudioOutMain, nullptr, true);
     _audioOutAux = std::make_unique<CKalvexDspAudioOut>(_demod.get(), id, EDspAudioOutAux, deviceId, false);
 
@@ -49,7 +53,39 @@ CKalvexDspSubChannel::~CKalvexDspSubChannel()
     _audioOutAux.reset();
     _audioOut.reset();
     _demod.reset();
+    // The demodulator is gone: nothing points at the stereo decoder now.
+    _wfmStereo.reset();
     _subSpectrum.reset();
     _decimators.reset();
     // The NCO (a member) goes last, with the object.
+}
+
+void CKalvexDspSubChannel::_AttachWFmStereo(int32_t id, const FirSetRow& row, const SubchRateEntry& entry)
+{
+    // As the demodulator's own WFM path: below 62500 Hz the discriminator
+    // runs at 62500 Hz with a 50 kHz audio bandwidth and the fraction 0.8;
+    // otherwise at the rate with the row's IF bandwidth and the decimators'
+    // pass-band fraction. The container itself runs at max(rate, 62500).
+    const float rate = (float)entry.rate;
+    const bool low = rate < CKalvexDspWFmDem3::kMonoRate;
+    const float audioBw = low ? 50000.0f : row.ifBandwidth;
+    const float fraction = low ? 0.8f : _demod->GetPassbandFraction();
+    // Switched on only where the demodulator itself switched WFM on; later
+    // mode changes switch it through the demodulator.
+    const bool wfm = _demod->IsModeValid() && _demod->GetDemodCode() == EDEMOD_WFM;
+    try {
+        auto stereo = std::make_unique<CKalvexWFmStereoRds>(id, wfm, audioBw, fraction, rate);
+        CKalvexDspWFmDem3* container = stereo->GetContainer();
+        if (!container || container->GetInBufferLen() <= 0 || !stereo->GetRdsDecoder()) {
+            std::printf("%s[%d] ERROR: subchan[%i] wide-band FM stereo decoder not built, WFM plays mono\n",
+                        _pChannel->GetName(), id, _index);
+            return;
+        }
+        _wfmStereo = std::move(stereo);
+        _demod->SetWFmStereo(container);
+    } catch (const std::exception& e) {
+        std::printf("%s[%d] EXCEPTION: subchan[%i] wide-band FM stereo decoder: %s\n", _pChannel->GetName(), id,
+                    _index, e.what());
+        _wfmStereo.reset();
+    }
 }

@@ -5,6 +5,13 @@
 //                                              -> "EDspAnalogDem" -> "CKalvexDspAudioOut"
 //                                                                 -> "CKalvexDspAudioOutAux"
 //
+// The demodulator's wide-band FM stereo decoder with its RDS branch
+// ("EDspWFmDem" -> "EDspWFmBufDspRds" -> "EDspWFmRds") is owned here and
+// attached to the demodulator (SetWFmStereo), which drives it: it switches
+// it on in WFM and off in every other mode, and hands it the rate and the
+// discriminator parameters with every Update / InitUpdate, so the channel's
+// re-configurations (rate, mode, IF row, filter) keep it in step.
+//
 // Built by the channel (CKalvexDspChannelSingle) for a valid filter row R
 // and the rate-table entry T of R's sub-channel rate; destroyed with it.
 // Every node carries the channel index as its id. The NCO is enabled as the
@@ -23,6 +30,7 @@
 #include "dsp/kalvexdsp/KalvexDspSubSpectrum.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 #include "dsp/kalvexdsp/KalvexSubchRateTable.h"
+#include "dsp/kalvexdsp/KalvexWFmStereoRds.h"
 #include "platform/ipp/ipps.h"
 
 class CKalvexDspChannelSingle;
@@ -40,7 +48,8 @@ public:
                          AppDemodRecord* record, const wchar_t* deviceId, const FirSetRow& row,
                          const SubchRateEntry& entry);
     // Frees the buffers, then the audio outputs, the demodulator, the
-    // sub-spectrum, the decimators and the NCO, in that order.
+    // stereo decoder, the sub-spectrum, the decimators and the NCO, in that
+    // order.
     ~CKalvexDspSubChannel();
 
     CKalvexDspSubChannel(const CKalvexDspSubChannel&) = delete;
@@ -55,6 +64,9 @@ public:
     CKalvexDspDecimators* GetDecimators() { return _decimators.get(); }
     CKalvexDspSubSpectrum* GetSubSpectrum() { return _subSpectrum.get(); }
     CKalvexDspAnalogDemObj* GetDemodulator() { return _demod.get(); }
+    // The stereo decoder attached to the demodulator (null only when it
+    // could not be built; the demodulator then plays WFM in mono).
+    CKalvexWFmStereoRds* GetWFmStereo() { return _wfmStereo.get(); }
     CKalvexDspAudioOut* GetAudioOut() { return _audioOut.get(); }
     CKalvexDspAudioOut* GetAudioOutAux() { return _audioOutAux.get(); }
 
@@ -71,6 +83,11 @@ public:
     int32_t _lastAgcValue = -1;
 
 private:
+    // Builds the stereo decoder for the demodulator's rate and filter row
+    // and attaches it; a decoder that cannot be built is reported and left
+    // out (WFM then plays through the demodulator's mono path).
+    void _AttachWFmStereo(int32_t id, const FirSetRow& row, const SubchRateEntry& entry);
+
     AppDemodRecord* _pRecord = nullptr;
     CKalvexDspChannelSingle* _pChannel = nullptr;
     std::vector<float> _subSpectrumCopy;
@@ -82,6 +99,9 @@ private:
     CKalvexDspNco _nco;
     std::unique_ptr<CKalvexDspDecimators> _decimators;
     std::unique_ptr<CKalvexDspSubSpectrum> _subSpectrum;
+    // Before the demodulator, which holds a plain pointer to its container:
+    // it goes after it.
+    std::unique_ptr<CKalvexWFmStereoRds> _wfmStereo;
     std::unique_ptr<CKalvexDspAnalogDemObj> _demod;
     std::unique_ptr<CKalvexDspAudioOut> _audioOut;
     std::unique_ptr<CKalvexDspAudioOut> _audioOutAux;

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 
 #include "app/AppDemodSettings.h"
@@ -107,7 +109,58 @@ int32_t Fail(IqDemodResult& result, int32_t status, const std::string& message, 
     return status;
 }
 
+// What the WFM status printer last printed.
+struct WFmPrinted {
+    int32_t stereo = -1; // none yet
+    uint16_t pi = 0;
+    std::string ps;
+    std::string rt;
+};
+
 } // namespace
+
+std::function<void(CKalvexDspChannelSingle&, double, FILE*)> IqDemodWFmStatusPrinter()
+{
+    auto last = std::make_shared<WFmPrinted>();
+    return [last](CKalvexDspChannelSingle& channel, double t, FILE* out) {
+        const int32_t stereo = channel.GetSubChannelWfmStatus(0) == 1 ? 1 : 0;
+        uint16_t pi = 0;
+        char ps[9] = {};
+        char rt[65] = {};
+        int32_t psCap = (int32_t)sizeof(ps), rtCap = (int32_t)sizeof(rt);
+        channel.GetSubChannelWfmRdsStationInfo(0, &pi, ps, &psCap, rt, &rtCap);
+        if (!out)
+            return;
+        if (stereo != last->stereo)
+            std::fprintf(out, "t=%6.1f s  WFM %s\n", t, stereo ? "stereo" : "mono");
+        last->stereo = stereo;
+        if (pi != last->pi) {
+            if (pi != 0)
+                std::fprintf(out, "t=%6.1f s  RDS PI %04X\n", t, (unsigned)pi);
+            else
+                std::fprintf(out, "t=%6.1f s  RDS lost\n", t);
+            last->pi = pi;
+            // A new station: its name and text are printed afresh.
+            last->ps.clear();
+            last->rt.clear();
+        }
+        if (pi == 0)
+            return;
+        // The name: only once every segment arrived (no character missing).
+        const std::string name(ps, 8);
+        if (name.find('\0') == std::string::npos && name != last->ps) {
+            std::fprintf(out, "t=%6.1f s  RDS PS \"%s\"\n", t, name.c_str());
+            last->ps = name;
+        }
+        // The text up to its end mark, without the padding blanks.
+        std::string text(rt, strnlen(rt, 64));
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (!text.empty() && text != last->rt) {
+            std::fprintf(out, "t=%6.1f s  RDS RT \"%s\"\n", t, text.c_str());
+            last->rt = text;
+        }
+    };
+}
 
 bool ParseDemodMode(const std::string& text, int32_t& code)
 {
@@ -162,7 +215,9 @@ std::string IqDemodUsage(const char* program)
            "      --scale S        channel scale: samples are divided by 2^30 x S (1)\n"
            "      --seconds S      stop after S seconds of input\n"
            "  -q, --quiet          no progress lines\n"
-           "  -h, --help           this text\n";
+           "  -h, --help           this text\n"
+           "In WFM the stereo state and the RDS station (PI, PS, radiotext) are printed as\n"
+           "they change.\n";
 }
 
 int ParseIqDemodArgs(int argc, const char* const* argv, IqDemodOptions& options, std::string& error)
@@ -374,6 +429,12 @@ int32_t RunIqDemod(const IqDemodOptions& o, IqDemodResult& result, FILE* log)
                      r.subRate, r.ifBandwidth, audioRate);
     }
 
+    // The caller's hook, or in WFM the stereo and RDS printer.
+    const auto statusHook =
+        o.statusHook ? o.statusHook
+                     : (o.demodCode == EDEMOD_WFM ? IqDemodWFmStatusPrinter()
+                                                  : std::function<void(CKalvexDspChannelSingle&, double, FILE*)>());
+
     const int64_t packet = (int64_t)2048 << rateIdx;
     const int64_t limit = o.maxSeconds > 0.0 ? (int64_t)std::llround(o.maxSeconds * o.sampleRate) : -1;
     std::vector<int32_t> words((size_t)(2 * packet));
@@ -412,18 +473,18 @@ int32_t RunIqDemod(const IqDemodOptions& o, IqDemodResult& result, FILE* log)
             result.sMeterSeries.push_back(result.sMeterDb);
             if (log && !o.quiet)
                 std::fprintf(log, "t=%6.1f s  S-meter %7.1f dB\n", t, result.sMeterDb);
-            if (o.statusHook) {
+            if (statusHook) {
                 channel.Lock();
-                o.statusHook(channel, t, log);
+                statusHook(channel, t, log);
                 channel.Unlock();
             }
             nextReport += o.sampleRate;
         }
     }
     result.sMeterDb = channel.GetSubChannelSMeter(0);
-    if (o.statusHook) {
+    if (statusHook) {
         channel.Lock();
-        o.statusHook(channel, (double)result.inputSamples / o.sampleRate, log);
+        statusHook(channel, (double)result.inputSamples / o.sampleRate, log);
         channel.Unlock();
     }
     result.audioFrames = (int64_t)wav.GetFramesWritten();

@@ -8,6 +8,11 @@
 // decimators, channel spectrum, NCO, sub-channel decimators, sub-spectrum
 // and demodulator, with the audio taken from the demodulator by a tap node
 // (the sound-card output is switched off).
+//
+// In WFM the stereo decoder's state and the RDS station (PI, programme
+// service name, radiotext) are printed whenever they change (looked at once
+// per second of input and at the end), unless the caller installs a status
+// hook of its own.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +45,19 @@ struct IqDemodOptions {
     double maxSeconds = 0.0;        // stop after this much input; 0: all
     bool quiet = false;             // no progress lines
     // Called after each reported second and at the end, under the channel
-    // lock, to print further sub-channel state (stereo and RDS once the
-    // WFM decoder is attached).
+    // lock, to print further sub-channel state. Empty: in WFM the printer
+    // of IqDemodWFmStatusPrinter runs; in the other modes nothing.
     std::function<void(CKalvexDspChannelSingle& channel, double seconds, FILE* out)> statusHook;
 };
+
+// A status hook that prints, to its FILE (nothing when it is null), the
+// lines that changed since its previous call:
+//   "t=%6.1f s  WFM stereo" or "t=%6.1f s  WFM mono"
+//   "t=%6.1f s  RDS PI %04X"   (and "t=%6.1f s  RDS lost" when it drops)
+//   "t=%6.1f s  RDS PS \"...\""  (once all eight characters arrived)
+//   "t=%6.1f s  RDS RT \"...\""  (up to its end mark, trailing blanks cut)
+// Each printer keeps its own last state.
+std::function<void(CKalvexDspChannelSingle& channel, double seconds, FILE* out)> IqDemodWFmStatusPrinter();
 
 struct IqDemodResult {
     int32_t status = 0;             // IqDemodStatus

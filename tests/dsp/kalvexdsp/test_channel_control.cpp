@@ -760,9 +760,17 @@ TEST_F(ChannelControlTest, WideBandFmStatusAndRdsStationWithoutAStereoDecoder)
     TestSource src(1);
     AppDemodRecord rec = MakeRecord(500000, EDEMOD_AM, 1);
     CKalvexDspChannelSingle ch(2, &rec, nullptr, nullptr);
+    CKalvexDspAnalogDemObj* dem = ch.GetSubChannel(0)->GetDemodulator();
     EXPECT_EQ(ch.GetSubChannelWfmStatus(0), -1); // not WFM
     EXPECT_FALSE(ch.ForceSubChannelWfmMono(0, true));
     ASSERT_TRUE(ch.UpdateSubChanDemodulation(1, 0, EDEMOD_WFM));
+    // The sub-channel's own stereo decoder runs: no pilot without a signal.
+    ASSERT_NE(dem->GetWFmStereo(), nullptr);
+    EXPECT_EQ(ch.GetSubChannelWfmStatus(0), 0);
+    EXPECT_TRUE(ch.ForceSubChannelWfmMono(0, false));
+    // As a sub-channel whose decoder could not be built: WFM plays through
+    // the demodulator's mono path, without status and RDS.
+    dem->SetWFmStereo(nullptr);
     EXPECT_EQ(ch.GetSubChannelWfmStatus(0), -1); // no stereo decoder attached
     EXPECT_FALSE(ch.ForceSubChannelWfmMono(0, true));
 
@@ -804,12 +812,15 @@ TEST_F(ChannelControlTest, WideBandFmControlsWithTheStereoDecoderAttached)
     AppDemodRecord rec = MakeRecord(500000, EDEMOD_AM, 1);
     TappedChannel tc(2, rec);
     CKalvexDspAnalogDemObj* dem = tc.channel->GetSubChannel(0)->GetDemodulator();
-    CKalvexWFmStereoRds stereo(2, false, 150000.0f, 0.8f, 250000.0f);
-    dem->SetWFmStereo(stereo.GetContainer());
+    // The sub-channel's own decoder, switched off in AM.
+    CKalvexWFmStereoRds& stereo = *tc.channel->GetSubChannel(0)->GetWFmStereo();
+    ASSERT_EQ(dem->GetWFmStereo(), stereo.GetContainer());
+    ASSERT_FALSE(stereo.GetContainer()->GetEnable());
     ASSERT_TRUE(tc.channel->CheckSubChanDemodulation(1, 0, EDEMOD_WFM));
     ASSERT_TRUE(tc.channel->UpdateSubChanDemodulation(1, 0, EDEMOD_WFM));
     ASSERT_EQ(+tc.record.nIfBwRow, 1); // 250 kHz: stereo and RDS
     ASSERT_TRUE(stereo.GetContainer()->GetEnable());
+    ASSERT_EQ(stereo.GetContainer()->GetInputRate(), 250000.0f);
 
     const std::vector<float> iq = GenerateFm("--rate 500000 --seconds 3.0 --audio left --audio-dev 60000 "
                                              "--rds-dev 2000 --groups 0A,2A --pi 2E1F --ps \"CTRL OK \" "
@@ -870,8 +881,7 @@ TEST_F(ChannelControlTest, WideBandFmControlsWithTheStereoDecoderAttached)
     ASSERT_TRUE(tc.channel->UpdateSubChanDemodulation(1, 0, EDEMOD_AM));
     EXPECT_EQ(tc.channel->GetSubChannelWfmStatus(0), -1);
     EXPECT_FALSE(tc.channel->ForceSubChannelWfmMono(0, true));
-    tc.tap.reset();
-    dem->SetWFmStereo(nullptr);
+    EXPECT_FALSE(stereo.GetContainer()->GetEnable());
 }
 
 TEST_F(ChannelControlTest, EveryOperationReportsAMissingSubChannel)

@@ -15,6 +15,7 @@
 #include "ChannelGraphTestUtil.h"
 #include "KalvexReference.h"
 #include "RecordingNode.h"
+#include "WFmTestChain.h"
 #include "dsp/kalvexdsp/KalvexDspNames.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 #include "dsp/kalvexdsp/KalvexIppSamDem.h"
@@ -171,6 +172,189 @@ TEST_F(ChannelGraphTest, FilterRowFallback)
             "CKalvexDspChannelSingle[0] INFO: subchan[0] find new valid IFBW(" + std::to_string(c.storedRow) + ")\n";
         EXPECT_EQ(out.find(info) != std::string::npos, c.built && !rowValid) << out;
     }
+}
+
+// The stereo decoder each sub-channel attaches to its demodulator, in every
+// mode, and how the channel's re-configurations keep it in step.
+struct StereoState {
+    bool enabled;        // container, RDS re-blocker and RDS decoder
+    float inputRate;     // max(sub-channel rate, 62500)
+    int32_t decimation;  // to 62500 Hz
+    bool stereoKernel;   // false at 62500 Hz (mono kernel)
+    bool rdsFed;         // 250000 Hz and more
+};
+
+void ExpectStereo(CKalvexDspChannelSingle& ch, const StereoState& e)
+{
+    CKalvexDspSubChannel* sub = ch.GetSubChannel(0);
+    ASSERT_NE(sub, nullptr);
+    CKalvexWFmStereoRds* stereo = sub->GetWFmStereo();
+    ASSERT_NE(stereo, nullptr);
+    CKalvexDspWFmDem3* wfm = stereo->GetContainer();
+    EXPECT_EQ(sub->GetDemodulator()->GetWFmStereo(), wfm);
+    EXPECT_EQ(wfm->GetEnable(), e.enabled);
+    EXPECT_EQ(stereo->GetRdsBuffer()->GetEnable(), e.enabled);
+    EXPECT_EQ(stereo->GetRdsDecoder()->GetEnable(), e.enabled);
+    EXPECT_EQ(wfm->GetInputRate(), e.inputRate);
+    EXPECT_EQ(wfm->GetDecimation(), e.decimation);
+    EXPECT_EQ(wfm->IsStereoKernelInUse(), e.stereoKernel);
+    EXPECT_EQ(wfm->IsRdsFed(), e.rdsFed);
+}
+
+TEST_F(ChannelGraphTest, StereoDecoderIsAttachedToTheDemodulator)
+{
+    {
+        // Another mode: attached, switched off, at 62500 Hz for a sub-channel
+        // below that rate; every node carries the channel index.
+        TestSource src(0);
+        AppDemodRecord rec = MakeRecord(250000, EDEMOD_USB, 3);
+        CKalvexDspChannelSingle ch(3, &rec, nullptr, nullptr);
+        SCOPED_TRACE("USB at 7812.5 Hz");
+        ExpectStereo(ch, {false, 62500.0f, 1, false, false});
+        CKalvexWFmStereoRds* stereo = ch.GetSubChannel(0)->GetWFmStereo();
+        EXPECT_STREQ(stereo->GetContainer()->GetName(), "EDspWFmDem");
+        EXPECT_STREQ(stereo->GetRdsBuffer()->GetName(), "EDspWFmBufDspRds");
+        EXPECT_STREQ(stereo->GetRdsDecoder()->GetName(), "EDspWFmRds");
+        for (CKalvexDspObj* n : {(CKalvexDspObj*)stereo->GetContainer(), (CKalvexDspObj*)stereo->GetRdsBuffer(),
+                                 (CKalvexDspObj*)stereo->GetRdsDecoder()})
+            EXPECT_EQ(n->GetId(), 3) << n->GetName();
+        EXPECT_EQ(stereo->GetContainer()->GetRdsChildIdx(), 0);
+        // Built at 62500 Hz with a 50 kHz audio bandwidth and fraction 0.8:
+        // full scale at 50000 / (2 x 0.8) Hz.
+        EXPECT_FLOAT_EQ(stereo->GetContainer()->GetStereoKernel().GetFullScaleDeviation(), 31250.0f);
+        // The demodulator's own children are still only the audio outputs.
+        EXPECT_EQ(ch.GetSubChannel(0)->GetDemodulator()->GetChildCount(), 2);
+    }
+    {
+        TestSource src(0);
+        AppDemodRecord rec = MakeRecord(250000, EDEMOD_WFM, 0);
+        CKalvexDspChannelSingle ch(0, &rec, nullptr, nullptr);
+        SCOPED_TRACE("WFM at 250000 Hz");
+        ExpectStereo(ch, {true, 250000.0f, 4, true, true});
+        // The row's IF bandwidth and the decimators' fraction.
+        EXPECT_FLOAT_EQ(ch.GetSubChannel(0)->GetWFmStereo()->GetContainer()->GetStereoKernel().GetFullScaleDeviation(),
+                        150000.0f / (2.0f * 0.8f));
+    }
+    {
+        TestSource src(3);
+        AppDemodRecord rec = MakeRecord(2000000, EDEMOD_WFM, 3);
+        CKalvexDspChannelSingle ch(1, &rec, nullptr, nullptr);
+        SCOPED_TRACE("WFM at 62500 Hz");
+        ExpectStereo(ch, {true, 62500.0f, 1, false, false});
+        EXPECT_EQ(ch.GetSubChannelWfmStatus(0), 0);
+    }
+
+    // The channel's operations re-configure it with the demodulator.
+    TestSource src(1);
+    AppDemodRecord rec = MakeRecord(500000, EDEMOD_AM, 1);
+    CKalvexDspChannelSingle ch(2, &rec, nullptr, nullptr);
+    ExpectStereo(ch, {false, 62500.0f, 1, false, false});
+    ASSERT_TRUE(ch.UpdateSubChanDemodulation(1, 0, EDEMOD_WFM)); // row 1: 250 kHz
+    {
+        SCOPED_TRACE("to WFM");
+        ExpectStereo(ch, {true, 250000.0f, 4, true, true});
+    }
+    ASSERT_TRUE(ch.UpdateSubchIFBandwidth(1, 0, 0));
+    {
+        SCOPED_TRACE("row 0");
+        ExpectStereo(ch, {true, 500000.0f, 8, true, true});
+        EXPECT_FLOAT_EQ(ch.GetSubChannel(0)->GetWFmStereo()->GetContainer()->GetStereoKernel().GetFullScaleDeviation(),
+                        300000.0f / (2.0f * 0.8f));
+    }
+    ASSERT_TRUE(ch.UpdateSubchIFBandwidth(1, 0, 2));
+    {
+        SCOPED_TRACE("row 2");
+        ExpectStereo(ch, {true, 125000.0f, 2, true, false});
+    }
+    ASSERT_TRUE(ch.UpdateSubchIFBandwidth(1, 0, 3));
+    {
+        SCOPED_TRACE("row 3");
+        ExpectStereo(ch, {true, 62500.0f, 1, false, false});
+    }
+    ASSERT_TRUE(ch.UpdateChannelSampleRate(0)); // row 3 missing at 250 kHz: row 2, 62500 Hz
+    ASSERT_TRUE(ch.UpdateSubchIFBandwidth(0, 0, 0));
+    {
+        SCOPED_TRACE("250 kHz channel, row 0");
+        ExpectStereo(ch, {true, 250000.0f, 4, true, true});
+    }
+    ASSERT_TRUE(ch.UpdateSubChanFilterParams(0, 0, 120000.0f, 0.0f));
+    EXPECT_FLOAT_EQ(ch.GetSubChannel(0)->GetWFmStereo()->GetContainer()->GetStereoKernel().GetFullScaleDeviation(),
+                    120000.0f / (2.0f * 0.8f));
+    ASSERT_TRUE(ch.UpdateSubChanDemodulation(0, 0, EDEMOD_AM));
+    {
+        SCOPED_TRACE("back to AM");
+        ExpectStereo(ch, {false, 250000.0f, 4, true, true});
+        EXPECT_EQ(ch.GetSubChannelWfmStatus(0), -1);
+    }
+}
+
+TEST_F(ChannelGraphTest, WideBandFmStereoAndRdsThroughTheChannel)
+{
+    // A broadcast multiplex at 250 kS/s as the data source delivers it: 1 kHz
+    // on the left only (60 kHz deviation), pilot 6.75 kHz, RDS 2 kHz with
+    // groups 0A and 2A, 40 dB carrier-to-noise.
+    constexpr double fs = 250000.0;
+    TestSource src(0);
+    AppDemodRecord rec = MakeRecord(250000, EDEMOD_WFM, 0);
+    TappedChannel tc(2, rec);
+    ASSERT_NE(tc.channel->GetSubChannel(0), nullptr);
+    const std::vector<float> iq =
+        GenerateFm("--rate 250000 --seconds 3.0 --audio left --audio-freq 1000 --audio-dev 60000 --pilot-dev 6750 "
+                   "--rds-dev 2000 --groups 0A,2A --pi 5A2B --ps \"WIRE FM \" --rt \"Through the channel\" "
+                   "--snr 40 --seed 11");
+    const size_t total = iq.size() / 2;
+    ASSERT_GE(total, (size_t)(3.0 * fs));
+
+    const uint32_t packet = 2048;
+    std::vector<int32_t> w(2 * packet);
+    double stereoAt = -1.0, rdsAt = -1.0;
+    uint16_t pi = 0;
+    char ps[9] = {}, rt[65] = {};
+    for (size_t pos = 0; pos + packet <= total; pos += packet) {
+        for (uint32_t i = 0; i < 2 * packet; ++i)
+            w[i] = (int32_t)std::lround((double)iq[2 * pos + i] * 0.5 * 1073741824.0);
+        tc.Feed(w, packet);
+        const double t = (double)(pos + packet) / fs;
+        if (stereoAt < 0.0 && tc.channel->GetSubChannelWfmStatus(0) == 1)
+            stereoAt = t;
+        if (rdsAt < 0.0) {
+            int32_t psCap = 9, rtCap = 65;
+            tc.channel->GetSubChannelWfmRdsStationInfo(0, &pi, ps, &psCap, rt, &rtCap);
+            if (pi == 0x5A2B && std::string(ps) == "WIRE FM ")
+                rdsAt = t;
+        }
+    }
+    std::printf("WFM through the channel: stereo after %.3f s, PI and PS after %.3f s\n", stereoAt, rdsAt);
+    EXPECT_GE(stereoAt, 0.0);
+    EXPECT_LT(stereoAt, 0.1);
+    EXPECT_EQ(tc.channel->GetSubChannelWfmStatus(0), 1);
+    ASSERT_GE(rdsAt, 0.0) << "PI " << pi << " PS \"" << ps << "\"";
+    EXPECT_LE(rdsAt, 3.0);
+    int32_t psCap = 9, rtCap = 65;
+    // The radiotext ends at its carriage return (kept as the end of text).
+    EXPECT_EQ(tc.channel->GetSubChannelWfmRdsStationInfo(0, &pi, ps, &psCap, rt, &rtCap), 19);
+    EXPECT_EQ(pi, 0x5A2B);
+    EXPECT_STREQ(ps, "WIRE FM ");
+    EXPECT_STREQ(rt, "Through the channel");
+
+    // The last 0.5 s of audio (62500 Hz). The multiplex carries (L+R)/2 in
+    // base band and (L-R)/2 on 38 kHz; the decoder halves the L+R band and
+    // takes the positive-frequency half of the L-R band, so left = ((L+R)/4 +
+    // (L-R)/4) x 1.1111112 = L/2 x 1.1111112 and right = ((L+R)/4 - (L-R)/4)
+    // x 1.1111112 = 0 but for the crosstalk, with L = 60000 Hz over the full
+    // scale of 150000 / (2 x 0.8) Hz (no de-emphasis set).
+    const double rate = tc.channel->GetSubChannel(0)->GetDemodulator()->GetAudioSampleRate();
+    ASSERT_EQ(rate, 62500.0);
+    const size_t keep = 31250;
+    ASSERT_GT(tc.left.size(), 2 * keep);
+    const std::vector<double> l(tc.left.end() - (long)keep, tc.left.end());
+    const std::vector<double> r(tc.right.end() - (long)keep, tc.right.end());
+    const double aL = ToneAmplitude(l, 1000.0, rate), aR = ToneAmplitude(r, 1000.0, rate);
+    const double separation = 20.0 * std::log10(aL / aR);
+    std::printf("WFM through the channel: left %.4f right %.5f, separation %.1f dB\n", aL, aR, separation);
+    EXPECT_GE(separation, 20.0);
+    const double expectL = 0.5 * 60000.0 / (150000.0 / (2.0 * 0.8)) * 1.1111112;
+    EXPECT_NEAR(20.0 * std::log10(aL / expectL), 0.0, 0.5) << "left " << aL;
 }
 
 TEST_F(ChannelGraphTest, WithoutSubChannelTheOperationsReportAndTheSpectrumRuns)
@@ -438,7 +622,6 @@ SignalFn ModeSignal(int32_t code, double fo, double fs)
 ModeCase ExpectedFor(int32_t code, int32_t rateIdx)
 {
     const double tone = 20.0 * std::log10(kA);
-    const double deemph = 1.0 / std::sqrt(1.0 + std::pow(2.0 * M_PI * 1000.0 * 50e-6, 2.0));
     switch (code) {
     case EDEMOD_AM: return {code, 1, 1000.0, kA * kDepth, NAN};
     case EDEMOD_SAM: return {code, 1, 1000.0, 2.0 * kA * kDepth, NAN};
@@ -450,9 +633,13 @@ ModeCase ExpectedFor(int32_t code, int32_t rateIdx)
     case EDEMOD_RTTY: return {code, 2, 850.0, kA, tone};
     // FM at 31250 Hz, IF 15000 Hz: full scale at 15000 / (2 x 0.8) Hz.
     case EDEMOD_FM: return {code, 1, 1000.0, 2.0 * 0.8 * 3000.0 / 15000.0, tone};
-    // WFM row 0: 250 kHz (IF 150 kHz) at rate index 0, 500 kHz (300 kHz) above.
+    // WFM row 0: 250 kHz (IF 150 kHz) at rate index 0, 500 kHz (300 kHz)
+    // above; the stereo decoder runs. Its discriminator gives full scale at
+    // IF / (2 x 0.8) Hz as FM does; the L+R band is halved ((L+R)/2), and
+    // without a pilot both channels carry (L+R)/2. The de-emphasis stays off
+    // until the channel's de-emphasis operation sets it.
     case EDEMOD_WFM:
-        return {code, 0, 1000.0, 2.0 * 0.8 * 25000.0 / (rateIdx == 0 ? 150000.0 : 300000.0) * deemph, tone};
+        return {code, 0, 1000.0, 0.5 * 2.0 * 0.8 * 25000.0 / (rateIdx == 0 ? 150000.0 : 300000.0), tone};
     default: return {code, 0, 0, 0, NAN};
     }
 }

@@ -17,6 +17,7 @@
 
 #include "ChannelGraphTestUtil.h"
 #include "KalvexReference.h"
+#include "WFmTestChain.h"
 #include "dsp/kalvexdsp/KalvexDspAnLmsFir.h"
 #include "dsp/kalvexdsp/KalvexDspNrLmsFir.h"
 #include "dsp/kalvexdsp/KalvexIqDemod.h"
@@ -430,6 +431,130 @@ TEST_F(IqDemodRun, SecondsLimitAndStatusHook)
     EXPECT_NE(text.find("HF1: AM at 500000 Hz"), std::string::npos) << text;
     EXPECT_NE(text.find("t=   1.0 s  S-meter   -20.0 dB"), std::string::npos) << text;
     EXPECT_NE(text.find("1100000 input samples (2.20 s)"), std::string::npos) << text;
+}
+
+std::string ReadLog(std::FILE* log)
+{
+    std::rewind(log);
+    std::string text(65536, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), log));
+    std::fclose(log);
+    return text;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+// The time stamp of the first line that contains what (-1 when none).
+double LineTime(const std::string& text, const std::string& what)
+{
+    const size_t p = text.find(what);
+    if (p == std::string::npos)
+        return -1.0;
+    const size_t start = text.rfind('\n', p);
+    return std::atof(text.c_str() + (start == std::string::npos ? 0 : start + 1) + 2);
+}
+
+// A broadcast multiplex with RDS (the generator's float32 I/Q pairs, full
+// scale 1): the stereo state and the station are printed as they change.
+TEST_F(IqDemodRun, WideBandFmPrintsStereoAndRdsAsTheyChange)
+{
+    const std::vector<float> iq =
+        GenerateFm("--rate 250000 --seconds 3.0 --audio left --audio-dev 60000 --pilot-dev 6750 --rds-dev 2000 "
+                   "--groups 0A,2A --pi 5A2B --ps \"WIRE FM \" --rt \"Harness text\" --snr 40 --seed 13");
+    WriteRaw(Path("wfm.iq"), iq);
+    IqDemodOptions o;
+    o.inputPath = Path("wfm.iq");
+    o.outputPath = Path("wfm.wav");
+    o.format = EIqSampleFormat::Float32;
+    o.sampleRate = 250000;
+    o.demodCode = EDEMOD_WFM;
+    o.ifBwRow = 0;
+    o.channel = 2;
+    {
+        std::FILE* log = std::tmpfile();
+        IqDemodResult r;
+        ASSERT_EQ(RunIqDemod(o, r, log), IQDEMOD_OK) << r.message;
+        EXPECT_EQ(r.audioRate, 62500u);
+        const std::string text = ReadLog(log);
+        std::printf("%s", text.c_str());
+        EXPECT_NE(text.find("VHF1: WFM at 250000 Hz"), std::string::npos) << text;
+        // The pilot is found in the first block: stereo from the first look
+        // on, and never mono.
+        EXPECT_EQ(Count(text, "t=   1.0 s  WFM stereo\n"), 1u) << text;
+        EXPECT_EQ(Count(text, "WFM "), 2u) << text; // the header line and the stereo line
+        EXPECT_EQ(Count(text, "WFM mono"), 0u) << text;
+        // PI, name and text once each, decoded within the 3 s.
+        EXPECT_EQ(Count(text, "  RDS PI 5A2B\n"), 1u) << text;
+        EXPECT_EQ(Count(text, "  RDS PS \"WIRE FM \"\n"), 1u) << text;
+        EXPECT_EQ(Count(text, "  RDS RT \"Harness text\"\n"), 1u) << text;
+        EXPECT_EQ(Count(text, "RDS PS"), 1u) << text;
+        EXPECT_EQ(Count(text, "RDS lost"), 0u) << text;
+        const double tPi = LineTime(text, "  RDS PI 5A2B"), tPs = LineTime(text, "  RDS PS ");
+        EXPECT_GE(tPi, 1.0);
+        EXPECT_LE(tPi, 3.0);
+        EXPECT_GE(tPs, tPi);
+        EXPECT_LE(tPs, 3.0);
+        // The progress line of the same second comes first.
+        EXPECT_LT(text.find("t=   1.0 s  S-meter"), text.find("t=   1.0 s  WFM stereo")) << text;
+    }
+    {
+        // Quiet: no progress lines, the status lines still.
+        o.quiet = true;
+        std::FILE* log = std::tmpfile();
+        IqDemodResult r;
+        ASSERT_EQ(RunIqDemod(o, r, log), IQDEMOD_OK) << r.message;
+        const std::string text = ReadLog(log);
+        EXPECT_EQ(Count(text, "S-meter  "), 0u) << text;
+        EXPECT_EQ(Count(text, "t=   1.0 s  WFM stereo\n"), 1u) << text;
+        EXPECT_EQ(Count(text, "  RDS PS \"WIRE FM \"\n"), 1u) << text;
+    }
+    {
+        // A restarted decoder (a retune) loses the station: "RDS lost", then
+        // PI and name again once decoded anew.
+        const auto printer = IqDemodWFmStatusPrinter();
+        bool retuned = false;
+        o.statusHook = [&](CKalvexDspChannelSingle& ch, double t, FILE* out) {
+            printer(ch, t, out);
+            if (t >= 1.0 && !retuned) {
+                ch.UpdateSubchFrequencyShift(0, 0.0);
+                printer(ch, t, out);
+                retuned = true;
+            }
+        };
+        std::FILE* log = std::tmpfile();
+        IqDemodResult r;
+        ASSERT_EQ(RunIqDemod(o, r, log), IQDEMOD_OK) << r.message;
+        const std::string text = ReadLog(log);
+        std::printf("%s", text.c_str());
+        EXPECT_TRUE(retuned);
+        EXPECT_EQ(Count(text, "WFM stereo"), 1u) << text;
+        const size_t lost = text.find("t=   1.0 s  RDS lost\n");
+        ASSERT_NE(lost, std::string::npos) << text;
+        EXPECT_EQ(Count(text, "RDS PI 5A2B"), 2u) << text;
+        EXPECT_NE(text.find("RDS PI 5A2B", lost), std::string::npos) << text;
+        EXPECT_NE(text.find("RDS PS \"WIRE FM \"", lost), std::string::npos) << text;
+    }
+    {
+        // A hook of the caller's own replaces the printer.
+        int32_t calls = 0;
+        o.statusHook = [&](CKalvexDspChannelSingle& ch, double, FILE*) {
+            ++calls;
+            EXPECT_EQ(ch.GetSubChannelWfmStatus(0), 1);
+        };
+        std::FILE* log = std::tmpfile();
+        IqDemodResult r;
+        ASSERT_EQ(RunIqDemod(o, r, log), IQDEMOD_OK) << r.message;
+        const std::string text = ReadLog(log);
+        EXPECT_EQ(calls, 4); // 1, 2 and 3 s, and the end
+        EXPECT_EQ(Count(text, "WFM stereo"), 0u) << text;
+        EXPECT_EQ(Count(text, "RDS "), 0u) << text;
+    }
 }
 
 // A steady tone in USB: the notch takes it out, noise reduction keeps it.

@@ -15,6 +15,7 @@
 
 #include "ChannelGraphTestUtil.h"
 #include "RecordingNode.h"
+#include "WFmTestChain.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 
@@ -214,12 +215,58 @@ INSTANTIATE_TEST_SUITE_P(Modes, PairPassTest,
                          ::testing::Values(PassCase{0, 0, 0, EDEMOD_AM}, PassCase{0, 1, 0, EDEMOD_AM},
                                            PassCase{0, 4, 1, EDEMOD_USB}, PassCase{0, 5, 1, EDEMOD_USB},
                                            PassCase{2, 0, 2, EDEMOD_FM}, PassCase{2, 1, 3, EDEMOD_AM},
-                                           PassCase{2, 1, 0, EDEMOD_CW}),
+                                           PassCase{2, 1, 0, EDEMOD_CW}, PassCase{0, 1, 0, EDEMOD_WFM},
+                                           PassCase{2, 0, 1, EDEMOD_WFM}),
                          [](const ::testing::TestParamInfo<PassCase>& i) {
                              return std::string(i.param.pairIndex == 0 ? "HF" : "VHF") + "_mode" +
                                     std::to_string(i.param.mode) + "_rate" + std::to_string(i.param.rateIdx) + "_" +
                                     EDemodCodeName(i.param.code);
                          });
+
+// --- wide-band FM: the pair's sub-channel has the stereo decoder too ---
+
+TEST_F(PairChannelTest, WideBandFmStereoAndRdsThroughThePair)
+{
+    constexpr double fs = 250000.0;
+    TestSource src(0);
+    const std::vector<float> iq =
+        GenerateFm("--rate 250000 --seconds 1.5 --audio left --audio-dev 60000 --pilot-dev 6750 --rds-dev 2000 "
+                   "--groups 0A,2A --pi 1B2C --ps \"PAIR FM \" --snr 40 --seed 21");
+    const size_t n = iq.size() / 2;
+    ASSERT_GE(n, (size_t)(1.5 * fs));
+    Pair p;
+    p.x1.resize(n);
+    p.x2.assign(n, cd(0.0, 0.0));
+    for (size_t i = 0; i < n; ++i)
+        p.x1[i] = 0.5 * cd(iq[2 * i], iq[2 * i + 1]);
+
+    AppDemodRecord r = MakeRecord(250000, EDEMOD_WFM, 0);
+    PairRig rig(2, r);
+    CKalvexDspSubChannel* sub = rig.pair->GetSubChannel(0);
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(sub->GetWFmStereo(), nullptr);
+    EXPECT_EQ(sub->GetDemodulator()->GetWFmStereo(), sub->GetWFmStereo()->GetContainer());
+    EXPECT_TRUE(sub->GetWFmStereo()->GetContainer()->GetEnable());
+    EXPECT_EQ(sub->GetWFmStereo()->GetContainer()->GetId(), 2);
+    rig.pair->SetBlendMode(EPAIR_INPUT1);
+    rig.Run(p, 2048);
+
+    EXPECT_EQ(rig.pair->GetSubChannelWfmStatus(0), 1);
+    uint16_t pi = 0;
+    char ps[9] = {}, rt[65] = {};
+    int32_t psCap = 9, rtCap = 65;
+    rig.pair->GetSubChannelWfmRdsStationInfo(0, &pi, ps, &psCap, rt, &rtCap);
+    EXPECT_EQ(pi, 0x1B2C);
+    EXPECT_STREQ(ps, "PAIR FM ");
+    // Left only: the right channel stays well below the left one.
+    ASSERT_GT(rig.left.size(), 2u * 31250u);
+    std::vector<double> l, rr;
+    for (size_t i = rig.left.size() / 2 - 31250; i < rig.left.size() / 2; ++i) {
+        l.push_back(rig.left[2 * i]);
+        rr.push_back(rig.left[2 * i + 1]);
+    }
+    EXPECT_GE(20.0 * std::log10(ToneAmplitude(l, 1000.0, 62500.0) / ToneAmplitude(rr, 1000.0, 62500.0)), 20.0);
+}
 
 // --- word conversions ---
 
