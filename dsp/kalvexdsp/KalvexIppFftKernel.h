@@ -1,7 +1,7 @@
 // Shared body of the FFT kernels CKalvexIppCFft (complex) and CKalvexIppRFft
 // (real, packed spectra): size checks, the transform plan and work buffer,
 // forward and inverse transforms. Plan is a description of one transform
-// kind: sample and specification types, the primitives with the names the
+// kind: sample and descriptor types, the primitives with the names the
 // error texts give them, and the wording of the kernel's own messages.
 //
 // Life cycle: construct with a size (checked; an invalid size is printed as

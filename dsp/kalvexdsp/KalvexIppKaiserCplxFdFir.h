@@ -20,7 +20,7 @@ public:
     CKalvexIppKaiserCplxFdFir(float offset, float bw, float rate);
     ~CKalvexIppKaiserCplxFdFir() override;
 
-    // Builds the FFT specifications that are still missing.
+    // Builds the FFT descriptors that are still missing.
     void Initialize() override;
     void Free() override;
     // When marked: FFTs, taps and their spectrum are rebuilt.

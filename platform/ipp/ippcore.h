@@ -9,8 +9,8 @@
 // - A division by zero writes 0 (never Inf or NaN) and returns the warning
 //   ippStsDivByZero; the other elements are computed normally.
 // - "_I" forms work in place on their last vector argument.
-// - Functions are reentrant; specification and state objects are owned by
-//   one caller at a time (FFT specifications may be shared for reading).
+// - Functions are reentrant; descriptor and state objects are owned by
+//   one caller at a time (FFT descriptors may be shared for reading).
 #pragma once
 
 #include <cstddef>
@@ -57,7 +57,7 @@ enum IppStatus : int {
     ippStsStepErr = -14,
     ippStsFftOrderErr = -15,
     ippStsFftFlagErr = -16,
-    ippStsContextMatchErr = -17, // the state or specification is not of the expected kind
+    ippStsContextMatchErr = -17, // the state or descriptor is not of the expected kind
     ippStsIIROrderErr = -25,
     ippStsFIRLenErr = -26,
     ippStsFIRMRFactorErr = -28,

@@ -2,11 +2,11 @@
 //
 // FFTW's planner is not thread-safe, so every plan is made and destroyed
 // under one process-wide mutex, always with FFTW_ESTIMATE (no measuring on
-// the sample path: a specification is ready in well under a millisecond).
+// the sample path: a descriptor is ready in well under a millisecond).
 // Executing a plan on new arrays (fftwf_execute_dft & co.) is thread-safe
 // and is what the transforms do; a plan is only valid for arrays of the
 // same in-place-ness and SIMD alignment as the ones it was made for, so a
-// specification holds one plan per combination it may meet and picks one
+// descriptor holds one plan per combination it may meet and picks one
 // per call.
 #include "platform/ipp/ipps_fft.h"
 
@@ -70,7 +70,7 @@ void* AlignUp(void* p)
     return reinterpret_cast<void*>((v + 63) & ~static_cast<std::uintptr_t>(63));
 }
 
-// What both kinds of specification hold besides their plans.
+// What both kinds of descriptor hold besides their plans.
 struct SpecHead {
     std::uint32_t magic;
     int order;
@@ -118,7 +118,7 @@ void DestroyPlansLocked(IppsFFTSpec_R_32f* spec)
     DestroyPlansLocked(spec->inv, 2);
 }
 
-// The plans of a specification whose size is set; false when one cannot be
+// The plans of a descriptor whose size is set; false when one cannot be
 // made (those made are left for DestroyPlansLocked).
 bool MakePlansLocked(IppsFFTSpec_C_32fc* spec)
 {
@@ -370,7 +370,7 @@ IppStatus RealTransform(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32
 
 } // namespace
 
-// ---- specifications ----------------------------------------------------------
+// ---- descriptors ----------------------------------------------------------
 
 IppStatus ippsFFTInitAlloc_C_32fc(IppsFFTSpec_C_32fc** ppFFTSpec, int order, int flag, IppHintAlgorithm)
 {

@@ -22,8 +22,8 @@
 //
 // Work buffers: every transform takes a work buffer of at least
 // ippsFFTGetBufSize_* bytes (any alignment); null makes the call allocate
-// one itself (slower). A specification is read-only during transforms, so
-// several threads may use one specification with their own work buffers.
+// one itself (slower). A descriptor is read-only during transforms, so
+// several threads may use one descriptor with their own work buffers.
 // Source and destination may be the same array (in-place transform) or
 // disjoint; partial overlap is not allowed.
 #pragma once
@@ -56,7 +56,7 @@ IppStatus ippsFFTFree_R_32f(IppsFFTSpec_R_32f* pFFTSpec);
 // Size in bytes of the work buffer (always > 0).
 IppStatus ippsFFTGetBufSize_C_32fc(const IppsFFTSpec_C_32fc* pFFTSpec, int* pBufferSize);
 IppStatus ippsFFTGetBufSize_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pBufferSize);
-// Order and flag of a specification.
+// Order and flag of a descriptor.
 IppStatus ippsFFTGetOrder_C_32fc(const IppsFFTSpec_C_32fc* pFFTSpec, int* pOrder, int* pFlag);
 IppStatus ippsFFTGetOrder_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pOrder, int* pFlag);
 

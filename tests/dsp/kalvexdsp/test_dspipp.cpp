@@ -19,7 +19,7 @@ void ClearIppFlag()
     ASSERT_FALSE(CDspIpp::IsIppInitialized());
 }
 
-// A kernel in the style of the library: builds an FFT specification and
+// A kernel in the style of the library: builds an FFT descriptor and
 // reports failures by the convention.
 class CTestFftKernel : public CDspIppObj {
 public:

@@ -367,7 +367,7 @@ TEST(IppFft, InvalidArgumentsAreRefused)
     EXPECT_EQ(ippsFFTFwd_CToC_32fc(v.data(), nullptr, c.spec, nullptr), ippStsNullPtrErr);
     EXPECT_EQ(ippsFFTFwd_CToC_32fc(v.data(), v.data(), nullptr, nullptr), ippStsNullPtrErr);
     EXPECT_EQ(ippsFFTFwd_RToPack_32f(nullptr, f.data(), r.spec, nullptr), ippStsNullPtrErr);
-    // A real specification handed to the complex transform (and back).
+    // A real descriptor handed to the complex transform (and back).
     EXPECT_EQ(ippsFFTFwd_CToC_32fc(v.data(), v.data(), reinterpret_cast<IppsFFTSpec_C_32fc*>(r.spec), nullptr),
               ippStsContextMatchErr);
     EXPECT_EQ(ippsFFTFwd_RToPack_32f(f.data(), f.data(), reinterpret_cast<IppsFFTSpec_R_32f*>(c.spec), nullptr),
