@@ -172,42 +172,44 @@ TEST(AudioBufferQueue, TwoThreadsMoveEveryByteOnceInOrder)
 }
 
 // Flushes from the producer while the consumer reads: after each flush and
-// the consumer's TakeFlush, no byte pushed before the flush is read.
+// the consumer's TakeFlush, no byte pushed before the flush is read. Each
+// run stamps its bytes with a generation 1..kRounds that never wraps, so an
+// older stamp after a newer one is a replay however far the consumer lags.
 TEST(AudioBufferQueue, FlushWhileReadingNeverReplaysOldBytes)
 {
-    CAudioBufferQueue q(8192, 128, 2);
-    std::atomic<uint32_t> generation{0};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> failed{false};
+    constexpr int kRuns = 16;
+    constexpr int kRounds = 250;
+    for (int run = 0; run < kRuns; ++run) {
+        CAudioBufferQueue q(8192, 128, 2);
+        std::atomic<bool> stop{false};
+        std::atomic<bool> failed{false};
 
-    std::thread consumer([&] {
-        std::vector<uint8_t> out(512);
-        uint8_t lastGen = 0;
-        while (!stop.load()) {
-            q.TakeFlush();
-            const uint32_t n = q.Read(out.data(), 512);
-            for (uint32_t i = 0; i < n; ++i) {
-                // Generations only grow (mod 256): seeing an older one after a
-                // newer one would be a replay.
-                if ((uint8_t)(out[i] - lastGen) > 128)
-                    failed = true;
-                lastGen = out[i];
+        std::thread consumer([&] {
+            std::vector<uint8_t> out(512);
+            uint8_t lastGen = 0;
+            while (!stop.load()) {
+                q.TakeFlush();
+                const uint32_t n = q.Read(out.data(), 512);
+                for (uint32_t i = 0; i < n; ++i) {
+                    if (out[i] < lastGen)
+                        failed = true;
+                    lastGen = out[i];
+                }
+                if (n == 0)
+                    std::this_thread::yield();
             }
-            if (n == 0)
-                std::this_thread::yield();
-        }
-    });
+        });
 
-    std::vector<uint8_t> buf(256);
-    for (int round = 0; round < 2000; ++round) {
-        const uint8_t gen = (uint8_t)generation.fetch_add(1);
-        std::fill(buf.begin(), buf.end(), (uint8_t)(gen + 1));
-        for (int k = 0; k < 4; ++k)
-            q.Push(buf.data(), 256);
-        if (round % 3 == 0)
-            q.Flush();
+        std::vector<uint8_t> buf(256);
+        for (int round = 0; round < kRounds; ++round) {
+            std::fill(buf.begin(), buf.end(), static_cast<uint8_t>(round + 1));
+            for (int k = 0; k < 4; ++k)
+                q.Push(buf.data(), 256);
+            if (round % 3 == 0)
+                q.Flush();
+        }
+        stop = true;
+        consumer.join();
+        EXPECT_FALSE(failed.load()) << "run " << run;
     }
-    stop = true;
-    consumer.join();
-    EXPECT_FALSE(failed.load());
 }
