@@ -30,6 +30,7 @@
 #include <random>
 #include <vector>
 
+#include "ChannelBenchSetup.h"
 #include "app/AppDemodSettings.h"
 #include "dsp/kalvexdsp/DemodCode.h"
 #include "dsp/kalvexdsp/KalvexChannelSource.h"
@@ -81,31 +82,8 @@ std::vector<std::vector<int32_t>> FirstInput(const std::vector<std::vector<int32
     return out;
 }
 
-struct Source {
-    GuiStatus status{};
-    std::atomic<float> scales[4];
-    explicit Source(int32_t rateIdx)
-    {
-        status.srchanidx = rateIdx;
-        for (auto& s : scales)
-            s.store(1.0f);
-        KalvexSetChannelSource(&status, scales);
-    }
-    ~Source() { KalvexSetChannelSource(nullptr, nullptr); }
-};
-
-AppDemodRecord Record(int32_t rate, int32_t code, int32_t row, double offset)
-{
-    AppDemodRecord r{};
-    r.nBlockLen = 2048;
-    r.nZoom = 1;
-    r.nSampleRate = rate;
-    r.dSubChanOffset = offset;
-    r.bSubChanActive = true;
-    r.nDemodCode = code;
-    r.nIfBwRow = row;
-    return r;
-}
+using benchsetup::Record;
+using benchsetup::Source;
 
 void Feed(CDspChannel& ch, std::vector<int32_t>& packet, uint32_t inputs)
 {
