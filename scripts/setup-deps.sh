@@ -12,6 +12,8 @@ PACKAGES=(
   # files, database, geo
   librapidxml-dev libsqlite3-dev sqlite3 libnetcdf-dev netcdf-bin iso-codes
   libcurl4-openssl-dev ca-certificates libcairo2-dev
+  # the terminal window the schedule importer runs in
+  xterm
   # signal processing, audio, USB
   libfftw3-dev libfaad-dev librtaudio-dev libsamplerate0-dev libusb-1.0-0-dev
   # a sound server with a null sink for checking audio output on machines
