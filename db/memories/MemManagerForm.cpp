@@ -1,4 +1,4 @@
-#include "gui/channel/MemManagerForm.h"
+#include "db/memories/MemManagerForm.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "app/AppFormat.h"
 #include "app/AppLocaleFormat.h"
 #include "db/TrevaskLauncher.h"
+#include "db/memories/AppDbRequest.h"
 
 namespace {
 
@@ -124,12 +125,10 @@ bool MemFormUpdateSearch(MemSearchConditions* c, int32_t modeValue, const MemMan
 {
     double kHz = 0.0;
     MemFormReadFrequencyKHz(form.freqText, &kHz);
-    // Whole Hz: a value within 1e-6 Hz of an integer is that integer, others
-    // are cut toward zero; values no frequency can have read as none.
+    // Whole Hz (a value within 1e-6 Hz of an integer is that integer);
+    // values no frequency can have read as none.
     const double exact = kHz * 1000.0;
-    const double nearest = std::round(exact);
-    const double hz = std::fabs(exact - nearest) < 1e-6 ? nearest : std::trunc(exact);
-    const int32_t freq = (hz > 0.0 && hz <= 2147483647.0) ? static_cast<int32_t>(hz) : 0;
+    const int32_t freq = (exact >= 1.0 && exact < 2147483648.0) ? FreqHzFromDouble(exact) : 0;
     const bool changed = c->mode != modeValue || c->freqHz != freq || std::strcmp(c->name, form.name) != 0 ||
                          std::strcmp(c->channelText, form.channelText) != 0;
     c->mode = modeValue;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/AppLocaleFormat.h"
-#include "gui/channel/MemManagerForm.h"
+#include "db/memories/MemManagerForm.h"
 
 namespace {
 
