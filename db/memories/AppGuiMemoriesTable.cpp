@@ -1,0 +1,314 @@
+// Drawing of the memory table: filter button, counts, bank buttons with
+// their menu, the table with its row menu, and the bank-delete
+// confirmation. The decisions are made by CAppGuiMemories' logic.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <imgui.h>
+
+#include "app/AppFormat.h"
+#include "app/AppGuiFonts.h"
+#include "app/AppGuiPopup.h"
+#include "app/AppGuiStyle.h"
+#include "app/AppLocaleFormat.h"
+#include "app/AppSettings.h"
+#include "db/memories/AppGuiMemories.h"
+#include "db/memories/AppMemoriesHost.h"
+
+namespace {
+
+void PushCustomButton()
+{
+    ImGui::PushStyleColor(ImGuiCol_Button, AppGuiGetColorU32(AppGuiCol_CustomButton));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, AppGuiGetColorU32(AppGuiCol_CustomButtonHovered));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, AppGuiGetColorU32(AppGuiCol_CustomButtonActive));
+}
+
+void SeparatorForBank(const CAppGuiMemories& m, int32_t j)
+{
+    switch (m.BankGroupLabel(j)) {
+    case 1: ImGui::SeparatorText("Orvane"); break;
+    case 2: ImGui::SeparatorText("Imported"); break;
+    case 3: ImGui::Separator(); break;
+    default: break;
+    }
+}
+
+enum MemColumn { kColFreq, kColName, kColCh, kColMode, kColLat, kColLon, kColFromTo, kColItu, kColLang, kColTarget,
+                 kColStart, kColStop, kColId, kColCount };
+
+} // namespace
+
+bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arrow)
+{
+    if (rowsShown < 0 || total < 0) {
+        std::printf("CAppGuiSubchannelView::LoadMemorie ERROR! NRowMemories %i %i\n", rowsShown, total);
+        return true;
+    }
+    if (AppGuiFonts.fontConsola13 != nullptr)
+        ImGui::PushFont(AppGuiFonts.fontConsola13);
+    ImGui::BeginChild("MemChild", size);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float childWidth = ImGui::GetContentRegionAvail().x;
+
+    if (arrow) {
+        if (ImGui::ArrowButton("Down", panelLarge ? ImGuiDir_Left : ImGuiDir_Right))
+            panelLarge = !panelLarge;
+        ImGui::SameLine();
+    }
+    // Filter button.
+    float width = childWidth * 0.5f - style.ItemSpacing.x - (arrow ? 25.0f : 0.0f);
+    const bool filtered = filter != MEMFILTER_NONE;
+    if (filtered)
+        PushCustomButton();
+    if (ImGui::Button(MemFilterButtonLabel(filter), ImVec2(width > 1.0f ? width : 1.0f, 20.0f)))
+        AdvanceFilter();
+    if (filtered)
+        ImGui::PopStyleColor(3);
+    // Counts, right-aligned.
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "Shown/Total: %d/%d", rowsShown, total);
+    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - ImGui::CalcTextSize(counts).x);
+    ImGui::TextUnformatted(counts);
+    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
+        ImGui::SetTooltip("Shown: number of memories displayed based on active filters (Time,\nSpan, Time+Span, "
+                          "HF/VHF channel) and limitations (max bank size).\n\nTotal: total number of memories "
+                          "loaded.\n");
+
+    // Bank buttons.
+    ReplaceMissingBanks();
+    if (ImGui::BeginTable("Bank", kButtons)) {
+        ImGui::TableNextRow();
+        for (int i = 0; i < kButtons; ++i) {
+            ImGui::TableSetColumnIndex(i);
+            ImGui::PushID(i);
+            const bool current = i == currentButton;
+            if (current)
+                PushCustomButton();
+            if (ImGui::Button(BankLabel(bankIds[i]), ImVec2(-FLT_MIN, 20.0f)))
+                ClickBankButton(i);
+            if (current)
+                ImGui::PopStyleColor(3);
+            if (ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
+                if (BankIndex(bankIds[i]) >= 0) {
+                    ImGui::OpenPopup("EntryBtnPopupBank");
+                    bankPopupButton = i;
+                    CopyTextField(renameText, sizeof renameText, BankLabel(bankIds[i]));
+                    host->RenameBank(0, "--");
+                } else {
+                    bankPopupButton = -1;
+                }
+            }
+            if (bankPopupButton == i && ImGui::BeginPopup("EntryBtnPopupBank")) {
+                const int32_t bank = bankIds[i];
+                const char* label = BankLabel(bank);
+                ImGui::Text("Button %i - %s", i + 1, label);
+                if (ImGui::BeginMenu("Select Bank")) {
+                    for (int32_t j = 0; j < bankCount; ++j) {
+                        SeparatorForBank(*this, j);
+                        ImGui::PushID(j);
+                        if (ImGui::MenuItem(banks[j].Desc))
+                            SelectBankForButton(i, j);
+                        ImGui::PopID();
+                    }
+                    ImGui::EndMenu();
+                }
+                if (ImGui::BeginMenu("Rename Bank")) {
+                    ImGui::TextUnformatted("Press ENTER to set.");
+                    if (ImGui::InputText("##Value", renameText, 11, ImGuiInputTextFlags_EnterReturnsTrue))
+                        RenameBankOfButton(i, renameText);
+                    ImGui::EndMenu();
+                }
+                if (ImGui::MenuItem("Delete Memories"))
+                    RequestBankAction(i, 2);
+                if (bank > 99 && ImGui::MenuItem("Delete Bank"))
+                    RequestBankAction(i, 1);
+                ImGui::EndPopup();
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+
+    // The table.
+    const ImGuiTableFlags flags = ImGuiTableFlags_Resizable | ImGuiTableFlags_Reorderable | ImGuiTableFlags_Hideable |
+                                  ImGuiTableFlags_Sortable | ImGuiTableFlags_SortMulti | ImGuiTableFlags_ScrollX |
+                                  ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersOuter |
+                                  ImGuiTableFlags_BordersV | ImGuiTableFlags_SizingFixedFit;
+    const bool sameSelected = selectedFreq == tunedHz && selectedId != -1;
+    if (sameSelected)
+        ImGui::PushStyleColor(ImGuiCol_Header, AppGuiGetColorU32(AppGuiCol_NotifyText));
+    if (ImGui::BeginTable("##tableMemorie", kColCount, flags, ImVec2(0.0f, 0.0f))) {
+        ImGui::TableSetupScrollFreeze(0, 1);
+        ImGui::TableSetupColumn("Freq.(kHz)", ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoReorder,
+                                100.0f, kColFreq);
+        ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthFixed, 100.0f, kColName);
+        ImGui::TableSetupColumn("Ch", ImGuiTableColumnFlags_WidthFixed, 100.0f, kColCh);
+        ImGui::TableSetupColumn("Mode", ImGuiTableColumnFlags_WidthFixed, 80.0f, kColMode);
+        ImGui::TableSetupColumn("Latitude", ImGuiTableColumnFlags_WidthFixed, 80.0f, kColLat);
+        ImGui::TableSetupColumn("Longitude", ImGuiTableColumnFlags_WidthFixed, 80.0f, kColLon);
+        ImGui::TableSetupColumn("From To", ImGuiTableColumnFlags_WidthFixed, 80.0f, kColFromTo);
+        ImGui::TableSetupColumn("Itu", ImGuiTableColumnFlags_WidthFixed, 80.0f, kColItu);
+        ImGui::TableSetupColumn("Lang", ImGuiTableColumnFlags_WidthFixed, 80.0f, kColLang);
+        ImGui::TableSetupColumn("Target", ImGuiTableColumnFlags_WidthFixed, 80.0f, kColTarget);
+        ImGui::TableSetupColumn("Start Date", ImGuiTableColumnFlags_WidthFixed, 80.0f, kColStart);
+        ImGui::TableSetupColumn("Stop Date", ImGuiTableColumnFlags_WidthFixed, 80.0f, kColStop);
+        ImGui::TableSetupColumn("ID", ImGuiTableColumnFlags_NoHide, 0.0f, kColId);
+        ImGui::TableHeadersRow();
+
+        if (ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs()) {
+            if (specs->SpecsDirty) {
+                SortRows(specs);
+                specs->SpecsDirty = false;
+            }
+        }
+
+        ImGuiListClipper clipper;
+        clipper.Begin(rowsShown);
+        while (clipper.Step()) {
+            for (int32_t row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+                const int32_t mark = MarkRow(row, tunedHz);
+                const AppMemoryRecord& r = rows[row];
+                const bool selected = r.ID == selectedId;
+                ImGui::TableNextRow();
+                if (appGuiSettings.bHighlightMemories && mark != 0)
+                    for (int c = 0; c < kColCount; ++c)
+                        ImGui::TableSetBgColor(ImGuiTableBgTarget_CellBg,
+                                               ImGui::GetColorU32(mark == 1 ? ImGuiCol_HeaderActive
+                                                                            : ImGuiCol_HeaderHovered),
+                                               c);
+                ImGui::PushID(row);
+                char text[64];
+                if (ImGui::TableSetColumnIndex(kColFreq)) {
+                    FormatFloatWithLocalSetting(text, sizeof text, r.FreqHz / 1000.0, 3, true);
+                    const float w = ImGui::CalcTextSize(text).x;
+                    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetColumnWidth() - w -
+                                         style.CellPadding.x);
+                    ImGui::TextUnformatted(text);
+                }
+                if (ImGui::TableSetColumnIndex(kColName))
+                    ImGui::TextUnformatted(r.Name);
+                if (ImGui::TableSetColumnIndex(kColCh))
+                    ImGui::TextUnformatted(r.ChDescDab);
+                if (ImGui::TableSetColumnIndex(kColMode))
+                    ImGui::TextUnformatted(r.ModeDesc);
+                const bool position = r.latitude > MEMORY_NO_POSITION;
+                const DmsPosition dms = position ? LonLatToDms(r.longitude, r.latitude) : DmsPosition{};
+                if (ImGui::TableSetColumnIndex(kColLat) && position)
+                    ImGui::Text("%3d\xC2\xB0%2d'%c ", dms.nLatDegrees, dms.nLatMinutes, dms.cLatHemisphere);
+                if (ImGui::TableSetColumnIndex(kColLon) && position)
+                    ImGui::Text(" %3d\xC2\xB0%2d'%c", dms.nLonDegrees, dms.nLonMinutes, dms.cLonHemisphere);
+                if (ImGui::TableSetColumnIndex(kColFromTo) && (r.TimeUTC[0] != '\0' || r.Days[0] != '\0'))
+                    ImGui::Text("%s|%s", r.TimeUTC, r.Days);
+                if (ImGui::TableSetColumnIndex(kColItu))
+                    ImGui::TextUnformatted(r.ITU);
+                if (ImGui::TableSetColumnIndex(kColLang))
+                    ImGui::TextUnformatted(r.LANG);
+                if (ImGui::TableSetColumnIndex(kColTarget))
+                    ImGui::TextUnformatted(r.TARGET);
+                if (ImGui::TableSetColumnIndex(kColStart))
+                    ImGui::TextUnformatted(r.StartDate);
+                if (ImGui::TableSetColumnIndex(kColStop))
+                    ImGui::TextUnformatted(r.StopDate);
+                if (ImGui::TableSetColumnIndex(kColId)) {
+                    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(r.ID));
+                    if (ImGui::Selectable(text, selected, ImGuiSelectableFlags_SpanAllColumns))
+                        ClickRow(row);
+                    if (ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
+                        ImGui::OpenPopup("EntryPopup");
+                        rowPopupRow = row;
+                    }
+                    if (rowPopupRow == row && ImGui::BeginPopup("EntryPopup")) {
+                        ImGui::SeparatorText(r.Name);
+                        if (ImGui::BeginMenu("Move to")) {
+                            searchMode = false;
+                            for (int32_t j = 0; j < bankCount; ++j) {
+                                SeparatorForBank(*this, j);
+                                ImGui::PushID(j);
+                                if (ImGui::MenuItem(banks[j].Desc, nullptr, false, banks[j].idBanco != CurrentBank()))
+                                    MoveRowTo(row, j);
+                                ImGui::PopID();
+                            }
+                            ImGui::EndMenu();
+                        }
+                        if (ImGui::BeginMenu("Copy to")) {
+                            for (int32_t j = 0; j < bankCount; ++j) {
+                                SeparatorForBank(*this, j);
+                                ImGui::PushID(j);
+                                if (ImGui::MenuItem(banks[j].Desc, nullptr, false, banks[j].idBanco != CurrentBank()))
+                                    CopyRowTo(row, j);
+                                ImGui::PopID();
+                            }
+                            ImGui::EndMenu();
+                        }
+                        ImGui::Separator();
+                        if (ImGui::BeginMenu("Filter Memories on")) {
+                            for (int32_t f = 0; f < kMemFilterCount; ++f)
+                                if (ImGui::MenuItem(MemFilterMenuLabel(f), nullptr, f == filter))
+                                    SetFilter(f);
+                            ImGui::EndMenu();
+                        }
+                        if (!managerOpen && ImGui::MenuItem("Open Memory Manager")) {
+                            SelectMemory();
+                            managerOpen = true;
+                            confirmOpen = false;
+                        }
+                        ImGui::EndPopup();
+                    }
+                }
+                ImGui::PopID();
+            }
+        }
+        if (appGuiSettings.bCenterSelectedMemory && selectedRow >= 0 && selectedRow != scrolledRow) {
+            const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
+            ImGui::SetScrollY(std::max(0.0f, selectedRow * rowHeight - ImGui::GetWindowHeight() * 0.5f));
+            scrolledRow = selectedRow;
+        }
+        ImGui::EndTable();
+    }
+    if (sameSelected)
+        ImGui::PopStyleColor();
+    ImGui::EndChild();
+    if (AppGuiFonts.fontConsola13 != nullptr)
+        ImGui::PopFont();
+    return true;
+}
+
+bool CAppGuiMemories::LoadMemorieAndSelect(const ImVec2& size, int32_t tunedHz, bool arrow)
+{
+    LoadMemorie(size, tunedHz, arrow);
+    // The Geo Plotter's mark follows the selected memory once that window
+    // exists; until then only the handed id is kept up to date.
+    if (selectedId != geoHandedId)
+        geoHandedId = selectedId;
+    return true;
+}
+
+void CAppGuiMemories::ConfirmBankDelete(bool* open)
+{
+    if (open == nullptr)
+        return;
+    const int32_t bank = bankPopupButton >= 0 && bankPopupButton < kButtons ? bankIds[bankPopupButton] : -1;
+    const char* label = BankLabel(bank);
+    char message[128], extra[160];
+    if (pendingBankAction == 1) {
+        std::snprintf(message, sizeof message, "Delete bank '%s' along with all its memories?\n", label);
+        std::snprintf(extra, sizeof extra, "Warning! '%s' will no \nlonger be visible in all channels.", label);
+    } else if (pendingBankAction == 2) {
+        std::snprintf(message, sizeof message, "Clear all memories in bank '%s'?\n", label);
+        std::snprintf(extra, sizeof extra, "Warning! Memories in '%s' will no \nlonger be visible in all channels.",
+                      label);
+    } else {
+        return;
+    }
+    if (!*open)
+        return;
+    const int pressed = AppGuiPopup("Warning!", message, open, kAppPopupYes | kAppPopupNo, true, extra);
+    if (pressed == kAppPopupYes) {
+        confirmOpen = true;
+        if (!ConfirmBankAction())
+            confirmOpen = false;
+        *open = false;
+    }
+}
