@@ -36,9 +36,15 @@ CAppGuiMemories::CAppGuiMemories(CAppMemoriesHost* h, int32_t slot)
       banks(std::make_unique<AppBankRecord[]>(kBankRowsMax))
 {
     clock = [] { return std::time(nullptr); };
+    // Runs of the importer that ended before this window existed are no news.
+    importerWatch.seenEnds = CTrevaskLauncher::Shared().EndCount();
 }
 
-CAppGuiMemories::~CAppGuiMemories() = default;
+CAppGuiMemories::~CAppGuiMemories()
+{
+    // Ends a running importer, as the manager's Import button does.
+    CTrevaskLauncher::Shared().Stop();
+}
 
 void CAppGuiMemories::BuildQueries(AppDbStatement* list, AppDbStatement* count, int32_t spanLow,
                                    int32_t spanHigh) const
@@ -312,6 +318,7 @@ int32_t CAppGuiMemories::RowOfId(int64_t id) const
 int32_t CAppGuiMemories::SelectMemory()
 {
     managerSelectedRow = RowOfId(selectedId);
+    MemFormFillFromRecord(&form, managerSelectedRow >= 0 ? &rows[managerSelectedRow] : nullptr);
     managerBankButton = currentButton;
     const int32_t code = managerSelectedRow >= 0 ? rows[managerSelectedRow].idModo : host->DemodCode();
     managerModeIndex = ModeIndex(host, code) + 1;

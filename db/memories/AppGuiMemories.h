@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/DmsPosition.h"
+#include "db/TrevaskLauncher.h"
 #include "db/memories/AppDbRequest.h"
+#include "db/memories/MemManagerForm.h"
 #include "db/memories/MemoryQueries.h"
 
 class CAppGuiDatabase;
@@ -83,9 +86,38 @@ public:
     // Sorts the rows shown by the table's sort specs.
     void SortRows(const ImGuiTableSortSpecs* specs);
     // Manager selected row := the row of the selected memory (-1 none);
-    // manager bank button and mode index follow. Returns the row.
+    // the manager's form is filled from it (emptied without one); manager
+    // bank button and mode index follow. Returns the row.
     int32_t SelectMemory();
     int32_t RowOfId(int64_t id) const;
+
+    // ---- Memories Manager (AppGuiMemoriesManager.cpp; drawn by
+    // AppGuiMemoriesManagerDraw.cpp) ----
+    // The manager window "Memories Manager - <windowName>" while *open.
+    void GuiShowMemoriesManager(const char* windowName, bool* open);
+    // Mode choice of the form (every frame) and, in Search mode, the search
+    // conditions taken from the form (a change lists again). Returns whether
+    // the mode value changed.
+    bool ManagerModeChoice();
+    int32_t ManagerModeTarget() const;
+    void ManagerToggleSearch();             // "Search mode"
+    void ManagerClear();                    // "Clear"
+    // Frequency (Hz) and position of the form for Add and Save: a frequency
+    // that does not read or that the window refuses raises the shell's
+    // "Data not valid." warning; no mode raises warning 2.
+    bool ManagerReadForm(double* freqHz, MemFormPosition* position);
+    bool ManagerAdd();                      // "Add": whether a memory was posted
+    bool ManagerSave();                     // "Save"
+    bool ManagerDeleteConfirmed();          // "Yes" to "Delete the selected memory?"
+    void ManagerImport();                   // "Import": start the importer, or end ours
+    // Watches the importer (every frame, also with the manager closed):
+    // reloads banks and rows once after each run ends.
+    void PollImporter();
+    // Fills the form from the tuning (DAB: ensemble and service labels) and
+    // opens the manager.
+    void ResetMemorySelection();
+    // Fills the form from a station-list entry and opens the manager.
+    void FillFromGeoSelection(double freqKHz, const char* name, const DmsPosition& position);
 
     // ---- drawing (AppGuiMemoriesTable.cpp) ----
     bool LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arrow);
@@ -126,6 +158,12 @@ public:
     int32_t pendingBankAction = 0;  // 1 delete bank, 2 clear its memories
     bool panelLarge = true;         // arrow button: 750 or 330 pixel panel
     bool managerOpen = false;       // the Memories Manager is shown
+    MemManagerForm form;            // the manager's edit texts
+    bool managerFocus = false;      // bring the manager to the front
+    bool managerDeleteRequest = false;  // "Delete the selected memory?" shown
+    bool importerRunning = false;   // our importer runs (Import highlighted)
+    bool trevaskFound = false;      // the importer is in the working directory
+    TrevaskWatch importerWatch;
     bool confirmOpen = false;       // the bank-delete confirmation is shown
     bool sortPending = false;       // the table's sort order changed
     int16_t lastErrors = 0;         // error bits of the last result

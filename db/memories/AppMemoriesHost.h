@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CAppGuiDatabase;
 
@@ -49,6 +50,15 @@ public:
     virtual int32_t WindowSlot() const = 0;
     // The window's Geo Plotter window is open (false until there is one).
     virtual bool GeoPlotterOpen() const { return false; }
+    // The received DAB ensemble's label and the tuned service's label
+    // (empty when the service is not in the ensemble), trimmed and in UTF-8;
+    // false without a received ensemble.
+    virtual bool DabLabels(std::string* ensemble, std::string* service) const
+    {
+        (void)ensemble;
+        (void)service;
+        return false;
+    }
     // The window's database worker (the manager's delete posts through it).
     virtual CAppGuiDatabase* Database() = 0;
 };

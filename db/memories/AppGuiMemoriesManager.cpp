@@ -1,0 +1,219 @@
+// The Memories Manager's actions on the memories object, without drawing:
+// the mode choice and the search conditions, the six buttons, the importer
+// watch, and filling the form from the tuning or from a station-list entry.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/AppGuiManageFrame.h"
+#include "app/AppGuiWarnings.h"
+#include "db/TrevaskLauncher.h"
+#include "db/memories/AppGuiMemories.h"
+#include "db/memories/AppMemoriesHost.h"
+
+namespace {
+
+constexpr int32_t kDemodDAB = 11;
+
+double UnitHz(int32_t unit)
+{
+    return unit == 0 ? 1.0 : unit == 2 ? 1e6 : 1e3;
+}
+
+int32_t ModeIndexOf(const CAppMemoriesHost* host, int32_t code)
+{
+    for (int32_t i = 0; i < host->ModeCount(); ++i)
+        if (host->ModeAt(i) == code)
+            return i + 1;
+    return 0;
+}
+
+}  // namespace
+
+int32_t CAppGuiMemories::ManagerModeTarget() const
+{
+    int32_t modes[32] = {};
+    const int32_t n = std::min<int32_t>(host->ModeCount(), 32);
+    for (int32_t i = 0; i < n; ++i)
+        modes[i] = host->ModeAt(i);
+    return MemFormModeTarget(searchMode, managerModeIndex, modes, n);
+}
+
+bool CAppGuiMemories::ManagerModeChoice()
+{
+    // In DAB+ the manager edits DAB memories: its mode is DAB+.
+    if (host->DemodCode() == kDemodDAB)
+        managerModeIndex = ModeIndexOf(host, kDemodDAB);
+    const int32_t target = ManagerModeTarget();
+    const bool changed = modeValue != target;
+    if (changed) {
+        managerWarnings &= ~(kMemWarnNoMode | kMemWarnNoTrevask);
+        modeValue = target;
+    }
+    if (!searchMode)
+        return changed;
+    // Search conditions from the form; any change (the mode's too) lists
+    // the table again.
+    MemSearchConditions c;
+    c.mode = modeValue;
+    c.freqHz = searchFreq;
+    std::snprintf(c.name, sizeof c.name, "%s", searchName);
+    std::snprintf(c.channelText, sizeof c.channelText, "%s", searchChannel);
+    const bool formChanged = MemFormUpdateSearch(&c, modeValue, form);
+    if (changed || formChanged) {
+        searchFreq = c.freqHz;
+        std::snprintf(searchName, sizeof searchName, "%s", c.name);
+        std::snprintf(searchChannel, sizeof searchChannel, "%s", c.channelText);
+        host->RefreshMemories(true, false);
+    }
+    return changed;
+}
+
+void CAppGuiMemories::ManagerToggleSearch()
+{
+    searchMode = !searchMode;
+    selectedId = -1;
+    geoHandedId = -1;
+    SelectMemory();
+    managerModeIndex = 0;
+    if (!searchMode)
+        host->RefreshMemories(true, false);
+}
+
+void CAppGuiMemories::ManagerClear()
+{
+    selectedId = -1;
+    geoHandedId = -1;
+    SelectMemory();
+    managerModeIndex = 0;
+}
+
+bool CAppGuiMemories::ManagerReadForm(double* freqHz, MemFormPosition* position)
+{
+    double kHz = 0.0;
+    if (!MemFormReadFrequencyKHz(form.freqText, &kHz) ||
+        !host->CheckFrequency(kHz * 1000.0 / UnitHz(host->DisplayUnit()), host->CenterMode())) {
+        GeoErrorFlags |= kGeoErrDataInvalid;
+        return false;
+    }
+    *freqHz = kHz * 1000.0;
+    *position = MemFormReadPosition(form);
+    if (modeValue < 1) {
+        managerWarnings |= kMemWarnNoMode;
+        return false;
+    }
+    return true;
+}
+
+bool CAppGuiMemories::ManagerAdd()
+{
+    double hz = 0.0;
+    MemFormPosition p;
+    if (searchMode || total >= kMemBankRowsMax || !ManagerReadForm(&hz, &p))
+        return false;
+    host->AddMemory(hz, form.name, form.channelText, modeValue, CurrentBank(), p.longitude, p.latitude);
+    selectedId = -1;
+    return true;
+}
+
+bool CAppGuiMemories::ManagerSave()
+{
+    double hz = 0.0;
+    MemFormPosition p;
+    if (searchMode || managerSelectedRow < 0 || managerSelectedRow >= rowsShown || !ManagerReadForm(&hz, &p))
+        return false;
+    const AppMemoryRecord& r = rows[managerSelectedRow];
+    const int32_t button = managerBankButton >= 0 && managerBankButton < kButtons ? managerBankButton : currentButton;
+    host->UpdateMemory(r.ID, hz, form.name, form.channelText, modeValue, bankIds[button], r.IdStazioneDab,
+                       p.longitude, p.latitude);
+    return true;
+}
+
+bool CAppGuiMemories::ManagerDeleteConfirmed()
+{
+    if (managerSelectedRow < 0 || managerSelectedRow >= rowsShown)
+        return false;
+    host->DeleteMemory(rows[managerSelectedRow].ID);
+    selectedId = -1;
+    return true;
+}
+
+void CAppGuiMemories::ManagerImport()
+{
+    CTrevaskLauncher& launcher = CTrevaskLauncher::Shared();
+    if (launcher.IsRunning()) {
+        launcher.Stop();
+        return;
+    }
+    switch (launcher.Start()) {
+    case CTrevaskLauncher::kNotFound:
+        managerWarnings |= kMemWarnNoTrevask;
+        break;
+    case CTrevaskLauncher::kFailed:
+    case CTrevaskLauncher::kStarted:
+        break;
+    }
+}
+
+void CAppGuiMemories::PollImporter()
+{
+    // An import may have changed any bank: reload banks and rows.
+    if (importerWatch.Poll(CTrevaskLauncher::Shared()))
+        host->RenameBank(0, "--");
+    importerRunning = importerWatch.running;
+}
+
+void CAppGuiMemories::ResetMemorySelection()
+{
+    searchMode = false;
+    managerSelectedRow = -1;
+    managerFocus = true;
+    selectedId = -1;
+    geoHandedId = -1;
+    managerBankButton = currentButton;
+    managerModeIndex = ModeIndexOf(host, host->DemodCode());
+    form.Clear();
+    MemFormSetFrequency(&form, host->TunedHz());
+    if (host->DemodCode() == kDemodDAB) {
+        std::string ensemble, service;
+        // Labels as UTF-8, cut between characters to the fields.
+        if (host->DabLabels(&ensemble, &service)) {
+            CopyTextField(form.channelText, sizeof form.channelText, ensemble.c_str());
+            CopyTextField(form.name, sizeof form.name, service.c_str());
+        }
+    } else {
+        char name[sizeof form.name];
+        std::snprintf(name, sizeof name, "Freq. %s kHz", form.freqText);
+        std::snprintf(form.name, sizeof form.name, "%s", name);
+    }
+    managerOpen = true;
+    confirmOpen = false;
+}
+
+void CAppGuiMemories::FillFromGeoSelection(double freqKHz, const char* name, const DmsPosition& position)
+{
+    searchMode = false;
+    managerSelectedRow = -1;
+    managerFocus = true;
+    selectedId = -1;
+    geoHandedId = -1;
+    managerBankButton = currentButton;
+    managerModeIndex = ModeIndexOf(host, host->DemodCode());
+    form.Clear();
+    MemFormSetFrequency(&form, freqKHz * 1000.0);
+    CopyTextField(form.name, sizeof form.name, name);
+    const int32_t latDeg = position.nLatDegrees, latMin = position.nLatMinutes, lonDeg = position.nLonDegrees,
+                  lonMin = position.nLonMinutes;
+    const float latSec = position.fLatSeconds, lonSec = position.fLonSeconds;
+    std::snprintf(form.latDeg, sizeof form.latDeg, "%i", latDeg);
+    std::snprintf(form.latMin, sizeof form.latMin, "%i", latMin);
+    std::snprintf(form.latSec, sizeof form.latSec, "%f", static_cast<double>(latSec));
+    std::snprintf(form.lonDeg, sizeof form.lonDeg, "%i", lonDeg);
+    std::snprintf(form.lonMin, sizeof form.lonMin, "%i", lonMin);
+    std::snprintf(form.lonSec, sizeof form.lonSec, "%f", static_cast<double>(lonSec));
+    form.latHemisphere = position.cLatHemisphere == 'S' ? 'S' : 'N';
+    form.lonHemisphere = position.cLonHemisphere == 'W' ? 'W' : 'E';
+    managerOpen = true;
+    confirmOpen = false;
+}

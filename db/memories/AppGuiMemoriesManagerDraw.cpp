@@ -1,0 +1,204 @@
+// The Memories Manager window: the memory table, the form, the six buttons
+// and the warning line. The rules behind it are in AppGuiMemoriesManager.cpp
+// and MemManagerForm.cpp.
+#include <imgui.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/AppGuiMainGlobals.h"
+#include "app/AppGuiPopup.h"
+#include "app/AppGuiStyle.h"
+#include "app/AppSettings.h"
+#include "app/AppStateDump.h"
+#include "db/TrevaskLauncher.h"
+#include "db/memories/AppGuiMemories.h"
+#include "db/memories/AppMemoriesHost.h"
+#include "dsp/kalvexdsp/DemodCode.h"
+#include "gui/ImGuiCompat.h"
+
+namespace {
+
+// A field's label after it, as the form shows them.
+bool Field(const char* label, const char* id, char* buffer, size_t size, float width, ImGuiInputTextFlags flags = 0)
+{
+    ImGui::SetNextItemWidth(width);
+    const bool changed = ImGui::InputText(id, buffer, size, flags);
+    ImGui::SameLine();
+    ImGui::TextUnformatted(label);
+    return changed;
+}
+
+// One position field of 40 pixels with its unit mark.
+void PositionField(const char* id, char* buffer, size_t size, const char* mark, const std::string& item)
+{
+    ImGui::SetNextItemWidth(40.0f);
+    ImGui::InputText(id, buffer, size < 16 ? size : 16, ImGuiInputTextFlags_CharsDecimal);
+    AppStateItem(item.c_str());
+    ImGui::SameLine(0.0f, 1.0f);
+    ImGui::TextUnformatted(mark);
+    ImGui::SameLine();
+}
+
+}  // namespace
+
+void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
+{
+    if (open == nullptr || !*open)
+        return;
+    char title[128];
+    std::snprintf(title, sizeof title, "Memories Manager - %s", windowName != nullptr ? windowName : "");
+    const std::string items = std::string("Memories Manager - ") + (windowName != nullptr ? windowName : "") + "/";
+    ImGui::SetNextWindowSize(ImVec2(550, 435), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(550, 250), ImVec2(2000, 1000));
+    if (!ImGui::Begin(title, open)) {
+        ImGui::End();
+        return;
+    }
+    const ImVec4 notify = ImGui::ColorConvertU32ToFloat4(AppGuiGetColorU32(AppGuiCol_NotifyText));
+    // 2. Database state.
+    if ((nDbErrorFlags & 0xC000) != 0)
+        ImGui::TextColored(notify, "Memories database not available.");
+    // 3. Focus request.
+    if (managerFocus) {
+        ImGui::SetWindowFocus();
+        managerFocus = false;
+    }
+    // 4. The memory table.
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    LoadMemorieAndSelect(ImVec2(avail.x, avail.y - 185.0f > 50.0f ? avail.y - 185.0f : 50.0f),
+                         static_cast<int32_t>(host->TunedHz()), false);
+
+    // 5. Mode line.
+    if (searchMode)
+        ImGui::TextColored(notify, "Search mode");
+    else
+        ImGui::TextUnformatted("Edit mode");
+
+    // 6. Fields.
+    Field(" Frequency (kHz)", "##memfreq", form.freqText, sizeof form.freqText, 350.0f);
+    AppStateItem((items + "Frequency").c_str());
+    Field(" Name", "##memname", form.name, sizeof form.name, 350.0f);
+    AppStateItem((items + "Name").c_str());
+    if (host->DemodCode() == 11) {
+        Field(" Channel", "##memchannel", form.channelText, sizeof form.channelText, 350.0f);
+        AppStateItem((items + "Channel").c_str());
+    } else {
+        const int32_t count = host->ModeCount();
+        const char* preview = "-";
+        if (managerModeIndex >= 1 && managerModeIndex <= count)
+            preview = EDemodCodeName(host->ModeAt(managerModeIndex - 1));
+        ImGui::SetNextItemWidth(350.0f);
+        if (ImGui::BeginCombo("##memmode", preview)) {
+            for (int32_t i = 0; i <= count; ++i) {
+                const char* label = i == 0 ? "-" : EDemodCodeName(host->ModeAt(i - 1));
+                ImGui::PushID(i);
+                if (ImGui::Selectable(label, managerModeIndex == i))
+                    managerModeIndex = i;
+                AppStateItem((items + "Mode/" + label).c_str());
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+        AppStateItem((items + "Mode").c_str());
+        ImGui::SameLine();
+        ImGui::TextUnformatted(" Mode");
+    }
+    // 7-8. Mode choice and search conditions.
+    ManagerModeChoice();
+
+    // 9. Position.
+    PositionField("##latdeg", form.latDeg, sizeof form.latDeg, "\xC2\xB0", items + "LatDeg");
+    PositionField("##homelatprimi", form.latMin, sizeof form.latMin, "'", items + "LatMin");
+    PositionField("##homelatsec", form.latSec, sizeof form.latSec, "\"", items + "LatSec");
+    ImGui::RadioButton("N", &form.latHemisphere, 'N');
+    ImGui::SameLine();
+    ImGui::RadioButton("S", &form.latHemisphere, 'S');
+    AppStateItem((items + "S").c_str());
+    ImGui::SameLine();
+    ImGui::TextUnformatted(" Latitude");
+    PositionField("##londeg", form.lonDeg, sizeof form.lonDeg, "\xC2\xB0", items + "LonDeg");
+    PositionField("##lonprimi", form.lonMin, sizeof form.lonMin, "'", items + "LonMin");
+    PositionField("##lonsec", form.lonSec, sizeof form.lonSec, "\"", items + "LonSec");
+    ImGui::RadioButton("E", &form.lonHemisphere, 'E');
+    ImGui::SameLine();
+    ImGui::RadioButton("W", &form.lonHemisphere, 'W');
+    AppStateItem((items + "W").c_str());
+    ImGui::SameLine();
+    ImGui::TextUnformatted(" Longitude");
+
+    // 10. Importer state, bank-full warning afresh each frame.
+    trevaskFound = CTrevaskLauncher::Exists();
+    managerWarnings &= ~kMemWarnBankFull;
+    PollImporter();
+
+    // 11-12. The buttons.
+    const MemManagerButtonStates states = MemManagerButtons(searchMode, total, managerSelectedRow, importerRunning);
+    if (states.bankFull)
+        managerWarnings |= kMemWarnBankFull;
+    int32_t pressed = -1;
+    const float rowHeight = 20.0f + ImGui::GetFontSize();
+    if (ImGui::BeginChild("STYLEchild", ImVec2(0.0f, rowHeight), false, ImGuiWindowFlags_NoScrollbar) &&
+        ImGui::BeginTable("STYLE", kMemBtnCount, ImGuiTableFlags_SizingStretchSame)) {
+        ImGui::TableNextRow();
+        for (int32_t b = 0; b < kMemBtnCount; ++b) {
+            ImGui::TableNextColumn();
+            const bool highlight = states.highlighted[b];
+            if (highlight) {
+                ImGui::PushStyleColor(ImGuiCol_Button, AppGuiGetColorU32(AppGuiCol_CustomButton));
+                ImGui::PushStyleColor(ImGuiCol_ButtonHovered, AppGuiGetColorU32(AppGuiCol_CustomButtonHovered));
+                ImGui::PushStyleColor(ImGuiCol_ButtonActive, AppGuiGetColorU32(AppGuiCol_CustomButtonActive));
+            }
+            ImGui::BeginDisabled(!states.enabled[b]);
+            if (ImGui::Button(MemManagerButtonLabel(b), ImVec2(-FLT_MIN, 20.0f)))
+                pressed = b;
+            ImGui::EndDisabled();
+            AppStateItem((items + MemManagerButtonLabel(b)).c_str());
+            if (highlight)
+                ImGui::PopStyleColor(3);
+            if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                ImGui::SetTooltip("%s", MemManagerButtonTooltip(b));
+        }
+        ImGui::EndTable();
+    }
+    ImGui::EndChild();
+
+    switch (pressed) {
+    case kMemBtnSearch:
+        ManagerToggleSearch();
+        break;
+    case kMemBtnClear:
+        ManagerClear();
+        break;
+    case kMemBtnAdd:
+        ManagerAdd();
+        break;
+    case kMemBtnSave:
+        ManagerSave();
+        break;
+    case kMemBtnDelete:
+        managerDeleteRequest = true;
+        break;
+    case kMemBtnImport:
+        ManagerImport();
+        PollImporter();
+        break;
+    default:
+        break;
+    }
+    if (managerDeleteRequest) {
+        const int answer = AppGuiPopup("Warning!", "\nDelete the selected memory?\n\n", &managerDeleteRequest,
+                                       kAppPopupYes | kAppPopupNo);
+        if (answer == kAppPopupYes)
+            ManagerDeleteConfirmed();
+        if (answer != 0)
+            managerDeleteRequest = false;
+    }
+
+    // 13. Warning line, dock space.
+    const std::string warning = MemManagerWarningText(managerWarnings);
+    if (!warning.empty())
+        ImGui::TextColored(notify, "%s", warning.c_str());
+    ImGui::DockSpace(ImGui::GetID("dockSpaceMem"));
+    ImGui::End();
+}
