@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "app/AppDateTime.h"
+#include "app/AppDemodSettings.h"
 #include "app/AppFileBrowserDialog.h"
 #include "app/AppFormat.h"
 #include "app/AppGuiManageFrame.h"
@@ -208,9 +209,8 @@ void GeneralTab(AppGuiSettings* s)
     }
     Help("Allows you to clear the calibration value.");
 
-    // The two semi-automatic methods read a channel window's DAB frequency
-    // error or tuned frequency; until the channel windows provide those
-    // values the buttons stay disabled.
+    // The DAB+ Mux method reads the VHF 1 window's DAB frequency error;
+    // until the DAB panels show it the button stays disabled.
     const bool channelValues = false;
     ImGui::BeginDisabled(!channelValues || guiStatus.fCalCleared == 0.0f || guiStatus.vhf1Enable == 0);
     ImGui::Button("Use DAB+ Mux on VHF1");
@@ -218,8 +218,20 @@ void GeneralTab(AppGuiSettings* s)
     Help("Allows you to start the DAB+ Mux calibration.\nFirst clear the calibration, then wait a few seconds for "
          "the DAB+\nFreq.Error (Hz value) to stabilize and finally start the DAB+ Mux\ncalibration.");
 
-    ImGui::BeginDisabled(!channelValues || guiStatus.fCalCleared == 0.0f);
-    ImGui::Button("Use Signal at Freq.");
+    // The focused channel window's tuned frequency: its down-converter plus
+    // its sub-channel offset (a pair window reads its first input and the
+    // record it shares with that input's window).
+    const int32_t focusDdc = AppWindowSlotDdc(AppGuiFocusList.requested);
+    ImGui::BeginDisabled(focusDdc < 0 || guiStatus.fCalCleared == 0.0f);
+    if (ImGui::Button("Use Signal at Freq.") && focusDdc >= 0) {
+        const double measured =
+            guiStatus.dDDCFreq[focusDdc] + appDemodSettings.records[focusDdc].dSubChanOffset;
+        if (const auto factor = AppSignalAtFreqFactor(dAppGuiCalRefFreqHz, measured)) {
+            AppGuiSetFreqCalibration(*factor);
+            guiStatus.fCalCleared = 0.0f;
+        }
+    }
+    NameItem("Use Signal at Freq.");
     Help("Allows you to start the Signal at Freq. calibration.\nFirst clear the calibration, then enter the "
          "frequency of the reference\nsignal and tune it using a low IFBW, finally start the Signal at Freq.\n"
          "calibration.\n");

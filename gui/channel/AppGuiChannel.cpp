@@ -35,7 +35,7 @@ float FirstFraction(int32_t rateIdx)
 
 CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiStatus* st, bool enable,
                                            const char* nm, const wchar_t* deviceId, bool dual)
-    : name(nm != nullptr ? nm : ""), channel(ch), record(rec), status(st), view(this), freqSel(ch, nm),
+    : name(nm != nullptr ? nm : ""), channel(ch), record(rec), status(st), view(this), subView(this), freqSel(ch, nm),
       dualInput(dual)
 {
     if (record == nullptr || status == nullptr)
@@ -96,6 +96,7 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
     spectrumN = record->nBlockLen > 0 ? record->nBlockLen : 2048;
     view.SetPointScale(spectrumN, spanFraction);
     view.UpdateFreqAxis();
+    subView.RefreshAxis();
     // 20. source mode and the DAB graph buffers.
     lastSourceMode = status->nFileSource;
     lastFileTime = 0;

@@ -12,8 +12,9 @@
 // settings and the decoder switch (AppGuiChannel.cpp), tuning rules
 // (AppGuiChannelTuning.cpp), the per-frame intake (AppGuiChannelIntake.cpp),
 // the window frame (AppGuiChannelFrame.cpp), the control column
-// (AppGuiChannelControls.cpp) and the demodulation switch
-// (AppGuiChannelDemod.cpp). Everything runs on the GUI thread.
+// (AppGuiChannelControls.cpp); the demodulation, IF row and filter edges
+// belong to the sub-channel view (AppGuiSubchannelView.cpp). Everything runs
+// on the GUI thread.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "app/AppDemodSettings.h"
 #include "gui/channel/AppGuiFrequencySel.h"
 #include "gui/channel/AppGuiSpectrumView.h"
+#include "gui/channel/AppGuiSubchannelView.h"
 #include "gui/channel/ChannelWindowSettings.h"
 #include "source/GuiStatus.h"
 
@@ -106,13 +108,6 @@ public:
     double TunedHz() const;  // down-converter + sub-channel shift
     double DdcHz() const;
 
-    // --- demodulation (AppGuiChannelDemod.cpp) ---
-    // Selects mode-list entry index; false when refused.
-    bool SetModo(int index);
-    bool SetIFBandwidth(int32_t row);
-    // Switches the data-source user when the code and the DAB mode disagree.
-    void SyncDabMode();
-
     // --- frame and intake (AppGuiChannelFrame.cpp, AppGuiChannelIntake.cpp) ---
     void GuiShowWindow(GuiStatus* status, uint8_t* enable);
     void GetDataReady(GuiStatus* status, uint8_t* enable);
@@ -147,6 +142,7 @@ public:
     std::unique_ptr<CKalvexDspChannelSingle> dsp;
     std::unique_ptr<CJvDspDabDecoder> dab;
     CAppGuiSpectrumView view;
+    CAppGuiSubchannelView subView;  // demodulation, IF row, filter edges, sub-spectrum axis
     CAppGuiFrequencySel freqSel;
     ChannelWindowSettings set;  // tuning, display and sub-channel settings (the slot's fields)
     bool snapSuspended = false;

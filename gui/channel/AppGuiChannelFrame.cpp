@@ -83,7 +83,7 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
     }
     dabSourceFlag = 0;
     // 4.-5. the sources.
-    SyncDabMode();
+    subView.SyncDabUser();
     if (!dabMode)
         SyncSubChannel(subSpectrumN);
     else
@@ -110,6 +110,10 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         ImGui::PushID(1);
         if (!closed)
             view.Draw(ImVec2(w - 160.0f, h - static_cast<float>(spectrumHeight)), spectrum.data());
+        if (!subView.axisAllocated) {
+            subView.ResetAxis();
+            subView.UpdateFilterMarkers(0);
+        }
         ImGui::PopID();
         ImGui::EndTable();
     }

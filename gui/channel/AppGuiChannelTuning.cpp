@@ -227,7 +227,7 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
             code = 8;
         for (int i = 0; i < modeCount; ++i)
             if (modeList[i] == code) {
-                SetModo(i);
+                subView.SetModo(i);
                 break;
             }
         // 4. re-tune.
@@ -237,7 +237,7 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
         // 5. filter edges and IF row.
         ApplySubChanFilterParams();
         if (RateIndex() >= 0 && dsp->CheckSubchIFBandwidth(RateIndex(), 0, record->nIfBwRow))
-            SetIFBandwidth(record->nIfBwRow);
+            subView.SetIFBandwidth(record->nIfBwRow);
         // 6. push every sub-channel setting on the next frame.
         volumeChanged = agcChanged = squelchChanged = true;
         lastSubAvg = lastChAvg = lastWfAvg = lastNr = lastNotch = lastSmeterMode = -1;

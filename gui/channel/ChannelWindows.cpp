@@ -106,6 +106,10 @@ void WriteSection(AppJsonWriter& j)
         j.Int("levelUnit", w->set.levelUnit);
         j.Int("mode", w->record->nDemodCode);
         j.Int("ifRow", w->record->nIfBwRow);
+        j.Bool("hasFocusId", AppGuiFocusList.requested == slot);
+        j.Int("subPoints", w->subView.pointCount);
+        j.Double("subSpan", w->subView.span);
+        j.Floats("passband", w->subView.passband[0], 4);
         j.Int("rate", w->record->nSampleRate);
         j.Int("zoom", w->zoomFactor);
         j.Double("spanFraction", w->spanFraction);

@@ -323,4 +323,42 @@ TEST_F(MiscWindows, CalibrationWritesTheNcoWordsAndIgnoresOutOfRange)
     EXPECT_GT(checked, 0);
 }
 
+TEST_F(MiscWindows, SignalAtFreqCalibratesOnTheFocusedWindowsTunedFrequency)
+{
+    // The window holding the focus id and its tuned frequency.
+    Run("", 20, true);
+    double measured = 0.0;
+    int focusSlot = -1;
+    for (const auto& w : m_state["channels"].items) {
+        if (w["hasFocusId"].Bool()) {
+            focusSlot = static_cast<int>(w["slot"].Num());
+            measured = w["tunedHz"].Num();
+        }
+    }
+    ASSERT_GE(focusSlot, 0);
+    ASSERT_GT(measured, 1100000.0);
+    // Clear; a reference 25 kHz away does nothing; one 150 Hz below the
+    // tuned frequency gives reference / measured.
+    std::ostringstream far, near;
+    far.precision(17);
+    near.precision(17);
+    far << std::llround(measured + 25000.0);
+    near << std::llround(measured - 150.0);
+    std::string script = OpenSettingsScrolled();
+    script += "15 click @\"Settings/Clear\"\n";
+    script += TypeInto(18, "Settings/Hz", far.str());
+    script += "24 click @\"Settings/Use Signal at Freq.\"\n";
+    script += "27 dump " + Path("far.json").string() + "\n";
+    script += TypeInto(29, "Settings/Hz", near.str());
+    script += "35 click @\"Settings/Use Signal at Freq.\"\n";
+    Run(script, 40, true);
+    json_read::Value farState;
+    ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("far.json")), &farState));
+    EXPECT_EQ(farState["settingsWindow"]["dFreqCalFactor"].Num(), 1.0);
+    EXPECT_EQ(farState["settingsWindow"]["fCalCleared"].Num(), 1.0);
+    const double reference = static_cast<double>(std::llround(measured - 150.0));
+    EXPECT_DOUBLE_EQ(m_state["settingsWindow"]["dFreqCalFactor"].Num(), reference / measured);
+    EXPECT_EQ(m_state["settingsWindow"]["fCalCleared"].Num(), 0.0);
+}
+
 }  // namespace
