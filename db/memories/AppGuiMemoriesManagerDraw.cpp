@@ -134,7 +134,8 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
 
     // 11-12. The buttons.
     const MemManagerButtonStates states = MemManagerButtons(searchMode, total, managerSelectedRow, importerRunning);
-    if (states.bankFull)
+    // Full: by the table's total, or the worker refused the last insert.
+    if (states.bankFull || (lastErrors & APPDB_ERR_BANK_FULL) != 0)
         managerWarnings |= kMemWarnBankFull;
     int32_t pressed = -1;
     const float rowHeight = 20.0f + ImGui::GetFontSize();

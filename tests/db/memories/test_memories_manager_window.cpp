@@ -117,6 +117,14 @@ TEST_F(ManagerWindowTest, DisabledButtonsDoNothing)
     m.total = 1;
     Frame();
     EXPECT_EQ(m.managerWarnings, 0) << "the bank-full warning lasts only while the bank is full";
+    // The worker refused an insert into a full bank: the warning shows with
+    // that result.
+    m.lastErrors = APPDB_ERR_BANK_FULL;
+    Frame();
+    EXPECT_EQ(m.managerWarnings, kMemWarnBankFull);
+    m.lastErrors = 0;
+    Frame();
+    EXPECT_EQ(m.managerWarnings, 0);
 }
 
 TEST_F(ManagerWindowTest, DeleteAsksAndSoftDeletesOnYes)
