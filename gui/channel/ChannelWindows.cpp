@@ -143,6 +143,7 @@ void WriteSection(AppJsonWriter& j)
         j.Uint("linesPushed", v.linesPushed);
         j.Uint("textureBytes", v.image.BytesUploaded());
         j.Int("dragState", v.spectrumChild.state);
+        j.Double("spectrumDataWidth", v.spectrumChild.DataWidth());
         Rect(j, "plot", v.plotMin, v.plotMax);
         Rect(j, "waterfall", v.waterfallMin, v.waterfallMax);
         Rect(j, "passband", v.marks[0], v.marks[1]);

@@ -3,6 +3,9 @@
 // (audio tone and the board's NCO word).
 #include "ChannelProgramFixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 using namespace channel_test;
@@ -128,6 +131,103 @@ TEST_F(ChannelProgram, MissingDabDataFileEndsStartUpInOrder)
     EXPECT_GE(r.exitCode, 1) << "killed or crashed";
     EXPECT_NE(r.err.find("Channel windows not built"), std::string::npos) << r.err;
     EXPECT_EQ(gui_test::ReadText(Path("orvane.gst")), before);
+}
+
+// ----------------------------------------------------------------- enable
+
+TEST_F(ChannelProgram, HfOneSwitchedOnFromThePanelRestoresItsStoredMode)
+{
+    // Every channel off; HF 1 stored in USB tuned to 14.199 MHz (the scene's
+    // 14.2 MHz carrier gives a 1 kHz line).
+    m_status.hf1Enable = m_status.hf2Enable = m_status.vhf1Enable = m_status.vhf2Enable = 0;
+    m_status.hf12Enable = m_status.vhf12Enable = 0;
+    m_demod.records[0].nDemodCode = 6;
+    m_demod.records[0].dSubChanOffset = 49000.0;
+    WriteFiles();
+    const gui_test::RunResult r = Run(F(200),
+                                      "4 click @\"General Settings/ADC Channels Selection\"\n"
+                                      "10 click @\"General Settings/HF 1\"\n",
+                                      {{"ORVANE_AUDIO", "wav:" + Path("audio.wav").string()},
+                                       {"ORVANE_FRAME_RATE", "60"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump();
+    EXPECT_EQ(d["guiStatus"]["hf1Enable"].Num(), 1.0);
+    const auto& w = Window(d, "HF 1");
+    EXPECT_TRUE(w["enabled"].Bool());
+    EXPECT_EQ(w["mode"].Num(), 6.0);
+    EXPECT_EQ(w["tunedHz"].Num(), 14199000.0);
+    double hz = 0, level = 0, seconds = 0;
+    Tone(0.5, &hz, &level, &seconds);
+    EXPECT_GT(seconds, 1.0);
+    EXPECT_NEAR(hz, 1000.0, 1.0) << level;
+}
+
+// -------------------------------------------------------------- front end
+
+TEST_F(ChannelProgram, BiasBlockSentOnceAgainAfterARateChange)
+{
+    m_status.hf1Enable = 0;
+    m_status.vhf1Enable = 1;
+    m_block.headerOpen[0][2] = 1;  // "Front End" open in VHF 1
+    WriteFiles({"VHF 1"});
+    // Bias on, then 1 MS/s confirmed in the warning.
+    const std::string script = "4 click @\"General Settings/ADC Channels Selection\"\n" + FS(30) +
+                               " click @\"VHF 1/Bias\"\n" + FS(60) +
+                               " click @\"General Settings/1\"\n" + std::to_string(F(60) + 6) +
+                               " click @Warning!/Yes\n";
+    const gui_test::RunResult r = Run(F(200), script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump();
+    ASSERT_EQ(d["guiStatus"]["srchanidx"].Num(), 2.0);
+    // Blocks with the VHF 1 bias bit: one for the click, then, after the
+    // restart's block with the bias cleared, exactly one more.
+    const std::vector<std::string> blocks = FrontEndBlocks();
+    std::vector<bool> bias;
+    for (const std::string& b : blocks)
+        bias.push_back((std::stoi(b.substr(0, 2), nullptr, 16) & 0x10) != 0);
+    ASSERT_GE(bias.size(), 3u);
+    const auto firstOn = std::find(bias.begin(), bias.end(), true);
+    ASSERT_NE(firstOn, bias.end());
+    const auto clearedAfter = std::find(firstOn, bias.end(), false);
+    ASSERT_NE(clearedAfter, bias.end()) << "no block with the bias cleared after the restart";
+    // After the stream restart (bias cleared): exactly one block with the
+    // bias set; the program's closing block (cleared) may follow it.
+    EXPECT_EQ(std::count(clearedAfter, bias.end(), true), 1);
+    EXPECT_EQ(std::count(bias.begin(), bias.end(), true), 2);
+    EXPECT_EQ(Window(d, "VHF 1")["frontEndSends"].Num(), 2.0);
+}
+
+// -------------------------------------------------------------------- WFM
+
+TEST_F(ChannelProgram, WfmIsDeEmphasisedFromTheFirstFrame)
+{
+    // VHF 1 alone in WFM at 2 MS/s on a pre-emphasised stereo multiplex:
+    // left 1 kHz, right 3 kHz at half the level.
+    const std::string iq = Path("stereo.iq32").string();
+    ASSERT_EQ(std::system((std::string(ORVANE_PYTHON) + " " + Src("wfm_stereo_iq.py") + " " + iq).c_str()), 0);
+    m_status.hf1Enable = 0;
+    m_status.vhf1Enable = 1;
+    m_status.srchanidx = 3;
+    m_demod.records[2].nSampleRate = 2000000;
+    m_demod.records[2].nDemodCode = 8;
+    m_demod.records[2].dSubChanOffset = 0.0;
+    m_block.audioVolume[2] = -20.0f;
+    WriteFiles({"VHF 1"});
+    const gui_test::RunResult r =
+        Run(F(240), "", {{"ORVANE_AUDIO", "wav:" + Path("audio.wav").string()},
+                         {"ORVANE_USB_EMU_DATA", "iqfile:" + iq},
+                         {"ORVANE_FRAME_RATE", "60"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump();
+    EXPECT_EQ(Window(d, "VHF 1")["mode"].Num(), 8.0);
+    std::istringstream in(Python(Src("wav_stereo_ratio.py") + " " + Path("audio.wav").string() + " 1.0 1000 3000"));
+    double ratio = 0, left = 0, right = 0, seconds = 0;
+    in >> ratio >> left >> right >> seconds;
+    EXPECT_GT(seconds, 0.5);
+    EXPECT_GT(left, -60.0);
+    // 50 us de-emphasis undoes the pre-emphasis: R/L is the 6.02 dB of the
+    // levels (without it the 3 kHz tone would stand 2.35 dB higher).
+    EXPECT_NEAR(ratio, -6.02, 0.5) << left << " " << right;
 }
 
 }  // namespace

@@ -93,4 +93,52 @@ TEST_F(ChannelProgram, FrontEndTransfersOnlyOnChange)
     EXPECT_EQ(clickDump["guiStatus"]["attIdx"][0].Num(), 2.0);
 }
 
+TEST_F(ChannelProgram, SpectrumDragMovesTheCentreAfterItsFirstMovement)
+{
+    // HF 1 tuned to 14.2 MHz (offset +50 kHz), Center off, Tracking on.
+    m_demod.records[0].dSubChanOffset = 50000.0;
+    m_block.center[0] = 0;
+    m_block.tracking[0] = 1;
+    WriteFiles();
+    const gui_test::RunResult r0 = Run(F(40), "");
+    ASSERT_EQ(r0.exitCode, 0) << r0.err;
+    const json_read::Value d0 = Dump();
+    const auto& w0 = Window(d0, "HF 1");
+    ASSERT_EQ(w0["tunedHz"].Num(), 14200000.0);
+    const double x0 = w0["plot"][0].Num(), x1 = w0["plot"][2].Num();
+    const int y = static_cast<int>(0.5 * (w0["plot"][1].Num() + w0["plot"][3].Num()));
+    const double a0 = w0["axisMin"].Num(), a1 = w0["axisMax"].Num();
+    // Pressed at 14.05 MHz, away from the passband; 7 pixels start the
+    // drag, then 40 and 30 pixels move the spectrum.
+    const int x = static_cast<int>(std::lround(x0 + (14050.0 - a0) / (a1 - a0) * (x1 - x0)));
+    const int f = F(40);
+    std::ostringstream s;
+    s << f << " move " << x << " " << y << "\n"
+      << f + 2 << " press\n"
+      << f + 5 << " move " << x + 7 << " " << y << "\n"
+      << f + 8 << " dump " << Path("started.json").string() << "\n"
+      << f + 9 << " move " << x + 47 << " " << y << "\n"
+      << f + 12 << " move " << x + 77 << " " << y << "\n"
+      << f + 15 << " release\n"
+      << f + 18 << " dump " << Path("moved.json").string() << "\n";
+    const gui_test::RunResult r = Run(f + 20, s.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value started = Dump("started.json");
+    const auto& ws = Window(started, "HF 1");
+    EXPECT_EQ(ws["dragState"].Num(), 2.0);
+    EXPECT_EQ(ws["ddcHz"].Num(), 14150000.0);
+    EXPECT_EQ(ws["tunedHz"].Num(), 14200000.0);
+    // 70 pixels of the data width: points of the shown span, each point
+    // worth zoom^-1 x span fraction kHz (independent of the rate).
+    const json_read::Value moved = Dump("moved.json");
+    const auto& wm = Window(moved, "HF 1");
+    const double points = 70.0 / ws["spectrumDataWidth"].Num() * ws["span"].Num();
+    const double kHz = points * static_cast<float>(1.0 / ws["zoom"].Num()) * static_cast<float>(ws["spanFraction"].Num());
+    EXPECT_NEAR(wm["ddcHz"].Num(), 14150000.0 - kHz * 1000.0, 1.0);
+    EXPECT_LT(wm["ddcHz"].Num(), 14150000.0 - 1000.0);
+    EXPECT_EQ(wm["dragState"].Num(), 0.0);
+    // Tracking kept the tuned frequency: the offset took the difference.
+    EXPECT_NEAR(wm["tunedHz"].Num(), 14200000.0, 1e-3);
+}
+
 }  // namespace

@@ -1,0 +1,46 @@
+"""Level of one tone in the right channel against another in the left.
+
+Usage: wav_stereo_ratio.py <file.wav> <skip seconds> <left Hz> <right Hz>
+Prints "<right/left dB> <left dBFS> <right dBFS> <seconds analysed>":
+each level is the Hann-windowed FFT's peak within 2 % of the tone's
+frequency (amplitude corrected for the window). Prints "0 -999 -999 <s>"
+when fewer than 0.5 s remain or the file is not stereo.
+"""
+import sys
+
+import numpy as np
+from scipy.io import wavfile
+
+
+def level(x, rate, freq):
+    w = np.hanning(len(x))
+    spec = np.abs(np.fft.rfft(x * w)) * 2 / np.sum(w)
+    f = np.fft.rfftfreq(len(x), 1.0 / rate)
+    band = (f > freq * 0.98) & (f < freq * 1.02)
+    return 20 * np.log10(np.max(spec[band]) + 1e-30)
+
+
+def main():
+    rate, data = wavfile.read(sys.argv[1])
+    skip = float(sys.argv[2])
+    fl, fr = float(sys.argv[3]), float(sys.argv[4])
+    x = data.astype(np.float64)
+    if data.dtype == np.int16:
+        x /= 32768.0
+    elif data.dtype == np.int32:
+        x /= 2147483648.0
+    if x.ndim != 2 or x.shape[1] < 2:
+        print("0 -999 -999 0")
+        return
+    x = x[int(skip * rate):]
+    seconds = len(x) / rate
+    if seconds < 0.5:
+        print("0 -999 -999 %.3f" % seconds)
+        return
+    left = level(x[:, 0], rate, fl)
+    right = level(x[:, 1], rate, fr)
+    print("%.3f %.2f %.2f %.3f" % (right - left, left, right, seconds))
+
+
+if __name__ == "__main__":
+    main()
