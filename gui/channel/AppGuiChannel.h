@@ -28,6 +28,7 @@
 #include "gui/channel/AppGuiFrequencySel.h"
 #include "gui/channel/AppGuiSpectrumView.h"
 #include "gui/channel/AppGuiSubchannelView.h"
+#include "gui/channel/ChannelDabCopies.h"
 #include "gui/channel/ChannelWindowSettings.h"
 #include "source/GuiStatus.h"
 
@@ -118,6 +119,10 @@ public:
     void CheckSampleRate(GuiStatus* status);
     void ManageFocus(bool focused, bool open);
     void ReadDabData();
+    // (AppGuiChannelDabIntake.cpp) ensemble, services, audio state, TII and
+    // carriers; the DAB channel nearest to the tuned frequency.
+    void CopyDabState();
+    int NearestDabChannelIndex() const;
 
     // --- control column (AppGuiChannelControls.cpp) ---
     void GuiShowFrontEndSection(GuiStatus* status);
@@ -176,6 +181,7 @@ public:
     float dabFreqError = 0.0f, dabSnr = 0.0f;
     int32_t frameCounter = 0;
     uint32_t currentDabService = 0;
+    std::unique_ptr<ChannelDabCopies> dabCopy = std::make_unique<ChannelDabCopies>();
     float lastDabVolume = 1.0f;
     int32_t lastDabMute = -1;
 

@@ -119,6 +119,7 @@ void CAppGuiChannelSingle::ReadDabData()
         std::copy(carriers.begin(), carriers.end(), spectrum.begin());
     else if (dabGraph == 3)
         std::copy(tiiSpectrum.begin(), tiiSpectrum.end(), spectrum.begin());
+    CopyDabState();
 }
 
 void CAppGuiChannelSingle::SetDabService(uint32_t id)
@@ -128,16 +129,7 @@ void CAppGuiChannelSingle::SetDabService(uint32_t id)
     currentDabService = id;
     if (dab)
         dab->SelectService(id);
-    const double f = TunedHz();
-    int best = 0;
-    double bestD = 1e300;
-    for (int k = 0; k < kDabChannelCount; ++k) {
-        const double d = std::fabs(kDabChannelTable[k].hz - f);
-        if (d < bestD) {
-            bestD = d;
-            best = k;
-        }
-    }
+    const int best = NearestDabChannelIndex();
     set.dabService[best] = static_cast<int32_t>(id);
 }
 

@@ -79,6 +79,51 @@ void Rect(AppJsonWriter& j, const char* key, ImVec2 a, ImVec2 b)
     j.Floats(key, r, 4);
 }
 
+// The window's copies of its DAB decoder.
+void WriteDab(AppJsonWriter& j, const CAppGuiChannelSingle& w)
+{
+    const ChannelDabCopies& c = *w.dabCopy;
+    j.BeginObject("dab");
+    j.Bool("sync", w.dabSync);
+    j.Double("freqErrorHz", w.dabFreqError);
+    j.Double("snrDb", w.dabSnr);
+    j.Int("fibs", c.fibCount);
+    j.Text("label", c.label, sizeof c.label);
+    j.Uint("currentService", w.currentDabService);
+    j.BeginArray("services");
+    for (int k = 0; k < c.serviceCount; ++k) {
+        const ChannelDabServiceRow& r = c.services[k];
+        j.BeginObject();
+        j.Uint("id", r.id);
+        j.Text("label", r.label, sizeof r.label);
+        j.Int("pty", r.programmeType);
+        j.Bool("hasSubchannel", r.hasSubchannel != 0);
+        if (r.hasSubchannel != 0)
+            j.Int("bitRate", r.subchannel.bitRate);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.BeginObject("audio");
+    j.Bool("synced", c.superframeSynced != 0);
+    j.Int("dacRate", c.dacRate);
+    j.Int("sbr", c.sbr);
+    j.Int("channelMode", c.channelMode);
+    j.Int("surround", c.surround);
+    j.Int("audioUnits", c.audioUnits);
+    j.EndObject();
+    j.BeginArray("tii");
+    for (int k = 0; k < c.tiiCount; ++k) {
+        j.BeginObject();
+        j.Int("main", c.tii[k].mainId);
+        j.Int("sub", c.tii[k].subId);
+        j.Int("delay", c.tii[k].delay);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.Int("iqCount", c.iqCount);
+    j.EndObject();
+}
+
 void WriteSection(AppJsonWriter& j)
 {
     j.BeginArray();
@@ -149,6 +194,8 @@ void WriteSection(AppJsonWriter& j)
         Rect(j, "passband", v.marks[0], v.marks[1]);
         const float tl[2] = {v.marks[2].x, v.marks[3].x};
         j.Floats("tuningLine", tl, 2);
+        if (w->DabDecoder() != nullptr)
+            WriteDab(j, *w);
         j.EndObject();
     }
     j.EndArray();

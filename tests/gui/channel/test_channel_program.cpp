@@ -230,4 +230,46 @@ TEST_F(ChannelProgram, WfmIsDeEmphasisedFromTheFirstFrame)
     EXPECT_NEAR(ratio, -6.02, 0.5) << left << " " << right;
 }
 
+TEST_F(ChannelProgram, DabWindowCopiesTheEnsembleAndSelectsTheRememberedService)
+{
+    // VHF 1 in DAB+ at 2 MS/s on 9A, streaming a generated multiplex (four
+    // services 0x5A01-0x5A04); 0x5A03 is remembered for 9A.
+    if (kFrameDivisor != 1)
+        GTEST_SKIP() << "the decoder does not keep up with the stream in a sanitizer build";
+    const std::string iq = Path("mux.iq32").string();
+    const std::string gen = std::string(ORVANE_PYTHON) + " " + Src("../../dab/dabgen.py") +
+                            " --seconds 0.96 --snr 30 --i32 " + iq + " > /dev/null";
+    ASSERT_EQ(std::system(gen.c_str()), 0);
+    m_status.hf1Enable = 0;
+    m_status.vhf1Enable = 1;
+    m_status.srchanidx = 3;
+    m_status.dDDCFreq[2] = 202928000.0;
+    m_demod.records[2].nSampleRate = 2000000;
+    m_demod.records[2].nDemodCode = 11;
+    m_block.dabService[0][16] = 0x5A03;
+    WriteFiles({"VHF 1"});
+    const gui_test::RunResult r =
+        Run(F(480), "", {{"ORVANE_USB_EMU_DATA", "iqfile:" + iq}, {"ORVANE_FRAME_RATE", "60"}}, {}, 400);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump();
+    const auto& dab = Window(d, "VHF 1")["dab"];
+    EXPECT_TRUE(dab["sync"].Bool());
+    EXPECT_EQ(dab["fibs"].Num(), 12.0);
+    EXPECT_EQ(dab["label"].Str().rfind("Orvane Test Mux", 0), 0u) << dab["label"].Str();
+    EXPECT_EQ(dab["currentService"].Num(), static_cast<double>(0x5A03));
+    // Rows sorted by service id, each with its sub-channel.
+    const auto& services = dab["services"].items;
+    ASSERT_EQ(services.size(), 4u);
+    const double ids[4] = {0x5A01, 0x5A02, 0x5A03, 0x5A04};
+    const char* labels[4] = {"Orvane Alpha", "Orvane News", "Orvane Classic", "Orvane Talk"};
+    const double rates[4] = {64, 48, 32, 96};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(services[k]["id"].Num(), ids[k]) << k;
+        EXPECT_EQ(services[k]["label"].Str().rfind(labels[k], 0), 0u) << services[k]["label"].Str();
+        EXPECT_TRUE(services[k]["hasSubchannel"].Bool()) << k;
+        EXPECT_EQ(services[k]["bitRate"].Num(), rates[k]) << k;
+    }
+    EXPECT_EQ(dab["iqCount"].Num(), 1536.0);
+}
+
 }  // namespace
