@@ -119,6 +119,8 @@ public:
     void CheckSampleRate(GuiStatus* status);
     void ManageFocus(bool focused, bool open);
     void ReadDabData();
+    // Sub-spectrum of sub-channel 0 into the first n points of subSpectrum.
+    void CopySubSpectrum();
     // (AppGuiChannelDabIntake.cpp) ensemble, services, audio state, TII and
     // carriers; the DAB channel nearest to the tuned frequency.
     void CopyDabState();
@@ -176,6 +178,7 @@ public:
     int32_t spectrumN = 0;
     std::vector<float> subSpectrum;
     int32_t subSpectrumN = 0;
+    std::vector<float> subSpectrumWindow;  // the node's input window, copied under the lock
     std::vector<float> cir, cirAxis, tiiSpectrum, carriers;
     bool dabSync = false;
     float dabFreqError = 0.0f, dabSnr = 0.0f;

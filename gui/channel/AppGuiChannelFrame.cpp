@@ -81,6 +81,12 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         spectrumN = n;
         spectrum.assign(2 * static_cast<size_t>(n), -200.0f);
     }
+    // n: the shown sub-spectrum points of the IF row, N in DAB mode.
+    const int32_t subN = IsDabCode() ? n : std::max(1, static_cast<int32_t>(subView.shownPoints + 0.5f));
+    if (subSpectrumN != subN || static_cast<int32_t>(subSpectrum.size()) != subN) {
+        subSpectrumN = subN;
+        subSpectrum.assign(static_cast<size_t>(subN), -200.0f);
+    }
     dabSourceFlag = 0;
     // 4.-5. the sources.
     subView.SyncDabUser();

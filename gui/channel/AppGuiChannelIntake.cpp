@@ -11,6 +11,7 @@
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
+#include "dsp/kalvexdsp/KalvexDspSubChannel.h"
 #include "dsp/kalvexdsp/ZoomTable.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/TuningTables.h"
@@ -105,6 +106,7 @@ void CAppGuiChannelSingle::ReadDabData()
     dabSync = st >= 5 && st <= 9;
     const int32_t n = std::min<int32_t>(spectrumN, 2048);
     d.GetSymbolSpectrum(spectrum.data(), n);
+    std::copy_n(spectrum.begin(), std::min<int32_t>(n, subSpectrumN), subSpectrum.begin());
     d.GetCIR(cir.data());
     d.GetTiiSpectrum(tiiSpectrum.data());
     dabFreqError = d.GetFrequencyError() * 1000.0f;
@@ -144,6 +146,9 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
             newLine = true;
         c->ClearSecondSpectrumFlag();
     }
+    // 2. sub-spectrum: the window is taken under the lock, the transform
+    // runs outside it.
+    CopySubSpectrum();
     // 3. S-meter.
     smeter = c->GetSubChannelSMeter(0);
     // 4. squelch and S-meter mode.
@@ -237,6 +242,33 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
         KalvexChannelLock lock(c);
         nbwFactor = WindowNoiseBandwidth(c->GetSpectrumCh());
     }
+}
+
+void CAppGuiChannelSingle::CopySubSpectrum()
+{
+    CKalvexDspChannelSingle* c = dsp.get();
+    CKalvexDspSpectrum* node = nullptr;
+    bool copied = false;
+    size_t need = 0;
+    {
+        KalvexChannelLock lock(c);
+        CKalvexDspSubChannel* sub = c->GetSubChannel(0);
+        node = sub != nullptr ? sub->GetSubSpectrum() : nullptr;
+        if (node != nullptr) {
+            need = 2 * static_cast<size_t>(std::max(node->GetFftSize(), 0));
+            if (subSpectrumWindow.size() >= need)
+                node->TakeInputCopy(subSpectrumWindow.data(), static_cast<int32_t>(subSpectrumWindow.size() / 2),
+                                    &copied);
+        }
+    }
+    if (node == nullptr)
+        return;
+    if (subSpectrumWindow.size() < need) {
+        subSpectrumWindow.resize(need);  // grown outside the lock; the next frame copies
+        return;
+    }
+    if (copied && node->ComputeSpectrum(subSpectrumWindow.data(), node->GetFftSize()) && node->IsReady(1))
+        node->GetSpectrum(subSpectrum.data(), std::min<int32_t>(subSpectrumN, node->GetFftSize()));
 }
 
 void CAppGuiChannelSingle::ApplyPendingZoom()

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -155,6 +156,16 @@ void WriteSection(AppJsonWriter& j)
         j.Int("subPoints", w->subView.pointCount);
         j.Double("subSpan", w->subView.span);
         j.Floats("passband", w->subView.passband[0], 4);
+        {
+            // Axis value (kHz) of the sub-spectrum's strongest point.
+            const std::vector<float>& sub = w->subSpectrum;
+            const size_t m = std::min(sub.size(), w->subView.axis.size());
+            if (m > 0) {
+                const size_t k = static_cast<size_t>(std::max_element(sub.begin(), sub.begin() + m) - sub.begin());
+                j.Double("subPeakKHz", w->subView.axis[k]);
+                j.Double("subPeakLevel", sub[k]);
+            }
+        }
         j.Int("rate", w->record->nSampleRate);
         j.Int("zoom", w->zoomFactor);
         j.Double("spanFraction", w->spanFraction);

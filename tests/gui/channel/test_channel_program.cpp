@@ -156,6 +156,9 @@ TEST_F(ChannelProgram, HfOneSwitchedOnFromThePanelRestoresItsStoredMode)
     EXPECT_TRUE(w["enabled"].Bool());
     EXPECT_EQ(w["mode"].Num(), 6.0);
     EXPECT_EQ(w["tunedHz"].Num(), 14199000.0);
+    // The sub-spectrum shows the carrier 1 kHz above the tuned frequency.
+    ASSERT_GT(w["subPoints"].Num(), 1.0);
+    EXPECT_NEAR(w["subPeakKHz"].Num(), 1.0, w["subSpan"].Num() / (w["subPoints"].Num() - 1)) << w["subPeakLevel"].Num();
     double hz = 0, level = 0, seconds = 0;
     Tone(0.5, &hz, &level, &seconds);
     EXPECT_GT(seconds, 1.0);
