@@ -212,15 +212,3 @@ CAppGuiChannelSingle2::~CAppGuiChannelSingle2()
 {
     std::printf("~CAppGuiChannelSingle2(%d)\n", channel);
 }
-
-void CAppGuiChannelSingle2::SetManualBlend()
-{
-    const float a = std::pow(10.0f, (2.0f * value - saturation - 1.0f) * 2.5f);
-    const float c = std::sqrt(a * a + 1.0f);
-    a1 = 1.0f / c;
-    a2 = a / c;
-    phi = hue * 2.0f * 3.14159265358979f;
-    std::printf("h = %.3f   s = %.3f  v = %.3f\n", hue, saturation, value);
-    std::printf("a1 = %.3f   a2 = %.3f  phi = %6.1f\n", a1, a2, phi * 180.0 / 3.14159265358979);
-    static_cast<CKalvexDspChannelSingle2*>(dsp.get())->SetBlendCoefficients(a1, a2, phi);
-}

@@ -30,6 +30,7 @@
 #include "gui/channel/AppGuiSubchannelView.h"
 #include "gui/channel/ChannelDabCopies.h"
 #include "gui/channel/ChannelWindowSettings.h"
+#include "gui/channel/RdsPanel.h"
 #include "source/GuiStatus.h"
 
 class CDspChannel;
@@ -125,6 +126,8 @@ public:
     // carriers; the DAB channel nearest to the tuned frequency.
     void CopyDabState();
     int NearestDabChannelIndex() const;
+    // RDS station data and constellation of the frame (AppGuiChannelRds.cpp).
+    void ReadRdsData();
 
     // --- control column (AppGuiChannelControls.cpp) ---
     void GuiShowFrontEndSection(GuiStatus* status);
@@ -206,6 +209,7 @@ public:
     int32_t lastCwPitch = -1, lastRttyPitch = -1;
     float smeter = -300.0f;
     int32_t wfmStatus = -1;
+    RdsPanelData rds;
 
     // Front-end transfers sent by this window (for the dump).
     int32_t frontEndSends = 0;
@@ -232,6 +236,8 @@ public:
 
     // Manual weights from the picker's hue, saturation and value.
     void SetManualBlend();
+    // The manual blend's colour picker of the given width; true on a change.
+    bool ManualPicker(float width);
 
     int32_t blendMode = -1;
     int32_t preprocessMode = 0;

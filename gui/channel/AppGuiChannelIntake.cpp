@@ -195,6 +195,7 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
     // 9. WFM status and forced mono (pushed on change like every other
     // setting, so an idle frame takes no setter lock).
     wfmStatus = record->nDemodCode == 8 ? c->GetSubChannelWfmStatus(0) : -1;
+    ReadRdsData();
     if (lastWfmMono != static_cast<int32_t>(wfmMono)) {
         c->ForceSubChannelWfmMono(0, wfmMono);
         lastWfmMono = wfmMono;

@@ -274,17 +274,8 @@ void CAppGuiSpectrumView::UpdateFreqAxis()
 
 int32_t CAppGuiSpectrumView::FindNearestBin(int32_t hz) const
 {
-    const double c = hz * UnitScale(owner->displayUnit);
-    double best = 2000000.0;
-    int32_t result = 0;
-    for (int i = 0; i < n && i < static_cast<int>(axis.size()); ++i) {
-        const double d = std::fabs(axis[i] - c);
-        if (d < best) {
-            best = d;
-            result = i;
-        }
-    }
-    return result;
+    return NearestAxisPoint(axis.data(), std::min<int32_t>(n, static_cast<int32_t>(axis.size())),
+                            hz * UnitScale(owner->displayUnit));
 }
 
 void CAppGuiSpectrumView::UpdatePassbandMarks()
@@ -333,8 +324,11 @@ void CAppGuiSpectrumView::DragSpectrum(double x, bool final)
 {
     CAppGuiChannelSingle& w = *owner;
     const double delta = x * (static_cast<float>(1.0 / std::max(1, w.zoomFactor)) * w.spanFraction);
-    if (selectedMarker >= 0)
-        return;  // markers come with the read-out
+    if (measure.selected >= 0) {
+        // A marker picked up on the frequency axis moves instead of the centre.
+        measure.DragSelected(delta / UnitScale(w.displayUnit));
+        return;
+    }
     const double t = w.DdcHz() * UnitScale(w.displayUnit) - delta;
     if (w.CheckFrequency(t, w.set.center))
         w.SetCenterFrequency(t, w.set.center, w.set.tracking, final);

@@ -10,10 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <imgui.h>
 
+#include "gui/channel/SpectrumMarkers.h"
 #include "gui/channel/WaterfallImage.h"
 
 class CAppGuiChannelSingle;
@@ -92,6 +95,16 @@ public:
     // The newest waterfall line.
     void PushWaterfallLine(const float* values, int32_t count);
 
+    // Measuring aids over the spectrum plot (SpectrumMarkersDraw.cpp), run
+    // inside the plot: read-out, "Bias On" and markers; the frequency-axis
+    // drag and marker pick-up; the right-click settings menu (true while its
+    // "Markers" submenu is open).
+    void DrawCursorReadout(const float* values);
+    void DrawMarkers(const float* values);
+    void FrequencyAxisInteraction();
+    bool ShowSettingsPopUp();
+    SpectrumTrace Trace(const float* values) const;
+
     CAppGuiChannelSingle* owner;
     CAppGuiSpectrumViewChild spectrumChild;
     CAppGuiSpectrumViewChild waterfallChild;
@@ -112,7 +125,16 @@ public:
     double dragDelta = 0.0;
     bool dragActive = false;
     ImVec2 pointerPos{0, 0};
-    int32_t selectedMarker = -1;
+
+    // Read-out, markers, peak detector and tracking; the last frame's
+    // marker results and read-out text (for the state dump).
+    SpectrumMeasure measure;
+    MarkerFrame markerFrames[kSpectrumMarkers];
+    std::string readoutText;
+    bool readoutShown = false;
+    bool biasShown = false;
+    // "Add Tuned Frequency" of the settings menu's "Memories" entry.
+    std::function<void()> onAddTunedFrequency;
 
     // Peak of the last drawn spectrum (for the state dump).
     int32_t peakBin = -1;

@@ -108,6 +108,7 @@ void DrawSpectrum(CAppGuiSpectrumView& v, ImVec2 /*size*/, const float* values)
         ImPlot::SetupAxisTicks(ImAxis_Y1, bottom, top, 15);
         ImPlot::SetupAxisLimits(ImAxis_Y1, bottom, top, ImPlotCond_Always);
         ImPlot::PlotLine("FFT", v.axis.data() + first, v.plotValues.data() + first, count);
+        c.menuOpen = v.ShowSettingsPopUp();
         ImPlotPlot* plot = ImPlot::GetCurrentPlot();
         c.origin = plot->FrameRect.Min;
         c.size = ImVec2(plot->FrameRect.GetWidth(), plot->FrameRect.GetHeight());
@@ -121,6 +122,8 @@ void DrawSpectrum(CAppGuiSpectrumView& v, ImVec2 /*size*/, const float* values)
         v.dragDelta = 0.0;
         v.ApplyWheel();
         v.dragActive = false;
+        v.DrawCursorReadout(values);
+        v.FrequencyAxisInteraction();
         DrawPassband(c, ImPlot::GetPlotDrawList());
         ImPlot::EndPlot();
     }

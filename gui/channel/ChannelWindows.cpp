@@ -16,6 +16,7 @@
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
+#include "gui/channel/ChannelMeasureDump.h"
 #include "source/DataSourceOrvane.h"
 
 namespace {
@@ -207,6 +208,7 @@ void WriteSection(AppJsonWriter& j)
         j.Floats("tuningLine", tl, 2);
         if (w->DabDecoder() != nullptr)
             WriteDab(j, *w);
+        ChannelWriteMeasureDump(j, *w);
         j.EndObject();
     }
     j.EndArray();

@@ -187,6 +187,8 @@ def main(argv):
     p.add_argument("--pi", default="D3C2")
     p.add_argument("--ps", default="ORVANE  ")
     p.add_argument("--rt", default="")
+    p.add_argument("--ps-hex", default=None, help="PS as hexadecimal RDS character codes (overrides --ps)")
+    p.add_argument("--rt-hex", default=None, help="radiotext as hexadecimal RDS character codes (overrides --rt)")
     p.add_argument("--groups", default="0A,2A")
     p.add_argument("--ab", type=int, default=0)
     p.add_argument("--flip-bit", type=int, action="append", default=[])
@@ -196,6 +198,11 @@ def main(argv):
     p.add_argument("--snr", type=float, default=None)
     p.add_argument("--seed", type=int, default=1)
     args = p.parse_args(argv)
+    # Character codes outside ASCII pass through latin-1 one to one.
+    if args.ps_hex is not None:
+        args.ps = bytes.fromhex(args.ps_hex).decode("latin-1")
+    if args.rt_hex is not None:
+        args.rt = bytes.fromhex(args.rt_hex).decode("latin-1")
     make(args).tofile(args.out)
 
 
