@@ -7,6 +7,8 @@
 
 #include "app/AppChannelSettings.h"
 #include "dab/JvDspDabDecoder.h"
+#include "db/memories/AppGuiDatabase.h"
+#include "db/memories/AppGuiMemories.h"
 #include "app/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
@@ -43,6 +45,11 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
     // 1. zoom 1 and the first zoom row's shown fraction.
     zoomFactor = 1;
     spanFraction = (status->srchanidx >= 0 && status->srchanidx <= 3) ? FirstFraction(status->srchanidx) : 0.8f;
+    // 5.-7. the database worker and the memories object; the worker's
+    // thread starts here.
+    database = std::make_unique<CAppGuiDatabase>(Slot());
+    memories = std::make_unique<CAppGuiMemories>(this, Slot());
+    database->Start();
     // 8. DAB copies.
     lastDabVolume = 1.0f;
     muteButton = false;
@@ -50,6 +57,7 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
     // 9. settings and the waterfall colours.
     LoadSettings();
     SetWaterfallPalette(set.waterfallMin, set.waterfallMax, 0);
+    RenameBank(0, "--");
     // 10. sub-channel defaults: every last-applied copy forces a push.
     centerSaved = set.center;
     recSuspension = -1;
@@ -134,9 +142,12 @@ CAppGuiChannelSingle::~CAppGuiChannelSingle()
 {
     std::printf("~CAppGuiChannelSingle(%d)\n", channel);
     SaveSettings();
-    // The signal-processing channel first, then the decoder.
+    // The signal-processing channel first, then the decoder; then the
+    // memories and the database worker (which stops its thread).
     dsp.reset();
     dab.reset();
+    memories.reset();
+    database.reset();
 }
 
 CDspChannel* CAppGuiChannelSingle::GetDsp()
@@ -183,10 +194,18 @@ void CAppGuiChannelSingle::LoadSettings()
 {
     set.Load(appGuiChannelSettings, Slot());
     snapMode = 0;
+    if (memories) {
+        memories->filter = set.memFilterMode >= 0 && set.memFilterMode < kMemFilterCount ? set.memFilterMode : 1;
+        std::copy(set.bankId, set.bankId + CAppGuiMemories::kButtons, memories->bankIds);
+    }
 }
 
 void CAppGuiChannelSingle::SaveSettings()
 {
+    if (memories) {
+        set.memFilterMode = memories->filter;
+        std::copy(memories->bankIds, memories->bankIds + CAppGuiMemories::kButtons, set.bankId);
+    }
     set.Save(appGuiChannelSettings, Slot());
 }
 

@@ -25,6 +25,7 @@
 #include <imgui.h>
 
 #include "app/AppDemodSettings.h"
+#include "db/memories/AppMemoriesHost.h"
 #include "gui/channel/AppGuiFrequencySel.h"
 #include "gui/channel/AppGuiSpectrumView.h"
 #include "gui/channel/AppGuiSubchannelView.h"
@@ -33,6 +34,8 @@
 #include "gui/channel/RdsPanel.h"
 #include "source/GuiStatus.h"
 
+class CAppGuiDatabase;
+class CAppGuiMemories;
 class CDspChannel;
 class CJvDspDabDecoder;
 class CKalvexDspChannelSingle;
@@ -61,7 +64,7 @@ public:
     virtual void GuiShowControls(ImVec2 size, GuiStatus* status) = 0;
 };
 
-class CAppGuiChannelSingle : public CAppGuiChannel {
+class CAppGuiChannelSingle : public CAppGuiChannel, public CAppMemoriesHost {
 public:
     // channel 0-3; record: the channel's demodulator record (the pairs use
     // HF 1's and VHF 1's); enable: the window's enable byte at creation;
@@ -128,6 +131,44 @@ public:
     int NearestDabChannelIndex() const;
     // RDS station data and constellation of the frame (AppGuiChannelRds.cpp).
     void ReadRdsData();
+
+    // --- memories (AppGuiChannelMemories.cpp) ---
+    // The window's tuning, mode and DAB operations above serve the memories
+    // object as well (CAppMemoriesHost).
+    void RefreshMemories(bool force, bool resetSelection) override;
+    int AddMemory(double freqHz, const char* name, const char* chDesc, int32_t mode, int32_t bank, float longitude,
+                  float latitude) override;
+    void UpdateMemory(int64_t id, double freqHz, const char* name, const char* chDesc, int32_t mode, int32_t bank,
+                      int32_t dabService, float longitude, float latitude) override;
+    void SetMemoryMode(int64_t id, int32_t mode) override;
+    void RenameBank(int32_t bank, const char* text) override;
+    void DeleteBank(int32_t bank, int32_t kind) override;
+    void DeleteMemory(int64_t id) override;
+    int32_t ModeCount() const override { return modeCount; }
+    int32_t ModeAt(int32_t index) const override { return index >= 0 && index < modeCount ? modeList[index] : 0; }
+    double CenterHz() const override { return DdcHz(); }
+    int32_t DisplayUnit() const override { return displayUnit; }
+    bool CenterMode() const override { return set.center; }
+    bool TrackingMode() const override { return set.tracking; }
+    uint32_t TunedDabService() const override { return currentDabService; }
+    int32_t WindowSlot() const override { return Slot(); }
+    CAppGuiDatabase* Database() override { return database.get(); }
+    // Copies a finished worker result into the memories object.
+    void MemoriesIntake();
+    // The "Mem" button of the control column, and the memories' windows.
+    void DrawMemButton();
+    void DrawMemoriesWindows();
+    // The sub-channel panels' memory hooks: the memory table of the analog
+    // panel (with its size arrow), the "M-List" switch's reload, the mode
+    // buttons' update of the selected memory (automatic with the setting,
+    // else through the "EntryBtnPopupMode" menu of a right click).
+    void DrawMemoryPanel(const ImVec2& size);
+    void ReloadMemoryList();
+    void MemoryModeChosen(int32_t code);
+    // Call right after a mode button; `label` is its text.
+    void MemoryModeButtonMenu(int32_t code, const char* label);
+    // The selected memory's id when it lies at the tuned frequency, else -1.
+    int64_t SelectedMemoryAtTuning() const;
 
     // --- control column (AppGuiChannelControls.cpp) ---
     void GuiShowFrontEndSection(GuiStatus* status);
@@ -210,6 +251,11 @@ public:
     float smeter = -300.0f;
     int32_t wfmStatus = -1;
     RdsPanelData rds;
+
+    // Station memories: the database worker and the memory table.
+    std::unique_ptr<CAppGuiDatabase> database;
+    std::unique_ptr<CAppGuiMemories> memories;
+    bool managerToFront = false;
 
     // Front-end transfers sent by this window (for the dump).
     int32_t frontEndSends = 0;

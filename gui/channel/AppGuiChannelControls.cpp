@@ -242,6 +242,10 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
         }
         ImGui::SameLine();
     }
+    // 5. the memories button.
+    DrawMemButton();
+    AppStateItem((name + "/Mem").c_str());
+    ImGui::SameLine();
     // 6. copy the partner's frequency.
     if (!dualInput) {
         const int partner = channel ^ 1;
@@ -571,6 +575,7 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
     _columnZoomRow = -1;
     ImGui::TextUnformatted("Frequency");
     DrawFrequencyBlock(size.x);
+    DrawMemoriesWindows();
     if (Header("Front End", set.headerOpen[kHeaderFrontEnd]))
         GuiShowFrontEndSection(st);
     else if (channel >= 2)

@@ -94,6 +94,8 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         SyncSubChannel(subSpectrumN);
     else
         ReadDabData();
+    // 13. the database worker's results.
+    MemoriesIntake();
     // 14. layout.
     const ImVec2 winPos = ImGui::GetWindowPos();
     const ImVec2 crMax = ImGui::GetWindowContentRegionMax();

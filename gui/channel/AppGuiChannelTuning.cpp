@@ -81,7 +81,7 @@ void CAppGuiChannelSingle::SetSubchannelOffset(double offset, int sub, bool cent
     dsp->UpdateSubchFrequencyShift(sub, offset);
     if (sub == record->nSubChannel && ChannelLastOffset[channel & 3] != offset)
         ChannelLastOffset[channel & 3] = offset;
-    // The memories issue refreshes the memory list here.
+    RefreshMemories(true, true);
 }
 
 void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*tracking*/)
@@ -153,6 +153,7 @@ void CAppGuiChannelSingle::SetCenterFrequency(double value, bool centre, bool tr
     redraw = true;
     if (record->bSubChanActive && (!tracking || !tInside))
         lastTuned = DdcHz() + record->dSubChanOffset;
+    RefreshMemories(true, true);
 }
 
 FirSetRow* CAppGuiChannelSingle::GetFilterSet(int /*sub*/) const
@@ -242,6 +243,7 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
         volumeChanged = agcChanged = squelchChanged = true;
         lastSubAvg = lastChAvg = lastWfAvg = lastNr = lastNotch = lastSmeterMode = -1;
         lastDeemphasis = -1;
+        RenameBank(0, "--");
         if (!dualInput)
             ChannelLastOffset[channel & 3] = record->dSubChanOffset;
         view.UpdateFreqAxis();

@@ -17,6 +17,7 @@
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelMeasureDump.h"
+#include "gui/channel/ChannelMemoriesState.h"
 #include "source/DataSourceOrvane.h"
 
 namespace {
@@ -273,6 +274,7 @@ bool ChannelWindowsCreate(CDataSourceOrvane* source, GuiStatus* status, CKalvexA
     AppGuiChannelWindowsDelete = ChannelWindowsDelete;
     AppStateAddSection("channels", WriteSection);
     AppStateAddSection("channelUsers", WriteUsers);
+    ChannelMemoriesStateRegister();
     return true;
 }
 
@@ -298,6 +300,7 @@ void ChannelWindowsDelete()
     AppGuiChannelWindowsDelete = nullptr;
     AppStateRemoveSection("channels");
     AppStateRemoveSection("channelUsers");
+    ChannelMemoriesStateRemove();
     for (auto& w : windows)
         w.reset();
 }
