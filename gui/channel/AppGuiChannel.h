@@ -144,6 +144,7 @@ public:
     void RenameBank(int32_t bank, const char* text) override;
     void DeleteBank(int32_t bank, int32_t kind) override;
     void DeleteMemory(int64_t id) override;
+    bool SetModo(int index) override;   // the sub-channel view's
     int32_t ModeCount() const override { return modeCount; }
     int32_t ModeAt(int32_t index) const override { return index >= 0 && index < modeCount ? modeList[index] : 0; }
     double CenterHz() const override { return DdcHz(); }

@@ -179,6 +179,15 @@ void CAppGuiChannelSingle::DrawMemoriesWindows()
 {
     if (!memories)
         return;
+    memories->PollImporter();
+    if (managerToFront) {
+        memories->managerFocus = true;
+        managerToFront = false;
+    }
+    const bool wasOpen = memories->managerOpen;
+    memories->GuiShowMemoriesManager(name.c_str(), &memories->managerOpen);
+    if (wasOpen && !memories->managerOpen)
+        memories->searchMode = false;   // closed by its own close button
     memories->ConfirmBankDelete(&memories->confirmOpen);
 }
 
@@ -229,4 +238,9 @@ void CAppGuiChannelSingle::MemoryModeButtonMenu(int32_t code, const char* label)
         ImGui::EndPopup();
     }
     ImGui::PopID();
+}
+
+bool CAppGuiChannelSingle::SetModo(int index)
+{
+    return subView.SetModo(index);
 }

@@ -192,6 +192,7 @@ bool CAppGuiSubchannelView::SetIFBandwidth(int32_t row)
         appGuiChannelSettings.ifBwRow[window->channel & 3][code - 1] = row;
     UpdateFilterMarkers(CurrentSub());
     window->redraw = true;
+    window->RefreshMemories(false, false);
     return true;
 }
 
@@ -243,6 +244,7 @@ void CAppGuiSubchannelView::ApplyFilterEdges(float bandwidthKHz, float offsetKHz
     AppGuiFilterEdit.channel[ch].rateIdx = rate;
     AppGuiFilterEdit.channel[ch].row = rec->nIfBwRow;
     window->redraw = true;
+    window->RefreshMemories(false, false);
 }
 
 bool CAppGuiSubchannelView::AdoptFilterEdit()
