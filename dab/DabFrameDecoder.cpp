@@ -14,7 +14,7 @@ void CDABFrameDecoder::Log(const char* format, ...) const
     va_end(ap);
 }
 
-CDABFrameDecoder::CDABFrameDecoder()
+CDABFrameDecoder::CDABFrameDecoder(std::shared_ptr<CAudioBackend> audioBackend) : _audio(std::move(audioBackend))
 {
     InitPrbs(_prbs);
     ResetEnsemble();
@@ -49,6 +49,8 @@ void CDABFrameDecoder::ResetEnsemble()
     std::memset(subch, 0, sizeof subch);
     std::memset(&audio, 0, sizeof audio);
     mscConfigured = false;
+    _superframeSynced = false;
+    _framesCollected = 0;
 }
 
 int CDABFrameDecoder::FindService(uint32_t sid) const

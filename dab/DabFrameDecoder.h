@@ -5,12 +5,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "dab/DabAacDecoder.h"
 #include "dab/DabCcDecoder.h"
 #include "dab/DabCrc.h"
+#include "dab/DabPad.h"
+#include "dab/DabReedSolomon.h"
 #include "dab/DabTimeDeinterleaver.h"
 #include "dab/DabTypes.h"
+#include "dab/DabXAudio2.h"
 
 constexpr int DAB_SOFTBITS_PER_SYMBOL = 3072;
 constexpr int DAB_DATA_SYMBOLS = 75;
@@ -25,10 +30,31 @@ constexpr int DAB_CU_PER_CIF = 864;
 constexpr int DAB_CU_BITS = 64;
 constexpr int DAB_CIF_SOFT = DAB_CU_PER_CIF * DAB_CU_BITS;
 
+// Counters of the DAB+ audio path since construction (diagnostics, the
+// harness and the tests).
+struct DABPlusStats {
+    uint64_t superframes = 0;     // superframes decoded (header good or tolerated)
+    uint64_t headersDetected = 0; // "Header Detected" (superframe start found)
+    uint64_t syncs = 0;           // superframe synchronisations
+    uint64_t syncLosses = 0;
+    uint64_t fireErrors = 0;      // headers with a wrong Fire code
+    uint64_t rsCorrectedBytes = 0;
+    uint64_t rsFailedRows = 0;
+    uint64_t ausGood = 0;
+    uint64_t ausCrcError = 0;
+    uint64_t ausSkipped = 0;      // AU bounds or PAD length out of range
+    uint64_t aacErrors = 0;
+    uint64_t framesPlayed = 0;    // frames handed to the audio output (silent ones included)
+    uint64_t silentFrames = 0;
+    uint64_t reconfigurations = 0; // decoder re-initialised while synchronised
+};
+
 class CDABFrameDecoder {
 public:
-    // Throws std::runtime_error when ".crctabs.dab" is missing or short.
-    CDABFrameDecoder();
+    // Throws std::runtime_error when ".crctabs.dab" is missing or short, or
+    // the AAC library cannot be opened. audioBackend: where the DAB audio
+    // plays (null: the process's back end).
+    explicit CDABFrameDecoder(std::shared_ptr<CAudioBackend> audioBackend = nullptr);
     CDABFrameDecoder(const CDABFrameDecoder&) = delete;
     CDABFrameDecoder& operator=(const CDABFrameDecoder&) = delete;
 
@@ -64,6 +90,31 @@ public:
     // Receives every decoded logical frame of the selected sub-channel
     // (energy dispersal removed): bytes and their count.
     std::function<void(const uint8_t*, int)> logicalFrameSink;
+
+    // One logical frame of the selected sub-channel into the DAB+ superframe
+    // assembly (ETSI TS 102 563 clause 5): what DecodeFrame does with each
+    // decoded CIF. n must be the configured frame length.
+    void DecodeLogicalFrame(const uint8_t* bytes, int n);
+    // Superframe header check (TS 102 563 clause 5.2): Fire code over bytes
+    // 2 ... 10 against bytes 0-1.
+    static bool CheckFireCode(const uint8_t* sf);
+    void DecodeSuperFrame();
+    bool DecodeDABPlusHeader();
+
+    // Mute and volume of the DAB audio (the channel object takes the lock).
+    void SetMute(bool mute);
+    // dB, clamped to at most 0; non-finite levels are refused.
+    void SetVolume(float db);
+
+    CDABXAudio2& Audio() { return _audio; }
+    CDABAacDecoder& Aac() { return _aac; }
+    CDABReedSolomon& ReedSolomon() { return _rs; }
+    int SuperframeSize() const { return _superframeSize; }
+    int InterleaverRows() const { return _viRows; }
+    int AuCount() const { return _nAus; }
+    const int* AuStarts() const { return _auStart; }
+    const int* AuLengths() const { return _auLen; }
+    DABPlusStats plusStats;
 
     // The 511-byte energy-dispersal table (EN 300 401 clause 10.11).
     static void InitPrbs(uint8_t* table);
@@ -113,4 +164,21 @@ private:
     std::vector<uint8_t> _viBuffer;
     bool _superframeSynced = false;
     int _framesCollected = 0;
+    int _superframeCount = 0;
+    int _fireFailures = 0;
+    CDABReedSolomon _rs;
+    CDABCrc _auCrc;
+    uint8_t _dacRate = 0, _sbrFlag = 0, _aacChannelMode = 0, _psFlag = 0, _mpegSurround = 0;
+    int _nAus = 0;
+    int _auStart[6] = {};
+    int _auLen[6] = {};
+    int _goodAus = 0;
+    bool _aacReinit = false;
+    int _samplesPerAuCh = 0, _samplesPerAu = 0;
+    CDABAacDecoder _aac;
+    CDABPad _pad;
+    CDABXAudio2 _audio;
+    void _ConfigureAudio(uint8_t headerByte);
+    void _PlaySilence();
+    void _ReadAuTable(const uint8_t* sf);
 };

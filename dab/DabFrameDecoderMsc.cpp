@@ -158,4 +158,5 @@ void CDABFrameDecoder::AddLogicalFrame(const uint8_t* bytes, int n)
     ++mscFramesDecoded;
     if (logicalFrameSink)
         logicalFrameSink(bytes, n);
+    DecodeLogicalFrame(bytes, n);
 }

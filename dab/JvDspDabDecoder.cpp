@@ -112,6 +112,18 @@ void CJvDspDabDecoder::SelectService(uint32_t sid)
     _demod.FrameDecoder().SelectService(sid);
 }
 
+void CJvDspDabDecoder::SetMute(bool mute)
+{
+    LockGuard g(this);
+    _demod.FrameDecoder().SetMute(mute);
+}
+
+void CJvDspDabDecoder::SetVolume(float db)
+{
+    LockGuard g(this);
+    _demod.FrameDecoder().SetVolume(db);
+}
+
 bool CJvDspDabDecoder::IsSynced()
 {
     LockGuard g(this);

@@ -44,6 +44,10 @@ public:
 
     // Window operations (each takes the channel lock).
     void SelectService(uint32_t sid);
+    // DAB audio mute and volume (dB, clamped to at most 0; non-finite
+    // refused), applied to the open voice at once and to every later one.
+    void SetMute(bool mute);
+    void SetVolume(float db);
     bool IsSynced();
     int GetState();
     // First n points (at most 2048) of the data-symbol spectrum in dB.

@@ -20,7 +20,7 @@ PACKAGES=(
   # without a sound card
   pulseaudio pulseaudio-utils
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libliquid-dev umockdev libumockdev-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libliquid-dev umockdev libumockdev-dev libfec-dev
   xvfb xauth imagemagick python3 python3-numpy python3-scipy curl
   # fonts and locales
   fonts-dejavu-core fonts-font-awesome locales tzdata

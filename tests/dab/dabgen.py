@@ -38,6 +38,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dab_conv_ref as cc  # noqa: E402
+import dabplus  # noqa: E402
 
 # Clause 14.1, transmission mode I.
 FS = 2048000
@@ -267,11 +268,12 @@ def counter_payload(n, subch, nbytes):
 
 
 class SubchannelEncoder:
-    """Logical frames of one sub-channel: payload bytes (counter pattern or
-    random) -> energy dispersal -> EEP code -> time interleaving (bit i
-    delayed by R(i mod 16) CIFs)."""
+    """Logical frames of one sub-channel: payload bytes (counter pattern,
+    random, or a DAB+ stream of AAC fixtures, see dabplus.py) -> energy
+    dispersal -> EEP code -> time interleaving (bit i delayed by R(i mod 16)
+    CIFs)."""
 
-    def __init__(self, svc, rng, payload="counter"):
+    def __init__(self, svc, rng, payload="counter", plus=None):
         self.blocks, self.info_bits, cu = cc.eep_profile(svc["option"], svc["level"], svc["rate"])
         assert cu == svc["cu"]
         self.size = cu * 64
@@ -282,9 +284,14 @@ class SubchannelEncoder:
         self.payload = payload
         self.subch = svc["subch"]
         self.n = 0  # logical frame number (one per CIF)
+        self.plus = plus
 
     def next_cif(self):
-        if self.payload == "counter":
+        if self.plus is not None:
+            frame = self.plus.next_frame()
+            assert len(frame) * 8 == self.info_bits
+            bits = np.unpackbits(np.frombuffer(frame, np.uint8))
+        elif self.payload == "counter":
             bits = np.unpackbits(counter_payload(self.n, self.subch, self.info_bits // 8).astype(np.uint8))
         else:
             bits = self.rng.integers(0, 2, self.info_bits, dtype=np.uint8)
@@ -307,7 +314,10 @@ class FrameBuilder:
     def __init__(self, ens, cfg, rng):
         self.ens = ens
         self.fic = FicBuilder(ens, cfg.cif_start)
-        self.subs = [(s, SubchannelEncoder(s, rng, cfg.payload)) for s in ens["services"]]
+        plus = getattr(cfg, "dabplus", None) or {}
+        self.plus = {sc: dabplus.DabPlusStream(next(s["rate"] for s in ens["services"] if s["subch"] == sc), segs,
+                                               seed=sc) for sc, segs in plus.items()}
+        self.subs = [(s, SubchannelEncoder(s, rng, cfg.payload, self.plus.get(s["subch"]))) for s in ens["services"]]
         self.rng = rng
         self.prs = prs_vector()
         self.prs_by_k = dict(zip(CARRIERS, self.prs))
@@ -408,6 +418,18 @@ def build_ensemble(eid, label, services):
 
 
 # ---------------------------------------------------------------- channel
+
+def parse_dabplus(text):
+    sc, _, spec = text.partition(":")
+    try:
+        segs = []
+        for part in spec.split(","):
+            f = part.split(":")
+            segs.append((f[0], int(f[1]) if len(f) > 1 else None))
+        return int(sc), segs
+    except (ValueError, IndexError):
+        raise argparse.ArgumentTypeError("dabplus: SUBCH:FIXTURE[:SUPERFRAMES][,...]")
+
 
 def parse_tii(text):
     f = text.split(":")
@@ -565,6 +587,9 @@ def main(argv):
     ap.add_argument("--gap", type=parse_gap, action="append", help="START_S:LENGTH_MS[:zero|drop] (repeat)")
     ap.add_argument("--payload", choices=["counter", "random"], default="counter",
                     help="sub-channel bytes: byte i of logical frame n = (n + i + sub-channel id) mod 256, or random")
+    ap.add_argument("--dabplus", type=parse_dabplus, action="append",
+                    help="SUBCH:FIXTURE[:SUPERFRAMES][,FIXTURE[:SUPERFRAMES]...]: that sub-channel carries a DAB+ "
+                         "stream of AAC fixtures (tests/dab/fixtures, played in order, the last one repeats)")
     ap.add_argument("--rms", type=float, default=0.1, help="rms level of the float output")
     ap.add_argument("--seed", type=int, default=1)
     cfg = ap.parse_args(argv)
@@ -572,10 +597,14 @@ def main(argv):
         ap.error("--cif-start 0 ... 4999")
     if not 0 < cfg.eid <= 0xFFFF or len(cfg.label.encode("latin-1")) > 16:
         ap.error("--eid 1 ... FFFF, --label up to 16 characters")
+    cfg.dabplus = dict(cfg.dabplus or [])
     services = cfg.service or DEFAULT_SERVICES
     if len({s[0] for s in services}) != len(services) or len({s[3] for s in services}) != len(services):
         ap.error("service ids and sub-channel ids must be unique")
     ens = build_ensemble(cfg.eid, cfg.label, services)
+    for sc in cfg.dabplus:
+        if sc not in [s["subch"] for s in ens["services"]]:
+            ap.error("--dabplus: no service on sub-channel %d" % sc)
     rng = np.random.default_rng(cfg.seed)
     builder = FrameBuilder(ens, cfg, rng)
     chan = Channel(cfg, np.random.default_rng(cfg.seed + 1000))
@@ -639,6 +668,9 @@ def main(argv):
         "paths": cfg.path or [],
         "snr_db": cfg.snr, "freq_offset_hz": cfg.freq_offset, "gaps": cfg.gap or [],
         "payload": cfg.payload,
+        "dabplus": {str(sc): [{"fixture": info["fixture"], "byte2": info["byte2"], "tones": info["tones"]}
+                              for info in st.log[:1]] + [{"superframes": len(st.log)}]
+                    for sc, st in builder.plus.items()},
         "cif_start": cfg.cif_start, "frames": frames, "fibs_per_frame": 12,
         "start_offset": cfg.start_offset,
         "first_null_2048": first_null,

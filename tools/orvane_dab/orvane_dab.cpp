@@ -12,7 +12,11 @@
 //     --verbose          also print the decoder's own messages
 //     --service HEX      select this service id (decodes its sub-channel)
 //     --msc-out FILE     write the selected service's logical frames to FILE
+//     --pcm-out FILE     write the PCM frames the DAB audio output takes (16-bit
+//                        stereo WAV); a change of rate starts FILE.1.wav, ...
+//     --switch HEX@S     select another service after S seconds of signal
 //
+// The audio goes to the process's audio back end (ORVANE_AUDIO, e.g. "null").
 // The summary also gives the CPU time per packet (mean, 99th percentile,
 // maximum) of the calls into the decoder.
 // At the end a summary of "key value" lines follows "summary".
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +50,76 @@ struct Options {
     bool verbose = false;
     long service = -1;
     std::string mscOut;
+    std::string pcmOut;
+    long switchService = -1;
+    double switchAt = -1.0;
+};
+
+// The PCM frames the DAB audio output takes, as WAV files: one per run of
+// equal rate and channel count.
+class PcmWavWriter {
+public:
+    explicit PcmWavWriter(std::string path) : _path(std::move(path)) {}
+    ~PcmWavWriter() { Close(); }
+    void Frame(const int16_t* pcm, int n, int channels, uint32_t rate)
+    {
+        if (_f == nullptr || rate != _rate || channels != _channels) {
+            Close();
+            std::string name = _path;
+            if (_files > 0) {
+                const size_t dot = name.rfind(".wav");
+                name = (dot == std::string::npos ? name : name.substr(0, dot)) + "." + std::to_string(_files) + ".wav";
+            }
+            _f = std::fopen(name.c_str(), "wb");
+            if (_f == nullptr)
+                return;
+            ++_files;
+            _rate = rate;
+            _channels = channels;
+            _bytes = 0;
+            uint8_t header[44] = {};
+            std::fwrite(header, 1, sizeof header, _f);
+        }
+        _bytes += static_cast<uint32_t>(std::fwrite(pcm, 2, static_cast<size_t>(n * channels), _f) * 2);
+    }
+    void Close()
+    {
+        if (_f == nullptr)
+            return;
+        auto u32 = [](uint8_t* p, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                p[i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        uint8_t h[44];
+        std::memcpy(h, "RIFF", 4);
+        u32(h + 4, 36 + _bytes);
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        u32(h + 16, 16);
+        h[20] = 1;
+        h[21] = 0;
+        h[22] = static_cast<uint8_t>(_channels);
+        h[23] = 0;
+        u32(h + 24, _rate);
+        u32(h + 28, _rate * 2 * static_cast<uint32_t>(_channels));
+        h[32] = static_cast<uint8_t>(2 * _channels);
+        h[33] = 0;
+        h[34] = 16;
+        h[35] = 0;
+        std::memcpy(h + 36, "data", 4);
+        u32(h + 40, _bytes);
+        std::fseek(_f, 0, SEEK_SET);
+        std::fwrite(h, 1, sizeof h, _f);
+        std::fclose(_f);
+        _f = nullptr;
+    }
+
+private:
+    std::string _path;
+    FILE* _f = nullptr;
+    int _files = 0;
+    uint32_t _rate = 0;
+    int _channels = 0;
+    uint32_t _bytes = 0;
 };
 
 bool ParseArgs(int argc, char** argv, Options& o)
@@ -85,6 +160,21 @@ bool ParseArgs(int argc, char** argv, Options& o)
         } else if (a == "--msc-out") {
             if (!next(o.mscOut))
                 return false;
+        } else if (a == "--pcm-out") {
+            if (!next(o.pcmOut))
+                return false;
+        } else if (a == "--switch") {
+            if (!next(v))
+                return false;
+            const size_t at = v.find('@');
+            if (at == std::string::npos)
+                return false;
+            char* end = nullptr;
+            const std::string id = v.substr(0, at);
+            o.switchService = std::strtol(id.c_str(), &end, 16);
+            if (end == id.c_str() || *end != 0 || o.switchService < 0 || o.switchService > 0xFFFF)
+                return false;
+            o.switchAt = std::atof(v.c_str() + at + 1);
         } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
             o.file = a;
         } else {
@@ -123,7 +213,7 @@ int main(int argc, char** argv)
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr, "usage: orvane_dab [--format i32|f32] [--dir FOLDER] [--paced] [--seconds S] [--loop] "
-                             "[--verbose] [--service HEX] [--msc-out FILE] FILE\n");
+                             "[--verbose] [--service HEX] [--msc-out FILE] [--pcm-out FILE] [--switch HEX@S] FILE\n");
         return 2;
     }
     const std::string path = std::filesystem::absolute(o.file).string();
@@ -159,8 +249,29 @@ int main(int argc, char** argv)
         dec->Demodulator().FrameDecoder().logicalFrameSink = [&](const uint8_t* b, int n) {
             mscBytes += std::fwrite(b, 1, static_cast<size_t>(n), mscOut);
         };
-    if (o.service >= 0)
+    // The audio frames, tapped where the output takes them (same thread).
+    std::unique_ptr<PcmWavWriter> wav;
+    if (!o.pcmOut.empty())
+        wav = std::make_unique<PcmWavWriter>(std::filesystem::absolute(o.pcmOut).string());
+    double tNow = 0.0, selectedAt = -1.0, firstAudio = -1.0;
+    uint64_t audioFrames = 0, silentFrames = 0;
+    uint32_t audioRate = 0;
+    dec->Demodulator().FrameDecoder().Audio().pcmTap = [&](const int16_t* p, int n, int ch, uint32_t rate) {
+        if (wav)
+            wav->Frame(p, n, ch, rate);
+        bool silent = true;
+        for (int i = 0; i < n * ch && silent; ++i)
+            silent = p[i] == 0;
+        ++audioFrames;
+        silentFrames += silent;
+        audioRate = rate;
+        if (!silent && firstAudio < 0 && selectedAt >= 0)
+            firstAudio = tNow - selectedAt;
+    };
+    if (o.service >= 0) {
         dec->SelectService(static_cast<uint32_t>(o.service));
+        selectedAt = 0.0;
+    }
     dec->Start();
 
     constexpr uint32_t kPacket = 16384;
@@ -204,6 +315,15 @@ int main(int argc, char** argv)
             const auto due = t0 + std::chrono::microseconds(static_cast<int64_t>(packets * 8192));
             std::this_thread::sleep_until(due);
         }
+        if (o.switchService >= 0 && o.switchAt >= 0 &&
+            static_cast<double>(packets * kPacket) / kRate >= o.switchAt) {
+            dec->SelectService(static_cast<uint32_t>(o.switchService));
+            std::printf("%8.3f select 0x%04lX\n", static_cast<double>(packets * kPacket) / kRate, o.switchService);
+            selectedAt = static_cast<double>(packets * kPacket) / kRate;
+            firstAudio = -1.0;
+            o.switchService = -1;
+        }
+        tNow = static_cast<double>((packets + 1) * kPacket) / kRate;
         const double c0 = ThreadCpuMs();
         UserCallback(dec.get(), buf.data(), kPacket, 1);
         packetMs.push_back(ThreadCpuMs() - c0);
@@ -344,6 +464,29 @@ int main(int argc, char** argv)
                     i, s.PTy, i, s.SubChId, i, sc.startAddr, i, sc.size, i, sc.bitRate, i, sc.option, i, sc.protLevel,
                     i, sc.codeRateIdx);
     }
+    {
+        dec->Lock();
+        CDABFrameDecoder& fd = dec->Demodulator().FrameDecoder();
+        const DABPlusStats st = fd.plusStats;
+        const DABAudioInfo ai = fd.audio;
+        dec->Unlock();
+        std::printf("audio_synced %d\naudio_dac_rate %d\naudio_sbr %d\naudio_mode %d\naudio_ps %d\n",
+                    ai.superframeSynced, ai.dacRate, ai.sbrFlag, ai.aacChannelMode, ai.psFlag);
+        std::printf("audio_aus_last %d\n", ai.nAuDecoded);
+        std::printf("superframes %llu\nsuperframe_syncs %llu\nfire_errors %llu\nrs_corrected %llu\nrs_failed_rows "
+                    "%llu\naus_good %llu\naus_crc_error %llu\naus_skipped %llu\naac_errors %llu\n",
+                    static_cast<unsigned long long>(st.superframes), static_cast<unsigned long long>(st.syncs),
+                    static_cast<unsigned long long>(st.fireErrors),
+                    static_cast<unsigned long long>(st.rsCorrectedBytes),
+                    static_cast<unsigned long long>(st.rsFailedRows), static_cast<unsigned long long>(st.ausGood),
+                    static_cast<unsigned long long>(st.ausCrcError), static_cast<unsigned long long>(st.ausSkipped),
+                    static_cast<unsigned long long>(st.aacErrors));
+        std::printf("audio_frames %llu\nsilent_frames %llu\npcm_rate %u\nfirst_audio_s %.3f\n",
+                    static_cast<unsigned long long>(audioFrames), static_cast<unsigned long long>(silentFrames),
+                    audioRate, firstAudio);
+    }
+    if (wav)
+        wav->Close();
     std::printf("tii_count %d\n", tii.count);
     for (int i = 0; i < tii.count; ++i)
         std::printf("tii_%d_main %d\ntii_%d_sub %d\ntii_%d_pattern %d\ntii_%d_delay %d\ntii_%d_level_db %.2f\n", i,
