@@ -13,25 +13,9 @@
 #include "app/AppSettings.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"
+#include "db/memories/MemoryCommands.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"
-
-namespace {
-
-constexpr int32_t kDabCode = 11;
-
-AppDbStatement Statement(const char* sql, std::vector<DbValue> params)
-{
-    return AppDbStatement{sql, std::move(params)};
-}
-
-// Texts as the table's fields hold them.
-std::string NameText(const char* s)
-{
-    return Utf8Truncate(s != nullptr ? s : "", kMemoryNameSize - 1);
-}
-
-} // namespace
 
 namespace {
 
@@ -75,11 +59,8 @@ int CAppGuiChannelSingle::AddMemory(double freqHz, const char* name, const char*
         return -1;
     }
     AppDbRequest r = WindowRequest(*this, APPDB_OP_INSERT);
-    const int64_t service = IsDabCode() ? int64_t{currentDabService} : 0;
-    r.command = {Statement("INSERT INTO tbl_Memorie (idBanco, idxMemoria, FreqHz, Name, ChDescDab, idModo, "
-                           "IdStazioneDab, longitude, latitude) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?);",
-                           {int64_t{bank}, int64_t{FreqHzFromDouble(freqHz)}, NameText(name), NameText(chDesc),
-                            int64_t{mode}, service, double{longitude}, double{latitude}})};
+    const int32_t service = IsDabCode() ? static_cast<int32_t>(currentDabService) : 0;
+    r.command = MemoryAddCommand(bank, freqHz, name, chDesc, mode, service, longitude, latitude);
     r.insertBank = bank;
     database->SetParams(true, r);
     return -1;
@@ -93,10 +74,7 @@ void CAppGuiChannelSingle::UpdateMemory(int64_t id, double freqHz, const char* n
     if (IsDabCode() && dabService <= 0)
         dabService = static_cast<int32_t>(currentDabService);
     AppDbRequest r = WindowRequest(*this, APPDB_OP_EXECUTE);
-    r.command = {Statement("UPDATE tbl_Memorie SET FreqHz = ?, Name = ?, ChDescDab = ?, idModo = ?, idBanco = ?, "
-                           "IdStazioneDab = ?, longitude = ?, latitude = ? WHERE ID = ?;",
-                           {int64_t{FreqHzFromDouble(freqHz)}, NameText(name), NameText(chDesc), int64_t{mode},
-                            int64_t{bank}, int64_t{dabService}, double{longitude}, double{latitude}, id})};
+    r.command = MemoryUpdateCommand(id, freqHz, name, chDesc, mode, bank, dabService, longitude, latitude);
     database->SetParams(true, r);
 }
 
@@ -105,7 +83,7 @@ void CAppGuiChannelSingle::SetMemoryMode(int64_t id, int32_t mode)
     if (!database || !memories)
         return;
     AppDbRequest r = WindowRequest(*this, APPDB_OP_EXECUTE);
-    r.command = {Statement("UPDATE tbl_Memorie SET idModo = ? WHERE ID = ?;", {int64_t{mode}, id})};
+    r.command = MemoryModeCommand(id, mode);
     database->SetParams(true, r);
 }
 
@@ -114,9 +92,7 @@ void CAppGuiChannelSingle::RenameBank(int32_t bank, const char* text)
     if (!database || !memories)
         return;
     AppDbRequest r = WindowRequest(*this, APPDB_OP_EXECUTE_BANKS);
-    if (bank > 0)
-        r.command = {Statement("UPDATE tbl_DescBanchi SET Desc = ? WHERE idBanco = ?;",
-                               {Utf8Truncate(text != nullptr ? text : "", kBankDescSize - 2), int64_t{bank}})};
+    r.command = BankRenameCommand(bank, text);
     memories->pinnedRow = -1;
     database->SetParams(true, r);
 }
@@ -126,11 +102,7 @@ void CAppGuiChannelSingle::DeleteBank(int32_t bank, int32_t kind)
     if (!database || !memories)
         return;
     AppDbRequest r = WindowRequest(*this, APPDB_OP_EXECUTE_BANKS);
-    if (bank > 0 && kind == 1)
-        r.command = {Statement("DELETE FROM tbl_DescBanchi WHERE idBanco = ?;", {int64_t{bank}}),
-                     Statement("DELETE FROM tbl_Memorie WHERE idBanco = ?;", {int64_t{bank}})};
-    else if (bank > 0 && kind == 2)
-        r.command = {Statement("DELETE FROM tbl_Memorie WHERE idBanco = ?;", {int64_t{bank}})};
+    r.command = BankDeleteCommand(bank, kind);
     database->SetParams(true, r);
 }
 
@@ -139,7 +111,7 @@ void CAppGuiChannelSingle::DeleteMemory(int64_t id)
     if (!database || !memories)
         return;
     AppDbRequest r = WindowRequest(*this, APPDB_OP_EXECUTE);
-    r.command = {Statement("UPDATE tbl_Memorie SET Enabled = 'false', idxMemoria = -1 WHERE ID = ?;", {id})};
+    r.command = MemoryDeleteCommand(id);
     database->SetParams(true, r);
 }
 
