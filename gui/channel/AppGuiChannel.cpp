@@ -14,6 +14,7 @@
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/ZoomTable.h"
+#include "geo/AppGuiGEOplot.h"
 #include "gui/channel/TuningTables.h"
 #include "source/DataSourceOrvane.h"
 
@@ -136,6 +137,7 @@ void CAppGuiChannelSingle::BuildDsp(const wchar_t* deviceId)
     // file missing) throws, and so does the window.
     if (channel == 2 || channel == 3)
         dab = std::make_unique<CJvDspDabDecoder>(channel, record);
+    CreateGeoPlot();
 }
 
 CAppGuiChannelSingle::~CAppGuiChannelSingle()
@@ -206,6 +208,8 @@ void CAppGuiChannelSingle::SaveSettings()
         set.memFilterMode = memories->filter;
         std::copy(memories->bankIds, memories->bankIds + CAppGuiMemories::kButtons, set.bankId);
     }
+    if (geoPlot)
+        geoPlot->SaveOptions(set);
     set.Save(appGuiChannelSettings, Slot());
 }
 

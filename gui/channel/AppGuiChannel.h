@@ -36,6 +36,7 @@
 
 class CAppGuiDatabase;
 class CAppGuiMemories;
+class AppGuiGEOplot;
 class CDspChannel;
 class CJvDspDabDecoder;
 class CKalvexDspChannelSingle;
@@ -260,6 +261,17 @@ public:
 
     // Front-end transfers sent by this window (for the dump).
     int32_t frontEndSends = 0;
+
+    // --- Geo Plotter (AppGuiChannelGeo.cpp) ---
+    void CreateGeoPlot();
+    // The "Show" button's action: toggles the window, or raises the warning
+    // while the world map is not ready.
+    void ShowGeoPlotter();
+    void DrawGeoPlotterSection();
+    void GuiShowGeoPlotter(bool* shown);
+    std::unique_ptr<AppGuiGEOplot> geoPlot;
+    bool geoShown = false, geoWarning = false, geoToFront = false;
+    uint32_t geoLastWsjtxFreq = 0;
 
 protected:
     void BuildDsp(const wchar_t* deviceId);

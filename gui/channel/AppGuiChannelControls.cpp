@@ -586,6 +586,7 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
         DrawChannelSpectrumSection();
     if (Header("Waterfall", set.headerOpen[kHeaderWaterfall]))
         DrawWaterfallSection();
+    DrawGeoPlotterSection();
 
     // 4. into or out of DAB mode.
     if (dabModeMirror != IsDabCode()) {

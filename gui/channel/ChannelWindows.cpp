@@ -16,6 +16,7 @@
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
+#include "gui/channel/ChannelGeoState.h"
 #include "gui/channel/ChannelMeasureDump.h"
 #include "gui/channel/ChannelMemoriesState.h"
 #include "source/DataSourceOrvane.h"
@@ -275,6 +276,7 @@ bool ChannelWindowsCreate(CDataSourceOrvane* source, GuiStatus* status, CKalvexA
     AppStateAddSection("channels", WriteSection);
     AppStateAddSection("channelUsers", WriteUsers);
     ChannelMemoriesStateRegister();
+    ChannelGeoStartup();
     return true;
 }
 
@@ -301,6 +303,7 @@ void ChannelWindowsDelete()
     AppStateRemoveSection("channels");
     AppStateRemoveSection("channelUsers");
     ChannelMemoriesStateRemove();
+    ChannelGeoShutdown();
     for (auto& w : windows)
         w.reset();
 }

@@ -1,0 +1,272 @@
+#include "geo/AppGuiGEOplot.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "app/AppSettings.h"
+#include "geo/AppGuiLoadFiles.h"
+#include "geo/NoaaFileExchange.h"
+#include "gui/channel/ChannelWindowSettings.h"
+
+const int kGeoTimeoutMinutes[kGeoTimeoutCount] = {1, 2, 5, 10, 20, 30, 60};
+const int kGeoTimeStepMinutes[kGeoTimeStepCount] = {5, 15, 30, 60, 180};
+
+void GeoMapMark::Reset()
+{
+    std::memset(name, 0, sizeof(name));
+    std::memset(locator, 0, sizeof(locator));
+    longitude = kGeoNoPosition;
+    latitude = kGeoNoPosition;
+    id = -1;
+    source = 1;
+}
+
+void GeoMapMark::ClearKeepId()
+{
+    std::memset(name, 0, sizeof(name));
+    std::memset(locator, 0, sizeof(locator));
+    longitude = kGeoNoPosition;
+    latitude = kGeoNoPosition;
+}
+
+AppGuiGEOplot::AppGuiGEOplot(uint32_t channel, std::vector<GeoPolygon>* shapes, NoaaFileExchange* exchange,
+                             WsjtxCallerTable* table, WrthList* list)
+{
+    drawer = std::make_unique<CKalvexGeoDrawActive>(table, shapes);
+    polygons = shapes;
+    callerTable = table;
+    wrthList = list;
+    noaaExchange = exchange;
+    wrthShown.clear();
+    markCaller.Reset();
+    markCalled.Reset();
+    lookupBackground = std::make_unique<CAppGuiGEOLookup>();
+    lookupSelection = std::make_unique<CAppGuiGEOLookup>();
+    for (auto& r : lookupResults) {
+        std::memset(&r, 0, sizeof(r));
+        r.longitude = r.latitude = kGeoNoPosition;
+    }
+    channelIndex = channel;
+    AllocBuffers();
+    plotTime = std::make_unique<CAppDateTime>(utcTime != 0, true);
+    nowClock = std::make_unique<CAppDateTime>(utcTime != 0, false);
+    hoveredCallerIndex = -1;
+    hoverActive = 0;
+    lookupBackground->Start();
+    lookupSelection->Start();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    textureId = name;
+    texturePixels.reset(new (std::nothrow) uint8_t[kGeoImageBytesMax]);
+    textureWidth = textureHeight = kGeoImageMax;
+    drawer->Start();
+    redrawRequest = 0;
+}
+
+AppGuiGEOplot::~AppGuiGEOplot()
+{
+    std::printf("~AppGuiGEOplot ch %d\n", static_cast<int>(channelIndex));
+    texturePixels.reset();
+    plotTime.reset();
+    nowClock.reset();
+    lookupSelection.reset();
+    lookupBackground.reset();
+    wrthShown.clear();
+    drawer.reset();
+    if (textureId != 0) {
+        GLuint name = textureId;
+        glDeleteTextures(1, &name);
+        textureId = 0;
+    }
+}
+
+void AppGuiGEOplot::AllocBuffers()
+{
+    tecField.assign(FORECAST_GRID_SIZE, 0.0f);
+    hmf2Field.assign(FORECAST_GRID_SIZE, 0.0f);
+    nmf2Field.assign(FORECAST_GRID_SIZE, 0.0f);
+    std::memset(tecUnits, 0, sizeof(tecUnits));
+    std::memset(hmf2Units, 0, sizeof(hmf2Units));
+    std::memset(nmf2Units, 0, sizeof(nmf2Units));
+    projection = shownField = tableMode = 0;
+    paletteChoice = backgroundLevel = 0;
+    callersChanged = 0;
+    selectedCallerRow = callerScrollRow = selectedWrthRow = wrthScrollRow = -1;
+}
+
+namespace {
+
+double RangeOr(double v, double lo, double hi, double fallback) { return v >= lo && v <= hi ? v : fallback; }
+
+}  // namespace
+
+void AppGuiGEOplot::LoadOptions(const ChannelWindowSettings& s)
+{
+    shownField = s.geoMapQuantity >= 0 && s.geoMapQuantity <= 2 ? s.geoMapQuantity : 0;
+    projection = s.geoProjection == 1 ? 1 : 0;
+    tableMode = s.geoTableTab >= 0 && s.geoTableTab <= 2 ? s.geoTableTab : 0;
+    paletteChoice = s.geoPalette == 1 ? 1 : 0;
+    backgroundLevel = s.geoBackground == 255 ? 255 : 0;
+    viewAllMsg = s.wsjtxViewAllMsg;
+    updateFreq = s.wsjtxUpdateFreq;
+    deleteMsg = s.wsjtxDeleteMsg;
+    clearMsgOnFreq = s.wsjtxClearMsgOnFreq;
+    // -1: the stored time-out is in no list entry: no expiry.
+    deleteTimeoutIndex = s.wsjtxTimeoutIndex >= -1 && s.wsjtxTimeoutIndex < kGeoTimeoutCount ? s.wsjtxTimeoutIndex : 1;
+    timeStepIndex = s.geoBrowseStepIndex >= 0 && s.geoBrowseStepIndex < kGeoTimeStepCount ? s.geoBrowseStepIndex : 0;
+    utcTime = s.geoTimeUtc;
+    if (noaaExchange != nullptr) {
+        noaaExchange->live = s.noaaLive;
+        noaaExchange->keepAllFiles = s.noaaKeepAllFiles;
+    }
+    const double* r = s.geoLevelRange;
+    tecMin = RangeOr(r[0], 0, 100, 0);
+    tecMax = RangeOr(r[1], 0, 100, 100);
+    fof2Min = RangeOr(r[2], 0, 28, 0);
+    fof2Max = RangeOr(r[3], 0, 28, 28);
+    hmf2Min = RangeOr(r[4], 0, 1000, 0);
+    hmf2Max = RangeOr(r[5], 0, 1000, 1000);
+    for (int h = 0; h < 5; ++h)
+        headerOpen[h] = s.geoFormHeaderOpen[h];
+    lookupDocked = s.geoUndockQrz ? 0 : 1;
+    if (plotTime != nullptr)
+        plotTime->bUTC = utcTime != 0;
+    wrthRefilter = 1;
+    redrawRequest = 1;
+}
+
+void AppGuiGEOplot::SaveOptions(ChannelWindowSettings& s) const
+{
+    s.geoMapQuantity = shownField;
+    s.geoProjection = projection;
+    s.geoTableTab = tableMode;
+    s.geoPalette = paletteChoice;
+    s.geoBackground = backgroundLevel;
+    s.wsjtxViewAllMsg = viewAllMsg != 0;
+    s.wsjtxUpdateFreq = updateFreq != 0;
+    s.wsjtxDeleteMsg = deleteMsg != 0;
+    s.wsjtxClearMsgOnFreq = clearMsgOnFreq != 0;
+    s.wsjtxTimeoutIndex = deleteTimeoutIndex;
+    s.geoBrowseStepIndex = timeStepIndex;
+    s.geoTimeUtc = utcTime != 0;
+    if (noaaExchange != nullptr) {
+        s.noaaLive = noaaExchange->live != 0;
+        s.noaaKeepAllFiles = noaaExchange->keepAllFiles != 0;
+    }
+    const double r[6] = {tecMin, tecMax, fof2Min, fof2Max, hmf2Min, hmf2Max};
+    for (int i = 0; i < 6; ++i)
+        s.geoLevelRange[i] = r[i];
+    for (int h = 0; h < 5; ++h)
+        s.geoFormHeaderOpen[h] = headerOpen[h] != 0;
+    s.geoUndockQrz = lookupDocked == 0;
+}
+
+AppDateTime AppGuiGEOplot::NowUtc() const
+{
+    CAppDateTime now(true, false);
+    if (fixedNowUnix != 0)
+        now.SetFromUnixTime(fixedNowUnix, true);
+    return now.dt;
+}
+
+const float* AppGuiGEOplot::ShownGrid() const
+{
+    switch (shownField) {
+    case 1:
+        return nmf2Field.data();
+    case 2:
+        return hmf2Field.data();
+    default:
+        return tecField.data();
+    }
+}
+
+GeoDrawRequest AppGuiGEOplot::MakeDrawRequest(const DmsPosition& home) const
+{
+    GeoDrawRequest r;
+    r.latCenter = viewLatCenter;
+    r.lonCenter = viewLonCenter;
+    r.latSpan = viewLatSpan;
+    r.lonSpan = viewLonSpan;
+    r.lonShift = viewLonShift;
+    r.latShift = viewLatShift;
+    r.homeLon = DmsLongitude(home);
+    r.homeLat = DmsLatitude(home);
+    r.markLon = markCaller.longitude;
+    r.markLat = markCaller.latitude;
+    r.projection = projection;
+    r.table = tableMode;
+    GeoPaletteKeys(paletteChoice, &r.keyColors, &r.keyCount);
+    const double ranges[6] = {tecMin, tecMax, fof2Min, fof2Max, hmf2Min, hmf2Max};
+    GeoFieldRange(shownField, ranges, &r.valueMin, &r.valueMax);
+    r.background = backgroundLevel;
+    r.showCallers = viewAllMsg;
+    r.mark2Lon = markCalled.longitude;
+    r.mark2Lat = markCalled.latitude;
+    return r;
+}
+
+int AppGuiGEOplot::ReadNetCDF(const char* path)
+{
+    lastReadResult = forecast.ReadNetCDF(path, tecField.data(), hmf2Field.data(), nmf2Field.data(), tecUnits,
+                                         hmf2Units, nmf2Units);
+    return lastReadResult;
+}
+
+bool AppGuiGEOplot::EndOfFrame(float plotWidth, float plotHeight, const DmsPosition& home)
+{
+    const float w = std::max(plotWidth, 0.0f), h = std::max(plotHeight, 0.0f);
+    // The image is never larger than 2000 x 2000: compare the size it is
+    // drawn at, so that a larger plot does not post every frame.
+    const float drawnW = static_cast<float>(CKalvexGeoDrawActive::ClampedSide(w));
+    const float drawnH = static_cast<float>(CKalvexGeoDrawActive::ClampedSide(h));
+    const int16_t counter = noaaExchange != nullptr ? noaaExchange->changeCounter : lastNoaaCounter;
+    const bool same = counter == lastNoaaCounter && drawnW == shownSize.x && drawnH == shownSize.y &&
+                      redrawRequest == 0 && callersChanged == 0 && std::memcmp(&home, &lastHome, sizeof(home)) == 0;
+    bool posted = false;
+    if (!same) {
+        if (counter != lastNoaaCounter) {
+            ReadNetCDF(noaaExchange->fileName);
+            lastNoaaCounter = counter;
+        }
+        posted = drawer->Resize(w, h, ShownGrid(), MakeDrawRequest(home), callersChanged != 0);
+        if (posted) {
+            ++postedDrawings;
+            callersChanged = 0;   // carried by the request just posted
+        }
+        lastHome = home;
+        redrawRequest = 0;
+    }
+    float tw = 0, th = 0;
+    if (UpdateTexture(&tw, &th))
+        shownSize = ImVec2(tw, th);
+    return posted;
+}
+
+bool AppGuiGEOplot::UpdateTexture(float* width, float* height)
+{
+    if (drawer->GetState() != EACTIVE_IDLE || texturePixels == nullptr)
+        return false;
+    int w = 0, h = 0;
+    if (!drawer->TakeResult(texturePixels.get(), kGeoImageBytesMax, &w, &h))
+        return false;
+    textureWidth = static_cast<float>(w);
+    textureHeight = static_cast<float>(h);
+    *width = textureWidth;
+    *height = textureHeight;
+    if (textureId != 0) {
+        glBindTexture(GL_TEXTURE_2D, textureId);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texturePixels.get());
+    }
+    ++textureUploads;
+    return true;
+}

@@ -1,0 +1,75 @@
+// Broadcast list of the geo plot: which stations are on air, the filtered
+// and sorted rows the table shows, the passband highlight and the selection
+// of a row.
+#include <algorithm>
+#include <cstring>
+
+#include "app/AppSettings.h"
+#include "app/AppSortCompare.h"
+#include "geo/AppGuiGEOplot.h"
+
+bool AppGuiGEOplot::WrthOnAir(const WrthRecord& r, const AppDateTime& now)
+{
+    if (r.startHour <= r.endHour) {
+        const int t = now.nHour * 3600 + now.nMinute * 60 + now.nSecond;
+        const int s = r.startHour * 3600 + r.startMinute * 60 + r.startSecond;
+        const int e = r.endHour * 3600 + r.endMinute * 60 + r.endSecond;
+        return s <= t && t < e;
+    }
+    // Across midnight: hours and minutes only, the end minute included.
+    const int t = now.nHour * 60 + now.nMinute;
+    return t >= r.startHour * 60 + r.startMinute || t <= r.endHour * 60 + r.endMinute;
+}
+
+void AppGuiGEOplot::FilterWrthTable(double viewLow, double viewHigh, double passLow, double passHigh)
+{
+    wrthPassbandIds.clear();
+    const bool highlight = appGuiSettings.bHighlightMemories;
+    if (wrthRefilter == 0 && !highlight)
+        return;
+    wrthShown.clear();
+    nowClock->dt = NowUtc();
+    const AppDateTime& now = nowClock->dt;
+    const int weekday = std::clamp<int>(now.nWeekday, 0, 6);
+    if (wrthList != nullptr) {
+        for (const WrthRecord& r : wrthList->records) {
+            const bool timeOk = wrthTimeFilter == 0 || (WrthOnAir(r, now) && r.dayFlags[weekday] != 0);
+            const bool freqOk = wrthFreqFilter == 0 || (viewLow <= r.frequency && r.frequency <= viewHigh);
+            if (timeOk && freqOk)
+                wrthShown.push_back(r);
+            if (highlight && passLow <= r.frequency && r.frequency <= passHigh)
+                wrthPassbandIds.push_back(r.id);
+        }
+    }
+    if (wrthSortColumn >= 0 && wrthShown.size() > 1) {
+        ImGuiTableColumnSortSpecs column{};
+        column.ColumnIndex = static_cast<ImS16>(wrthSortColumn);
+        column.ColumnUserID = static_cast<ImGuiID>(wrthSortColumn);
+        column.SortDirection = static_cast<ImGuiSortDirection>(wrthSortDirection);
+        ImGuiTableSortSpecs specs{};
+        specs.Specs = &column;
+        specs.SpecsCount = 1;
+        AppGuiSortSpecs = &specs;
+        std::stable_sort(wrthShown.begin(), wrthShown.end(),
+                         [](const WrthRecord& a, const WrthRecord& b) { return CompareWrthRecords(&a, &b) < 0; });
+        AppGuiSortSpecs = nullptr;
+    }
+    wrthRefilter = 0;
+}
+
+void AppGuiGEOplot::SelectWrthRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(wrthShown.size()))
+        return;
+    const WrthRecord& r = wrthShown[static_cast<std::size_t>(row)];
+    selectedWrthRow = row;
+    selectedWrthId = r.id;
+    wrthTuneRequest = r.frequency * 1000.0f;
+    selectedWrthFreq = r.frequency * 1000.0f;
+    markCaller.ClearKeepId();
+    std::strncpy(markCaller.name, r.program.c_str(), sizeof(markCaller.name) - 1);
+    markCaller.longitude = r.longitude;
+    markCaller.latitude = r.latitude;
+    markCalled.ClearKeepId();
+    redrawRequest = 1;
+}
