@@ -12,6 +12,7 @@
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
+#include "db/memories/AppGuiMemories.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
@@ -59,9 +60,13 @@ void CAppGuiChannelSingle::ShowGeoPlotter()
         geoWarning = true;
         return;
     }
+    if (memories)
+        memories->geoHandedId = -1;   // the memory selection handed to the plotter
     geoShown = !geoShown;
-    if (geoShown && geoPlot != nullptr)
+    if (geoShown) {
+        RenameBank(0, "--");          // reload the banks and rows
         geoLastWsjtxFreq = wsjtxCallerTables[std::clamp<int>(channel, 0, 3)].dialFrequency.load();
+    }
 }
 
 void CAppGuiChannelSingle::DrawGeoPlotterSection()
@@ -191,14 +196,18 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
                 plot.wrthTuneRequest = -1.0f;
                 retune = true;
             }
-        } else {
-            // The memories table belongs to the window's memories object.
+        }
+        if (plot.memoryRequest != 0) {
+            if (memories)
+                memories->FillFromGeoSelection(plot.memoryRequestFreq, plot.memoryRequestName, plot.memoryRequestPos);
+            plot.memoryRequest = 0;
+        }
+        if (plot.tableMode == 2) {
             ImGui::BeginChild("GeoMemChild", tableSize, true);
-            ImGui::TextDisabled("%s", "Memories");
+            if (memories)
+                memories->LoadMemorieAndSelect(ImGui::GetContentRegionAvail(), static_cast<int32_t>(tuned), false);
             ImGui::EndChild();
         }
-        if (plot.memoryRequest != 0)
-            plot.memoryRequest = 0;
         if (retune && f != 0.0 && f != tuned) {
             const double value = f / UnitToHz(displayUnit);
             if (CheckFrequency(value, set.center))
