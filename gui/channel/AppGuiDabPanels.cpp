@@ -1,0 +1,492 @@
+#include "gui/channel/AppGuiDabPanels.h"
+
+#include <implot.h>
+#include <implot_internal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/AppGuiFonts.h"
+#include "app/AppGuiManageFrame.h"
+#include "app/AppGuiStyle.h"
+#include "app/AppLocaleFormat.h"
+#include "app/AppSettings.h"
+#include "app/AppStateDump.h"
+#include "db/memories/AppGuiMemories.h"
+#include "gui/channel/AppGuiChannel.h"
+#include "gui/channel/ChannelDabCopies.h"
+#include "gui/channel/DabPanelModel.h"
+#include "gui/channel/TuningTables.h"
+
+const char* const kDabPageNames[kDabPageCount] = {"List", "FFT", "TII", "CIR", "Stats", "IQ", "M-List"};
+
+namespace {
+
+ImVec4 Col(int idx) { return ImGui::GetStyle().Colors[idx]; }
+
+void Separators(char* decimal, char* group)
+{
+    const AppNumberFormat f = AppGetNumberFormat();
+    *decimal = f.decimalPoint.size() == 1 ? f.decimalPoint[0] : '.';
+    *group = f.thousandsSep.size() == 1 ? f.thousandsSep[0] : (*decimal == ',' ? '.' : ',');
+}
+
+void Item(const CAppGuiChannelSingle& w, const char* what)
+{
+    if (AppStateItemsEnabled())
+        AppStateItem((w.name + "/dab/" + what).c_str());
+}
+
+std::string Local(double v, int decimals)
+{
+    char buf[64];
+    FormatFloatWithLocalSetting(buf, sizeof buf, v, decimals, false);
+    return buf;
+}
+
+// A button drawn entirely in one colour: the state, not an action.
+void StatusButton(const char* label, bool on, float width)
+{
+    const ImVec4 c = Col(on ? AppGuiCol_ValueStatusOn : AppGuiCol_ValueStatusOff);
+    ImGui::PushStyleColor(ImGuiCol_Button, c);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, c);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, c);
+    ImGui::Button(label, ImVec2(width, 0.0f));
+    ImGui::PopStyleColor(3);
+}
+
+void CenteredTitle(const char* title)
+{
+    ImFont* f = AppGuiFonts.fontConsola14;
+    if (f)
+        ImGui::PushFont(f);
+    const float w = ImGui::CalcTextSize(title).x;
+    ImGui::SetCursorPosX(std::max(0.0f, (ImGui::GetWindowWidth() - w) * 0.5f));
+    ImGui::TextUnformatted(title);
+    if (f)
+        ImGui::PopFont();
+}
+
+const ChannelDabServiceRow* CurrentRow(const ChannelDabCopies& c, uint32_t service)
+{
+    for (int k = 0; k < std::clamp(c.serviceCount, 0, DAB_MAX_SERVICES); ++k)
+        if (c.services[k].id == service)
+            return &c.services[k];
+    return nullptr;
+}
+
+void PageColumn(CAppGuiChannelSingle& w, float height)
+{
+    const ImGuiStyle& st = ImGui::GetStyle();
+    if (ImGui::BeginChild("STYLE2child", ImVec2(60.0f, height - 5.0f * st.ItemSpacing.y), false,
+                          ImGuiWindowFlags_NoScrollbar)) {
+        int32_t& page = w.subView.dabPage;
+        auto button = [&](int i) {
+            const bool cur = page == i;
+            if (cur) {
+                ImGui::PushStyleColor(ImGuiCol_Button, Col(AppGuiCol_CustomButton));
+                ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Col(AppGuiCol_CustomButtonHovered));
+                ImGui::PushStyleColor(ImGuiCol_ButtonActive, Col(AppGuiCol_CustomButtonActive));
+            }
+            if (ImGui::Button(kDabPageNames[i], ImVec2(60.0f, 20.0f))) {
+                page = i;
+                if (i == 6)
+                    w.ReloadMemoryList();
+            }
+            Item(w, kDabPageNames[i]);
+            if (cur)
+                ImGui::PopStyleColor(3);
+        };
+        if (ImGui::BeginTable("STYLE", 1)) {
+            for (int i = 0; i < 6; ++i) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                button(i);
+            }
+            ImGui::EndTable();
+        }
+        ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(),
+                                      ImGui::GetWindowHeight() - 6.0f * st.ItemSpacing.y - 20.0f));
+        button(6);
+    }
+    ImGui::EndChild();
+}
+
+void ListPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
+{
+    if (!ImGui::BeginChild("EnsambleChild", ImVec2(400.0f, 0.0f))) {
+        ImGui::EndChild();
+        return;
+    }
+    ImFont* f = AppGuiFonts.fontConsola13;
+    if (f)
+        ImGui::PushFont(f);
+    static int popupRow = -1;
+    const ImGuiTableFlags tf = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersOuter |
+                               ImGuiTableFlags_SizingFixedFit;
+    if (ImGui::BeginTable("tableDABensemble", 6, tf)) {
+        ImGui::TableSetupScrollFreeze(0, 1);
+        ImGui::TableSetupColumn("Id #", ImGuiTableColumnFlags_NoHide | ImGuiTableColumnFlags_WidthFixed, 30.0f);
+        ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthFixed, 120.0f);
+        ImGui::TableSetupColumn("PType", ImGuiTableColumnFlags_WidthFixed, 60.0f);
+        ImGui::TableSetupColumn("CU", ImGuiTableColumnFlags_WidthFixed, 20.0f);
+        ImGui::TableSetupColumn("Rate", ImGuiTableColumnFlags_WidthFixed, 50.0f);
+        ImGui::TableSetupColumn("FEC", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+        ImGui::TableHeadersRow();
+        ImGui::PushStyleColor(ImGuiCol_Header, Col(AppGuiCol_NotifyText));
+        const int n = std::clamp(c.serviceCount, 0, DAB_MAX_SERVICES);
+        for (int k = 0; k < n; ++k) {
+            const ChannelDabServiceRow& row = c.services[k];
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            char id[24];
+            std::snprintf(id, sizeof id, "%X##dabrow%d", row.id & 0xFFFF, k);
+            const bool selected = row.id == w.currentDabService;
+            if (ImGui::Selectable(id, selected, ImGuiSelectableFlags_SpanAllColumns))
+                w.SetDabService(row.id); // ids above 0xFFFF are refused there
+            if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
+                popupRow = k;
+                ImGui::OpenPopup("EntryDABListpopup");
+            }
+            if (AppStateItemsEnabled()) {
+                char name[48];
+                std::snprintf(name, sizeof name, "row%X", row.id & 0xFFFF);
+                Item(w, name);
+            }
+            ImGui::TableNextColumn();
+            char text[300];
+            std::snprintf(text, sizeof text, "%-16s", DabLabelToUtf8(row.label).c_str());
+            ImGui::TextUnformatted(text);
+            ImGui::TableNextColumn();
+            std::snprintf(text, sizeof text, "%-8s", DabProgrammeTypeName(row.programmeType));
+            ImGui::TextUnformatted(text);
+            const bool sub = row.hasSubchannel != 0 && row.subchannel.valid != 0;
+            ImGui::TableNextColumn();
+            if (sub) {
+                std::snprintf(text, sizeof text, "%3d", row.subchannel.size);
+                ImGui::TextUnformatted(text);
+            }
+            ImGui::TableNextColumn();
+            if (sub) {
+                std::snprintf(text, sizeof text, "%3dkbps", row.subchannel.bitRate);
+                ImGui::TextUnformatted(text);
+            }
+            ImGui::TableNextColumn();
+            if (sub) {
+                std::snprintf(text, sizeof text, "Rc=%-4s", DabCodeRateName(row.subchannel.codeRateIdx));
+                ImGui::TextUnformatted(text);
+            }
+        }
+        ImGui::PopStyleColor();
+        if (ImGui::BeginPopup("EntryDABListpopup")) {
+            if (const ChannelDabServiceRow* cur = CurrentRow(c, w.currentDabService))
+                ImGui::TextUnformatted(DabPopupLabel(DabLabelToUtf8(cur->label)).c_str());
+            if (ImGui::MenuItem("Add to Memories") && w.memories)
+                w.memories->ResetMemorySelection();
+            ImGui::EndPopup();
+        }
+        ImGui::EndTable();
+    }
+    if (f)
+        ImGui::PopFont();
+    ImGui::EndChild();
+}
+
+constexpr ImPlotFlags kPlotFlags =
+    ImPlotFlags_NoTitle | ImPlotFlags_NoLegend | ImPlotFlags_NoMenus | ImPlotFlags_NoBoxSelect;
+
+void FftPage(CAppGuiChannelSingle& w, const float* data)
+{
+    if (ImGui::BeginChild("PLOT1child")) {
+        CenteredTitle("Data Symbols FFT");
+        if (ImPlot::BeginPlot("DABDataSpectrum", ImVec2(-1.0f, -1.0f), kPlotFlags)) {
+            const ImPlotAxisFlags af = ImPlotAxisFlags_NoSideSwitch | ImPlotAxisFlags_NoHighlight;
+            ImPlot::SetupAxis(ImAxis_X1, "kHz", af);
+            ImPlot::SetupAxis(ImAxis_Y1, "dBm", af);
+            const double top = w.set.refLevel, bottom = w.set.refLevel - 14.0 * w.set.dbPerDiv;
+            ImPlot::SetupAxisLimits(ImAxis_Y1, bottom, top, ImPlotCond_Always);
+            ImPlot::SetupAxisTicks(ImAxis_Y1, bottom, top, 15);
+            const std::vector<float>& axis = w.subView.axis;
+            const int points = std::min<int>(static_cast<int>(axis.size()), w.subView.pointCount);
+            int first = 0, count = 0;
+            DabSpectrumRange(static_cast<float>(points), &first, &count);
+            count = std::min(count, points - first);
+            if (data != nullptr && count > 0)
+                ImPlot::PlotLine("DABDataSpectrum", axis.data() + first, data + first, count);
+            ImPlot::EndPlot();
+        }
+    }
+    ImGui::EndChild();
+}
+
+void TiiPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
+{
+    (void)w;
+    if (!ImGui::BeginChild("TiiChild", ImVec2(400.0f, 0.0f))) {
+        ImGui::EndChild();
+        return;
+    }
+    const ImGuiTableFlags tf = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersOuter |
+                               ImGuiTableFlags_SizingFixedFit;
+    if (ImGui::BeginTable("tableDABTii", 6, tf)) {
+        ImGui::TableSetupScrollFreeze(0, 1);
+        ImGui::TableSetupColumn("Main", ImGuiTableColumnFlags_NoHide | ImGuiTableColumnFlags_WidthFixed, 30.0f);
+        ImGui::TableSetupColumn("Sub", ImGuiTableColumnFlags_WidthFixed, 30.0f);
+        ImGui::TableSetupColumn("Patt", ImGuiTableColumnFlags_WidthFixed, 30.0f);
+        ImGui::TableSetupColumn("SNR", ImGuiTableColumnFlags_WidthFixed, 60.0f);
+        ImGui::TableSetupColumn("Dly", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+        ImGui::TableSetupColumn("Note", ImGuiTableColumnFlags_WidthFixed, 180.0f);
+        ImGui::TableHeadersRow();
+        for (int k = 0; k < std::clamp(c.tiiCount, 0, DAB_MAX_TII); ++k) {
+            const DabTiiRowText t = DabTiiRow(c.tii[k]);
+            ImGui::PushID(c.tii[k].mainId * 100 + c.tii[k].subId);
+            ImGui::TableNextRow();
+            char main[16];
+            std::snprintf(main, sizeof main, "%3s", t.main);
+            for (const char* s : {static_cast<const char*>(main), static_cast<const char*>(t.sub),
+                                  static_cast<const char*>(t.pattern), static_cast<const char*>(t.snr),
+                                  static_cast<const char*>(t.delay), t.note}) {
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(s);
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    ImGui::EndChild();
+}
+
+void CirPage(CAppGuiChannelSingle& w)
+{
+    if (ImGui::BeginChild("CIRchild")) {
+        CenteredTitle("Channel Impulse Response");
+        if (ImPlot::BeginPlot("CIR", ImVec2(-1.0f, -1.0f), kPlotFlags)) {
+            ImPlot::SetupAxis(ImAxis_X1, "dT/Tc");
+            ImPlot::SetupAxis(ImAxis_Y1, nullptr);
+            ImPlot::SetupAxisLimits(ImAxis_Y1, -40.0, 0.0, ImPlotCond_Always);
+            ImPlot::SetupAxisTicks(ImAxis_Y1, -40.0, 0.0, 9);
+            if (w.cir.size() >= 2048 && w.cirAxis.size() >= 2048)
+                ImPlot::PlotLine("DABimpulse", w.cirAxis.data() + 273, w.cir.data() + 273, 1502);
+            ImPlot::EndPlot();
+        }
+    }
+    ImGui::EndChild();
+}
+
+void StatsPage(CAppGuiChannelSingle& w)
+{
+    if (ImGui::BeginChild("SNRchild")) {
+        CenteredTitle("(S+N)/N Cumulative Distrib");
+        const int n = std::min<int>(static_cast<int>(w.carriers.size()), 1536);
+        const DabSnrStats s = DabComputeSnrStats(w.carriers.data(), n);
+        if (ImPlot::BeginPlot("DABSNR", ImVec2(-1.0f, -1.0f), kPlotFlags)) {
+            char decimal = '.', group = ',';
+            Separators(&decimal, &group);
+            ImPlot::SetupNumberFormat(true, decimal, group);
+            ImPlot::SetupAxis(ImAxis_X1, "dB");
+            ImPlot::SetupAxis(ImAxis_Y1, "CDF");
+            ImPlot::SetupAxisLimits(ImAxis_X1, 0.0, s.xMax, ImPlotCond_Always);
+            ImPlot::SetupAxisLimits(ImAxis_Y1, 0.0, s.n, ImPlotCond_Always);
+            if (s.n > 0) {
+                // The histogram of the values with the first one replaced
+                // by the x range's end (64 bins, cumulative, bar = bin).
+                ImPlot::SetNextFillStyle(ImPlot::GetColormapColor(0), 1.0f);
+                ImPlot::PlotHistogram("CDF", s.values.data(), s.n, 64, 1.0, ImPlotRange(s.lo, s.hi),
+                                      ImPlotHistogramFlags_Cumulative);
+                const ImVec4 tc = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+                const float mx[2] = {s.mean, s.mean}, my[2] = {0.0f, static_cast<float>(s.n)};
+                ImPlot::SetNextLineStyle(tc);
+                ImPlot::PlotLine("MeanX", mx, my, 2);
+                const float hx[2] = {0.0f, s.xMax}, half = static_cast<float>(s.n / 2), hy[2] = {half, half};
+                ImPlot::SetNextLineStyle(tc);
+                ImPlot::PlotLine("MeanY", hx, hy, 2);
+            }
+            ImPlot::EndPlot();
+        }
+    }
+    ImGui::EndChild();
+}
+
+void IqPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
+{
+    (void)w;
+    if (ImGui::BeginChild("IQchild")) {
+        if (ImGui::BeginChild("IQchildPlot", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoScrollbar)) {
+            const float side = std::max(1.0f, ImGui::GetWindowHeight() - ImGui::GetStyle().ItemSpacing.y);
+            const ImPlotFlags pf = ImPlotFlags_NoTitle | ImPlotFlags_NoLegend | ImPlotFlags_NoMenus;
+            if (ImPlot::BeginPlot("DABIQ", ImVec2(side, side), pf)) {
+                char decimal = '.', group = ',';
+                Separators(&decimal, &group);
+                ImPlot::SetupMouseTextNumberFormat(decimal, group);
+                const ImPlotAxisFlags af = ImPlotAxisFlags_NoLabel | ImPlotAxisFlags_NoTickLabels;
+                ImPlot::SetupAxis(ImAxis_X1, nullptr, af);
+                ImPlot::SetupAxis(ImAxis_Y1, nullptr, af);
+                ImPlot::SetupAxisLimits(ImAxis_X1, -2.0, 2.0, ImPlotCond_Always);
+                ImPlot::SetupAxisLimits(ImAxis_Y1, -2.0, 2.0, ImPlotCond_Always);
+                ImPlot::SetNextMarkerStyle(ImPlotMarker_Square, 0.2f);
+                ImPlot::PlotScatter("Data 1", c.i, c.q, std::clamp(c.iqCount, 0, 1536));
+                ImPlotPlot* plot = ImPlot::GetCurrentPlot();
+                ImDrawList* dl = ImPlot::GetPlotDrawList();
+                ImFont* f = AppGuiFonts.fontConsola14;
+                if (f)
+                    ImGui::PushFont(f);
+                const ImU32 col = ImGui::GetColorU32(ImGuiCol_Text);
+                const ImRect& pr = plot->PlotRect;
+                const float th = ImGui::GetTextLineHeight();
+                ImGui::PushClipRect(ImVec2(pr.Min.x - 60.0f, pr.Min.y - 3.0f * th),
+                                    ImVec2(pr.Max.x + 10.0f, pr.Max.y + 3.0f * th), false);
+                const char* title = "Demod IQ Output";
+                const ImVec2 ts = ImGui::CalcTextSize(title);
+                dl->AddText(ImVec2((pr.Min.x + pr.Max.x - ts.x) * 0.5f, pr.Min.y - 1.5f * th), col, title);
+                const ImVec2 is = ImGui::CalcTextSize("(I)");
+                dl->AddText(ImVec2(pr.Max.x - is.x, pr.Max.y + 0.5f * th), col, "(I)");
+                dl->AddText(ImVec2(pr.Min.x, pr.Min.y - th), col, "(Q)");
+                for (int v = -1; v <= 1; ++v) {
+                    char label[8];
+                    std::snprintf(label, sizeof label, "%d", v);
+                    const ImVec2 ls = ImGui::CalcTextSize(label);
+                    const ImVec2 p = ImPlot::PlotToPixels(static_cast<double>(v), static_cast<double>(v));
+                    dl->AddText(ImVec2(p.x - ls.x * 0.5f, pr.Max.y + 0.5f * th), col, label);
+                    dl->AddText(ImVec2(pr.Min.x - 1.5f * ls.x - ls.x, p.y - ls.y * 0.5f), col, label);
+                }
+                ImGui::PopClipRect();
+                if (f)
+                    ImGui::PopFont();
+                ImPlot::EndPlot();
+            }
+        }
+        ImGui::EndChild();
+    }
+    ImGui::EndChild();
+}
+
+void MemoryPage(CAppGuiChannelSingle& w)
+{
+    if (w.memories) {
+        const ImVec2 size(400.0f, ImGui::GetContentRegionAvail().y);
+        w.memories->LoadMemorieAndSelect(size, static_cast<int32_t>(w.TunedHz()), false);
+    }
+}
+
+void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
+{
+    const ImGuiStyle& st = ImGui::GetStyle();
+    if (!ImGui::BeginChild("DABchildInfo", ImVec2(0.0f, height))) {
+        ImGui::EndChild();
+        return;
+    }
+    if (ImGui::BeginChild("DABCHchildInfo", ImVec2(0.0f, 85.0f - st.ItemSpacing.y), true)) {
+        if (AppGuiFonts.fontConsola20)
+            ImGui::PushFont(AppGuiFonts.fontConsola20);
+        ImGui::TextUnformatted(DabLabelToUtf8(c.label).c_str());
+        const ChannelDabServiceRow* cur = CurrentRow(c, w.currentDabService);
+        ImGui::TextUnformatted(cur ? DabLabelToUtf8(cur->label).c_str() : "- - -");
+        if (AppGuiFonts.fontConsola20)
+            ImGui::PopFont();
+        if (AppGuiFonts.fontConsola16)
+            ImGui::PushFont(AppGuiFonts.fontConsola16);
+        const DabChannel& ch = kDabChannelTable[DabNearestChannelIndex(w.TunedHz())];
+        char text[96];
+        std::snprintf(text, sizeof text, "CH:%s ", ch.label);
+        ImGui::TextUnformatted(text);
+        ImGui::SameLine();
+        std::snprintf(text, sizeof text, "(%s kHz)", Local(ch.hz / 1000.0, 3).c_str());
+        ImGui::TextUnformatted(text);
+        if (AppGuiFonts.fontConsola16)
+            ImGui::PopFont();
+    }
+    ImGui::EndChild();
+    if (ImGui::BeginChild("DABAAUDIOchildInfo", ImVec2(0.0f, 0.0f), true)) {
+        StatusButton("Sync", w.dabSync, 50.0f);
+        ImGui::SameLine();
+        StatusButton("FIB", c.fibCount >= 7, 50.0f);
+        const float x0 = ImGui::GetCursorPosX();
+        auto row = [&](const char* label, const std::string& value) {
+            ImGui::TextUnformatted(label);
+            ImGui::SameLine();
+            ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), x0 + 200.0f - ImGui::CalcTextSize(value.c_str()).x));
+            ImGui::TextUnformatted(value.c_str());
+        };
+        char text[64];
+        row("SNR", Local(w.dabSnr, 1) + " dB");
+        std::snprintf(text, sizeof text, "%5.0f Hz", static_cast<double>(w.dabFreqError));
+        row("Freq.Error", text);
+        std::snprintf(text, sizeof text, "%2d/12", c.fibCount);
+        row("FIB ok", text);
+        const bool synced = c.superframeSynced != 0;
+        StatusButton("Audio", synced && c.audioUnits > 0, 0.0f);
+        if (synced && c.audioUnits > 0) {
+            ImGui::SameLine();
+            StatusButton("Stereo", c.channelMode != 0, 0.0f);
+        }
+        if (synced)
+            ImGui::TextUnformatted(DabAudioModeText(c.sbr, c.dacRate, c.channelMode).c_str());
+        else
+            ImGui::TextUnformatted("");
+        // Mute: the window's mute flag, marked as the analog audio group
+        // marks it.
+        const bool autoMuted = appGuiSettings.bChannelsAutoMute && w.Slot() != AppGuiFocusList.requested;
+        const bool effective = w.closed || w.muteButton || autoMuted;
+        if (effective) {
+            ImGui::PushStyleColor(ImGuiCol_Button, Col(AppGuiCol_CustomButton));
+            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Col(AppGuiCol_CustomButtonHovered));
+            ImGui::PushStyleColor(ImGuiCol_ButtonActive, Col(AppGuiCol_CustomButtonActive));
+        }
+        if (ImGui::Button("Mute", ImVec2(50.0f, 0.0f)) && (w.focused || w.muteButton))
+            w.muteButton = !w.muteButton;
+        Item(w, "Mute");
+        if (effective)
+            ImGui::PopStyleColor(3);
+        ImGui::SetNextItemWidth(140.0f);
+        float& vol = w.set.dabVolume;
+        const std::string fmt = "Volume " + Local(vol, 2) + "dBFs";
+        // The value is already written into the label: '%' must not reach
+        // the slider's formatting.
+        std::string safe;
+        for (char ch2 : fmt) {
+            safe += ch2;
+            if (ch2 == '%')
+                safe += '%';
+        }
+        ImGui::SliderFloat("##VolDAB", &vol, -50.0f, 0.0f, safe.c_str(), ImGuiSliderFlags_NoInput);
+        if (ImGui::IsItemHovered() && ImGui::GetIO().MouseWheel != 0.0f)
+            vol = std::clamp(vol + ImGui::GetIO().MouseWheel, -50.0f, 0.0f);
+        Item(w, "Volume");
+    }
+    ImGui::EndChild();
+    ImGui::EndChild();
+}
+
+} // namespace
+
+void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data)
+{
+    const ImGuiStyle& st = ImGui::GetStyle();
+    // One copy for the list page and the information area.
+    const ChannelDabCopies c = *w.dabCopy;
+    const float h = std::max(60.0f, std::min(size.y, ImGui::GetContentRegionAvail().y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 5.0f);
+    if (ImGui::BeginChild("STYLEchild", ImVec2(460.0f + 6.0f * st.ItemSpacing.x, h - st.ItemSpacing.y), true,
+                          ImGuiWindowFlags_NoScrollbar)) {
+        PageColumn(w, h);
+        ImGui::SameLine();
+        ImGui::BeginGroup();
+        switch (w.subView.dabPage) {
+        case 0: ListPage(w, c); break;
+        case 1: FftPage(w, data); break;
+        case 2: TiiPage(w, c); break;
+        case 3: CirPage(w); break;
+        case 4: StatsPage(w); break;
+        case 5: IqPage(w, c); break;
+        case 6: MemoryPage(w); break;
+        default: break;
+        }
+        ImGui::EndGroup();
+    }
+    ImGui::EndChild();
+    ImGui::SameLine();
+    InfoArea(w, c, h - st.ItemSpacing.y);
+    ImGui::PopStyleVar();
+}

@@ -1,0 +1,21 @@
+// The DAB panels of a VHF window in DAB+ mode, drawn below the mode row in
+// place of the analog panel: the page column ("List", "FFT", "TII", "CIR",
+// "Stats", "IQ", "M-List") with the chosen page, and the information area
+// (ensemble, tuned service, channel, receiver status, DAB audio controls).
+// Everything shown comes from the window's DAB copies of this frame; the
+// panels call back into the window only to select a service and to reach
+// the memory table. Labels from the air are converted through the DAB
+// character set and drawn as text, never used as a format.
+#pragma once
+
+#include <imgui.h>
+
+class CAppGuiChannelSingle;
+
+// size: the panel's area; data: the sub-channel data of the frame (the
+// data-symbol spectrum in DAB+ mode).
+void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data);
+
+// The page buttons, in order; page 6 is "M-List".
+constexpr int kDabPageCount = 7;
+extern const char* const kDabPageNames[kDabPageCount];
