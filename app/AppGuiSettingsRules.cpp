@@ -262,3 +262,5 @@ std::string AppRecExampleFileName(const AppDateTime& t, bool utc, const char* la
     name += ".kx4";
     return name;
 }
+
+bool (*AppVhf1DabReading)(double* freqErrorHz) = nullptr;

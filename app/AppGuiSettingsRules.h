@@ -43,6 +43,10 @@ std::optional<double> AppSignalAtFreqFactor(double reference, double measured);
 // "Use DAB+ Mux on VHF1": (F - E) / F with the down-converter frequency F
 // and the DAB frequency error E, both in Hz; nothing for F = 0.
 std::optional<double> AppDabMuxFactor(double ddcFreq, double freqError);
+// The VHF 1 window's DAB reading for "Use DAB+ Mux on VHF1": true while the
+// window demodulates DAB+ and shows DAB synchronisation, with the frequency
+// error it shows (Hz). Installed by the channel windows; null without them.
+extern bool (*AppVhf1DabReading)(double* freqErrorHz);
 // The down-converter whose frequency a channel window shows: slots 0..3 are
 // the down-converters 0..3; the pairs (4 HF 1 & 2, 5 VHF 1 & 2) use their
 // first input, 0 and 2. -1 for any other slot.

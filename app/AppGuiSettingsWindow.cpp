@@ -209,11 +209,18 @@ void GeneralTab(AppGuiSettings* s)
     }
     Help("Allows you to clear the calibration value.");
 
-    // The DAB+ Mux method reads the VHF 1 window's DAB frequency error;
-    // until the DAB panels show it the button stays disabled.
-    const bool channelValues = false;
-    ImGui::BeginDisabled(!channelValues || guiStatus.fCalCleared == 0.0f || guiStatus.vhf1Enable == 0);
-    ImGui::Button("Use DAB+ Mux on VHF1");
+    // The DAB+ Mux method reads the VHF 1 window's DAB frequency error while
+    // that window is in DAB+ and synchronised.
+    double dabError = 0.0;
+    const bool dabReading = AppVhf1DabReading != nullptr && AppVhf1DabReading(&dabError);
+    ImGui::BeginDisabled(!dabReading || guiStatus.fCalCleared == 0.0f || guiStatus.vhf1Enable == 0);
+    if (ImGui::Button("Use DAB+ Mux on VHF1") && dabReading) {
+        if (const auto factor = AppDabMuxFactor(guiStatus.dDDCFreq[2], dabError)) {
+            AppGuiSetFreqCalibration(*factor);
+            guiStatus.fCalCleared = 0.0f;
+        }
+    }
+    NameItem("Use DAB+ Mux on VHF1");
     ImGui::EndDisabled();
     Help("Allows you to start the DAB+ Mux calibration.\nFirst clear the calibration, then wait a few seconds for "
          "the DAB+\nFreq.Error (Hz value) to stabilize and finally start the DAB+ Mux\ncalibration.");

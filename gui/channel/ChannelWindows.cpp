@@ -1,3 +1,4 @@
+#include "gui/channel/ChannelDabHooks.h"
 #include "gui/channel/ChannelWindows.h"
 
 #include <GL/gl.h>
@@ -277,6 +278,7 @@ bool ChannelWindowsCreate(CDataSourceOrvane* source, GuiStatus* status, CKalvexA
     AppStateAddSection("channelUsers", WriteUsers);
     ChannelMemoriesStateRegister();
     ChannelGeoStartup();
+    ChannelDabStartup();
     return true;
 }
 
@@ -304,6 +306,7 @@ void ChannelWindowsDelete()
     AppStateRemoveSection("channelUsers");
     ChannelMemoriesStateRemove();
     ChannelGeoShutdown();
+    ChannelDabShutdown();
     for (auto& w : windows)
         w.reset();
 }
