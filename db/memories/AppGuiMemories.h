@@ -163,6 +163,7 @@ public:
     bool managerDeleteRequest = false;  // "Delete the selected memory?" shown
     bool importerRunning = false;   // our importer runs (Import highlighted)
     bool trevaskFound = false;      // the importer is in the working directory
+    bool managerDbLineShown = false;  // "Memories database not available." drawn
     TrevaskWatch importerWatch;
     bool confirmOpen = false;       // the bank-delete confirmation is shown
     bool sortPending = false;       // the table's sort order changed

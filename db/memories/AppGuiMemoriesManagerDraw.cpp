@@ -19,11 +19,13 @@
 
 namespace {
 
-// A field's label after it, as the form shows them.
-bool Field(const char* label, const char* id, char* buffer, size_t size, float width, ImGuiInputTextFlags flags = 0)
+// A field with its label after it, as the form shows them; the field is
+// recorded as item.
+bool Field(const char* label, const char* id, char* buffer, size_t size, float width, const std::string& item)
 {
     ImGui::SetNextItemWidth(width);
-    const bool changed = ImGui::InputText(id, buffer, size, flags);
+    const bool changed = ImGui::InputText(id, buffer, size);
+    AppStateItem(item.c_str());
     ImGui::SameLine();
     ImGui::TextUnformatted(label);
     return changed;
@@ -57,7 +59,8 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
     }
     const ImVec4 notify = ImGui::ColorConvertU32ToFloat4(AppGuiGetColorU32(AppGuiCol_NotifyText));
     // 2. Database state.
-    if ((nDbErrorFlags & 0xC000) != 0)
+    managerDbLineShown = (nDbErrorFlags & 0xC000) != 0;
+    if (managerDbLineShown)
         ImGui::TextColored(notify, "Memories database not available.");
     // 3. Focus request.
     if (managerFocus) {
@@ -76,13 +79,10 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
         ImGui::TextUnformatted("Edit mode");
 
     // 6. Fields.
-    Field(" Frequency (kHz)", "##memfreq", form.freqText, sizeof form.freqText, 350.0f);
-    AppStateItem((items + "Frequency").c_str());
-    Field(" Name", "##memname", form.name, sizeof form.name, 350.0f);
-    AppStateItem((items + "Name").c_str());
+    Field(" Frequency (kHz)", "##memfreq", form.freqText, sizeof form.freqText, 350.0f, items + "Frequency");
+    Field(" Name", "##memname", form.name, sizeof form.name, 350.0f, items + "Name");
     if (host->DemodCode() == 11) {
-        Field(" Channel", "##memchannel", form.channelText, sizeof form.channelText, 350.0f);
-        AppStateItem((items + "Channel").c_str());
+        Field(" Channel", "##memchannel", form.channelText, sizeof form.channelText, 350.0f, items + "Channel");
     } else {
         const int32_t count = host->ModeCount();
         const char* preview = "-";

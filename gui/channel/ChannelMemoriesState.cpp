@@ -56,6 +56,13 @@ void WriteSection(AppJsonWriter& j)
         j.Int("errors", (w->database ? w->database->Errors() : 0) | m.lastErrors);
         j.Bool("busy", w->database && w->database->Busy());
         j.Bool("managerOpen", m.managerOpen);
+        j.Int("managerWarnings", m.managerWarnings);
+        j.Bool("importerRunning", m.importerRunning);
+        j.Bool("trevaskFound", m.trevaskFound);
+        j.Bool("dbUnavailableShown", m.managerDbLineShown);
+        j.Int("managerSelectedRow", m.managerSelectedRow);
+        j.Text("formFrequency", m.form.freqText, sizeof m.form.freqText);
+        j.Text("formName", m.form.name, sizeof m.form.name);
         j.EndObject();
     }
     j.EndArray();
