@@ -39,8 +39,29 @@ bool AppFileNameLess(const std::string& a, const std::string& b)
 
 void AppSortFileEntries(std::vector<FileBrowserEntry>& entries)
 {
-    std::sort(entries.begin(), entries.end(),
-              [](const FileBrowserEntry& x, const FileBrowserEntry& y) { return AppFileNameLess(x.name, y.name); });
+    // The folded names are made once, so that the comparisons of the sort
+    // are plain byte comparisons (the same order as AppFileNameLess).
+    struct Keyed {
+        std::string folded;
+        FileBrowserEntry* entry;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(entries.size());
+    for (FileBrowserEntry& e : entries) {
+        std::string f = e.name;
+        for (char& c : f)
+            c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+        keys.push_back({std::move(f), &e});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Keyed& x, const Keyed& y) {
+        const int c = x.folded.compare(y.folded);  // char_traits<char> compares as unsigned char
+        return c != 0 ? c < 0 : x.entry->name < y.entry->name;
+    });
+    std::vector<FileBrowserEntry> sorted;
+    sorted.reserve(entries.size());
+    for (Keyed& k : keys)
+        sorted.push_back(std::move(*k.entry));
+    entries = std::move(sorted);
 }
 
 int AppReadFolder(const std::string& path, bool foldersOnly, FolderListing* out)
@@ -69,15 +90,23 @@ int AppReadFolder(const std::string& path, bool foldersOnly, FolderListing* out)
             out->folders.push_back({"..", false});
             continue;
         }
-        full.resize(base);
-        full += name;
-        struct stat st;
-        if (::stat(full.c_str(), &st) != 0)
-            continue;  // a broken link or an entry gone meanwhile
+        // The kind from the directory entry itself when the file system
+        // gives it; links (followed) and unknown kinds are asked for.
+        bool folder = e->d_type == DT_DIR;
+        bool file = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            full.resize(base);
+            full += name;
+            struct stat st;
+            if (::stat(full.c_str(), &st) != 0)
+                continue;  // a broken link or an entry gone meanwhile
+            folder = S_ISDIR(st.st_mode);
+            file = S_ISREG(st.st_mode);
+        }
         const bool hidden = name[0] == '.';
-        if (S_ISDIR(st.st_mode))
+        if (folder)
             out->folders.push_back({name, hidden});
-        else if (S_ISREG(st.st_mode) && !foldersOnly)
+        else if (file && !foldersOnly)
             out->files.push_back({name, hidden});
     }
     AppSortFileEntries(out->folders);

@@ -9,6 +9,7 @@
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
+#include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/Kx4File.h"
 #include "source/RecSchedTime.h"
@@ -20,6 +21,22 @@ namespace {
 bool gDeleteAsk = false;
 bool gDeleteAllAsk = false;
 bool gEditorInit = false;
+
+// Names the item just drawn for the test aids.
+void Item(const char* what)
+{
+    char name[96];
+    std::snprintf(name, sizeof name, "Recordings Scheduler/%s", what);
+    AppStateItem(name);
+}
+
+const char* SpinName(int id)
+{
+    static const char* const names[] = {"",           "Start Day",    "Start Month",      "Start Year",
+                                        "Start Hour", "Start Minute", "Start Second",     "Duration Minutes",
+                                        "Duration Seconds"};
+    return id >= 1 && id <= 8 ? names[id] : "";
+}
 
 // A two-digit field with Down and Up buttons.
 int32_t TwoDigitSpin(int id, int32_t value, const char* after, int32_t minimum, int32_t maximumExcl)
@@ -34,6 +51,7 @@ int32_t TwoDigitSpin(int id, int32_t value, const char* after, int32_t minimum, 
         const int32_t typed = static_cast<int32_t>(std::strtol(text, nullptr, 10));
         v = RecSchedSpinValue(0, typed, minimum, maximumExcl) == typed ? typed : value;
     }
+    Item(SpinName(id));
     if (ImGui::IsItemHovered() && ImGui::GetIO().MouseWheel != 0.0f) {
         const int32_t step = ImGui::GetIO().MouseWheel > 0 ? 1 : -1;
         v = RecSchedSpinValue(v, appGuiSettings.bInvertMouseWheel ? -step : step, minimum, maximumExcl);
@@ -125,7 +143,11 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecor
         for (int c = 0; c < 8; ++c)
             ImGui::TableSetupColumn(heads[c], ImGuiTableColumnFlags_WidthFixed, widths[c]);
         ImGui::TableHeadersRow();
-        for (int32_t i = 0; i < static_cast<int32_t>(s.schedules.size()); ++i) {
+        // Only the rows in view are drawn (all rows are one line high).
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(s.schedules.size()));
+        while (clipper.Step())
+        for (int32_t i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const RecScheduleRecord r = s.schedules[static_cast<std::size_t>(i)];
             ImGui::PushID(i);
             ImGui::TableNextRow();
@@ -158,12 +180,16 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecor
             char id[48];
             std::snprintf(id, sizeof id, "%lld%s", static_cast<long long>(r.ID),
                           conflict && r.tooLong ? " **" : (conflict || r.tooLong) ? " *" : "");
-            anyMarked = anyMarked || conflict || r.tooLong;
             ImGui::EndDisabled();
             if (ImGui::Selectable(id, s.nSelectedID == r.ID, ImGuiSelectableFlags_SpanAllColumns)) {
                 s.nSelectedID = r.ID;
                 s.nSelectedIndex = i;
                 RecSchedEditorLoad(e, r);
+            }
+            {
+                char row[32];
+                std::snprintf(row, sizeof row, "Row %lld", static_cast<long long>(r.ID));
+                Item(row);
             }
             if ((conflict || r.tooLong) && ImGui::IsItemHovered())
                 ImGui::SetTooltip("%s%s%s", r.tooLong ? "Max Recording Time exceeded\n" : "",
@@ -173,6 +199,8 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecor
         ImGui::EndTable();
     }
     ImGui::EndChild();
+    for (const RecScheduleRecord& r : s.schedules)
+        anyMarked = anyMarked || r.conflicts[0] != '\0' || r.tooLong != 0;
     if (anyMarked)
         ImGui::TextUnformatted("(*) Recording conflict found and/or Max Recording Time exceeded. It will not\n    "
                                "prevent the scheduler from working but its behavior may not be as expected.");
@@ -223,9 +251,11 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecor
     ImGui::SameLine();
     if (ImGui::RadioButton("Local", !e.utc))
         e.utc = false;
+    Item("Local");
     ImGui::SameLine();
     if (ImGui::RadioButton("UTC", e.utc))
         e.utc = true;
+    Item("UTC");
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Label:");
     ImGui::SameLine();
@@ -234,6 +264,7 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecor
                          ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_EnterReturnsTrue,
                          AppGuiRecLabelFilter))
         e.label[kRecSchedLabelChars] = '\0';
+    Item("Label");
     Tip("Allowed characters: lowercase and uppercase letters, digits, hyphens '-', underscores '_' and spaces ' '. "
         "Max 22 chars.\nPress ENTER to validate.");
     ImGui::SameLine();
@@ -255,20 +286,24 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecor
         CAppDateTime now(false, false);
         RecSchedEditorReset(e, now.dt);
     }
+    Item("Clear");
     Tip("Sets the current date and time inside the Recordings Editing section and clears the other data.");
     ImGui::SameLine();
     if (ImGui::Button("Add") && valid)
         RecSchedEditorAdd(e, s);
+    Item("Add");
     Tip("Adds a new scheduled recording with the data of the Recordings Editing section.");
     ImGui::SameLine();
     ImGui::BeginDisabled(!selected);
     if (ImGui::Button("Save") && valid)
         RecSchedEditorSave(e, s);
+    Item("Save");
     Tip("Saves Recordings Editing data to the selected scheduled recording.");
     ImGui::SameLine();
     ImGui::BeginDisabled(empty);
     if (ImGui::Button("Delete"))
         gDeleteAsk = true;
+    Item("Delete");
     Tip("Deletes the selected scheduled recording.");
     ImGui::EndDisabled();
     ImGui::EndDisabled();
@@ -276,6 +311,7 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecor
     ImGui::BeginDisabled(empty);
     if (ImGui::Button("Delete All"))
         gDeleteAllAsk = true;
+    Item("Delete All");
     Tip("Deletes all scheduled recordings.");
     ImGui::EndDisabled();
     ImGui::EndDisabled();
@@ -287,19 +323,16 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecor
     }
     if (ImGui::Button("Run"))
         s.ToggleScheduler();
+    Item("Run");
     if (running)
         ImGui::PopStyleColor();
     Tip("Start/Stop the scheduler.");
     ImGui::EndDisabled();
 
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    if ((e.flags & RECSCHED_WIN_INVALID) != 0)
-        ImGui::TextUnformatted("Warning! Parameter not valid.");
-    else if ((e.flags & RECSCHED_WIN_DB_ERROR) != 0)
-        ImGui::TextUnformatted("Warning! Error saving data into Database.");
-    else if ((e.flags & RECSCHED_WIN_LOW_SPACE) != 0)
-        ImGui::Text("Space on drive %s after recordings (%.1fGB) below low disk limit (%.1fGB)!", s.szDiskPath,
-                    static_cast<double>(s.AfterGB()), static_cast<double>(st.nLowDiskLimitGB));
+    const std::string warning = RecSchedWindowWarning(e, s);
+    if (!warning.empty())
+        ImGui::TextUnformatted(warning.c_str());
     ImGui::PopStyleColor();
     ImGui::End();
 

@@ -38,18 +38,38 @@ uint16_t startErrorBit(int code)
     }
 }
 
+// A normalised reading as one number ordered as RecCompare orders readings
+// (year, month, day, hour, minute, second).
+int64_t orderKey(const AppDateTime& t)
+{
+    return ((((static_cast<int64_t>(t.nYear) * 100 + t.nMonth) * 100 + t.nDay) * 100 + t.nHour) * 100 + t.nMinute) *
+               100 +
+           t.nSecond;
+}
+
+// What the overlap test reads of one schedule, taken once per evaluation
+// (the test runs for every pair).
+struct OverlapSpan {
+    bool usable, daily;
+    int64_t start, stop;    // orderKey of the next start and stop
+    int32_t startDay, stopDay;  // seconds of the day of the same
+};
+
+OverlapSpan spanOf(const RecScheduleRecord& r)
+{
+    return {RecScheduleUsable(r), isDaily(r), orderKey(r.nextStart), orderKey(r.nextStop),
+            RecSecondOfDay(r.nextStart), RecSecondOfDay(r.nextStop)};
+}
+
 // j overlaps i: equal starts, or one starts strictly inside the other. For
 // a daily i only the times of day count.
-bool overlaps(const RecScheduleRecord& i, const RecScheduleRecord& j)
+bool overlaps(const OverlapSpan& i, const OverlapSpan& j)
 {
-    if (isDaily(i)) {
-        const int32_t is = RecSecondOfDay(i.nextStart), ie = RecSecondOfDay(i.nextStop);
-        const int32_t js = RecSecondOfDay(j.nextStart), je = RecSecondOfDay(j.nextStop);
+    if (i.daily) {
+        const int32_t is = i.startDay, ie = i.stopDay, js = j.startDay, je = j.stopDay;
         return is == js || (js > is && js < ie) || (is > js && is < je);
     }
-    return RecCompare(i.nextStart, j.nextStart) == 0 ||
-           (RecCompare(j.nextStart, i.nextStart) > 0 && RecCompare(j.nextStart, i.nextStop) < 0) ||
-           (RecCompare(i.nextStart, j.nextStart) > 0 && RecCompare(i.nextStart, j.nextStop) < 0);
+    return i.start == j.start || (j.start > i.start && j.start < i.stop) || (i.start > j.start && i.start < j.stop);
 }
 
 } // namespace
@@ -220,11 +240,14 @@ int32_t CAppRecorderScheduler::FindNextScheduleRec(int64_t excludedID, int64_t s
     _RefreshNow();
     int32_t selected = -1;
     const size_t n = schedules.size();
+    std::vector<OverlapSpan> spans(n);
+    for (size_t i = 0; i < n; ++i)
+        spans[i] = spanOf(schedules[i]);
     for (size_t i = 0; i < n; ++i) {
         RecScheduleRecord& r = schedules[i];
         if (r.ID == selectedID && selected < 0)
             selected = static_cast<int32_t>(i);
-        const bool usable = RecScheduleUsable(r);
+        const bool usable = spans[i].usable;
         const bool upcoming =
             usable && (isDaily(r) || RecCompare(r.nextStart, now) > 0 || RecCompare(r.nextStop, now) > 0);
         if (!r.done) {
@@ -239,7 +262,10 @@ int32_t CAppRecorderScheduler::FindNextScheduleRec(int64_t excludedID, int64_t s
             continue;
         size_t len = std::strlen(r.conflicts);
         for (size_t j = 0; j < n; ++j) {
-            if (j == i || !RecScheduleUsable(schedules[j]) || !overlaps(r, schedules[j]))
+            // " ID" and one digit no longer fit: the text is complete.
+            if (len + 4 > sizeof r.conflicts - 1)
+                break;
+            if (j == i || !spans[j].usable || !overlaps(spans[i], spans[j]))
                 continue;
             char item[32];
             const int w = std::snprintf(item, sizeof item, " ID%" PRId64, schedules[j].ID);
