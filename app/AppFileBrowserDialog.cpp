@@ -53,10 +53,12 @@ int MessageModal(const char* id, float width, const char* text, const char* b1, 
         ImGui::SetCursorPosX((width - total) * 0.5f);
         if (ImGui::Button(b1, ImVec2(bw, 0)))
             pressed = 0;
+        AppStateItem((std::string(id) + "/" + b1).c_str());
         if (b2 != nullptr) {
             ImGui::SameLine();
             if (ImGui::Button(b2, ImVec2(bw, 0)))
                 pressed = 1;
+            AppStateItem((std::string(id) + "/" + b2).c_str());
         }
         if (pressed >= 0)
             ImGui::CloseCurrentPopup();

@@ -5,10 +5,13 @@
 #include <memory>
 
 #include "app/AppFileBrowserDialog.h"
+#include "app/AppGuiPlayer.h"
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/AppGuiPopup.h"
+#include "app/AppGuiRecSchedState.h"
 #include "app/AppGuiRecSchedWindow.h"
 #include "app/AppGuiStyle.h"
+#include "app/AppPlayerModel.h"
 #include "app/AppRecPanelModel.h"
 #include "app/AppRecSchedGlue.h"
 #include "app/AppSettings.h"
@@ -109,8 +112,18 @@ void AppGuiRecPanelInit(CDataSourceOrvane* source)
         const RecPanelState& p = appRecPanel;
         j.BeginObject();
         j.Bool("recording", source->_bRecording);
+        // The state texts the panel shows while a manual recording runs.
+        if (source->_bRecording) {
+            const int64_t kb = source->_pAcqBlock != nullptr ? source->_pAcqBlock->nKBytesWritten.load() : 0;
+            j.String("recordingText", RecPanelRecordingText(kb));
+            j.String("elapsedText", RecPanelElapsedText(p.nRecStartMs > 0 ? SteadyMs() - p.nRecStartMs : 0));
+        } else {
+            j.Null("recordingText");
+            j.Null("elapsedText");
+        }
         j.String("path", p.szRecPath);
         j.Bool("userChosen", p.bUserChosen);
+        j.Int("lastRecordingMs", p.nLastRecMs);
         j.Bool("schedulerRunning", appRecorderScheduler.bRunning);
         j.Bool("warning", p.bWarning);
         j.String("warningText", p.warningText);
@@ -118,6 +131,8 @@ void AppGuiRecPanelInit(CDataSourceOrvane* source)
         j.String("errorText", p.errorText);
         j.EndObject();
     });
+    AppGuiPlayerRegisterState(source);
+    AppGuiRecSchedRegisterState();
 }
 
 void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
@@ -188,6 +203,9 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
         ImGui::PushID("PlayerChk");
         ImGui::BeginDisabled(!p.bPlayerEnabled);
         ImGui::Checkbox("Playback Panel", &bAppGuiPlayerOpen);
+        Item("Playback Panel");
+        if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
+            appPlayer.bFrontRequest = true;
         ImGui::EndDisabled();
         ImGui::PopID();
         ImGui::EndDisabled();
@@ -237,4 +255,6 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
     p.bPlayerEnabled = RecPanelAnyChannel(status);
     if (!p.bPlayerEnabled)
         bAppGuiPlayerOpen = false;
+    if (bAppGuiPlayerOpen)
+        AppGuiShowPlayer(ds);
 }

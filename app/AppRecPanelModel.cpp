@@ -7,6 +7,7 @@
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/AppGuiStatusChange.h"
 #include "app/AppLocaleFormat.h"
+#include "app/AppPlayerModel.h"
 #include "source/Kx4File.h"
 
 RecPanelState appRecPanel;
@@ -161,6 +162,8 @@ bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderSc
         Warn(p, RECSCHED_LOG_LOW_DISK);
     }
     if (!ds._bRecording) {
+        if (p.nRecStartMs != 0)
+            p.nLastRecMs = nowMs - p.nRecStartMs;
         p.nRecStartMs = 0;
         return false;
     }
@@ -170,6 +173,8 @@ bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderSc
     if (!scheduled) {
         // A failed append of the manual recording (the engine polls its own).
         if (ds.RecPoll() < 0) {
+            p.nLastRecMs = nowMs - p.nRecStartMs;
+            p.nRecStartMs = 0;
             p.errorText = std::string(RecSchedStatusText(RECSCHED_ST_WRITE_ERROR)) + "\n\n";
             p.bError = true;
             return true;
@@ -177,6 +182,8 @@ bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderSc
     }
     const int64_t maxMs = static_cast<int64_t>(settings.nMaxRecordingMinutes) * 60000 + 300;
     if (nowMs - p.nRecStartMs > maxMs) {
+        p.nLastRecMs = nowMs - p.nRecStartMs;
+        p.nRecStartMs = 0;
         if (scheduled) {
             const std::string path = sched.szRecFileName;
             sched.StopScheduledRecordingByHand();
@@ -190,6 +197,8 @@ bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderSc
     const int32_t limit = settings.nLowDiskLimitGB;
     if (!scheduled && !sched.bRunning && !p.bUserChosen && limit != 0 && sched.bFreeKnown &&
         sched.fFreeGB < static_cast<float>(limit)) {
+        p.nLastRecMs = nowMs - p.nRecStartMs;
+        p.nRecStartMs = 0;
         ds.StopRecFile();
         Warn(p, RECSCHED_LOG_LOW_DISK);
         return true;
@@ -214,5 +223,6 @@ int RecPanelOpenPlayback(RecPanelState& p, CDataSourceOrvane& ds, const char* pa
         AppGuiChannelSelectable[slot] = *AppGuiChannelEnable(loaded, slot) != 0;
     bAppGuiPlayerOpen = true;
     bForceStatusChange = true;
+    appPlayer.bFrontRequest = true;
     return 0;
 }

@@ -17,6 +17,7 @@ struct RecPanelState {
     char szRecPath[512] = {};       // the file being recorded
     bool bUserChosen = false;       // picked in the file dialog: no low-disk stop
     int64_t nRecStartMs = 0;        // when the manual recording began (panel clock)
+    int64_t nLastRecMs = 0;         // how long the last recording ran, as the panel saw it
     bool bRecDialogOpen = false;    // the save dialog for a new recording
     bool bPlayDialogOpen = false;   // the open dialog for playback
     bool bWarning = false;          // the "Warning!" popup

@@ -1,6 +1,7 @@
 #include "app/AppRecSchedEditor.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "db/AppGuiRecSched.h"
@@ -212,4 +213,20 @@ int RecSchedEditorDeleteAll(RecSchedEditor& e, CAppRecorderScheduler& s)
     s.ReloadSchedules(false);
     Select(s, -1);
     return 0;
+}
+
+std::string RecSchedWindowWarning(const RecSchedEditor& e, const CAppRecorderScheduler& s)
+{
+    if ((e.flags & RECSCHED_WIN_INVALID) != 0)
+        return "Warning! Parameter not valid.";
+    if ((e.flags & RECSCHED_WIN_DB_ERROR) != 0)
+        return "Warning! Error saving data into Database.";
+    if ((e.flags & RECSCHED_WIN_LOW_SPACE) != 0) {
+        char text[700];
+        std::snprintf(text, sizeof text, "Space on drive %s after recordings (%.1fGB) below low disk limit (%.1fGB)!",
+                      s.szDiskPath, static_cast<double>(s.AfterGB()),
+                      static_cast<double>(s.Settings().nLowDiskLimitGB));
+        return text;
+    }
+    return {};
 }

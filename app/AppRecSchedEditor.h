@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/AppDateTime.h"
 #include "source/AppRecorderScheduler.h"
@@ -77,6 +78,11 @@ int RecSchedEditorToggle(RecSchedEditor& e, CAppRecorderScheduler& s, int32_t in
 int RecSchedEditorDelete(RecSchedEditor& e, CAppRecorderScheduler& s);
 //   Delete every schedule (and the ID sequence) and reload.
 int RecSchedEditorDeleteAll(RecSchedEditor& e, CAppRecorderScheduler& s);
+
+// The window's warning line: "Warning! Parameter not valid.", else
+// "Warning! Error saving data into Database.", else the low-space text with
+// the drive, After and the limit; "" when no flag is set.
+std::string RecSchedWindowWarning(const RecSchedEditor& e, const CAppRecorderScheduler& s);
 
 // Apostrophes become spaces (the stored label and note never hold one).
 void RecSchedNoApostrophe(char* text);

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Independent reader of ".kx4" recording headers.
 
-Usage: kx4_reader.py FILE
+Usage: kx4_reader.py FILE [--slice FIRST END OUT]
 Prints one JSON object: the magic, start time, status length, padding,
 payload offset and size, the stored status fields (only those lying wholly
 inside the stored length), the packet size the status implies and the
 number of whole packets in the payload. Exit status 2 for a file that is not
-a recording.
+a recording. With --slice, the payload's packets FIRST (included) to END
+(excluded) are also written, as they stand, into OUT.
 """
 import json
 import os
@@ -61,6 +62,16 @@ def main():
         packet = (s << fields["srchanidx"]) << 14
         out["packet_bytes"] = packet
         out["packets"] = (size - offset) // packet if packet else 0
+    if len(sys.argv) == 6 and sys.argv[2] == "--slice":
+        first, end = int(sys.argv[3]), int(sys.argv[4])
+        packet = out.get("packet_bytes", 0)
+        if packet <= 0 or first < 0 or end < first:
+            print(json.dumps({"error": "slice"}))
+            return 2
+        with open(path, "rb") as f, open(sys.argv[5], "wb") as o:
+            f.seek(offset + first * packet)
+            o.write(f.read((end - first) * packet))
+        out["slice_bytes"] = (end - first) * packet
     print(json.dumps(out))
     return 0
 
