@@ -55,9 +55,22 @@ AppTestRun::AppTestRun(const AppTestHooks& hooks) : m_hooks(hooks)
             std::fprintf(stderr, "Script %s:\n%s", m_hooks.scriptPath.c_str(), errors.c_str());
     }
     AppStateEnableItems(m_script != nullptr || !m_hooks.stateJsonPath.empty());
+    if (m_hooks.frameRate > 0) {
+        m_frameWorkMs.reserve(4096);
+        AppStateAddSection("frameWork", [this](AppJsonWriter& j) {
+            j.BeginObject();
+            j.Int("frameRate", m_hooks.frameRate);
+            j.Floats("ms", m_frameWorkMs.data(), static_cast<int>(m_frameWorkMs.size()));
+            j.EndObject();
+        });
+    }
 }
 
-AppTestRun::~AppTestRun() = default;
+AppTestRun::~AppTestRun()
+{
+    if (m_hooks.frameRate > 0)
+        AppStateRemoveSection("frameWork");
+}
 
 void AppTestRun::Input(int frame, ImGuiIO& io)
 {
@@ -73,6 +86,12 @@ bool AppTestRun::CloseAfter(int frame) const
 
 void AppTestRun::EndOfFrame(int frame)
 {
+    if (m_hooks.frameRate > 0) {
+        // The frame's own work, before the dumps and the pacing sleep.
+        const auto now = std::chrono::steady_clock::now();
+        if (m_workStart.time_since_epoch().count() != 0)
+            m_frameWorkMs.push_back(std::chrono::duration<float, std::milli>(now - m_workStart).count());
+    }
     for (const std::string& path : m_dumps)
         AppStateWriteDump(path, frame, false);
     m_dumps.clear();
@@ -87,6 +106,7 @@ void AppTestRun::EndOfFrame(int frame)
             m_nextFrame = now;
         m_nextFrame += period;
         std::this_thread::sleep_until(m_nextFrame);
+        m_workStart = std::chrono::steady_clock::now();
     }
 }
 

@@ -70,4 +70,8 @@ private:
     std::unique_ptr<AppScript> m_script;
     std::vector<std::string> m_dumps;
     std::chrono::steady_clock::time_point m_nextFrame{};
+    // Paced frames: when the frame's work began (the end of the previous
+    // pacing sleep) and each frame's work in ms, for the "frameWork" dump.
+    std::chrono::steady_clock::time_point m_workStart{};
+    std::vector<float> m_frameWorkMs;
 };

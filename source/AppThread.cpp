@@ -1,5 +1,7 @@
 #include "source/AppThread.h"
 
+#include "platform/ThreadName.h"
+
 CAppThread::~CAppThread() { Stop(); }
 
 int CAppThread::Start(ThreadProc proc)
@@ -43,6 +45,7 @@ void CAppThread::EndThread()
 DWORD CAppThread::Trampoline(void* self)
 {
     CAppThread* t = static_cast<CAppThread*>(self);
+    PlatformSetThreadName("kx4-stream");
     t->_proc(t);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/ThreadName.h"
+
 namespace {
 constexpr DWORD kThreadJoinLimitMs = 2000;
 }
@@ -102,6 +104,7 @@ void CWinActiveObject::StopThread()
 DWORD CWinActiveObject::ThreadProc(void* parameter)
 {
     auto* self = static_cast<CWinActiveObject*>(parameter);
+    PlatformSetThreadName("worker");
     self->InitThread();
     self->Loop();
     // Nothing of the object may be touched after Loop: its owner may be

@@ -225,6 +225,12 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
             TuneFrequency(v, set.center, set.tracking);
     }
     AppStateItem((name + "/digits").c_str());
+    if (hovered && appGuiSettings.bShowTooltips)
+        ImGui::SetTooltip("%s", "Left-Click on top/bottom for every\ndigit to change single value.\nEdit a single digit "
+                                "with keyboard\nwhen it is focused.\n\nIf digits are not focused, set the\nnew "
+                                "channel frequency in kHz using\nthe keyboard.\nCanc key: cancel the last entry.\n"
+                                "Backspace key: delete the last digit.\nEnter key: confirm the new frequency.\n\n"
+                                "Right-Click to edit frequency\nwith the Set Frequency window.\n");
     // 4. step buttons.
     for (int dir = -1; dir <= 1; dir += 2) {
         ImGui::PushButtonRepeat(true);
@@ -256,6 +262,10 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
                 if (CheckFrequency(f, set.center))
                     TuneFrequency(f, set.center, set.tracking);
             }
+            AppStateItem((name + "/C").c_str());
+            if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
+                ImGui::SetTooltip("Copy and paste the %sHF %d frequency.\n", channel >= 2 ? "V" : "",
+                                  (channel & 1) == 0 ? 2 : 1);
             ImGui::SameLine();
         }
     }
@@ -449,6 +459,8 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
         set.autoCenter = ac;
         _columnChanged = true;
     }
+    Tooltip("Moves tuning to the center of the spectrum when changing span.\n\nWhen enabled and changing span, "
+            "the tuning frequency\nis always put back at the center of the spectrum.\n");
     ImGui::EndDisabled();
 
     ImGui::SeparatorText("Graphics");

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -266,6 +268,11 @@ bool ChannelWindowsCreate(CDataSourceOrvane* source, GuiStatus* status, CKalvexA
             w.reset();
         return false;
     }
+    // Test aid: the reference path of the waterfall, the whole image every
+    // frame in place of the rows pushed since the last upload.
+    if (const char* upload = std::getenv("ORVANE_WATERFALL_UPLOAD"); upload != nullptr && std::strcmp(upload, "whole") == 0)
+        for (auto& w : windows)
+            w->view.image.SetWholeUpload(true);
     if (source != nullptr) {
         source->_pUserCB = UserCallback;
         for (int k : kShowOrder)

@@ -1,5 +1,7 @@
 #include "AudioNullBackend.h"
 
+#include "platform/ThreadName.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,6 +40,7 @@ public:
 private:
     void _Run()
     {
+        PlatformSetThreadName("audio-null");
         using clock = std::chrono::steady_clock;
         const double rate = (double)GetRate();
         auto start = clock::now();

@@ -1,5 +1,7 @@
 #include "platform/usb/UsbEmuBoard.h"
 
+#include "platform/ThreadName.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -585,6 +587,7 @@ void CEmuBoard::Deliver(const uint8_t* bytes, uint32_t count)
 
 void CEmuBoard::Engine()
 {
+    PlatformSetThreadName("usb-emulator");
     std::unique_lock lk(_m);
     uint32_t epoch = 0;
     while (!_quit) {
