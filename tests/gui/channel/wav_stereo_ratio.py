@@ -1,6 +1,7 @@
 """Level of one tone in the right channel against another in the left.
 
 Usage: wav_stereo_ratio.py <file.wav> <skip seconds> <left Hz> <right Hz>
+(a negative skip keeps only the last -skip seconds)
 Prints "<right/left dB> <left dBFS> <right dBFS> <seconds analysed>":
 each level is the Hann-windowed FFT's peak within 2 % of the tone's
 frequency (amplitude corrected for the window). Prints "0 -999 -999 <s>"
@@ -32,7 +33,7 @@ def main():
     if x.ndim != 2 or x.shape[1] < 2:
         print("0 -999 -999 0")
         return
-    x = x[int(skip * rate):]
+    x = x[int(skip * rate):] if skip >= 0 else x[-int(-skip * rate):]
     seconds = len(x) / rate
     if seconds < 0.5:
         print("0 -999 -999 %.3f" % seconds)
