@@ -1,7 +1,9 @@
-// DAB decoder front end on a long generated recording: 60 s of DAB mode I
-// (dabgen.py: four services, TII, 15 dB SNR, int32 I/Q at 2.000 MS/s) fed in
-// 16384-sample packets (8.192 ms) through UserCallback -> ProcessInputData,
-// no service selected, as the data source does on the sample thread.
+// DAB decoder on a long generated recording: 60 s of DAB mode I (dabgen.py:
+// four services, the first a 64 kbit/s DAB+ service of AAC fixtures, TII,
+// 15 dB SNR, int32 I/Q at 2.000 MS/s) fed in 16384-sample packets (8.192 ms)
+// through UserCallback -> ProcessInputData, as the data source does on the
+// sample thread, with that service selected and playing (audio on the null
+// device unless ORVANE_AUDIO says otherwise; --no-service for none).
 //
 // Reports
 //  - CPU-seconds per signal-second of the whole call (thread CPU time);
@@ -16,7 +18,7 @@
 //  - welle-cli's CPU time (user + system) on the same signal at 2.048 MS/s,
 //    where it is installed (it reads the file in real time: 60 s).
 //
-//   bench_dab [--seconds S] [--iq32 FILE --cf32 FILE] [--no-welle] [--keep]
+//   bench_dab [--seconds S] [--iq32 FILE --cf32 FILE] [--no-welle] [--no-service] [--keep]
 // Without files the signal is generated into a scratch folder first.
 #include <sys/resource.h>
 #include <time.h>
@@ -113,7 +115,7 @@ int main(int argc, char** argv)
 {
     double seconds = 60.0;
     std::string iq32, cf32;
-    bool welle = true, keep = false;
+    bool welle = true, keep = false, service = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc)
@@ -126,8 +128,10 @@ int main(int argc, char** argv)
             welle = false;
         else if (a == "--keep")
             keep = true;
+        else if (a == "--no-service")
+            service = false;
         else {
-            std::fprintf(stderr, "usage: bench_dab [--seconds S] [--iq32 FILE --cf32 FILE] [--no-welle] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_dab [--seconds S] [--iq32 FILE --cf32 FILE] [--no-welle] [--no-service] [--keep]\n");
             return 2;
         }
     }
@@ -142,7 +146,7 @@ int main(int argc, char** argv)
         char secs[32];
         std::snprintf(secs, sizeof secs, "%.3f", seconds);
         const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR +
-                                "/tests/dab/dabgen.py --seconds " + secs + " --snr 15 --tii 39:5 --seed 9" +
+                                "/tests/dab/dabgen.py --seconds " + secs + " --snr 15 --tii 39:5 --seed 9 --dabplus 1:mono48" +
                                 " --i32 " + iq32 +
                                 (welle ? " --f32 " + cf32 : std::string()) + " --json " +
                                 (scratch / "dab.json").string();
@@ -166,15 +170,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    setenv("ORVANE_AUDIO", "null", 0);
     // Pass 1: the whole decoder.
     std::vector<double> total(packets), totalCpu(packets);
     std::vector<uint8_t> frameDone(packets);
     double cpu1 = 0;
     bool synced = false;
     uint64_t fibOk = 0, fibAll = 0;
+    DABPlusStats plus;
     {
         CJvDspDabDecoder dec(2, nullptr);
         dec.Demodulator().FrameDecoder().verbose = false;
+        if (service)
+            dec.SelectService(0x5A01);
         dec.Start();
         std::vector<int32_t> buf(2 * kPacket);
         uint64_t frames = 0;
@@ -193,6 +201,7 @@ int main(int argc, char** argv)
         synced = dec.IsSynced();
         fibOk = dec.Demodulator().FrameDecoder().fibGood;
         fibAll = dec.Demodulator().FrameDecoder().fibTotal;
+        plus = dec.Demodulator().FrameDecoder().plusStats;
     }
 
     // Pass 2: conversion and resampler alone on the same packets.
@@ -253,6 +262,10 @@ int main(int argc, char** argv)
 
     std::printf("signal %.1f s, %zu packets of 8.192 ms, synced at end %d, FIBs %llu of %llu good\n", signalSeconds,
                 packets, synced ? 1 : 0, (unsigned long long)fibOk, (unsigned long long)fibAll);
+    if (service)
+        std::printf("service 0x5A01: superframes %llu, AUs good %llu, CRC errors %llu, frames to the audio output "
+                    "%llu\n", (unsigned long long)plus.superframes, (unsigned long long)plus.ausGood,
+                    (unsigned long long)plus.ausCrcError, (unsigned long long)plus.framesPlayed);
     std::printf("CPU-seconds per signal-second (whole call): %.4f\n", cpu1 / signalSeconds);
     // Wall-clock time includes the time the thread was not running (a busy
     // machine); thread CPU time does not.

@@ -13,6 +13,7 @@
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexDspSubChannel.h"
 #include "dsp/kalvexdsp/ZoomTable.h"
+#include "gui/channel/ChannelDabAudio.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/TuningTables.h"
 
@@ -122,6 +123,7 @@ void CAppGuiChannelSingle::ReadDabData()
     else if (dabGraph == 3)
         std::copy(tiiSpectrum.begin(), tiiSpectrum.end(), spectrum.begin());
     CopyDabState();
+    ApplyDabAudioSettings(*this);
 }
 
 void CAppGuiChannelSingle::SetDabService(uint32_t id)

@@ -19,9 +19,12 @@
 #include "../ImGuiHeadless.h"
 #include "app/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
+#include "app/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiDabPanels.h"
+#include "gui/channel/ChannelDabAudio.h"
+#include "dab/JvDspDabDecoder.h"
 #include "gui/channel/ChannelDabCopies.h"
 #include "gui/channel/DabPanelModel.h"
 #include "gui/channel/TuningTables.h"
@@ -233,6 +236,34 @@ TEST_F(DabPanelsDrawn, RowClickSelectsTheServiceAndWideIdsSelectNothing)
     EXPECT_EQ(w.subView.dabPage, 0);
     AppStateEnableItems(false);
     ImPlot::DestroyContext();
+}
+
+TEST_F(DabPanelsDrawn, MuteAndVolumeReachTheDecoderWhenTheyChange)
+{
+    TestSource src(3);
+    AppDemodRecord rec = MakeRecord(2000000, 11, 0);
+    CAppGuiChannelSingle w(2, &rec, &src.status, true, "VHF 1", nullptr, false);
+    ASSERT_NE(w.DabDecoder(), nullptr);
+    CDABXAudio2& out = w.DabDecoder()->Demodulator().FrameDecoder().Audio();
+    appGuiSettings.bChannelsAutoMute = false;
+    w.set.dabVolume = -20.0f;
+    w.muteButton = false;
+    ApplyDabAudioSettings(w);
+    EXPECT_NEAR(out.Volume(), 0.1f, 1e-6);
+    EXPECT_FALSE(out.Mute());
+    w.muteButton = true;
+    ApplyDabAudioSettings(w);
+    EXPECT_TRUE(out.Mute());
+    EXPECT_NEAR(out.Volume(), 0.1f, 1e-6); // kept for the unmute
+    w.muteButton = false;
+    w.set.dabVolume = 5.0f; // above 0 dB: applied as 0 dB
+    ApplyDabAudioSettings(w);
+    EXPECT_FALSE(out.Mute());
+    EXPECT_FLOAT_EQ(out.Volume(), 1.0f);
+    // A closed window is muted.
+    w.closed = true;
+    ApplyDabAudioSettings(w);
+    EXPECT_TRUE(out.Mute());
 }
 
 } // namespace
