@@ -46,7 +46,8 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
            << "373 click @\"Settings/Clear\"\n"
            << "376 dump " << Path("cleared.json").string() << "\n"
            << "377 click @\"Settings/Use DAB+ Mux on VHF1\"\n"
-           << "380 dump " << Path("after.json").string() << "\n";
+           << "380 dump " << Path("after.json").string() << "\n"
+           << "383 click @\"General Settings/Settings\"\n"; // closed again for the screenshot
     const gui_test::RunResult r = Run(480, script.str(),
                                       {{"ORVANE_USB_EMU_DATA", "iqfile:" + iq},
                                        {"ORVANE_FRAME_RATE", "60"},
