@@ -210,6 +210,11 @@ int32_t DabReadoutOffset(double pointerKHz, double shownMinKHz, double shownMaxK
     return static_cast<int32_t>(d);
 }
 
+bool BiasNoteShown(const uint8_t biasOn[4], int32_t channel, bool showSetting)
+{
+    return showSetting && biasOn != nullptr && biasOn[channel & 3] != 0;
+}
+
 std::string ReadoutText(double x, double shownLevel, int32_t levelUnit, bool dab, int32_t d)
 {
     char text[128];

@@ -109,6 +109,10 @@ public:
 // of the shown span (pointer and span ends in kHz), truncated to an int.
 int32_t DabReadoutOffset(double pointerKHz, double shownMinKHz, double shownMaxKHz);
 
+// The "Bias On" note is shown while the antenna bias of the window's
+// down-converter (biasOn[channel & 3]) is on and the user wants the note.
+bool BiasNoteShown(const uint8_t biasOn[4], int32_t channel, bool showSetting);
+
 // The point of an axis nearest to c (same unit): the first of equal
 // distances; 0 when every point lies 2000000 units or more away.
 int32_t NearestAxisPoint(const double* axis, int32_t n, double c);

@@ -86,8 +86,7 @@ void CAppGuiSpectrumView::DrawCursorReadout(const float* values)
     }
 
     // 2. "Bias On" at the top right of the shown range.
-    const int ddc = w.channel & 3;
-    biasShown = w.status != nullptr && w.status->biasOn[ddc] != 0 && appGuiSettings.bShowBiasOn;
+    biasShown = w.status != nullptr && BiasNoteShown(w.status->biasOn, w.channel, appGuiSettings.bShowBiasOn);
     if (biasShown) {
         const char* text = "Bias On";
         const float tw = static_cast<float>(static_cast<int>(ImGui::CalcTextSize(text).x + 0.99999f));

@@ -276,4 +276,14 @@ TEST_F(Markers, DabOffsetFromTheMiddleOfTheShownSpan)
     EXPECT_EQ(DabReadoutOffset(std::nan(""), 0.0, 1.0), 0);
 }
 
+TEST_F(Markers, BiasNoteFollowsTheWindowsDownConverterAndTheSetting)
+{
+    const uint8_t bias[4] = {0, 0, 1, 0};
+    EXPECT_TRUE(BiasNoteShown(bias, 2, true)) << "VHF 1 (and the VHF pair, channel 2)";
+    EXPECT_FALSE(BiasNoteShown(bias, 2, false)) << "the user switched the note off";
+    EXPECT_FALSE(BiasNoteShown(bias, 3, true));
+    EXPECT_FALSE(BiasNoteShown(bias, 0, true));
+    EXPECT_FALSE(BiasNoteShown(nullptr, 2, true));
+}
+
 }  // namespace
