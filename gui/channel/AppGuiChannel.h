@@ -129,6 +129,8 @@ public:
     // (AppGuiChannelDabIntake.cpp) ensemble, services, audio state, TII and
     // carriers; the DAB channel nearest to the tuned frequency.
     void CopyDabState();
+    // DAB mute and volume pushed to the decoder when they changed.
+    void ApplyDabAudio();
     int NearestDabChannelIndex() const;
     // RDS station data and constellation of the frame (AppGuiChannelRds.cpp).
     void ReadRdsData();

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/AppGuiManageFrame.h"
+#include "app/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/TuningTables.h"
@@ -96,4 +98,24 @@ void CAppGuiChannelSingle::CopyDabState()
     if (c.tiiCount >= 2)
         std::stable_sort(c.tii, c.tii + c.tiiCount,
                          [](const DABTiiEntry& x, const DABTiiEntry& y) { return x.delay < y.delay; });
+}
+
+void CAppGuiChannelSingle::ApplyDabAudio()
+{
+    if (!dab)
+        return;
+    // Mute: a closed window, the mute button, or auto-mute away from the
+    // focus; pushed on change (the decoder prints it).
+    const bool mute = closed || muteButton || (appGuiSettings.bChannelsAutoMute && Slot() != AppGuiFocusList.requested);
+    if (lastDabMute != static_cast<int32_t>(mute)) {
+        dab->SetMute(mute);
+        lastDabMute = mute;
+    }
+    // Volume in dB, at most 0 dB (the decoder limits it and refuses a
+    // non-finite level).
+    const float volume = set.dabVolume;
+    if (volume != lastDabVolume) {
+        dab->SetVolume(std::min(volume, 0.0f));
+        lastDabVolume = volume;
+    }
 }

@@ -9,6 +9,7 @@
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
+#include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "source/DataSourceOrvane.h"
 
@@ -73,8 +74,16 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
     // 1. sample rate; 2. focus.
     CheckSampleRate(st);
     ManageFocus(ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows), !closed);
-    if (closed)
+    if (closed) {
+        // A window closed this frame falls silent at once.
+        if (dabMode)
+            ApplyDabAudio();
+        else if (lastMute != 1) {
+            dsp->SetSubChannelMute(0, true);
+            lastMute = 1;
+        }
         return;
+    }
     // 3. buffers.
     const int32_t n = record->nBlockLen > 0 ? record->nBlockLen : 2048;
     if (spectrumN != n || static_cast<int32_t>(spectrum.size()) != 2 * n) {

@@ -122,6 +122,7 @@ void CAppGuiChannelSingle::ReadDabData()
         std::copy(carriers.begin(), carriers.end(), spectrum.begin());
     else if (dabGraph == 3)
         std::copy(tiiSpectrum.begin(), tiiSpectrum.end(), spectrum.begin());
+    ApplyDabAudio();
     CopyDabState();
     ApplyDabAudioSettings(*this);
 }

@@ -128,6 +128,8 @@ void WriteDab(AppJsonWriter& j, const CAppGuiChannelSingle& w)
     }
     j.EndArray();
     j.Int("iqCount", c.iqCount);
+    j.Int("appliedMute", w.lastDabMute);
+    j.Double("appliedVolumeDb", std::min(w.lastDabVolume, 0.0f));
     j.EndObject();
 }
 

@@ -252,6 +252,7 @@ TEST_F(ChannelProgram, DabWindowCopiesTheEnsembleAndSelectsTheRememberedService)
     m_demod.records[2].nSampleRate = 2000000;
     m_demod.records[2].nDemodCode = 11;
     m_block.dabService[0][16] = 0x5A03;
+    m_block.dabVolume[2] = 5.0f;  // applied as 0 dB
     WriteFiles({"VHF 1"});
     const gui_test::RunResult r =
         Run(F(480), "", {{"ORVANE_USB_EMU_DATA", "iqfile:" + iq}, {"ORVANE_FRAME_RATE", "60"}}, {}, 400);
@@ -275,6 +276,9 @@ TEST_F(ChannelProgram, DabWindowCopiesTheEnsembleAndSelectsTheRememberedService)
         EXPECT_EQ(services[k]["bitRate"].Num(), rates[k]) << k;
     }
     EXPECT_EQ(dab["iqCount"].Num(), 1536.0);
+    // The open, focused window plays: not muted, +5 dB applied as 0 dB.
+    EXPECT_EQ(dab["appliedMute"].Num(), 0.0);
+    EXPECT_EQ(dab["appliedVolumeDb"].Num(), 0.0);
 }
 
 }  // namespace
