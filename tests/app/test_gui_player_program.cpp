@@ -43,6 +43,7 @@ TEST_F(ShellProgram, PlayerTransportSeeksAndExport)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
     ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("out-of-range"), std::string::npos) << r.err;
 
     const json_read::Value started = Dump(24)["player"];
     ASSERT_FALSE(started.IsNull());

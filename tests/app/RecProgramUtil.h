@@ -1,0 +1,110 @@
+// Helpers of the program tests of recordings: the independent readers of
+// ".kx4" files (header reader, tagged-stream continuity), a checksum, and a
+// fixture that starts the program with HF 1 alone at 250 kS/s (16384-byte
+// packets every 8.192 ms) and the recording settings a test gives.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ShellProgram.h"
+
+#include "app/AppChannelSettings.h"
+#include "app/AppSettings.h"
+#include "app/AppStatusFile.h"
+
+namespace rec_program {
+
+namespace fs = std::filesystem;
+
+constexpr double kPacketSeconds = 0.008192;
+constexpr double kPacketBytes = 16384.0;
+
+inline std::string RunText(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+// The reader's JSON for a file, parsed.
+inline json_read::Value Reader(const fs::path& file)
+{
+    json_read::Value v;
+    const std::string text = RunText(std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR +
+                                     "/tests/source/kx4_reader.py '" + file.string() + "'");
+    EXPECT_TRUE(json_read::Parse(text, &v)) << text;
+    return v;
+}
+
+inline json_read::Value TagCheck(const fs::path& file)
+{
+    json_read::Value v;
+    const std::string text = RunText(std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR +
+                                     "/kx4_tag_check.py '" + file.string() + "'");
+    EXPECT_TRUE(json_read::Parse(text, &v)) << text;
+    return v;
+}
+
+inline uint32_t Crc(const std::vector<uint8_t>& bytes)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint8_t b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+class RecChecks : public shell_test::ShellProgram {
+protected:
+    // HF 1 alone at 250 kS/s; the recording settings as given.
+    void Prepare(AppGuiSettings settings)
+    {
+        // The built-in window position (-1) is one the options check
+        // replaces; a valid one keeps the start-up free of that message.
+        settings.nWindowX = settings.nWindowY = 10;
+        GuiStatus status = GuiStatusDefaults();
+        status.hf1Enable = 1;
+        status.hf2Enable = status.hf12Enable = status.vhf1Enable = status.vhf2Enable = status.vhf12Enable = 0;
+        status.srchanidx = 0;
+        AppGuiChannelSettings block = AppGuiChannelSettingsDefaults();
+        ASSERT_TRUE(AppGuiSaveStatusFile(m_dir.path(), status, &block));
+        ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir.path(), settings));
+    }
+    static AppGuiSettings Automatic(const char* label)
+    {
+        AppGuiSettings s = AppGuiSettingsDefaults();
+        s.bPanelRecPlayOpen = true;
+        s.bRecChooseFile = false;
+        s.bRecFileTimeUtc = true;
+        s.nLowDiskLimitGB = 0;  // the disk of the machine running the tests does not matter
+        std::snprintf(s.szRecFileLabel, sizeof s.szRecFileLabel, "%s", label);
+        return s;
+    }
+    std::map<std::string, std::string> Env(int frameRate) const
+    {
+        return {{"ORVANE_USB_EMU_DATA", "tagged"}, {"ORVANE_FRAME_RATE", std::to_string(frameRate)}};
+    }
+    // The recordings in a folder.
+    static std::vector<fs::path> Recordings(const fs::path& folder)
+    {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            if (e.path().extension() == ".kx4")
+                out.push_back(e.path());
+        return out;
+    }
+};
+
+}  // namespace rec_program

@@ -1,0 +1,38 @@
+"""Continuity check of a ".kx4" recording made from the emulated board's
+tagged stream: every sample word carries its DDC number (bits 29-30), I or Q
+(bit 28) and a sample counter (bits 0-27, wrapping) since the stream
+started. Reads the header on its own (magic, status length, padding), then
+counts, per DDC, the I words whose counter is not the previous one + 1.
+
+Usage: kx4_tag_check.py FILE
+Output: one JSON object {"payload_bytes", "ddcs", "samples", "gaps"}.
+"""
+import json
+import struct
+import sys
+
+import numpy as np
+
+
+def main():
+    with open(sys.argv[1], "rb") as f:
+        data = f.read()
+    magic = data[:8]
+    length = struct.unpack_from("<i", data, 16)[0]
+    offset = 20 + length + (18 if magic == b"KX4REC01" else 0)
+    words = np.frombuffer(data[offset:len(data) - (len(data) - offset) % 4], dtype="<u4")
+    ddc = (words >> 29) & 3
+    q = (words >> 28) & 1
+    counter = words & 0x0FFFFFFF
+    out = {"payload_bytes": len(data) - offset, "ddcs": [], "samples": 0, "gaps": 0}
+    for d in range(4):
+        c = counter[(ddc == d) & (q == 0)].astype(np.int64)
+        if c.size == 0:
+            continue
+        out["ddcs"].append(d)
+        out["samples"] += int(c.size)
+        out["gaps"] += int(np.count_nonzero((np.diff(c) % (1 << 28)) != 1))
+    print(json.dumps(out))
+
+
+main()
