@@ -83,6 +83,8 @@ struct AppDbResultInfo {
     int16_t errors = 0;              // AppDbWorkerErrors
     int64_t lastInsertId = 0;        // row id of this result's insert, 0 when none
     uint64_t listSeq = 0;            // sequence number of the request whose list was run
+    double runMs = 0.0;              // time the worker spent on this result
+    double runCpuMs = 0.0;           // processor time of the worker's thread for it
 };
 
 // Copies text into a fixed field of `size` bytes, cut at a UTF-8 character

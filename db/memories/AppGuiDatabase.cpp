@@ -1,15 +1,25 @@
 #include "db/memories/AppGuiDatabase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <time.h>
 
 #include <sqlite3.h>
 
 #include "db/DbBind.h"
 
 namespace {
+
+// Processor time of the calling thread, ms.
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
 
 // Number of enabled memories of a bank, or -1 when the query fails.
 int64_t EnabledInBank(sqlite3* db, int32_t bank)
@@ -177,6 +187,8 @@ void CAppGuiDatabase::OnIdle()
 
 void CAppGuiDatabase::OnRunning()
 {
+    const auto started = std::chrono::steady_clock::now();
+    const double cpuStarted = ThreadCpuMs();
     _workErrors = 0;
     int64_t lastInsertId = 0;
     int32_t bankCount = 0;
@@ -248,6 +260,8 @@ void CAppGuiDatabase::OnRunning()
         _result.errors = static_cast<int16_t>(_errors | (_workErrors & APPDB_ERR_BANK_FULL));
         _result.lastInsertId = lastInsertId;
         _result.listSeq = _work.listSeq;
+        _result.runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        _result.runCpuMs = ThreadCpuMs() - cpuStarted;
         _resultReady = true;
     }
     // The swapped-in buffer holds the previous result: remember how far it
