@@ -13,7 +13,6 @@
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexDspSubChannel.h"
 #include "dsp/kalvexdsp/ZoomTable.h"
-#include "gui/channel/ChannelDabAudio.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/TuningTables.h"
 
@@ -124,7 +123,6 @@ void CAppGuiChannelSingle::ReadDabData()
         std::copy(tiiSpectrum.begin(), tiiSpectrum.end(), spectrum.begin());
     ApplyDabAudio();
     CopyDabState();
-    ApplyDabAudioSettings(*this);
 }
 
 void CAppGuiChannelSingle::SetDabService(uint32_t id)

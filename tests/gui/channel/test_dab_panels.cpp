@@ -23,7 +23,6 @@
 #include "app/AppStateDump.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiDabPanels.h"
-#include "gui/channel/ChannelDabAudio.h"
 #include "dab/JvDspDabDecoder.h"
 #include "gui/channel/ChannelDabCopies.h"
 #include "gui/channel/DabPanelModel.h"
@@ -248,21 +247,21 @@ TEST_F(DabPanelsDrawn, MuteAndVolumeReachTheDecoderWhenTheyChange)
     appGuiSettings.bChannelsAutoMute = false;
     w.set.dabVolume = -20.0f;
     w.muteButton = false;
-    ApplyDabAudioSettings(w);
+    w.ApplyDabAudio();
     EXPECT_NEAR(out.Volume(), 0.1f, 1e-6);
     EXPECT_FALSE(out.Mute());
     w.muteButton = true;
-    ApplyDabAudioSettings(w);
+    w.ApplyDabAudio();
     EXPECT_TRUE(out.Mute());
     EXPECT_NEAR(out.Volume(), 0.1f, 1e-6); // kept for the unmute
     w.muteButton = false;
     w.set.dabVolume = 5.0f; // above 0 dB: applied as 0 dB
-    ApplyDabAudioSettings(w);
+    w.ApplyDabAudio();
     EXPECT_FALSE(out.Mute());
     EXPECT_FLOAT_EQ(out.Volume(), 1.0f);
     // A closed window is muted.
     w.closed = true;
-    ApplyDabAudioSettings(w);
+    w.ApplyDabAudio();
     EXPECT_TRUE(out.Mute());
 }
 
