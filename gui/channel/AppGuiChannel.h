@@ -171,6 +171,9 @@ public:
     void MemoryModeChosen(int32_t code);
     // Call right after a mode button; `label` is its text.
     void MemoryModeButtonMenu(int32_t code, const char* label);
+    // The received ensemble's and the tuned service's labels for the
+    // Memories Manager (AppGuiChannelDabLabels.cpp).
+    bool DabLabels(std::string* ensemble, std::string* service) const override;
     // The selected memory's id when it lies at the tuned frequency, else -1.
     int64_t SelectedMemoryAtTuning() const;
 
