@@ -51,6 +51,11 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
     database = std::make_unique<CAppGuiDatabase>(Slot());
     memories = std::make_unique<CAppGuiMemories>(this, Slot());
     database->Start();
+    // The spectrum menu's "Memories" > "Add Tuned Frequency".
+    view.onAddTunedFrequency = [this] {
+        if (memories)
+            memories->ResetMemorySelection();
+    };
     // 8. DAB copies.
     lastDabVolume = 1.0f;
     muteButton = false;
