@@ -53,6 +53,7 @@ void WriteMarkers(AppJsonWriter& j, CAppGuiChannelSingle& w)
     else
         j.Null("readout");
     j.Bool("biasOnShown", v.biasShown);
+    j.Bool("dragging", w.dragging);
 }
 
 void WritePair(AppJsonWriter& j, CAppGuiChannelSingle2& p)

@@ -158,7 +158,10 @@ void CAppGuiSpectrumView::FrequencyAxisInteraction()
                                    ImGuiButtonFlags_PressedOnDoubleClick |
                                    ImGuiButtonFlags_PressedOnClickReleaseAnywhere |
                                    ImGuiButtonFlags_AllowItemOverlap | ImGuiButtonFlags_FlattenChildren;
+    // The plot's items are clipped to the data area; the axis lies outside it.
+    ImGui::PushClipRect(plot->FrameRect.Min, plot->FrameRect.Max, false);
     const bool pressed = ImGui::ButtonBehavior(xa.HoverRect, xa.ID, &hovered, &held, flags);
+    ImGui::PopClipRect();
     const ImGuiIO& io = ImGui::GetIO();
     const float m = io.MouseDelta.x;
     if (held && m == 0.0f && measure.selected < 0) {
@@ -166,19 +169,24 @@ void CAppGuiSpectrumView::FrequencyAxisInteraction()
         const ImVec2 p = c.ScreenToPlot(ImVec2(press.x - c.origin.x, press.y - c.origin.y));
         measure.SelectMarkerAt(p.x, Trace(nullptr));
     } else if (held && m != 0.0f) {
-        w.dragging = true;
-        dragDelta = m;
-        dragActive = true;
+        // A picked-up marker moves alone; the trace and the centre stay.
+        if (measure.selected < 0) {
+            w.dragging = true;
+            dragDelta = m;
+            dragActive = true;
+        }
         DragSpectrum(m / static_cast<double>(c.DataWidth()) * span, false);
     }
     if (pressed && !held) {
         if (measure.selected >= 0) {
             measure.ClearSelection();
         } else {
-            w.dragging = false;
             dragActive = true;
             DragSpectrum(0.0, true);
         }
+        // Never left set after the release: it holds the snap and the
+        // recording's tuning limits back while it is.
+        w.dragging = false;
     }
 }
 

@@ -63,7 +63,15 @@ TEST_F(PairProgram, MarkerOnTheCarrierThenPeakHoldFalls)
     const int first = f0 + 33 + F(40);
     for (int k = 0; k < 8; ++k)
         script += Line(first + k, "dump " + Path("p" + std::to_string(k) + ".json").string());
-    const gui_test::RunResult r = Run(first + 10, script, {{"ORVANE_FRAME_RATE", "60"}});
+    // Marker 1 picked up on the frequency axis under it and dragged 40
+    // pixels right: it moves, the centre stays.
+    const int axisY = static_cast<int>(w0["plot"][3].Num()) + 8;
+    const std::string onAxis = std::to_string(x) + " " + std::to_string(axisY);
+    const int g = first + 9;
+    script += Line(g, "move " + onAxis) + Line(g + 2, "dump " + Path("before.json").string()) +
+              Line(g + 3, "drag " + onAxis + " " + std::to_string(x + 40) + " " + std::to_string(axisY)) +
+              Line(g + 8, "dump " + Path("moved.json").string());
+    const gui_test::RunResult r = Run(g + 10, script, {{"ORVANE_FRAME_RATE", "60"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
 
@@ -93,6 +101,18 @@ TEST_F(PairProgram, MarkerOnTheCarrierThenPeakHoldFalls)
         }
         previous = m["level"].Num();
     }
+
+    const json_read::Value before = Dump("before.json");
+    const json_read::Value moved = Dump("moved.json");
+    const auto& wb = Window(before, "HF 1 & 2");
+    const auto& wm = Window(moved, "HF 1 & 2");
+    EXPECT_EQ(wm["ddcHz"].Num(), wb["ddcHz"].Num()) << "the centre stays";
+    // delta = pixels / data width x span points x span fraction / zoom (kHz).
+    const double dataWidth = wb["plot"][2].Num() - wb["plot"][0].Num();
+    const double expected = 40.0 / dataWidth * wb["span"].Num() * wb["spanFraction"].Num() / wb["zoom"].Num() * 1000.0;
+    EXPECT_NEAR(wm["markers"][0]["freqHz"].Num() - wb["markers"][0]["freqHz"].Num(), expected, 0.05 * expected);
+    EXPECT_EQ(wm["selectedMarker"].Num(), -1.0) << "released";
+    EXPECT_FALSE(wm["dragging"].Bool());
 }
 
 // HF 1 & 2 tuned 1 kHz below the carrier in USB: the 1 kHz line of "Input
