@@ -133,26 +133,28 @@ void CGeoMapRenderer::DrawField()
 {
     const GeoDrawRequest& r = _active;
     const int w = r.width, h = r.height, rows = r.gridRows, cols = r.gridCols;
-    std::memset(_pixels.get(), 0, _imageBytes);
     const double rowStart = std::fabs(-90.0 - _latMin) / 180.0 * rows;
     const double rowSpan = rows / 180.0 * r.latSpan - 1.0;
     const int colStart = static_cast<int>(std::fabs(-180.0 - _lonMin) / 360.0 * cols);
     const int colSpan = static_cast<int>(cols / 360.0 * r.lonSpan);
-    _rotated.resize(std::max<std::size_t>(_rotated.size(), static_cast<std::size_t>(cols)));
+    // The column of every pixel is the same on every row.
+    std::vector<int> column(static_cast<std::size_t>(w));
+    for (int j = 0; j < w; ++j) {
+        // One pixel wide: every pixel takes the first column.
+        const int step = w > 1 ? (j * (colSpan - 1)) / (w - 1) : 0;
+        column[static_cast<std::size_t>(j)] = std::clamp(colStart + step, 0, cols - 1);
+    }
+    std::vector<uint32_t> colours(static_cast<std::size_t>(cols));
     auto* out = reinterpret_cast<uint32_t*>(_pixels.get());
     for (int i = 0; i < h; ++i) {
         const int gridRow = std::clamp(static_cast<int>(rowStart + rowSpan * (h - i) / h), 0, rows - 1);
         const float* row = &_grid[static_cast<std::size_t>(gridRow) * cols];
         // Rotated column k is longitude -180 + k (the grid starts at 0).
         for (int k = 0; k < cols; ++k)
-            _rotated[k] = row[(k + cols / 2) % cols];
+            colours[static_cast<std::size_t>(k)] = _scale.Color(row[(k + cols / 2) % cols]);
         uint32_t* line = out + static_cast<std::size_t>(h - 1 - i) * w;
-        for (int j = 0; j < w; ++j) {
-            // One pixel wide: every pixel takes the first column.
-            const int step = w > 1 ? (j * (colSpan - 1)) / (w - 1) : 0;
-            const int col = std::clamp(colStart + step, 0, cols - 1);
-            line[j] = _scale.Color(_rotated[col]);
-        }
+        for (int j = 0; j < w; ++j)
+            line[j] = colours[static_cast<std::size_t>(column[static_cast<std::size_t>(j)])];
     }
 }
 
@@ -201,9 +203,10 @@ void CGeoMapRenderer::BlendLayer()
 {
     uint8_t* p = _pixels.get();
     const uint8_t* l = _layer.get();
-    for (std::size_t i = 0; i < _imageBytes; i += 4)
-        for (int k = 0; k < 3; ++k)
-            p[i + k] = static_cast<uint8_t>((3 * p[i + k] + l[i + k]) / 4);
+    // All four bytes (the fourth is set to 255 afterwards), so that the loop
+    // vectorises.
+    for (std::size_t i = 0; i < _imageBytes; ++i)
+        p[i] = static_cast<uint8_t>((3 * p[i] + l[i]) / 4);
 }
 
 void CGeoMapRenderer::Polygon4(const POINT* pts, int n) { Polygon(_dc, pts, n); }
