@@ -258,6 +258,10 @@ public:
     float smeter = -300.0f;
     int32_t wfmStatus = -1;
     RdsPanelData rds;
+    // Set from the sub-channel panel's mode row and IF column.
+    bool cwReversed = false, rttyReversed = false, quadratureSam = false;
+    bool memoryListShown = false;
+    int32_t lastCwReversed = -1, lastRttyReversed = -1, lastQuadratureSam = -1;
 
     // Station memories: the database worker and the memory table.
     std::unique_ptr<CAppGuiDatabase> database;

@@ -131,6 +131,8 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
             subView.ResetAxis();
             subView.UpdateFilterMarkers(0);
         }
+        if (!closed && subView.enabled)
+            subView.DrawDemodTabs(ImVec2(w - 160.0f, 225.0f), subSpectrum.data());
         ImGui::PopID();
         ImGui::EndTable();
     }

@@ -179,8 +179,10 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
         lastSubAvg = subAvg;
     }
     if (agcChanged) {
+        // The channel reads the value as the threshold in the AGC modes and
+        // as the gain in manual mode (0).
         c->SetSubChannelAgc(0, set.agcMode,
-                            static_cast<float>(set.agcMode != 0 ? set.agcManualGain : set.agcThreshold));
+                            static_cast<float>(set.agcMode != 0 ? set.agcThreshold : set.agcManualGain));
         agcChanged = false;
     }
     const int32_t chAvg = static_cast<int32_t>(set.channelSpectrumAveraging);
@@ -212,14 +214,20 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
         c->SetSubChannelAutoNotch(0, notchOn, static_cast<float>(notchLevel), 100.0f);
         lastNotch = notch;
     }
-    // 12. CW and RTTY pitch.
-    if (lastCwPitch != appGuiSettings.nCwPitch) {
-        c->SetCwPitch(static_cast<float>(appGuiSettings.nCwPitch), 0);
+    // 12. CW and RTTY pitch with their reverse flags, quadrature SAM.
+    if (lastCwPitch != appGuiSettings.nCwPitch || lastCwReversed != static_cast<int32_t>(cwReversed)) {
+        c->SetCwPitch(static_cast<float>(appGuiSettings.nCwPitch), cwReversed ? 1 : 0);
         lastCwPitch = appGuiSettings.nCwPitch;
+        lastCwReversed = cwReversed;
     }
-    if (lastRttyPitch != appGuiSettings.nRttyPitch) {
-        c->SetRttyFreq(static_cast<float>(appGuiSettings.nRttyPitch), 0);
+    if (lastRttyPitch != appGuiSettings.nRttyPitch || lastRttyReversed != static_cast<int32_t>(rttyReversed)) {
+        c->SetRttyFreq(static_cast<float>(appGuiSettings.nRttyPitch), rttyReversed ? 1 : 0);
         lastRttyPitch = appGuiSettings.nRttyPitch;
+        lastRttyReversed = rttyReversed;
+    }
+    if (lastQuadratureSam != static_cast<int32_t>(quadratureSam)) {
+        c->SetQuadratureSAM(quadratureSam);
+        lastQuadratureSam = quadratureSam;
     }
     // 13. noise blankers and the WFM de-emphasis.
     const int32_t chNb = channelNbOn ? set.noiseBlankerLevel : -set.noiseBlankerLevel - 1;

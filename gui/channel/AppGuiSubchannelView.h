@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <imgui.h>
+
+#include "gui/channel/AppGuiPlotSubSpectrum.h"
+
 struct AppBwEntry;
 struct FirSetRow;
 class CAppGuiChannelSingle;
@@ -86,6 +90,17 @@ public:
 
     int32_t CurrentSub() const;
     int32_t RateIndex() const;
+
+    // Per frame (AppGuiSubchannelViewTabs.cpp): the data-source user, then
+    // the plot child draws the DAB panels or, under the sub-channel tab bar,
+    // the analog panel; data is the window's sub-spectrum buffer.
+    void DrawDemodTabs(ImVec2 size, float* data);
+    // Makes child index the current sub-channel and draws it.
+    void SelectChild(int index, ImVec2 size, float* data);
+
+    // The sub-channel children, one per sub-channel.
+    static constexpr int kSubChildren = 1;
+    CAppGuiPlotSubSpectrum children[kSubChildren]{{this, 0}};
 
     CAppGuiChannelSingle* window = nullptr;
     float centerPoint = 0.0f;

@@ -22,6 +22,7 @@
 #include "gui/channel/ChannelGeoState.h"
 #include "gui/channel/ChannelMeasureDump.h"
 #include "gui/channel/ChannelMemoriesState.h"
+#include "gui/channel/SubChannelState.h"
 #include "source/DataSourceOrvane.h"
 
 namespace {
@@ -288,6 +289,7 @@ bool ChannelWindowsCreate(CDataSourceOrvane* source, GuiStatus* status, CKalvexA
     ChannelMemoriesStateRegister();
     ChannelGeoStartup();
     ChannelDabStartup();
+    SubChannelStateRegister();
     return true;
 }
 
@@ -316,6 +318,7 @@ void ChannelWindowsDelete()
     ChannelMemoriesStateRemove();
     ChannelGeoShutdown();
     ChannelDabShutdown();
+    SubChannelStateRemove();
     for (auto& w : windows)
         w.reset();
 }
