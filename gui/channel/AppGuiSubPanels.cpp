@@ -22,6 +22,7 @@
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiPlotSubSpectrum.h"
 #include "gui/channel/AppGuiSubchannelView.h"
+#include "gui/channel/RdsPanel.h"
 #include "gui/channel/SubPanelHooks.h"
 #include "gui/channel/SubPanelModel.h"
 
@@ -181,11 +182,7 @@ void CAppGuiPlotSubSpectrum::DrawAnalogPanel(ImVec2 size, float* data)
             AppGuiSubPanelHooks.memoryTable(w, ImGui::GetContentRegionAvail());
         ImGui::EndChild();
     } else if (view->rdsShown) {
-        const ImVec2 sz(250.0f + 35.0f + spacing, height);
-        ImGui::BeginChild("RDSChild", sz, false);
-        if (AppGuiSubPanelHooks.rdsConstellation != nullptr)
-            AppGuiSubPanelHooks.rdsConstellation(w, ImGui::GetContentRegionAvail());
-        ImGui::EndChild();
+        DrawRdsConstellation(w.rds, ImVec2(250.0f + 35.0f + spacing, height));
     } else {
         DrawAvgColumn(height);
         ImGui::SameLine();
@@ -456,10 +453,7 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
     DrawAudioGroup(vh);
     ImGui::EndChild();
     ImGui::SameLine();
-    ImGui::BeginChild("RDSchild", ImVec2(0, vh), false);
-    if (w.record->nDemodCode == 8 && AppGuiSubPanelHooks.rdsText != nullptr)
-        AppGuiSubPanelHooks.rdsText(w, ImGui::GetContentRegionAvail());
-    ImGui::EndChild();
+    DrawRdsText(w.rds, ImVec2(0, vh), w.record->nDemodCode == 8);
     ImGui::EndChild();
     ImGui::EndChild();
 }

@@ -1,6 +1,6 @@
 // Places in the sub-channel panel that other parts of the program fill:
-// the DAB panels (shown in DAB+ in place of the analog panel), the memory
-// table and its requests, and the RDS text and constellation. Each part
+// the DAB panels (shown in DAB+ in place of the analog panel) and the
+// memory table with its requests. Each part
 // installs its function at start-up; while one is null its area is left
 // empty and its action does nothing.
 #pragma once
@@ -26,10 +26,6 @@ struct SubPanelHooksTable {
     // Contents of the popup "EntryBtnPopupMode" of the mode button with
     // this code and label.
     void (*modePopup)(CAppGuiChannelSingle& window, int32_t code, const char* label) = nullptr;
-    // WFM: the RDS constellation in place of the plot, and the RDS text
-    // beside the audio group.
-    void (*rdsConstellation)(CAppGuiChannelSingle& window, ImVec2 size) = nullptr;
-    void (*rdsText)(CAppGuiChannelSingle& window, ImVec2 size) = nullptr;
 };
 
 extern SubPanelHooksTable AppGuiSubPanelHooks;
