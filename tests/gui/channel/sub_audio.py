@@ -1,5 +1,6 @@
 """Measurements of a WAV file recorded by the program's audio aid, for the
-sub-channel panel tests. Left (or only) channel, after <skip> seconds.
+sub-channel panel tests. Left (or only) channel, after <skip> seconds (a
+negative <skip>: the last -<skip> seconds).
 
   sub_audio.py line <file.wav> <skip> <hz>
       "<line dB above floor> <peak Hz>": Welch PSD (scipy, 8192-point Hann
@@ -30,7 +31,7 @@ def load(path, skip):
         x /= 32768.0
     elif data.dtype == np.int32:
         x /= 2147483648.0
-    return rate, x[int(skip * rate):]
+    return rate, x[int(skip * rate):] if skip >= 0 else x[len(x) + int(skip * rate):]
 
 
 def main():

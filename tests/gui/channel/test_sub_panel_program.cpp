@@ -84,7 +84,7 @@ TEST_F(SubPanelProgram, UsbGivesTheLineLsbDoesNotCwTogglesReversed)
         EXPECT_FALSE(s["notchOn"].Bool());
         // HF windows offer no DAB+.
         EXPECT_EQ(ModeButton(s, 11), nullptr);
-        const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " 1.5 1000");
+        const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " -2.0 1000");
         ASSERT_EQ(line.size(), 2u);
         EXPECT_GE(line[0], 40.0) << "line at " << line[1];
         double hz = 0, level = 0, seconds = 0;
@@ -99,7 +99,7 @@ TEST_F(SubPanelProgram, UsbGivesTheLineLsbDoesNotCwTogglesReversed)
     {
         const json_read::Value d = Dump();
         EXPECT_EQ(Sub(d, "HF 1")["mode"].Num(), 5.0);
-        const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " 1.5 1000");
+        const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " -2.0 1000");
         ASSERT_EQ(line.size(), 2u);
         EXPECT_LT(line[0], 6.0);
     }
@@ -221,7 +221,7 @@ TEST_F(SubPanelProgram, DraggingTheHighEdgeSetsTheFilter)
     const double bw = (axis[static_cast<size_t>(high)].Num() - axis[static_cast<size_t>(low)].Num()) * 1000.0;
     EXPECT_NEAR(s["filterBandwidthHz"].Num(), bw, 0.01);
     // The audio's -6 dB bandwidth on the noise.
-    const std::vector<double> band = Audio("band " + Path("audio.wav").string() + " 2.0");
+    const std::vector<double> band = Audio("band " + Path("audio.wav").string() + " -2.5");
     ASSERT_EQ(band.size(), 3u);
     EXPECT_NEAR(band[0], bw, 0.05 * bw) << "audio band " << band[1] << " ... " << band[2] << " Hz";
     // HF 2 draws the new passband (from the shared filter row, so its edges
@@ -267,9 +267,10 @@ TEST_F(SubPanelProgram, SquelchPlacedOnTheMeterSilencesAndRightClickRemoves)
         const auto& s = Sub(d, "HF 1");
         EXPECT_TRUE(s["squelchOn"].Bool());
         EXPECT_NEAR(s["squelchLevel"].Num(), levelAt(x, 0.0), 0.5);
-        const std::vector<double> rms = Audio("rms " + Path("audio.wav").string() + " 2.5");
+        const std::vector<double> rms = Audio("rms " + Path("audio.wav").string() + " -1.5");
         ASSERT_EQ(rms.size(), 2u);
-        EXPECT_LT(rms[0], -90.0);
+        EXPECT_LT(rms[0], -90.0) << "reading " << reading << " dBm, squelch " << s["squelchLevel"].Num()
+                                 << " dBm, meter at the end " << s["smeter"].Num() << " dBm";
     }
     // Placed, then removed by a right click: the tone is back.
     WriteFiles();
