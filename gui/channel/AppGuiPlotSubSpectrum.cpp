@@ -8,11 +8,8 @@
 #include "app/AppGuiStyle.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiSubchannelView.h"
-#include "gui/channel/SubPanelHooks.h"
 #include "gui/channel/SubSpectrumMath.h"
 #include "gui/channel/TuningTables.h"
-
-SubPanelHooksTable AppGuiSubPanelHooks;
 
 CAppGuiPlotSubSpectrum::CAppGuiPlotSubSpectrum(CAppGuiSubchannelView* v, int32_t i)
     : CAppGuiSubchannelViewChild(v, i, "CAppGuiPlotSubSpectrum")

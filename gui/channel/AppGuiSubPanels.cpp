@@ -23,7 +23,7 @@
 #include "gui/channel/AppGuiPlotSubSpectrum.h"
 #include "gui/channel/AppGuiSubchannelView.h"
 #include "gui/channel/RdsPanel.h"
-#include "gui/channel/SubPanelHooks.h"
+#include "gui/channel/AppGuiDabPanels.h"
 #include "gui/channel/SubPanelModel.h"
 
 namespace {
@@ -101,8 +101,7 @@ void CAppGuiPlotSubSpectrum::Draw(ImVec2 size, float* data)
     DrawModeRow();
     // 2. DAB panels or the analog panel.
     if (w.record->nDemodCode == 11) {
-        if (AppGuiSubPanelHooks.dabPanel != nullptr)
-            AppGuiSubPanelHooks.dabPanel(*this, size, data);
+        DrawDabPanels(w, size, data);
         return;
     }
     // The panel takes the given height, or what is left of the window.
@@ -139,10 +138,11 @@ void CAppGuiPlotSubSpectrum::DrawModeRow()
         rects.modeLabels[static_cast<size_t>(i)] = label;
         rects.modeEnabled[static_cast<size_t>(i)] = enabled;
         Item(w, std::string("mode/") + EDemodCodeName(code));
-        if (enabled && !appGuiSettings.bAutoUpdateMemoryMode && ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
+        // Right click: the popup that updates the selected memory's mode.
+        if (enabled && !appGuiSettings.bAutoUpdateMemoryMode && ImGui::IsItemClicked(ImGuiMouseButton_Right))
             modePopupEntry = i;
-            ImGui::OpenPopup("EntryBtnPopupMode");
-        }
+        if (enabled)
+            w.MemoryModeButtonMenu(code, label.c_str());
         if (clicked) {
             // A second click on the active CW, RTTY or SAM button toggles its
             // variant.
@@ -154,14 +154,8 @@ void CAppGuiPlotSubSpectrum::DrawModeRow()
                 else if (code == 2)
                     w.quadratureSam = !w.quadratureSam;
             }
-            if (view->SetModo(i) && appGuiSettings.bAutoUpdateMemoryMode &&
-                AppGuiSubPanelHooks.modeChanged != nullptr)
-                AppGuiSubPanelHooks.modeChanged(w, code);
-        }
-        if (modePopupEntry == i && ImGui::BeginPopup("EntryBtnPopupMode")) {
-            if (AppGuiSubPanelHooks.modePopup != nullptr)
-                AppGuiSubPanelHooks.modePopup(w, code, label.c_str());
-            ImGui::EndPopup();
+            if (view->SetModo(i))
+                w.MemoryModeChosen(code);
         }
         ImGui::PopID();
     }
@@ -177,9 +171,8 @@ void CAppGuiPlotSubSpectrum::DrawAnalogPanel(ImVec2 size, float* data)
     ImGui::SameLine();
     if (w.memoryListShown) {
         const ImVec2 sz(330.0f + 35.0f + spacing, height);
-        ImGui::BeginChild("MEMchild", sz, true);
-        if (AppGuiSubPanelHooks.memoryTable != nullptr)
-            AppGuiSubPanelHooks.memoryTable(w, ImGui::GetContentRegionAvail());
+        ImGui::BeginChild("MEMchild", sz, false, ImGuiWindowFlags_NoScrollbar);
+        w.DrawMemoryPanel(ImGui::GetContentRegionAvail());
         ImGui::EndChild();
     } else if (view->rdsShown) {
         DrawRdsConstellation(w.rds, ImVec2(250.0f + 35.0f + spacing, height));
@@ -241,8 +234,7 @@ void CAppGuiPlotSubSpectrum::DrawIfColumn(float height)
     }
     ImGui::SetCursorPosY(bottom - (2.0f * st.ItemSpacing.y + 20.0f));
     if (MarkedButton("M-List", ImVec2(60, 20), w.memoryListShown)) {
-        if (AppGuiSubPanelHooks.memoryListOpened != nullptr)
-            AppGuiSubPanelHooks.memoryListOpened(w);
+        w.ReloadMemoryList();
         w.memoryListShown = !w.memoryListShown;
         view->rdsShown = false;
     }
