@@ -32,13 +32,13 @@ TEST_F(ShellProgram, PlayerTransportSeeksAndExport)
                                "26 click @\"Player/PLAY\"\n" + DumpLine(34) +
                                "36 click @\"Player/FORWARD\"\n" + DumpLine(40) +
                                "42 click @\"Player/FORWARD\"\n" + DumpLine(46) +
-                               "48 click @\"Player/BACKWARD\"\n" + DumpLine(52) +
-                               "54 drag @\"Player/seek\" 0 0\n" + DumpLine(66) +
-                               "68 click @\"Player/SAVE\"\n"
-                               "74 click @\"Save File/Name\"\n"
-                               "77 text \"ab\"\n"
-                               "79 key Enter\n" + DumpLine(82) + DumpLine(150);
-    const auto r = Run({"-f"}, 152, script, false, {{"ORVANE_FRAME_RATE", "30"}});
+                               "48 click @\"Player/BACKWARD\"\n" + DumpLine(56) +
+                               "58 drag @\"Player/seek\" 0 0\n" + DumpLine(70) +
+                               "72 click @\"Player/SAVE\"\n" + DumpLine(76) +
+                               "80 click @\"Save File/Name\"\n"
+                               "83 text \"ab\"\n"
+                               "85 key Enter\n" + DumpLine(160);
+    const auto r = Run({"-f"}, 162, script, false, {{"ORVANE_FRAME_RATE", "30"}});
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
@@ -61,19 +61,22 @@ TEST_F(ShellProgram, PlayerTransportSeeksAndExport)
     const double at = paused["position"]["index"].Num();
     EXPECT_EQ(Dump(40)["player"]["position"]["index"].Num(), std::min(at + 50, 600.0));
     EXPECT_EQ(Dump(46)["player"]["position"]["index"].Num(), std::min(at + 100, 600.0));
-    const json_read::Value back = Dump(52)["player"];
+    const json_read::Value back = Dump(56)["player"];
     EXPECT_EQ(back["position"]["index"].Num(), std::min(at + 100, 600.0) - 50);
     // While paused the thread takes a seek within one of its 100 ms rounds.
     EXPECT_EQ(back["threadPosition"].Num(), back["position"]["offset"].Num());
 
-    const json_read::Value start = Dump(66)["player"];
+    const json_read::Value start = Dump(70)["player"];
     EXPECT_EQ(start["position"]["index"].Num(), 0);
     EXPECT_EQ(start["position"]["offset"].Num(), 0);
     EXPECT_EQ(start["threadPosition"].Num(), 0) << "the seek to payload offset 0 was carried out";
 
-    const json_read::Value saving = Dump(82)["player"];
+    // The save dialog open: saving, paused.
+    const json_read::Value saving = Dump(76)["player"];
     EXPECT_TRUE(saving["saving"].Bool());
-    const json_read::Value after = Dump(150)["player"];
+    EXPECT_TRUE(saving["saveDialogOpen"].Bool());
+    EXPECT_TRUE(saving["threadPause"].Bool());
+    const json_read::Value after = Dump(160)["player"];
     EXPECT_FALSE(after["saving"].Bool());
     EXPECT_TRUE(after["paused"].Bool()) << "paused before SAVE: paused after it";
     EXPECT_FALSE(after["error"].Bool()) << after["errorText"].Str();
