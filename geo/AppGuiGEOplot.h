@@ -257,4 +257,16 @@ public:
 
 private:
     void AllocBuffers();
+
+    // Inputs of the last rebuild of the shown broadcast rows.
+    struct WrthFilterKey {
+        const void* records = nullptr;
+        std::size_t count = 0;
+        double viewLow = 0, viewHigh = 0;
+        uint8_t timeFilter = 0, freqFilter = 0;
+        int secondOfDay = -1, weekday = -1;
+        int32_t sortColumn = -1, sortDirection = 0;
+        bool operator==(const WrthFilterKey&) const = default;
+    };
+    WrthFilterKey _wrthKey;
 };

@@ -140,6 +140,7 @@ void AppGuiGEOplot::LiveFollow()
     if (f.nHour == p.nHour && f.nMinute == p.nMinute && f.nSecond == p.nSecond && f.nYear == p.nYear &&
         f.nMonth == p.nMonth && f.nDay == p.nDay)
         return;
+    const AppDateTime before = p;
     if (f.nHour >= 0 && f.nHour <= 23 && f.nMinute >= 0 && f.nMinute <= 59) {
         p.nHour = f.nHour;
         p.nMinute = f.nMinute;
@@ -150,7 +151,9 @@ void AppGuiGEOplot::LiveFollow()
         p.nMonth = f.nMonth;
         p.nDay = f.nDay;
     }
-    wrthRefilter = 1;
+    // A file time that cannot be taken (none yet) changes nothing.
+    if (std::memcmp(&before, &p, sizeof(p)) != 0)
+        wrthRefilter = 1;
 }
 
 std::string AppGuiGEOplot::PlotTimeText() const

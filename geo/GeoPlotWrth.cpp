@@ -27,18 +27,36 @@ void AppGuiGEOplot::FilterWrthTable(double viewLow, double viewHigh, double pass
     const bool highlight = appGuiSettings.bHighlightMemories;
     if (wrthRefilter == 0 && !highlight)
         return;
-    wrthShown.clear();
     nowClock->dt = NowUtc();
     const AppDateTime& now = nowClock->dt;
     const int weekday = std::clamp<int>(now.nWeekday, 0, 6);
-    if (wrthList != nullptr) {
-        for (const WrthRecord& r : wrthList->records) {
+    const std::vector<WrthRecord>* records = wrthList != nullptr ? &wrthList->records : nullptr;
+    if (highlight && records != nullptr)
+        for (const WrthRecord& r : *records)
+            if (passLow <= r.frequency && r.frequency <= passHigh)
+                wrthPassbandIds.push_back(r.id);
+    // What the shown rows depend on: with nothing of it changed (the common
+    // case while the highlight option rebuilds every frame) the rows stand.
+    const WrthFilterKey key{records != nullptr ? records->data() : nullptr,
+                            records != nullptr ? records->size() : 0,
+                            viewLow,
+                            viewHigh,
+                            wrthTimeFilter,
+                            wrthFreqFilter,
+                            now.nHour * 3600 + now.nMinute * 60 + now.nSecond,
+                            weekday,
+                            wrthSortColumn,
+                            wrthSortDirection};
+    if (wrthRefilter == 0 && key == _wrthKey)
+        return;
+    _wrthKey = key;
+    wrthShown.clear();
+    if (records != nullptr) {
+        for (const WrthRecord& r : *records) {
             const bool timeOk = wrthTimeFilter == 0 || (WrthOnAir(r, now) && r.dayFlags[weekday] != 0);
             const bool freqOk = wrthFreqFilter == 0 || (viewLow <= r.frequency && r.frequency <= viewHigh);
             if (timeOk && freqOk)
                 wrthShown.push_back(r);
-            if (highlight && passLow <= r.frequency && r.frequency <= passHigh)
-                wrthPassbandIds.push_back(r.id);
         }
     }
     if (wrthSortColumn >= 0 && wrthShown.size() > 1) {

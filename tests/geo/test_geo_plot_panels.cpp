@@ -143,9 +143,11 @@ TEST_F(Panels, LiveFollowTakesTheFileTime)
     EXPECT_EQ(plot->plotTime->dt.nMonth, 2);
     EXPECT_EQ(plot->wrthRefilter, 1);
     exchange.fileTime = AppDateTime{25, 0, 0, 2028, 13, 1, 0};  // nothing valid
+    plot->wrthRefilter = 0;
     plot->LiveFollow();
     EXPECT_EQ(plot->plotTime->dt.nHour, 14);
     EXPECT_EQ(plot->plotTime->dt.nMonth, 2);
+    EXPECT_EQ(plot->wrthRefilter, 0);   // nothing taken, nothing to filter again
 }
 
 TEST_F(Panels, StatusValueUnderTheCursor)
