@@ -64,6 +64,11 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     ASSERT_EQ(dab["services"].items.size(), 2u);
     EXPECT_EQ(dab["services"][0]["label"].Str().rfind("Alpha Plus", 0), 0u);
     EXPECT_EQ(dab["services"][1]["label"].Str().rfind("Beta", 0), 0u);
+    // The DAB panels are drawn: page buttons, the service rows, the audio
+    // controls.
+    for (const char* item : {"VHF 1/dab/List", "VHF 1/dab/M-List", "VHF 1/dab/row5A01", "VHF 1/dab/row5A02",
+                             "VHF 1/dab/Mute", "VHF 1/dab/Volume"})
+        EXPECT_EQ(before["items"][item].items.size(), 4u) << item;
     const auto& audio = dab["audio"];
     EXPECT_TRUE(audio["synced"].Bool());
     EXPECT_EQ(audio["dacRate"].Num(), 1.0);
