@@ -17,7 +17,7 @@ TEST_F(ChannelProgram, SettingsBlockWrittenBackByTheLoadRules)
     // The model writes a block with awkward values in every slot and the
     // block every window gives back after reading it.
     const std::string in = Path("block_in.bin").string(), expected = Path("block_expected.bin").string();
-    Python(Src("window_settings_model.py") + " " + in + " " + expected + " --valid-rows");
+    Python(Src("window_settings_model.py") + " " + in + " " + expected + " --valid-rows --owners");
     std::ifstream fin(in, std::ios::binary), fexp(expected, std::ios::binary);
     std::vector<char> a((std::istreambuf_iterator<char>(fin)), {}), b((std::istreambuf_iterator<char>(fexp)), {});
     ASSERT_EQ(a.size(), sizeof(AppGuiChannelSettings));

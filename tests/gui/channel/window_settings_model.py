@@ -4,6 +4,9 @@ block expected after every window has read its slot and written it back.
 
 Usage: window_settings_model.py <input.bin> <expected.bin> [--valid-rows]
 
+--owners: also the rules of the memories object and the geo plot, which
+the running program's windows own (the settings slot alone keeps their
+fields as stored).
 --valid-rows: the remembered IF-bandwidth rows hold rows 0-6 (as a file the
 program wrote does) instead of random bytes.
 """
@@ -69,7 +72,7 @@ def make_input(rng, valid_rows=False):
     return b
 
 
-def load_save(b):
+def load_save(b, owners=False):
     out = bytearray(b)
     for s in range(6):
         for off in BOOLS:
@@ -89,21 +92,23 @@ def load_save(b):
         vol = get(b, 0x2FC + 4 * s, F32)
         put(out, 0x2FC + 4 * s, F32, min(0.0, max(-50.0, vol)))
         put(out, 0x3BC + 4 * s, F32, 0.0)
-        mf = get(b, 0x2E4 + 4 * s, I32)                                   # memory filter: 4 modes
-        put(out, 0x2E4 + 4 * s, I32, mf if 0 <= mf < 4 else 1)
-        # Geo plot options: map quantity 0-2, projection 0/1, table tab 0-2,
-        # palette 0/1, background 0/255 (others take the first choice).
-        for off, ok in ((0x4F4, range(3)), (0x50C, (0, 1)), (0x620, range(3)), (0x608, (0, 1)), (0x76A, (0, 255))):
-            v = get(b, off + 4 * s, I32)
-            put(out, off + 4 * s, I32, v if v in ok else 0)
-        # Browse step: a stored value outside the list takes the first entry.
-        if f32(get(b, 0x560 + 4 * s, F32)) not in [f32(v) for v in (5, 15, 30, 60, 180)]:
-            put(out, 0x560 + 4 * s, F32, 5.0)
-        # Level bounds (TEC, foF2, hmF2 min and max) within their ranges.
-        for i, (lo, hi, dflt) in enumerate(((0, 100, 0), (0, 100, 100), (0, 28, 0), (0, 28, 28), (0, 1000, 0),
-                                            (0, 1000, 1000))):
-            v = get(b, 0x578 + 24 * i + 4 * s, F32)
-            put(out, 0x578 + 24 * i + 4 * s, F32, v if lo <= v <= hi else dflt)
+        if owners:
+            # With the memories object and the geo plot of the running program:
+            mf = get(b, 0x2E4 + 4 * s, I32)                                   # memory filter: 4 modes
+            put(out, 0x2E4 + 4 * s, I32, mf if 0 <= mf < 4 else 1)
+            # Geo plot options: map quantity 0-2, projection 0/1, table tab 0-2,
+            # palette 0/1, background 0/255 (others take the first choice).
+            for off, ok in ((0x4F4, range(3)), (0x50C, (0, 1)), (0x620, range(3)), (0x608, (0, 1)), (0x76A, (0, 255))):
+                v = get(b, off + 4 * s, I32)
+                put(out, off + 4 * s, I32, v if v in ok else 0)
+            # Browse step: a stored value outside the list takes the first entry.
+            if f32(get(b, 0x560 + 4 * s, F32)) not in [f32(v) for v in (5, 15, 30, 60, 180)]:
+                put(out, 0x560 + 4 * s, F32, 5.0)
+            # Level bounds (TEC, foF2, hmF2 min and max) within their ranges.
+            for i, (lo, hi, dflt) in enumerate(((0, 100, 0), (0, 100, 100), (0, 28, 0), (0, 28, 28), (0, 1000, 0),
+                                                (0, 1000, 1000))):
+                v = get(b, 0x578 + 24 * i + 4 * s, F32)
+                put(out, 0x578 + 24 * i + 4 * s, F32, v if lo <= v <= hi else dflt)
         banks = [get(b, 0x680 + 24 * s + 4 * i, I32) for i in range(6)]
         inc = 1 if 0 in banks else 0
         for i, v in enumerate(banks):
@@ -115,4 +120,4 @@ if __name__ == "__main__":
     rng = random.Random(20261213)
     src = make_input(rng, "--valid-rows" in sys.argv[3:])
     open(sys.argv[1], "wb").write(src)
-    open(sys.argv[2], "wb").write(load_save(src))
+    open(sys.argv[2], "wb").write(load_save(src, "--owners" in sys.argv[3:]))
