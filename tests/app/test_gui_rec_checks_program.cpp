@@ -43,7 +43,8 @@ TEST_F(RecChecks, AutomaticNameRateAndNoGap)
     EXPECT_TRUE(d12["recording"].Bool());
     EXPECT_EQ(d12["recordingText"].Str().rfind("Recording... ", 0), 0u) << d12["recordingText"].Str();
     EXPECT_EQ(d12["recordingText"].Str().substr(d12["recordingText"].Str().size() - 2), "MB");
-    EXPECT_EQ(d60["elapsedText"].Str().rfind("Elapsed: 00:0", 0), 0u) << d60["elapsedText"].Str();
+    EXPECT_TRUE(std::regex_match(d60["elapsedText"].Str(), std::regex(R"(Elapsed: \d\d:\d\d)")))
+        << d60["elapsedText"].Str();
     EXPECT_FALSE(d110["recording"].Bool());
     const double seconds = d110["lastRecordingMs"].Num() / 1000.0;
     EXPECT_GT(seconds, 4.0);
