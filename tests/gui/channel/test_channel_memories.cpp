@@ -4,44 +4,13 @@
 // program without any database runs and ends normally with the worker's
 // open error reported.
 #include "ChannelProgramFixture.h"
+#include "MemoriesProgramUtil.h"
 
 #include <cstdlib>
 
 namespace {
 
 using namespace channel_test;
-
-std::string Cli(const fs::path& db, const std::string& sql)
-{
-    const fs::path f = fs::path(db).concat(".sql");
-    {
-        std::ofstream out(f);
-        out << sql << "\n";
-    }
-    const std::string cmd = "sqlite3 -batch -bail -noheader -list '" + db.string() + "' < '" + f.string() + "' 2>&1";
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    fs::remove(f);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
-const json_read::Value& Memories(const json_read::Value& d, const char* name)
-{
-    for (const auto& w : d["memories"].items)
-        if (w["name"].Str() == name)
-            return w;
-    static json_read::Value none;
-    ADD_FAILURE() << "no memories of " << name;
-    return none;
-}
 
 class ChannelMemories : public ChannelProgram {
 protected:
