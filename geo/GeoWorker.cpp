@@ -10,32 +10,7 @@ CGeoWorker::CGeoWorker(int32_t period, bool readyAtStart)
 
 void CGeoWorker::Loop()
 {
-    std::printf("%s Loop() ...\n", _name);
-    try {
-        for (;;) {
-            const int32_t state = _state.load();
-            if (state == EACTIVE_RUNNING) {
-                OnRunning();
-            } else if (state == EACTIVE_IDLE) {
-                if (_running) {
-                    Sleep(static_cast<DWORD>(_period));
-                    OnIdle();
-                } else {
-                    _state = EACTIVE_STOPPED;
-                }
-            } else {
-                return;
-            }
-        }
-    } catch (const std::exception& e) {
-        if (_verbose)
-            std::printf("%s : Loop() EXCEPTION %s", _name, e.what());
-    } catch (...) {
-        if (_verbose)
-            std::printf("%s : Loop() EXCEPTION ", _name);
-    }
-    _running = false;
-    _state = EACTIVE_STOPPED;
+    StepDrivenLoop();
 }
 
 bool CGeoWorker::PromotePending()

@@ -146,32 +146,7 @@ void CAppGuiDatabase::Flush()
 
 void CAppGuiDatabase::Loop()
 {
-    std::printf("%s CAppGuiDatabase::Loop() ...\n", _name);
-    try {
-        for (;;) {
-            const int32_t state = _state.load();
-            if (state == EACTIVE_RUNNING) {
-                OnRunning();
-            } else if (state == EACTIVE_IDLE) {
-                if (_running) {
-                    Sleep(static_cast<DWORD>(_period));
-                    OnIdle();
-                } else {
-                    _state = EACTIVE_STOPPED;
-                }
-            } else {
-                return;
-            }
-        }
-    } catch (const std::exception& e) {
-        if (_verbose)
-            std::printf("%s : Loop() EXCEPTION %s \n", _name, e.what());
-    } catch (...) {
-        if (_verbose)
-            std::printf("%s : Loop() EXCEPTION \n", _name);
-    }
-    _running = false;
-    _state = EACTIVE_STOPPED;
+    StepDrivenLoop();
 }
 
 void CAppGuiDatabase::OnIdle()

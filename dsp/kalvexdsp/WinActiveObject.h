@@ -86,6 +86,12 @@ protected:
     void FlushThread();
     // True once the worker's thread has ended.
     bool ThreadEnded();
+    // The loop of workers whose steps move the state themselves: state 1 runs
+    // OnRunning, state 2 sleeps the period and runs OnIdle while the running
+    // flag is set (else state 3), any other state returns. The state is never
+    // moved after a step; an exception out of a step stops the worker for
+    // good (state 3).
+    void StepDrivenLoop();
 
 private:
     static DWORD ThreadProc(void* parameter);
