@@ -248,6 +248,15 @@ AppAudioSides AppAudioClickRight(AppAudioSides s)
 bool AppAudioLeftHeard(const AppAudioSides& s) { return !s.mute && (s.mask & kLeftSilent) == 0; }
 bool AppAudioRightHeard(const AppAudioSides& s) { return !s.mute && (s.mask & kRightSilent) == 0; }
 
+int32_t AppAudioAuxSide(const AppAudioSides& s)
+{
+    if ((s.mask & kLeftSilent) != 0 && (s.mask & kRightSilent) == 0)
+        return 2;
+    if ((s.mask & kRightSilent) != 0 && (s.mask & kLeftSilent) == 0)
+        return 1;
+    return 0;
+}
+
 std::string AppRecExampleFileName(const AppDateTime& t, bool utc, const char* label)
 {
     char stamp[64];

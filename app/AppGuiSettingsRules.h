@@ -107,6 +107,9 @@ AppAudioSides AppAudioClickRight(AppAudioSides s);
 // The buttons shown highlighted: left heard, right heard.
 bool AppAudioLeftHeard(const AppAudioSides& s);
 bool AppAudioRightHeard(const AppAudioSides& s);
+// The side code of a sub-channel's second output for these buttons: 0 both
+// sides, 1 left only, 2 right only.
+int32_t AppAudioAuxSide(const AppAudioSides& s);
 
 // "%04d_%02d_%02d-%02d_%02d_%02d", "-UTC" or "-LOC", "-" and the label when
 // it is not empty, ".kx4".

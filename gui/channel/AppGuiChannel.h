@@ -39,6 +39,7 @@ class CAppGuiMemories;
 class AppGuiGEOplot;
 class CDspChannel;
 class CJvDspDabDecoder;
+class CKalvexAudioEnumMux;
 class CKalvexDspChannelSingle;
 class CDataSourceOrvane;
 struct FirSetRow;
@@ -246,6 +247,11 @@ public:
     bool squelchOn = false;
     float squelchLevel = -120.0f;
     int32_t lastMute = -1;
+    // Second output: the device list's per-channel selection (device number,
+    // sides, mute) set by the Settings window; none in window-less tests.
+    CKalvexAudioEnumMux* audioSel = nullptr;
+    int32_t lastAuxDev = -1, lastAuxSide = -1, lastAuxMute = -1;
+    float lastAuxVolume = -1000.0f;
     bool nrOn = false, notchOn = false;
     int32_t nrLevel = 100, notchLevel = 100;
     bool channelNbOn = false, subNbOn = false;

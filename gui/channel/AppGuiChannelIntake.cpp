@@ -7,8 +7,10 @@
 #include <cstdio>
 
 #include "app/AppGuiManageFrame.h"
+#include "app/AppGuiSettingsRules.h"
 #include "app/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"
+#include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 #include "dsp/kalvexdsp/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexDspSubChannel.h"
@@ -171,6 +173,27 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
     if (volumeChanged) {
         c->SetSubChannelVol(0, set.audioVolume, set.audioSide);
         volumeChanged = false;
+    }
+    // 7. second output, from the channel's selection in the device list.
+    if (audioSel != nullptr) {
+        const int32_t dev = audioSel->GetChannelDev(channel);
+        if (lastAuxDev != dev) {
+            c->SetSubChannelAudio1Id(0, audioSel->GetChannelDevId(channel));
+            lastAuxDev = dev;
+            lastAuxSide = lastAuxMute = -1;
+            lastAuxVolume = -1000.0f;
+        }
+        const AppAudioSides sides{audioSel->GetChannelMask(channel), audioSel->GetChannelMute(channel)};
+        const int32_t side = AppAudioAuxSide(sides);
+        if (lastAuxVolume != set.audioVolume || lastAuxSide != side) {
+            c->SetSubChannelVolAux(0, set.audioVolume, side);
+            lastAuxVolume = set.audioVolume;
+            lastAuxSide = side;
+        }
+        if (lastAuxMute != static_cast<int32_t>(sides.mute)) {
+            c->SetSubChannelMuteAux(0, sides.mute);
+            lastAuxMute = sides.mute;
+        }
     }
     // 8. averaging and AGC.
     const int32_t subAvg = static_cast<int32_t>(set.subSpectrumAveraging);

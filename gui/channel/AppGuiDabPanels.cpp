@@ -24,7 +24,8 @@ const char* const kDabPageNames[kDabPageCount] = {"List", "FFT", "TII", "CIR", "
 
 namespace {
 
-ImVec4 Col(int idx) { return ImGui::GetStyle().Colors[idx]; }
+// Library or program colour (the program colours lie past the library table).
+ImVec4 Col(int idx) { return AppGuiGetColorVec4(idx); }
 
 void Separators(char* decimal, char* group)
 {

@@ -264,6 +264,9 @@ bool ChannelWindowsCreate(CDataSourceOrvane* source, GuiStatus* status, CKalvexA
             else
                 windows[slot] =
                     std::make_unique<CAppGuiChannelSingle>(d.channel, rec, status, enable, d.name, dev, false);
+            // The second output was built on the selected device.
+            windows[slot]->audioSel = audio;
+            windows[slot]->lastAuxDev = audio != nullptr ? audio->GetChannelDev(d.channel) : -1;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Channel windows not built: %s\n", e.what());

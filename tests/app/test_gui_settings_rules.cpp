@@ -218,6 +218,12 @@ TEST(AudioSides, ButtonTable)
     EXPECT_FALSE(AppAudioLeftHeard(muted) || AppAudioRightHeard(muted));
     EXPECT_FALSE(AppAudioLeftHeard({2, false}));
     EXPECT_TRUE(AppAudioRightHeard({2, false}));
+    // The second output plays the sides the buttons leave heard: "L" off
+    // leaves the right side (2), "R" off the left side (1).
+    EXPECT_EQ(AppAudioAuxSide(AppAudioClickLeft({})), 2);
+    EXPECT_EQ(AppAudioAuxSide(AppAudioClickRight({})), 1);
+    EXPECT_EQ(AppAudioAuxSide(both), 0);
+    EXPECT_EQ(AppAudioAuxSide({0, true}), 0);
 }
 
 TEST(RecordingExample, FileName)
