@@ -27,6 +27,7 @@ struct GdiContext {
     GdiObject* pen = nullptr;
     GdiObject stockBrush{GdiKind::Brush};
     GdiObject stockPen{GdiKind::Pen};
+    GdiObject stockBitmap{GdiKind::Bitmap};   // 1 x 1, selected at creation
     int fillMode = ALTERNATE;
 };
 
@@ -92,6 +93,18 @@ HDC CreateCompatibleDC(HDC /*reference*/)
     dc->pen = &dc->stockPen;
     dc->stockBrush.selectedIn = dc->stockPen.selectedIn = 1;
     dc->stockBrush.stock = dc->stockPen.stock = true;
+    // Like a GDI memory context, a new one holds a 1 x 1 bitmap of its own,
+    // so that selecting a bitmap returns one to put back before deleting it.
+    dc->stockBitmap.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    if (cairo_surface_status(dc->stockBitmap.surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(dc->stockBitmap.surface);
+        delete dc;
+        return nullptr;
+    }
+    dc->stockBitmap.width = dc->stockBitmap.height = 1;
+    dc->stockBitmap.stock = true;
+    dc->stockBitmap.selectedIn = 1;
+    dc->bitmap = &dc->stockBitmap;
     return dc;
 }
 
@@ -236,6 +249,7 @@ BOOL DeleteDC(HDC dc)
     for (GdiObject* o : {dc->bitmap, dc->brush, dc->pen})
         if (o != nullptr)
             --o->selectedIn;
+    cairo_surface_destroy(dc->stockBitmap.surface);
     delete dc;
     return 1;
 }

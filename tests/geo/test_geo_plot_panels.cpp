@@ -59,9 +59,9 @@ TEST_F(Panels, TypedTimes)
         SetPlot(2026, 9, 15, 12, 0);
         plot->plotTime->dt.nSecond = 30;
         EXPECT_EQ(plot->EnterTimeText(c.text), c.taken) << c.text;
-        EXPECT_EQ(plot->plotTime->dt.nHour, c.hour) << c.text;
-        EXPECT_EQ(plot->plotTime->dt.nMinute, c.minute) << c.text;
-        EXPECT_EQ(plot->plotTime->dt.nSecond, c.taken ? 0 : 30) << c.text;
+        EXPECT_EQ(+plot->plotTime->dt.nHour, c.hour) << c.text;
+        EXPECT_EQ(+plot->plotTime->dt.nMinute, c.minute) << c.text;
+        EXPECT_EQ(+plot->plotTime->dt.nSecond, c.taken ? 0 : 30) << c.text;
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(Panels, TypedDatesUseTheRealMonthLength)
                           plot->plotTime->dt.nYear);
             EXPECT_STREQ(back, c.text);
         } else {
-            EXPECT_EQ(plot->plotTime->dt.nDay, 15) << c.text;
+            EXPECT_EQ(+plot->plotTime->dt.nDay, 15) << c.text;
         }
     }
 }
@@ -91,13 +91,13 @@ TEST_F(Panels, StepsCarryIntoTheNextDay)
 {
     SetPlot(2026, 12, 31, 22, 0);
     plot->StepPlotTime(180);
-    EXPECT_EQ(plot->plotTime->dt.nHour, 1);
-    EXPECT_EQ(plot->plotTime->dt.nDay, 1);
-    EXPECT_EQ(plot->plotTime->dt.nMonth, 1);
-    EXPECT_EQ(plot->plotTime->dt.nYear, 2027);
+    EXPECT_EQ(+plot->plotTime->dt.nHour, 1);
+    EXPECT_EQ(+plot->plotTime->dt.nDay, 1);
+    EXPECT_EQ(+plot->plotTime->dt.nMonth, 1);
+    EXPECT_EQ(+plot->plotTime->dt.nYear, 2027);
     plot->StepPlotTime(-1440);
-    EXPECT_EQ(plot->plotTime->dt.nDay, 31);
-    EXPECT_EQ(plot->plotTime->dt.nYear, 2026);
+    EXPECT_EQ(+plot->plotTime->dt.nDay, 31);
+    EXPECT_EQ(+plot->plotTime->dt.nYear, 2026);
 }
 
 TEST_F(Panels, LevelBoundsChangeOnlyAllInRange)
@@ -125,10 +125,10 @@ TEST_F(Panels, BrowsingForcesUtc)
     EXPECT_EQ(plot->utcTime, 1);
     EXPECT_EQ(exchange.live, 0);
     EXPECT_EQ(exchange.keepAllFiles, 1);
-    EXPECT_EQ(exchange.requestTime.nHour, 10);
+    EXPECT_EQ(+exchange.requestTime.nHour, 10);
     plot->CommitDataTime(1, 0, 0);
     EXPECT_EQ(plot->utcTime, 0);
-    EXPECT_EQ(exchange.requestTime.nHour, 11);  // minute - (-60)
+    EXPECT_EQ(+exchange.requestTime.nHour, 11);  // minute - (-60)
 }
 
 TEST_F(Panels, LiveFollowTakesTheFileTime)
@@ -137,16 +137,16 @@ TEST_F(Panels, LiveFollowTakesTheFileTime)
     exchange.fileTime = AppDateTime{14, 35, 0, 2028, 2, 29, 0};
     plot->wrthRefilter = 0;
     plot->LiveFollow();
-    EXPECT_EQ(plot->plotTime->dt.nHour, 14);
-    EXPECT_EQ(plot->plotTime->dt.nMinute, 35);
-    EXPECT_EQ(plot->plotTime->dt.nDay, 29);
-    EXPECT_EQ(plot->plotTime->dt.nMonth, 2);
+    EXPECT_EQ(+plot->plotTime->dt.nHour, 14);
+    EXPECT_EQ(+plot->plotTime->dt.nMinute, 35);
+    EXPECT_EQ(+plot->plotTime->dt.nDay, 29);
+    EXPECT_EQ(+plot->plotTime->dt.nMonth, 2);
     EXPECT_EQ(plot->wrthRefilter, 1);
     exchange.fileTime = AppDateTime{25, 0, 0, 2028, 13, 1, 0};  // nothing valid
     plot->wrthRefilter = 0;
     plot->LiveFollow();
-    EXPECT_EQ(plot->plotTime->dt.nHour, 14);
-    EXPECT_EQ(plot->plotTime->dt.nMonth, 2);
+    EXPECT_EQ(+plot->plotTime->dt.nHour, 14);
+    EXPECT_EQ(+plot->plotTime->dt.nMonth, 2);
     EXPECT_EQ(plot->wrthRefilter, 0);   // nothing taken, nothing to filter again
 }
 
@@ -268,11 +268,11 @@ TEST_F(Panels, TimeFieldTypedInTheHarness)
         gui.Frame(panel);
         if (std::string(typed) == "25:10") {
             AppStateEnableItems(false);
-            EXPECT_EQ(plot->plotTime->dt.nHour, 12);
-            EXPECT_EQ(exchange.requestTime.nHour, 12);  // Enter posts the request again
+            EXPECT_EQ(+plot->plotTime->dt.nHour, 12);
+            EXPECT_EQ(+exchange.requestTime.nHour, 12);  // Enter posts the request again
         }
     }
-    EXPECT_EQ(plot->plotTime->dt.nHour, 21);
-    EXPECT_EQ(plot->plotTime->dt.nMinute, 35);
-    EXPECT_EQ(exchange.requestTime.nHour, 21);
+    EXPECT_EQ(+plot->plotTime->dt.nHour, 21);
+    EXPECT_EQ(+plot->plotTime->dt.nMinute, 35);
+    EXPECT_EQ(+exchange.requestTime.nHour, 21);
 }

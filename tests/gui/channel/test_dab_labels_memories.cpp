@@ -41,7 +41,7 @@ TEST_F(DabLabelsForMemories, EnsembleAndTunedServiceInUtf8)
     EXPECT_FALSE(w.DabLabels(&ensemble, &service));
 
     ChannelDabCopies& c = *w.dabCopy;
-    std::memcpy(c.label, "Mux \x24\x80       ", 16);   // U+0142 U+00E1, then blanks
+    std::memcpy(c.label, "Mux \x24\x80          ", 16);   // U+0142 U+00E1, then blanks
     c.serviceCount = 2;
     c.services[0].id = 0x5A01;
     std::memcpy(c.services[0].label, "Alpha           ", 16);

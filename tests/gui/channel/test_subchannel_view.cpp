@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
 #include "app/AppChannelSettings.h"
@@ -37,14 +38,16 @@ protected:
     std::unique_ptr<CAppGuiChannelSingle> Window(int32_t ch, int32_t rateIdx, int32_t code, int32_t row,
                                                  bool dual = false)
     {
-        m_src = std::make_unique<TestSource>(rateIdx);
+        // Every window keeps its own source alive until the test ends.
+        m_sources.push_back(std::make_unique<TestSource>(rateIdx));
+        TestSource* src = m_sources.back().get();
         m_records[ch] = MakeRecord(kRates[rateIdx], code, row);
         appGuiChannelSettings.ifBwRow[ch][code - 1] = row;
         const char* names[4] = {"HF 1", "HF 2", "VHF 1", "VHF 2"};
         if (dual)
-            return std::make_unique<CAppGuiChannelSingle2>(ch, &m_records[ch], &m_src->status, true,
+            return std::make_unique<CAppGuiChannelSingle2>(ch, &m_records[ch], &src->status, true,
                                                            ch == 0 ? "HF 1 & 2" : "VHF 1 & 2", nullptr);
-        return std::make_unique<CAppGuiChannelSingle>(ch, &m_records[ch], &m_src->status, true, names[ch], nullptr,
+        return std::make_unique<CAppGuiChannelSingle>(ch, &m_records[ch], &src->status, true, names[ch], nullptr,
                                                       false);
     }
 
@@ -56,7 +59,7 @@ protected:
         return -1;
     }
 
-    std::unique_ptr<TestSource> m_src;
+    std::vector<std::unique_ptr<TestSource>> m_sources;
     AppDemodRecord m_records[4]{};
 };
 
@@ -128,8 +131,8 @@ TEST_F(SubchannelView, IfRowChangeIsRememberedPerCode)
     CAppGuiSubchannelView& v = w->subView;
     w->redraw = false;
     ASSERT_TRUE(v.SetIFBandwidth(1));  // 31250 Hz x 0.8
-    EXPECT_EQ(w->record->nIfBwRow, 1);
-    EXPECT_EQ(appGuiChannelSettings.ifBwRow[0][5], 1);
+    EXPECT_EQ(+w->record->nIfBwRow, 1);
+    EXPECT_EQ(+appGuiChannelSettings.ifBwRow[0][5], 1);
     EXPECT_EQ(v.pointCount, 205);
     EXPECT_NEAR(v.span, 25.0f, 1e-4);
     EXPECT_TRUE(w->redraw);
@@ -138,8 +141,8 @@ TEST_F(SubchannelView, IfRowChangeIsRememberedPerCode)
     EXPECT_EQ(v.passband[0][2], 121.0f);
     // A row the channel refuses changes nothing.
     EXPECT_FALSE(v.SetIFBandwidth(9));
-    EXPECT_EQ(w->record->nIfBwRow, 1);
-    EXPECT_EQ(appGuiChannelSettings.ifBwRow[0][5], 1);
+    EXPECT_EQ(+w->record->nIfBwRow, 1);
+    EXPECT_EQ(+appGuiChannelSettings.ifBwRow[0][5], 1);
 }
 
 TEST_F(SubchannelView, ModeChangeRestoresEachCodesRowAndResetsTheAudioAids)
@@ -149,9 +152,9 @@ TEST_F(SubchannelView, ModeChangeRestoresEachCodesRowAndResetsTheAudioAids)
     // USB remembers row 4 (its default), AM keeps row 1.
     w->nrOn = w->notchOn = true;
     ASSERT_TRUE(v.SetModo(ModeIndex(*w, 6)));
-    EXPECT_EQ(w->record->nDemodCode, 6);
-    EXPECT_EQ(w->record->nIfBwRow, 4);
-    EXPECT_EQ(appGuiChannelSettings.ifBwRow[0][0], 1);
+    EXPECT_EQ(+w->record->nDemodCode, 6);
+    EXPECT_EQ(+w->record->nIfBwRow, 4);
+    EXPECT_EQ(+appGuiChannelSettings.ifBwRow[0][0], 1);
     EXPECT_FALSE(w->nrOn);
     EXPECT_FALSE(w->notchOn);
     EXPECT_EQ(v.pointCount, 197);
@@ -170,7 +173,7 @@ TEST_F(SubchannelView, ModeChangeRestoresEachCodesRowAndResetsTheAudioAids)
     ASSERT_TRUE(v.SetModo(ModeIndex(*w, 1)));
     EXPECT_FALSE(v.rdsShown);
     EXPECT_TRUE(w->agcChanged);
-    EXPECT_EQ(w->record->nIfBwRow, 1);
+    EXPECT_EQ(+w->record->nIfBwRow, 1);
     EXPECT_EQ(v.pointCount, 205);
     // Positions outside the list, and DAB+ on an HF window, are refused.
     EXPECT_FALSE(v.SetModo(-1));
@@ -257,7 +260,7 @@ TEST_F(SubchannelViewDab, DabPlusSetsAndRestoresTheDisplayState)
     w->set.tracking = true;
     w->set.snap = false;
     ASSERT_TRUE(v.SetModo(ModeIndex(*w, 11)));
-    EXPECT_EQ(w->record->nDemodCode, 11);
+    EXPECT_EQ(+w->record->nDemodCode, 11);
     EXPECT_TRUE(w->set.center);
     EXPECT_FALSE(w->set.tracking);
     EXPECT_TRUE(w->set.snap);
@@ -285,13 +288,13 @@ TEST_F(SubchannelViewDab, DabPlusNeedsTwoMegasamplesAndASingleWindow)
     {
         auto w = Window(2, 2, 8, 0);  // 1 MS/s
         EXPECT_FALSE(w->subView.SetModo(ModeIndex(*w, 11)));
-        EXPECT_EQ(w->record->nDemodCode, 8);
+        EXPECT_EQ(+w->record->nDemodCode, 8);
         EXPECT_EQ(AppGuiDabChannelBits, 0u);
     }
     {
         auto w = Window(2, 3, 8, 0, true);  // VHF 1 & 2
         EXPECT_FALSE(w->subView.SetModo(ModeIndex(*w, 11)));
-        EXPECT_EQ(w->record->nDemodCode, 8);
+        EXPECT_EQ(+w->record->nDemodCode, 8);
     }
 }
 

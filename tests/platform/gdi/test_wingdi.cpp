@@ -180,8 +180,8 @@ TEST(WinGdi, TwoPixelPenCoversTwoRows)
     Canvas cv(20, 20);
     HPEN pen = CreatePen(PS_SOLID, 2, 0x7F7F00);
     HBRUSH br = CreateSolidBrush(0xFFFF00);
-    SelectObject(cv.dc, pen);
-    SelectObject(cv.dc, br);
+    HGDIOBJ oldPen = SelectObject(cv.dc, pen);
+    HGDIOBJ oldBrush = SelectObject(cv.dc, br);
     const POINT pts[] = {{4, 5}, {4, 14}, {15, 14}, {15, 5}};
     Polygon(cv.dc, pts, 4);
     const auto b = cv.Bytes();
@@ -190,6 +190,10 @@ TEST(WinGdi, TwoPixelPenCoversTwoRows)
         penRows += Bgr(b, 20, 10, y) == Expected(0x7F7F00) ? 1 : 0;
     EXPECT_EQ(penRows, 4);  // two rows on the top edge, two on the bottom edge
     EXPECT_EQ(Bgr(b, 20, 10, 9), Expected(0xFFFF00));
+    SelectObject(cv.dc, oldPen);
+    SelectObject(cv.dc, oldBrush);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_TRUE(DeleteObject(br));
 }
 
 TEST(WinGdi, FillRulesAgainstWindingNumber)
@@ -204,10 +208,14 @@ TEST(WinGdi, FillRulesAgainstWindingNumber)
             Canvas cv(120, 120);
             HBRUSH br = CreateSolidBrush(0x808080);
             HPEN pen = CreatePen(PS_SOLID, 1, 0x808080);
-            SelectObject(cv.dc, br);
-            SelectObject(cv.dc, pen);
+            HGDIOBJ oldBrush = SelectObject(cv.dc, br);
+            HGDIOBJ oldPen = SelectObject(cv.dc, pen);
             SetPolyFillMode(cv.dc, mode);
             Polygon(cv.dc, poly.data(), static_cast<int>(poly.size()));
+            SelectObject(cv.dc, oldBrush);
+            SelectObject(cv.dc, oldPen);
+            DeleteObject(br);
+            DeleteObject(pen);
             const auto b = cv.Bytes();
             int checked = 0;
             for (int y = 0; y < 120; ++y)
@@ -235,7 +243,16 @@ TEST(WinGdi, RefusedArguments)
     EXPECT_EQ(CreatePen(1, 1, 0), nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     const POINT pts[] = {{0, 0}, {3, 3}, {0, 3}};
-    EXPECT_FALSE(Polygon(dc, pts, 3));  // no bitmap selected
+    EXPECT_FALSE(Polygon(dc, pts, 1));
+    // A new context holds a 1 x 1 bitmap of its own; a bitmap selected in a
+    // context is only deleted once the old one is put back.
+    HBITMAP bmp = CreateBitmap(4, 4, 1, 32, nullptr);
+    HGDIOBJ own = SelectObject(dc, bmp);
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(DeleteObject(own));
+    EXPECT_FALSE(DeleteObject(bmp));
+    SelectObject(dc, own);
+    EXPECT_TRUE(DeleteObject(bmp));
     EXPECT_EQ(SetPolyFillMode(dc, 7), 0);
     EXPECT_EQ(SetPolyFillMode(dc, WINDING), ALTERNATE);
     DeleteDC(dc);
