@@ -173,7 +173,8 @@ int main(int argc, char** argv)
     setenv("ORVANE_AUDIO", "null", 0);
     // Pass 1: the whole decoder.
     std::vector<double> total(packets), totalCpu(packets);
-    std::vector<uint8_t> frameDone(packets);
+    std::vector<uint8_t> frameDone(packets), superframeDone(packets), acquiring(packets);
+    std::vector<uint64_t> restartsAt(packets);
     double cpu1 = 0;
     bool synced = false;
     uint64_t fibOk = 0, fibAll = 0;
@@ -189,6 +190,10 @@ int main(int argc, char** argv)
         const double c0 = ThreadCpu();
         for (size_t p = 0; p < packets; ++p) {
             std::memcpy(buf.data(), data.data() + p * 2 * kPacket, sizeof(int32_t) * 2 * kPacket);
+            // Acquisition: until the first frame was decoded and, with a
+            // service, until its first superframe (decoder and output set up).
+            const uint64_t sf0 = dec.Demodulator().FrameDecoder().plusStats.superframes;
+            acquiring[p] = frames == 0 || (service && sf0 == 0);
             const double t0 = Now(), c = ThreadCpu();
             UserCallback(&dec, buf.data(), kPacket, 1);
             totalCpu[p] = ThreadCpu() - c;
@@ -196,6 +201,8 @@ int main(int argc, char** argv)
             const uint64_t f = dec.Demodulator().FramesDecoded();
             frameDone[p] = f != frames;
             frames = f;
+            superframeDone[p] = dec.Demodulator().FrameDecoder().plusStats.superframes != sf0;
+            restartsAt[p] = dec.Demodulator().Restarts();
         }
         cpu1 = ThreadCpu() - c0;
         synced = dec.IsSynced();
@@ -286,6 +293,38 @@ int main(int argc, char** argv)
                     1e3 * sOfdm.max);
         std::printf("  FIC per frame               %7.3f %7.3f %7.3f   (%.3f ms per packet on average)\n",
                     1e3 * sFic.mean, 1e3 * sFic.p99, 1e3 * sFic.max, 1e3 * sFic.mean * 0.008192 / 0.096);
+    }
+    // Which packets cost most: thread CPU time by kind of packet, and the
+    // costliest ones.
+    {
+        const char* const kinds[] = {"acquisition (before the first frame/superframe)", "steady, no frame end",
+                                     "steady, frame end, no superframe", "steady, frame end + superframe"};
+        std::vector<double> byKind[4];
+        auto kindOf = [&](size_t p) {
+            if (acquiring[p])
+                return 0;
+            if (!frameDone[p])
+                return 1;
+            return superframeDone[p] ? 3 : 2;
+        };
+        for (size_t p = 0; p < packets; ++p)
+            byKind[kindOf(p)].push_back(totalCpu[p]);
+        std::printf("per packet by kind [ms], thread CPU time   count    mean     p99     max\n");
+        for (int k = 0; k < 4; ++k) {
+            const Stats s = Summarise(byKind[k]);
+            std::printf("  %-46s %6zu %7.3f %7.3f %7.3f\n", kinds[k], byKind[k].size(), 1e3 * s.mean, 1e3 * s.p99,
+                        1e3 * s.max);
+        }
+        std::vector<size_t> order(packets);
+        for (size_t p = 0; p < packets; ++p)
+            order[p] = p;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return totalCpu[a] > totalCpu[b]; });
+        std::printf("costliest packets (thread CPU ms / wall ms, packet, time, kind, restarts so far):\n");
+        for (size_t k = 0; k < std::min<size_t>(8, packets); ++k) {
+            const size_t p = order[k];
+            std::printf("  %7.3f / %7.3f  #%zu  %.3f s  %s  %llu\n", 1e3 * totalCpu[p], 1e3 * total[p], p,
+                        (double)p * kPacket / kRate, kinds[kindOf(p)], (unsigned long long)restartsAt[p]);
+        }
     }
     if (welle && !cf32.empty()) {
         char secs[32];

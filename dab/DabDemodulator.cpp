@@ -361,6 +361,8 @@ int CDABDemodulator::stm_prs()
     ippsMulC_32fc_I(Ipp32fc{_invNoiseAmp, 0.0f}, slot, DAB_CARRIERS);
     UpdateSpectrumDisplay(X);
     _symbol = 1;
+    _demodulated = 0;
+    _cifsDecoded = 0;
     _limit = 76;
     _N = DAB_SYMBOL_SAMPLES;
     _state = 7;
@@ -386,19 +388,28 @@ int CDABDemodulator::stm_frame()
     ++_symbol;
     if (_symbol == 1 + DAB_FIC_SYMBOLS + 1) {
         // The FIC symbols (data symbols 1 to 3) are demodulated and decoded as
-        // soon as the symbol after them is in: this keeps the work of the
-        // frame's last packet small.
+        // soon as the symbol after them is in.
         for (int n = 0; n < DAB_CARRIERS; ++n) {
             const Ipp32fc z = _slots[static_cast<size_t>(n)];
             _carrierSum[n] = z.re * z.re + z.im * z.im;
         }
         DifferentialDemod(1, DAB_FIC_SYMBOLS + 1);
         _frameDecoder.DecodeFic(reinterpret_cast<const float*>(_slots.data()));
+        _demodulated = DAB_FIC_SYMBOLS + 1;
+    }
+    if (_demodulated > DAB_FIC_SYMBOLS) {
+        // MSC symbols are demodulated as they come, and each CIF (18 symbols,
+        // EN 300 401 clause 14.4) is decoded as soon as its last symbol is
+        // in: the frame's decoding is spread over the frame instead of
+        // falling on the packet that completes it.
+        DifferentialDemod(_demodulated, _symbol);
+        _demodulated = _symbol;
+        while (_cifsDecoded < DAB_CIFS_PER_FRAME &&
+               _demodulated > DAB_FIC_SYMBOLS + kSymbolsPerCif * (_cifsDecoded + 1))
+            _frameDecoder.DecodeMscCif(reinterpret_cast<const float*>(_slots.data()), _cifsDecoded++);
     }
     if (_symbol < DAB_SYMBOLS)
         return 0;
-    DifferentialDemod(DAB_FIC_SYMBOLS + 1, DAB_SYMBOLS);
-    _frameDecoder.DecodeMsc(reinterpret_cast<const float*>(_slots.data()));
     ++_framesDecoded;
     for (int n = 0; n < DAB_CARRIERS; ++n) {
         const float avg = _carrierSum[n] / 76.0f;

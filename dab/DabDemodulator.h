@@ -137,6 +137,11 @@ private:
     std::vector<float> _tiiSpectrum;
     std::vector<Ipp32fc> _slots; // 76 x 1536
     int _symbol = 0;
+    // Data symbols demodulated (the next one to demodulate) and CIFs decoded
+    // in the current frame.
+    int _demodulated = 0;
+    int _cifsDecoded = 0;
+    static constexpr int kSymbolsPerCif = 18;
     std::vector<Ipp32fc> _constellation; // 3 x 1536
     std::vector<float> _iPlane, _qPlane;   // 6144 each
     std::vector<float> _carrierPower;      // 1536, dB

@@ -79,8 +79,17 @@ bool CDABFrameDecoder::DecodeFrame(const float* soft)
 
 bool CDABFrameDecoder::DecodeMsc(const float* soft)
 {
+    for (int c = 0; c < DAB_CIFS_PER_FRAME; ++c)
+        DecodeMscCif(soft, c);
+    return true;
+}
+
+bool CDABFrameDecoder::DecodeMscCif(const float* soft, int cif)
+{
+    if (cif < 0 || cif >= DAB_CIFS_PER_FRAME)
+        return false;
     // The 72 MSC symbols follow the three FIC symbols.
-    DecodeMSC(soft + DAB_FIC_BLOCKS * DAB_FIC_BLOCK_SOFT);
+    DecodeMSC(soft + DAB_FIC_BLOCKS * DAB_FIC_BLOCK_SOFT, cif);
     return true;
 }
 

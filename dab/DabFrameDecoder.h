@@ -66,6 +66,12 @@ public:
     // The MSC part of the frame (the selected service's sub-channel): the
     // whole frame of 75 x 3072 soft bits, as for DecodeFrame.
     bool DecodeMsc(const float* soft);
+    // One CIF (0 ... 3) of the MSC part: the frame's soft bits as for
+    // DecodeMsc, of which only the 18 symbols of that CIF are read. Calling
+    // it for CIFs 0 to 3 in order is DecodeMsc; the demodulator calls it as
+    // soon as each CIF's symbols are in, so the decoding of a frame is
+    // spread over the frame instead of falling on its last packet.
+    bool DecodeMscCif(const float* soft, int cif);
     void ResetEnsemble();
     int FindService(uint32_t sid) const;
 
@@ -149,7 +155,7 @@ private:
     uint8_t _ficBytes[DAB_FIC_BLOCKS * DAB_FIC_BLOCK_BITS / 8];
 
     // MSC sub-channel of the selected service.
-    void DecodeMSC(const float* mscSoft);
+    void DecodeMSC(const float* mscSoft, int cif);
     void AddLogicalFrame(const uint8_t* bytes, int n);
     int _mscCifSize = 0;  // bits
     int _mscCifStart = 0; // bits

@@ -123,7 +123,7 @@ bool CDABFrameDecoder::MSCServiceConfigure(int subChId)
     return true;
 }
 
-void CDABFrameDecoder::DecodeMSC(const float* mscSoft)
+void CDABFrameDecoder::DecodeMSC(const float* mscSoft, int c)
 {
     if (ensemble.selectedService < 0)
         return;
@@ -134,23 +134,21 @@ void CDABFrameDecoder::DecodeMSC(const float* mscSoft)
         if (!MSCServiceConfigure(ensemble.services[i].SubChId))
             return;
     }
-    for (int c = 0; c < DAB_CIFS_PER_FRAME; ++c) {
-        float* deint = nullptr;
-        if (!_deinterleaver.Process(mscSoft + c * DAB_CIF_SOFT + _mscCifStart, &deint))
-            continue;
-        uint8_t* bits = nullptr;
-        if (!_mscDecoder.Decode(deint, &bits))
-            continue;
-        // Bits most significant first; energy dispersal restarts with every
-        // logical frame (clause 10.11).
-        for (int k = 0; k < _mscOutputBytes; ++k) {
-            uint8_t v = 0;
-            for (int j = 0; j < 8; ++j)
-                v = static_cast<uint8_t>((v << 1) | (bits[8 * k + j] & 1));
-            _mscBytes[k] = v ^ _prbs[k % 511];
-        }
-        AddLogicalFrame(_mscBytes.data(), _mscOutputBytes);
+    float* deint = nullptr;
+    if (!_deinterleaver.Process(mscSoft + c * DAB_CIF_SOFT + _mscCifStart, &deint))
+        return;
+    uint8_t* bits = nullptr;
+    if (!_mscDecoder.Decode(deint, &bits))
+        return;
+    // Bits most significant first; energy dispersal restarts with every
+    // logical frame (clause 10.11).
+    for (int k = 0; k < _mscOutputBytes; ++k) {
+        uint8_t v = 0;
+        for (int j = 0; j < 8; ++j)
+            v = static_cast<uint8_t>((v << 1) | (bits[8 * k + j] & 1));
+        _mscBytes[k] = v ^ _prbs[k % 511];
     }
+    AddLogicalFrame(_mscBytes.data(), _mscOutputBytes);
 }
 
 void CDABFrameDecoder::AddLogicalFrame(const uint8_t* bytes, int n)

@@ -17,6 +17,7 @@
 #include "db/memories/AppGuiMemories.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelDabCopies.h"
+#include "gui/channel/ConstellationPlot.h"
 #include "gui/channel/DabPanelModel.h"
 #include "gui/channel/TuningTables.h"
 
@@ -27,24 +28,19 @@ namespace {
 // Library or program colour (the program colours lie past the library table).
 ImVec4 Col(int idx) { return AppGuiGetColorVec4(idx); }
 
-void Separators(char* decimal, char* group)
+// The window's decimal and digit-group separators (its frequency
+// selector's, taken from the user's locale).
+void Separators(const CAppGuiChannelSingle& w, char* decimal, char* group)
 {
-    const AppNumberFormat f = AppGetNumberFormat();
-    *decimal = f.decimalPoint.size() == 1 ? f.decimalPoint[0] : '.';
-    *group = f.thousandsSep.size() == 1 ? f.thousandsSep[0] : (*decimal == ',' ? '.' : ',');
+    *decimal = w.freqSel.DecimalPoint() != 0 ? w.freqSel.DecimalPoint() : '.';
+    const char g = w.freqSel.GroupSeparator();
+    *group = g != 0 && g != *decimal ? g : (*decimal == ',' ? '.' : ',');
 }
 
 void Item(const CAppGuiChannelSingle& w, const char* what)
 {
     if (AppStateItemsEnabled())
         AppStateItem((w.name + "/dab/" + what).c_str());
-}
-
-std::string Local(double v, int decimals)
-{
-    char buf[64];
-    FormatFloatWithLocalSetting(buf, sizeof buf, v, decimals, false);
-    return buf;
 }
 
 // A button drawn entirely in one colour: the state, not an action.
@@ -284,7 +280,7 @@ void StatsPage(CAppGuiChannelSingle& w)
         const DabSnrStats s = DabComputeSnrStats(w.carriers.data(), n);
         if (ImPlot::BeginPlot("DABSNR", ImVec2(-1.0f, -1.0f), kPlotFlags)) {
             char decimal = '.', group = ',';
-            Separators(&decimal, &group);
+            Separators(w, &decimal, &group);
             ImPlot::SetupNumberFormat(true, decimal, group);
             ImPlot::SetupAxis(ImAxis_X1, "dB");
             ImPlot::SetupAxis(ImAxis_Y1, "CDF");
@@ -312,51 +308,21 @@ void StatsPage(CAppGuiChannelSingle& w)
 
 void IqPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
 {
-    (void)w;
     if (ImGui::BeginChild("IQchild")) {
         if (ImGui::BeginChild("IQchildPlot", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoScrollbar)) {
-            const float side = std::max(1.0f, ImGui::GetWindowHeight() - ImGui::GetStyle().ItemSpacing.y);
-            const ImPlotFlags pf = ImPlotFlags_NoTitle | ImPlotFlags_NoLegend | ImPlotFlags_NoMenus;
-            if (ImPlot::BeginPlot("DABIQ", ImVec2(side, side), pf)) {
-                char decimal = '.', group = ',';
-                Separators(&decimal, &group);
-                ImPlot::SetupMouseTextNumberFormat(decimal, group);
-                const ImPlotAxisFlags af = ImPlotAxisFlags_NoLabel | ImPlotAxisFlags_NoTickLabels;
-                ImPlot::SetupAxis(ImAxis_X1, nullptr, af);
-                ImPlot::SetupAxis(ImAxis_Y1, nullptr, af);
-                ImPlot::SetupAxisLimits(ImAxis_X1, -2.0, 2.0, ImPlotCond_Always);
-                ImPlot::SetupAxisLimits(ImAxis_Y1, -2.0, 2.0, ImPlotCond_Always);
-                ImPlot::SetNextMarkerStyle(ImPlotMarker_Square, 0.2f);
-                ImPlot::PlotScatter("Data 1", c.i, c.q, std::clamp(c.iqCount, 0, 1536));
-                ImPlotPlot* plot = ImPlot::GetCurrentPlot();
-                ImDrawList* dl = ImPlot::GetPlotDrawList();
-                ImFont* f = AppGuiFonts.fontConsola14;
-                if (f)
-                    ImGui::PushFont(f);
-                const ImU32 col = ImGui::GetColorU32(ImGuiCol_Text);
-                const ImRect& pr = plot->PlotRect;
-                const float th = ImGui::GetTextLineHeight();
-                ImGui::PushClipRect(ImVec2(pr.Min.x - 60.0f, pr.Min.y - 3.0f * th),
-                                    ImVec2(pr.Max.x + 10.0f, pr.Max.y + 3.0f * th), false);
-                const char* title = "Demod IQ Output";
-                const ImVec2 ts = ImGui::CalcTextSize(title);
-                dl->AddText(ImVec2((pr.Min.x + pr.Max.x - ts.x) * 0.5f, pr.Min.y - 1.5f * th), col, title);
-                const ImVec2 is = ImGui::CalcTextSize("(I)");
-                dl->AddText(ImVec2(pr.Max.x - is.x, pr.Max.y + 0.5f * th), col, "(I)");
-                dl->AddText(ImVec2(pr.Min.x, pr.Min.y - th), col, "(Q)");
-                for (int v = -1; v <= 1; ++v) {
-                    char label[8];
-                    std::snprintf(label, sizeof label, "%d", v);
-                    const ImVec2 ls = ImGui::CalcTextSize(label);
-                    const ImVec2 p = ImPlot::PlotToPixels(static_cast<double>(v), static_cast<double>(v));
-                    dl->AddText(ImVec2(p.x - ls.x * 0.5f, pr.Max.y + 0.5f * th), col, label);
-                    dl->AddText(ImVec2(pr.Min.x - 1.5f * ls.x - ls.x, p.y - ls.y * 0.5f), col, label);
-                }
-                ImGui::PopClipRect();
-                if (f)
-                    ImGui::PopFont();
-                ImPlot::EndPlot();
-            }
+            ConstellationPlotSpec spec;
+            spec.plotId = "DABIQ";
+            spec.title = "Demod IQ Output";
+            spec.i = c.i;
+            spec.q = c.q;
+            spec.count = std::clamp(c.iqCount, 0, 1536);
+            spec.side = ImGui::GetWindowHeight() - ImGui::GetStyle().ItemSpacing.y;
+            spec.mouseText = true;
+            Separators(w, &spec.decimal, &spec.group);
+            spec.firstLabel = -1;
+            spec.lastLabel = 1;
+            spec.axisNames = true;
+            DrawConstellationPlot(spec);
         }
         ImGui::EndChild();
     }
@@ -393,8 +359,7 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         std::snprintf(text, sizeof text, "CH:%s ", ch.label);
         ImGui::TextUnformatted(text);
         ImGui::SameLine();
-        std::snprintf(text, sizeof text, "(%s kHz)", Local(ch.hz / 1000.0, 3).c_str());
-        ImGui::TextUnformatted(text);
+        ImGui::TextUnformatted(DabChannelFreqText(ch.hz).c_str());
         if (AppGuiFonts.fontConsola16)
             ImGui::PopFont();
     }
@@ -410,12 +375,9 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
             ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), x0 + 200.0f - ImGui::CalcTextSize(value.c_str()).x));
             ImGui::TextUnformatted(value.c_str());
         };
-        char text[64];
-        row("SNR", Local(w.dabSnr, 1) + " dB");
-        std::snprintf(text, sizeof text, "%5.0f Hz", static_cast<double>(w.dabFreqError));
-        row("Freq.Error", text);
-        std::snprintf(text, sizeof text, "%2d/12", c.fibCount);
-        row("FIB ok", text);
+        row("SNR", DabSnrText(w.dabSnr));
+        row("Freq.Error", DabFreqErrorText(w.dabFreqError));
+        row("FIB ok", DabFibText(c.fibCount));
         const bool synced = c.superframeSynced != 0;
         StatusButton("Audio", synced && c.audioUnits > 0, 0.0f);
         if (synced && c.audioUnits > 0) {
@@ -442,7 +404,7 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
             ImGui::PopStyleColor(3);
         ImGui::SetNextItemWidth(140.0f);
         float& vol = w.set.dabVolume;
-        const std::string fmt = "Volume " + Local(vol, 2) + "dBFs";
+        const std::string fmt = DabVolumeText(vol);
         // The value is already written into the label: '%' must not reach
         // the slider's formatting.
         std::string safe;

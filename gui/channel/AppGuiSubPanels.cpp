@@ -175,7 +175,8 @@ void CAppGuiPlotSubSpectrum::DrawAnalogPanel(ImVec2 size, float* data)
         w.DrawMemoryPanel(ImGui::GetContentRegionAvail());
         ImGui::EndChild();
     } else if (view->rdsShown) {
-        DrawRdsConstellation(w.rds, ImVec2(250.0f + 35.0f + spacing, height));
+        DrawRdsConstellation(w.rds, ImVec2(250.0f + 35.0f + spacing, height), w.freqSel.DecimalPoint(),
+                             w.freqSel.GroupSeparator());
     } else {
         DrawAvgColumn(height);
         ImGui::SameLine();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/AppLocaleFormat.h"
 #include "gui/channel/TuningTables.h"
 
 // EN 300 401 annex C (ETSI TS 101 756 table 1): codes 0x20-0x7E are ASCII
@@ -207,5 +208,37 @@ std::string DabAudioModeText(uint8_t sbr, uint8_t dacRate, uint8_t channelMode)
     char buf[64];
     std::snprintf(buf, sizeof buf, sbr == 1 ? "%s heAACv2 %s" : "%s heAACv1 %s", dacRate == 1 ? "48kHz" : "32kHz",
                   channelMode == 2 ? "+ PS" : "");
+    return buf;
+}
+
+namespace {
+
+std::string Local(double v, int decimals)
+{
+    char buf[64];
+    buf[0] = '\0';
+    FormatFloatWithLocalSetting(buf, sizeof buf, v, decimals, false);
+    return buf;
+}
+
+} // namespace
+
+std::string DabSnrText(float snrDb) { return Local(snrDb, 1) + " dB"; }
+
+std::string DabChannelFreqText(double hz) { return "(" + Local(hz / 1000.0, 3) + " kHz)"; }
+
+std::string DabVolumeText(float volumeDb) { return "Volume " + Local(volumeDb, 2) + "dBFs"; }
+
+std::string DabFreqErrorText(float hz)
+{
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%5.0f Hz", static_cast<double>(hz));
+    return buf;
+}
+
+std::string DabFibText(int fibCount)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%2d/12", fibCount);
     return buf;
 }

@@ -68,3 +68,13 @@ std::string DabPopupLabel(const std::string& label);
 // "%s heAACv2 %s" / "%s heAACv1 %s" of the audio state: SBR flag,
 // sample-rate flag (1 = 48 kHz), channel mode (2 = parametric stereo).
 std::string DabAudioModeText(uint8_t sbr, uint8_t dacRate, uint8_t channelMode);
+
+// The information area's numbers, with the user's number format where the
+// texts call for it: "%s dB" of the SNR (1 decimal), "(%s kHz)" of a channel
+// frequency in Hz (3 decimals), "Volume %sdBFs" of the DAB volume (2
+// decimals), "%5.0f Hz" of the frequency error and "%2d/12" of the FIB count.
+std::string DabSnrText(float snrDb);
+std::string DabChannelFreqText(double hz);
+std::string DabVolumeText(float volumeDb);
+std::string DabFreqErrorText(float hz);
+std::string DabFibText(int fibCount);

@@ -35,5 +35,7 @@ struct RdsPanelData {
 void DrawRdsText(const RdsPanelData& data, ImVec2 size, bool wfm);
 
 // Child "RDSChild": the square constellation plot "RDSConst", both axes
-// fixed to -2 ... 2, with its title and tick labels drawn as overlays.
-void DrawRdsConstellation(const RdsPanelData& data, ImVec2 size);
+// fixed to -2 ... 2, with its title and tick labels -2 ... 2 drawn as
+// overlays; decimal and group are the window's separators for the cursor
+// number format.
+void DrawRdsConstellation(const RdsPanelData& data, ImVec2 size, char decimal = '.', char group = ',');

@@ -18,6 +18,8 @@
 #include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
 #include "../ImGuiHeadless.h"
 #include "app/AppChannelSettings.h"
+#include "app/AppFormat.h"
+#include "app/AppLocaleFormat.h"
 #include "app/AppDemodSettings.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
@@ -28,6 +30,7 @@
 #include "gui/channel/DabPanelModel.h"
 #include "gui/channel/TuningTables.h"
 #include "gui/plot/implot.h"
+#include "gui/plot/implot_internal.h"
 
 namespace {
 
@@ -162,6 +165,64 @@ TEST(DabPanelText, TiiRowsPopupLabelAudioLineAndChannel)
     EXPECT_STREQ(DabCodeRateName(5), "4/7");
 }
 
+// Sets the number format of the named locale for the test's life, and back
+// to the environment's after it.
+class NumberLocale {
+public:
+    explicit NumberLocale(const char* name) : ok(AppSetNumberLocale(name)) {}
+    ~NumberLocale() { AppSetNumberFormat(AppNumberFormatFromEnvironment()); }
+    const bool ok;
+};
+
+TEST(DabPanelText, InformationAreaNumbersFollowTheUserNumberFormat)
+{
+    struct Case {
+        const char* locale;
+        const char* snr;
+        const char* channel;
+        const char* volume;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", "12,3 dB", "(178.352,000 kHz)", "Volume -12,50dBFs"},
+                          Case{"en_US.UTF-8", "12.3 dB", "(178,352.000 kHz)", "Volume -12.50dBFs"},
+                          Case{"C", "12.3 dB", "(178352.000 kHz)", "Volume -12.50dBFs"}}) {
+        NumberLocale loc(c.locale);
+        if (!loc.ok) {
+            ADD_FAILURE() << c.locale << " is not installed (scripts/setup-deps.sh)";
+            continue;
+        }
+        EXPECT_EQ(DabSnrText(12.34f), c.snr) << c.locale;
+        EXPECT_EQ(DabChannelFreqText(178352000.0), c.channel) << c.locale;
+        EXPECT_EQ(DabVolumeText(-12.5f), c.volume) << c.locale;
+        // printf forms, as the page shows them whatever the locale.
+        EXPECT_EQ(DabFreqErrorText(-312.4f), " -312 Hz") << c.locale;
+        EXPECT_EQ(DabFibText(7), " 7/12") << c.locale;
+    }
+}
+
+// The expected tick label of a value under ',' decimal and '.' group
+// separators: one decimal when it is not whole, digits grouped by three.
+std::string GermanTick(double v)
+{
+    const bool whole = std::fabs(v - std::round(v)) < 1e-9;
+    char raw[64];
+    std::snprintf(raw, sizeof raw, whole ? "%.0f" : "%.1f", v);
+    std::string s(raw), sign;
+    if (!s.empty() && s[0] == '-') {
+        sign = "-";
+        s.erase(0, 1);
+    }
+    const size_t point = s.find('.');
+    std::string digits = s.substr(0, point), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += '.';
+        out += digits[i];
+    }
+    if (point != std::string::npos)
+        out += "," + s.substr(point + 1);
+    return sign + out;
+}
+
 class DabPanelsDrawn : public ::testing::Test {
 protected:
     void SetUp() override
@@ -234,6 +295,66 @@ TEST_F(DabPanelsDrawn, RowClickSelectsTheServiceAndWideIdsSelectNothing)
     ASSERT_TRUE(click("List"));
     EXPECT_EQ(w.subView.dabPage, 0);
     AppStateEnableItems(false);
+    ImPlot::DestroyContext();
+}
+
+TEST_F(DabPanelsDrawn, StatsPageTicksUseTheWindowsSeparators)
+{
+    // The window takes its separators from the user's locale when it is
+    // built.
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    struct Restore {
+        bool had;
+        std::string value;
+        ~Restore() { had ? setenv("LC_ALL", value.c_str(), 1) : unsetenv("LC_ALL"); }
+    } restore{old != nullptr, saved};
+    NumberLocale loc("de_DE.UTF-8");
+    ASSERT_TRUE(loc.ok) << "de_DE.UTF-8 is not installed (scripts/setup-deps.sh)";
+
+    TestSource src(3);
+    AppDemodRecord rec = MakeRecord(2000000, 11, 0);
+    CAppGuiChannelSingle w(2, &rec, &src.status, true, "VHF 1", nullptr, false);
+    ASSERT_EQ(w.freqSel.DecimalPoint(), ',');
+    ASSERT_EQ(w.freqSel.GroupSeparator(), '.');
+    // 1536 carriers around 14 dB: x range 0 ... 20, y range 0 ... 1536.
+    w.carriers.assign(1536, 0.0f);
+    for (int k = 0; k < 1536; ++k)
+        w.carriers[static_cast<size_t>(k)] = 8.0f + 0.007f * static_cast<float>(k);
+    w.subView.dabPage = 4;
+
+    ImGuiHeadless gui(ImVec2(1200, 600));
+    ImPlot::CreateContext();
+    ImPlot::SetGroupedNumberFormatter(FormatGroupedNumber); // as the program sets it at start
+    for (int f = 0; f < 3; ++f)
+        gui.Frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1200, 500));
+            ImGui::Begin("VHF 1");
+            DrawDabPanels(w, ImVec2(1100, 450), nullptr);
+            ImGui::End();
+        });
+    const ImPlotPlot* stats = nullptr;
+    for (const auto& [id, plot] : ImPlot::GetCurrentContext()->Plots)
+        if (plot->Axes[ImAxis_X1].Label == "dB" && plot->Axes[ImAxis_Y1].Label == "CDF")
+            stats = plot.get();
+    ASSERT_NE(stats, nullptr) << "the Stats page's plot was not drawn";
+    int grouped = 0, labels = 0;
+    for (ImAxis a : {ImAxis_X1, ImAxis_Y1}) {
+        const ImPlotTicker& t = stats->Axes[a].Ticker;
+        for (int k = 0; k < t.TickCount(); ++k) {
+            if (!t.Ticks[k].ShowLabel || t.Ticks[k].TextOffset < 0)
+                continue;
+            ++labels;
+            const double v = t.Ticks[k].PlotPos;
+            EXPECT_EQ(std::string(t.GetText(k)), GermanTick(v)) << "axis " << a << " value " << v;
+            grouped += std::fabs(v) >= 1000.0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(labels, 4);
+    EXPECT_GT(grouped, 0) << "no tick of 1000 or more: the grouping was not exercised";
+    ImPlot::SetGroupedNumberFormatter(nullptr);
     ImPlot::DestroyContext();
 }
 

@@ -3,10 +3,12 @@
 // constellation plot built for a full and an empty set of points.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gui/ImGuiHeadless.h"
+#include "gui/channel/ConstellationPlot.h"
 #include "gui/channel/RdsPanel.h"
 #include "gui/plot/implot.h"
 
@@ -91,6 +93,92 @@ TEST(RdsPanel, ConstellationPlot)
     d.constCount = 100000;
     gui.Frame([&] { DrawRdsConstellation(d, ImVec2(200, 150)); });
     ImPlot::DestroyContext(ctx);
+}
+
+// 7 pixels a character, 14 high: the layout is checked without a font.
+ImVec2 FixedMeasure(const char* text) { return ImVec2(7.0f * static_cast<float>(std::strlen(text)), 14.0f); }
+
+const ConstellationText* FindText(const std::vector<ConstellationText>& v, const std::string& text, int nth = 0)
+{
+    for (const ConstellationText& t : v)
+        if (t.text == text && nth-- == 0)
+            return &t;
+    return nullptr;
+}
+
+// The overlays of the RDS constellation (labels -2 ... 2) and of the DAB IQ
+// page (labels -1 ... 1 and the axis names) on a 200 x 200 plot area at
+// (100, 50) with ticks at -2 ... 2.
+TEST(ConstellationPlot, OverlayPlacement)
+{
+    const ImVec2 pmin(100, 50), pmax(300, 250);
+    const std::vector<double> ticks = {-2, -1, 0, 1, 2};
+    const std::vector<float> xPix = {100, 150, 200, 250, 300}, yPix = {250, 200, 150, 100, 50};
+    const float th = 14.0f;
+    struct Case {
+        const char* title;
+        int first, last;
+        bool names;
+    };
+    for (const Case& c : {Case{"RDS Constellation", -2, 2, false}, Case{"Demod IQ Output", -1, 1, true}}) {
+        ConstellationPlotSpec spec;
+        spec.title = c.title;
+        spec.firstLabel = c.first;
+        spec.lastLabel = c.last;
+        spec.axisNames = c.names;
+        const auto v = ConstellationOverlayLayout(spec, pmin, pmax, ticks, xPix, ticks, yPix, th, FixedMeasure);
+        ASSERT_EQ(v.size(), 1u + 2u * static_cast<size_t>(c.last - c.first + 1) + (c.names ? 2u : 0u)) << c.title;
+        // Title centred 1.5 text heights above the top edge.
+        const float tw = FixedMeasure(c.title).x;
+        EXPECT_FLOAT_EQ(v[0].pos.x, 200.0f - 0.5f * tw);
+        EXPECT_FLOAT_EQ(v[0].pos.y, 50.0f - 21.0f);
+        for (int val = c.first; val <= c.last; ++val) {
+            const std::string label = std::to_string(val);
+            const float lw = FixedMeasure(label.c_str()).x;
+            const ConstellationText* x = FindText(v, label, 0);
+            const ConstellationText* y = FindText(v, label, 1);
+            ASSERT_TRUE(x && y) << c.title << " " << label;
+            // Below: centred on the tick, half a text height under the edge.
+            EXPECT_FLOAT_EQ(x->pos.x + 0.5f * lw, xPix[static_cast<size_t>(val + 2)]) << label;
+            EXPECT_FLOAT_EQ(x->pos.y, 250.0f + 7.0f) << label;
+            // Left: ending 1.5 label widths left of the edge, centred on the tick.
+            EXPECT_FLOAT_EQ(y->pos.x + lw, 100.0f - 1.5f * lw) << label;
+            EXPECT_FLOAT_EQ(y->pos.y + 7.0f, yPix[static_cast<size_t>(val + 2)]) << label;
+        }
+        EXPECT_EQ(FindText(v, "-2") != nullptr, c.first == -2) << c.title;
+        if (c.names) {
+            const ConstellationText* i = FindText(v, "(I)");
+            const ConstellationText* q = FindText(v, "(Q)");
+            ASSERT_TRUE(i && q);
+            EXPECT_FLOAT_EQ(i->pos.x + 21.0f, 300.0f); // right end of the area, below it
+            EXPECT_FLOAT_EQ(i->pos.y, 257.0f);
+            EXPECT_FLOAT_EQ(q->pos.x, 100.0f); // top left, one text height above
+            EXPECT_FLOAT_EQ(q->pos.y, 36.0f);
+            // The axis names stay clear of every tick label.
+            for (const ConstellationText& t : v) {
+                if (&t == i || &t == q || &t == &v[0])
+                    continue;
+                for (const ConstellationText* n : {i, q}) {
+                    const ImVec2 a = FixedMeasure(t.text.c_str()), b = FixedMeasure(n->text.c_str());
+                    const bool apart = t.pos.x + a.x <= n->pos.x || n->pos.x + b.x <= t.pos.x ||
+                                       t.pos.y + a.y <= n->pos.y || n->pos.y + b.y <= t.pos.y;
+                    EXPECT_TRUE(apart) << n->text << " over " << t.text;
+                }
+            }
+        }
+    }
+    // Ticks are taken in order: a missing value ends the labels of that axis,
+    // and ticks between the labelled values get none.
+    ConstellationPlotSpec spec;
+    spec.firstLabel = -2;
+    spec.lastLabel = 2;
+    const std::vector<double> gap = {-2, -1.5, -1, 1, 2};
+    const std::vector<float> gp = {100, 125, 150, 250, 300};
+    const auto v = ConstellationOverlayLayout(spec, pmin, pmax, gap, gp, {}, {}, th, FixedMeasure);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[1].text, "-2");
+    EXPECT_EQ(v[2].text, "-1");
+    EXPECT_FLOAT_EQ(v[2].pos.x + 7.0f, 150.0f);
 }
 
 }  // namespace
