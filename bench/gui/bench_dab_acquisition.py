@@ -129,7 +129,7 @@ def main():
     try:
         iq = os.path.join(scratch, "dab.iq32")
         # 2.4 s: whole transmission frames and superframes, so the loop stays aligned.
-        subprocess.run([sys.executable, os.path.join(SRC, "tests", "dab", "dabgen.py"), "--seconds", "2.4",
+        subprocess.run(["/usr/bin/python3", os.path.join(SRC, "tests", "dab", "dabgen.py"), "--seconds", "2.4",
                         "--start-offset", "0", "--snr", "25", "--seed", "9",
                         "--service", "5A01:Alpha Plus:10:1:64:0:2", "--dabplus", "1:mono48", "--i32", iq],
                        check=True, stdout=subprocess.DEVNULL)
@@ -143,8 +143,9 @@ def main():
             print("VHF 1 %-7s acquisition thread %.3f of one core over %.1f s  [%s]"
                   % ("DAB+" if dab else "analog", r["groups"].get("acquisition/DSP", 0.0), r["wall"], g))
             if dab:
+                service = "0x%X" % int(r["service"]) if r["service"] is not None else "none"
                 print("              DAB at the end: sync %s, FIBs %s, service %s, audio units %s"
-                      % (r["sync"], r["fibs"], r["service"], r["audioUnits"]))
+                      % (r["sync"], r["fibs"], service, r["audioUnits"]))
         print("DAB+ decoder's share (difference): %.3f of one core"
               % (res[True]["groups"].get("acquisition/DSP", 0.0) - res[False]["groups"].get("acquisition/DSP", 0.0)))
     finally:

@@ -4,6 +4,7 @@
 // the null-symbol spacing that lets acquisition proceed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -223,4 +224,64 @@ TEST(DabDemodulator, FiveGroupsAreReducedToTheStrongestFour)
     EXPECT_EQ(tii.entries[0].reduced, 1);
     EXPECT_EQ(tii.entries[0].pattern, 0x97);
     EXPECT_EQ(tii.entries[0].delay, 0);
+}
+
+namespace {
+
+// Logical frames of the selected service per Process call of a demodulator
+// fed a generated DAB+ multiplex in blocks of 4096 samples.
+struct CifTiming {
+    uint64_t frames = 0;          // transmission frames completed
+    int logicalFrames = 0;        // logical frames (CIFs) decoded
+    int mostInOneCall = 0;        // the most logical frames out of one call
+    int onFrameEndCalls = 0;      // logical frames out of calls that completed a frame
+    uint64_t superframes = 0;
+};
+
+CifTiming DecodeCifTiming(const std::string& cf32)
+{
+    CifTiming t;
+    std::ifstream in(cf32, std::ios::binary);
+    std::vector<Ipp32fc> blk(CDABDemodulator::kBlock);
+    CDABDemodulator demod;
+    demod.FrameDecoder().verbose = false;
+    demod.FrameDecoder().SelectService(0x5A01);
+    int inCall = 0;
+    demod.FrameDecoder().logicalFrameSink = [&](const uint8_t*, int) { ++inCall; };
+    while (in.read(reinterpret_cast<char*>(blk.data()), static_cast<std::streamsize>(blk.size() * sizeof(Ipp32fc)))) {
+        inCall = 0;
+        const uint64_t before = demod.FramesDecoded();
+        demod.Process(blk.data());
+        t.logicalFrames += inCall;
+        t.mostInOneCall = std::max(t.mostInOneCall, inCall);
+        if (demod.FramesDecoded() != before)
+            t.onFrameEndCalls += inCall;
+    }
+    t.frames = demod.FramesDecoded();
+    t.superframes = demod.FrameDecoder().plusStats.superframes;
+    return t;
+}
+
+} // namespace
+
+// The MSC of a frame is decoded CIF by CIF as its 18 symbols come in: no call
+// yields more than one logical frame, and only the last CIF of each frame
+// comes out of the call that completes the frame. The audio still decodes
+// (superframes of the DAB+ service).
+TEST(DabDemodulator, EachCifIsDecodedAsSoonAsItsSymbolsAreIn)
+{
+    dabtest::ScratchDir dir;
+    const std::string cf32 = dir.file("plus.cf32");
+    ASSERT_TRUE(dabtest::Generate("--seconds 2 --start-offset 0 --snr 25 --seed 9 --dabplus 1:mono48 --f32 " + cf32 +
+                                  " > /dev/null"));
+    dabtest::WorkingDir wd(dabtest::RunDir());
+    ASSERT_TRUE(wd.ok());
+    const CifTiming t = DecodeCifTiming(cf32);
+    ASSERT_GE(t.frames, 16u) << "the demodulator did not synchronise";
+    // Every CIF after the time de-interleaver's 15-CIF delay and the frame
+    // that brings the service's sub-channel.
+    EXPECT_GE(t.logicalFrames, 4 * static_cast<int>(t.frames) - 15 - 4);
+    EXPECT_EQ(t.mostInOneCall, 1);
+    EXPECT_LE(t.onFrameEndCalls, static_cast<int>(t.frames));
+    EXPECT_GE(t.superframes, 5u);
 }
