@@ -8,6 +8,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include "app/AppGuiOpaqueRuns.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppWindowGeometry.h"
 #include "gui/ImGuiCompat.h"
@@ -144,6 +145,9 @@ void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state)
     const ImVec4 bg = AppGuiGetColorVec4(AppGuiCol_AppBackground);
     glClearColor(bg.x * bg.w, bg.y * bg.w, bg.z * bg.w, bg.w);
     glClear(GL_COLOR_BUFFER_BIT);
+    const ImGuiIO& io = ImGui::GetIO();
+    AppGuiSplitOpaqueRuns(ImGui::GetDrawData(), io.Fonts->TexID, io.Fonts->TexUvWhitePixel, kAppGuiOpaqueRunMinArea,
+                          AppGuiEnterOpaque, AppGuiLeaveOpaque);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 

@@ -1,0 +1,101 @@
+#include "app/AppGuiOpaqueRuns.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+bool OpaqueWhite(const ImDrawVert& v, ImVec2 whiteUv)
+{
+    return (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK && v.uv.x == whiteUv.x && v.uv.y == whiteUv.y;
+}
+
+double Area(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c)
+{
+    return 0.5 * std::fabs(double(b.pos.x - a.pos.x) * (c.pos.y - a.pos.y) -
+                           double(c.pos.x - a.pos.x) * (b.pos.y - a.pos.y));
+}
+
+ImDrawCmd Callback(const ImDrawCmd& like, ImDrawCallback fn, ImTextureID atlas)
+{
+    ImDrawCmd cmd = like;
+    cmd.ElemCount = 0;
+    cmd.UserCallback = fn;
+    cmd.UserCallbackData = reinterpret_cast<void*>(atlas);
+    return cmd;
+}
+
+// Appends the part [first, first + count) of the indices of `cmd`.
+void Part(ImVector<ImDrawCmd>& out, const ImDrawCmd& cmd, unsigned first, unsigned count)
+{
+    if (count == 0)
+        return;
+    ImDrawCmd part = cmd;
+    part.IdxOffset = cmd.IdxOffset + first;
+    part.ElemCount = count;
+    out.push_back(part);
+}
+
+// One command drawn with the atlas: its triangles in runs.
+void SplitCommand(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 whiteUv, float minRunArea,
+                  ImDrawCallback enter, ImDrawCallback leave, ImTextureID atlas, ImVector<ImDrawCmd>& out,
+                  AppGuiOpaqueRunStats& stats)
+{
+    const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+    const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+    const unsigned n = cmd.ElemCount - cmd.ElemCount % 3;
+    auto opaque = [&](unsigned t) {
+        return OpaqueWhite(vtx[idx[t]], whiteUv) && OpaqueWhite(vtx[idx[t + 1]], whiteUv) &&
+               OpaqueWhite(vtx[idx[t + 2]], whiteUv);
+    };
+    auto area = [&](unsigned t) { return Area(vtx[idx[t]], vtx[idx[t + 1]], vtx[idx[t + 2]]); };
+    unsigned done = 0;  // indices already written out
+    unsigned t = 0;
+    while (t < n) {
+        if (!opaque(t)) {
+            stats.totalArea += area(t);
+            t += 3;
+            continue;
+        }
+        // The run of opaque-white triangles starting at t.
+        unsigned end = t;
+        double runArea = 0.0;
+        for (; end < n && opaque(end); end += 3)
+            runArea += area(end);
+        stats.totalArea += runArea;
+        if (runArea >= minRunArea) {
+            Part(out, cmd, done, t - done);
+            out.push_back(Callback(cmd, enter, atlas));
+            Part(out, cmd, t, end - t);
+            out.push_back(Callback(cmd, leave, atlas));
+            done = end;
+            ++stats.opaqueRuns;
+            stats.opaqueArea += runArea;
+        }
+        t = end;
+    }
+    Part(out, cmd, done, cmd.ElemCount - done);
+}
+
+}  // namespace
+
+AppGuiOpaqueRunStats AppGuiSplitOpaqueRuns(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, float minRunArea,
+                                           ImDrawCallback enterOpaque, ImDrawCallback leaveOpaque)
+{
+    AppGuiOpaqueRunStats stats;
+    if (data == nullptr)
+        return stats;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        ImDrawList& list = *data->CmdLists[l];
+        ImVector<ImDrawCmd> out;
+        out.reserve(list.CmdBuffer.Size);
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback != nullptr || cmd.TextureId != atlas || cmd.ElemCount < 3)
+                out.push_back(cmd);
+            else
+                SplitCommand(list, cmd, whiteUv, minRunArea, enterOpaque, leaveOpaque, atlas, out, stats);
+        }
+        list.CmdBuffer.swap(out);
+    }
+    return stats;
+}

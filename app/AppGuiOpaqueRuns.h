@@ -1,0 +1,37 @@
+// Opaque runs of the frame's draw commands.
+//
+// Every filled shape of the GUI library is a pair of triangles sampling the
+// white texel of the font atlas, blended over what lies below. On a software
+// rasteriser the blend and the bilinear fetch cost about half of each filled
+// pixel, and for a triangle whose vertices are all fully opaque and sample
+// only the white texel they change nothing: the blend of an alpha of 1 is the
+// source, and both filters fetch white. The frame's commands are therefore
+// split into runs: runs of such triangles covering enough pixels to be worth
+// a state change are drawn with blending off and the atlas sampled nearest,
+// everything else as before, in the original order.
+#pragma once
+
+#include <imgui.h>
+
+// Runs smaller than this (pixels) are not worth the two state changes.
+inline constexpr float kAppGuiOpaqueRunMinArea = 1024.0f;
+
+struct AppGuiOpaqueRunStats {
+    int opaqueRuns = 0;       // runs drawn without blending
+    double opaqueArea = 0.0;  // their triangles' area, pixels
+    double totalArea = 0.0;   // area of every triangle of the frame, pixels
+};
+
+// Rewrites the command lists of `data`: each command drawn with `atlas` is
+// cut where its triangles change between opaque-white and other, and runs of
+// opaque-white triangles of at least `minRunArea` pixels are bracketed by a
+// command calling `enterOpaque` before and `leaveOpaque` after (their
+// UserCallbackData is `atlas`). Other commands and callbacks are kept as they
+// are. Returns what was found.
+AppGuiOpaqueRunStats AppGuiSplitOpaqueRuns(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, float minRunArea,
+                                           ImDrawCallback enterOpaque, ImDrawCallback leaveOpaque);
+
+// The OpenGL callbacks for the runs above: blending off and the atlas
+// sampled nearest, and back.
+void AppGuiEnterOpaque(const ImDrawList* list, const ImDrawCmd* cmd);
+void AppGuiLeaveOpaque(const ImDrawList* list, const ImDrawCmd* cmd);
