@@ -67,12 +67,37 @@ std::vector<ConstellationText> ConstellationOverlayLayout(const ConstellationPlo
     return out;
 }
 
+float ConstellationLabelIndent(const ConstellationPlotSpec& spec, float plotPadding, ConstellationMeasure measure)
+{
+    float widest = 0.0f;
+    for (int v = spec.firstLabel; v <= spec.lastLabel; ++v) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%d", v);
+        widest = std::fmax(widest, measure(label).x);
+    }
+    return std::fmax(0.0f, std::ceil(2.5f * widest - plotPadding));
+}
+
 void DrawConstellationPlot(const ConstellationPlotSpec& spec)
 {
     ImPlotFlags pf = ImPlotFlags_NoTitle | ImPlotFlags_NoLegend | ImPlotFlags_NoMenus;
     if (!spec.mouseText)
         pf |= ImPlotFlags_NoMouseText;
     const float side = std::fmax(1.0f, spec.side);
+    // The y labels end 1.5 label widths left of the plot area: the plot is
+    // moved right by what of that does not fit in its padding, so they stay
+    // in the plot's own child instead of over the controls beside it.
+    {
+        ImFont* font = AppGuiFonts.fontConsola14;
+        if (font)
+            ImGui::PushFont(font);
+        const float indent =
+            ConstellationLabelIndent(spec, ImPlot::GetStyle().PlotPadding.x, GuiTextSize);
+        if (font)
+            ImGui::PopFont();
+        if (indent > 0.0f)
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
+    }
     if (!ImPlot::BeginPlot(spec.plotId, ImVec2(side, side), pf))
         return;
     const char decimal = spec.decimal != 0 ? spec.decimal : '.';

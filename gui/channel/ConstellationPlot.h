@@ -54,6 +54,11 @@ std::vector<ConstellationText> ConstellationOverlayLayout(const ConstellationPlo
                                                           const std::vector<float>& yPixels, float th,
                                                           ConstellationMeasure measure);
 
-// Draws the plot at the cursor: the scatter "Data 1" with square markers of
+// How far the plot is moved right so that its y labels (ending 1.5 label
+// widths left of the plot area) fit beside it: 2.5 widths of the widest
+// label less the plot's padding, at least 0.
+float ConstellationLabelIndent(const ConstellationPlotSpec& spec, float plotPadding, ConstellationMeasure measure);
+
+// Draws the plot at the cursor, moved right by ConstellationLabelIndent: the scatter "Data 1" with square markers of
 // size 0.2 and the overlays in the plot's text colour.
 void DrawConstellationPlot(const ConstellationPlotSpec& spec);

@@ -167,6 +167,13 @@ TEST(ConstellationPlot, OverlayPlacement)
             }
         }
     }
+    // The room the y labels need beside the plot area, less the padding:
+    // "-2" / "-1" are 14 wide, so 2.5 x 14 - 10.
+    ConstellationPlotSpec dab;
+    dab.firstLabel = -1;
+    dab.lastLabel = 1;
+    EXPECT_FLOAT_EQ(ConstellationLabelIndent(dab, 10.0f, FixedMeasure), 25.0f);
+    EXPECT_FLOAT_EQ(ConstellationLabelIndent(dab, 40.0f, FixedMeasure), 0.0f);
     // Ticks are taken in order: a missing value ends the labels of that axis,
     // and ticks between the labelled values get none.
     ConstellationPlotSpec spec;
