@@ -9,6 +9,7 @@
 
 #include "app/AppSettings.h"
 #include "geo/AppGuiLoadFiles.h"
+#include "geo/GeoMapTexture.h"
 #include "geo/NoaaFileExchange.h"
 #include "gui/channel/ChannelWindowSettings.h"
 
@@ -258,15 +259,7 @@ bool AppGuiGEOplot::UpdateTexture(float* width, float* height)
     textureHeight = static_cast<float>(h);
     *width = textureWidth;
     *height = textureHeight;
-    if (textureId != 0) {
-        glBindTexture(GL_TEXTURE_2D, textureId);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texturePixels.get());
-    }
+    GeoUploadMapImage(textureId, w, h, texturePixels.get());
     ++textureUploads;
     return true;
 }

@@ -11,6 +11,7 @@
 #include "app/AppSettings.h"
 #include "app/AppSortCompare.h"
 #include "geo/AppGuiGEOplot.h"
+#include "geo/GeoTableSort.h"
 #include "gui/ImGuiCompat.h"
 
 namespace {
@@ -79,16 +80,8 @@ void AppGuiGEOplot::GeoLocatorTable(ImVec2 size, const char* channelName)
             ImGui::TableHeadersRow();
 
             auto& callers = callerTable->callers;
-            if (ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs()) {
-                if ((specs->SpecsDirty || n != lastCallerCount) && n > 1) {
-                    AppGuiSortSpecs = specs;
-                    std::stable_sort(callers.begin(), callers.end(), [](const auto& a, const auto& b) {
-                        return AppGuiCompareLocators(&a, &b) < 0;
-                    });
-                    AppGuiSortSpecs = nullptr;
-                    specs->SpecsDirty = false;
-                }
-            }
+            // A new or dropped caller is sorted in with the same specs.
+            GeoSortTableRows(ImGui::TableGetSortSpecs(), n != lastCallerCount, callers, AppGuiCompareLocators);
             lastCallerCount = n;
 
             const bool qrz = appGuiSettings.bQrzLookup;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/AppSettings.h"
-#include "app/AppSortCompare.h"
 #include "geo/AppGuiGEOplot.h"
+#include "geo/GeoTableSort.h"
 
 bool AppGuiGEOplot::WrthOnAir(const WrthRecord& r, const AppDateTime& now)
 {
@@ -59,19 +59,7 @@ void AppGuiGEOplot::FilterWrthTable(double viewLow, double viewHigh, double pass
                 wrthShown.push_back(r);
         }
     }
-    if (wrthSortColumn >= 0 && wrthShown.size() > 1) {
-        ImGuiTableColumnSortSpecs column{};
-        column.ColumnIndex = static_cast<ImS16>(wrthSortColumn);
-        column.ColumnUserID = static_cast<ImGuiID>(wrthSortColumn);
-        column.SortDirection = static_cast<ImGuiSortDirection>(wrthSortDirection);
-        ImGuiTableSortSpecs specs{};
-        specs.Specs = &column;
-        specs.SpecsCount = 1;
-        AppGuiSortSpecs = &specs;
-        std::stable_sort(wrthShown.begin(), wrthShown.end(),
-                         [](const WrthRecord& a, const WrthRecord& b) { return CompareWrthRecords(&a, &b) < 0; });
-        AppGuiSortSpecs = nullptr;
-    }
+    GeoSortRowsBy(wrthShown, wrthSortColumn, wrthSortDirection, CompareWrthRecords);
     wrthRefilter = 0;
 }
 

@@ -11,8 +11,8 @@
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"
-#include "app/AppSortCompare.h"
 #include "geo/AppGuiGEOplot.h"
+#include "geo/GeoTableSort.h"
 #include "gui/ImGuiCompat.h"
 
 namespace {
@@ -59,19 +59,9 @@ void AppGuiGEOplot::WrthTable(ImVec2 size, double tunedKHz, double viewLow, doub
         ImGui::TableSetupColumn("ID", fixed | noHide, 30, 8);
         ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableHeadersRow();
-        if (ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs()) {
-            if (specs->SpecsDirty && wrthShown.size() > 1) {
-                AppGuiSortSpecs = specs;
-                std::stable_sort(wrthShown.begin(), wrthShown.end(),
-                                 [](const WrthRecord& a, const WrthRecord& b) { return CompareWrthRecords(&a, &b) < 0; });
-                AppGuiSortSpecs = nullptr;
-                if (specs->SpecsCount > 0) {
-                    wrthSortColumn = specs->Specs[0].ColumnIndex;
-                    wrthSortDirection = specs->Specs[0].SortDirection;
-                }
-                specs->SpecsDirty = false;
-            }
-        }
+        // The order is kept for the next rebuild of the rows.
+        GeoSortTableRows(ImGui::TableGetSortSpecs(), false, wrthShown, CompareWrthRecords, &wrthSortColumn,
+                         &wrthSortDirection);
         const bool highlight = appGuiSettings.bHighlightMemories;
         const ImU32 tunedBg = ImGui::GetColorU32(ImGuiCol_HeaderActive);
         const ImU32 passBg = ImGui::GetColorU32(ImGuiCol_HeaderHovered);
