@@ -174,7 +174,8 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
         const double centre = DdcHz();
         double passLow = 0.0, passHigh = 0.0;
         if (const FirSetRow* rows = GetFilterSet(0)) {
-            const FirSetRow& r = rows[std::clamp<int32_t>(record->nIfBwRow, 0, FIRSET_ROWS - 1)];
+            const int32_t bwRow = record->nIfBwRow;   // a packed field: read by value
+            const FirSetRow& r = rows[std::clamp<int32_t>(bwRow, 0, FIRSET_ROWS - 1)];
             passLow = tuned + r.ifOffset - r.ifBandwidth / 2.0;
             passHigh = tuned + r.ifOffset + r.ifBandwidth / 2.0;
         }

@@ -91,9 +91,6 @@ class GeoPlotterProgram : public ChannelProgram {};
 
 TEST_F(GeoPlotterProgram, MapFieldMarkersAndRetune)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the WSJT-X listener is not reported within the wait in a sanitizer build";
-#endif
     const double tecValue = 37.0;
     const std::string forecast = ConstantForecast(m_dir, tecValue, 1e12, 300.0);
     ASSERT_FALSE(forecast.empty());
@@ -234,9 +231,6 @@ TEST_F(GeoPlotterProgram, MapFieldMarkersAndRetune)
 // callsign " ?".
 TEST_F(GeoPlotterProgram, LookupsMarkAndCompleteLocators)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the WSJT-X listener is not reported within the wait in a sanitizer build";
-#endif
     LocalHttpServer qrz;
     ASSERT_NE(qrz.port(), 0);
     const auto found = [](const std::string& call, const char* grid, const char* lon, const char* lat) {
