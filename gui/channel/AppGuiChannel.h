@@ -32,6 +32,7 @@
 #include "gui/channel/ChannelDabCopies.h"
 #include "gui/channel/ChannelWindowSettings.h"
 #include "gui/channel/RdsPanel.h"
+#include "gui/channel/SubPanelLayout.h"
 #include "source/GuiStatus.h"
 
 class CAppGuiDatabase;
@@ -214,6 +215,7 @@ public:
     bool redraw = true;
     bool dragging = false;
     int32_t spectrumHeight = 70;
+    SubFrameSplit frameSplit;  // spectrum and sub-channel panel heights (frame step 14)
     int32_t lastSourceMode = 0;
     int64_t lastFileTime = 0;
     int32_t modeCount = 0;

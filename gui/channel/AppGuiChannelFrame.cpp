@@ -11,6 +11,7 @@
 #include "app/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
+#include "gui/channel/SubPanelLayout.h"
 #include "source/DataSourceOrvane.h"
 
 void CAppGuiChannelSingle::GuiShowWindow(GuiStatus* st, uint8_t* enable)
@@ -105,16 +106,15 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         ReadDabData();
     // 13. the database worker's results.
     MemoriesIntake();
-    // 14. layout.
+    // 14. layout. The sub-channel panel takes the height its controls need
+    // (at least 225) and the spectrum view what is left of the window's
+    // content height after the measured overhead (title bar, tab bar, mode
+    // row, spacings; 65 before the first drawn frame).
     const ImVec2 winPos = ImGui::GetWindowPos();
     const ImVec2 crMax = ImGui::GetWindowContentRegionMax();
     const ImVec2 crMin = ImGui::GetWindowContentRegionMin();
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float h = (winPos.y + crMax.y) - winPos.y - 225.0f - 65.0f;
     const float w = (crMax.x - crMin.x) - spacing * 0.5f;
-    spectrumHeight = std::max(70, static_cast<int32_t>(h * set.heightFraction));
-    view.marks[0].y = view.marks[2].y = 0.0f;
-    view.marks[1].y = view.marks[3].y = std::max(260.0f, h);
     // 15. two columns.
     if (ImGui::BeginTable("tab1", 2, ImGuiTableFlags_SizingStretchSame)) {
         ImGui::TableSetupColumn("1", ImGuiTableColumnFlags_WidthFixed, 160.0f);
@@ -125,14 +125,30 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         ImGui::PopID();
         ImGui::TableNextColumn();
         ImGui::PushID(1);
+        const float columnTop = ImGui::GetCursorScreenPos().y - winPos.y;
+        const bool subShown = !closed && subView.enabled;
+        const float panelH =
+            subShown ? subView.children[0].PanelHeight(ImGui::GetContentRegionAvail().x) : kSubPanelMinHeight;
+        const float h = frameSplit.SpectrumHeight(crMax.y, panelH);
+        const int32_t asked = static_cast<int32_t>(h * set.heightFraction);
+        spectrumHeight = std::max(70, asked);
+        view.marks[0].y = view.marks[2].y = 0.0f;
+        view.marks[1].y = view.marks[3].y = std::max(260.0f, h);
         if (!closed)
             view.Draw(ImVec2(w - 160.0f, h - static_cast<float>(spectrumHeight)), spectrum.data());
         if (!subView.axisAllocated) {
             subView.ResetAxis();
             subView.UpdateFilterMarkers(0);
         }
-        if (!closed && subView.enabled)
-            subView.DrawDemodTabs(ImVec2(w - 160.0f, 225.0f), subSpectrum.data());
+        if (subShown) {
+            const float subTop = ImGui::GetCursorScreenPos().y - winPos.y;
+            ImGui::BeginGroup();
+            subView.DrawDemodTabs(ImVec2(w - 160.0f, panelH), subSpectrum.data());
+            ImGui::EndGroup();
+            const bool clamped = spectrumHeight > asked || h - static_cast<float>(spectrumHeight) < 2.0f;
+            frameSplit.Measure(columnTop, subTop, ImGui::GetItemRectMax().y - winPos.y,
+                               ImGui::GetStyle().CellPadding.y, h, panelH, clamped);
+        }
         ImGui::PopID();
         ImGui::EndTable();
     }

@@ -25,6 +25,7 @@ class CAppGuiChannelSingle;
 struct SubPanelRects {
     ImVec2 plotMin{0, 0}, plotMax{0, 0};        // the sub-spectrum plot area
     ImVec2 smeterBarMin{0, 0}, smeterBarMax{0, 0};
+    ImVec2 panelMin{0, 0}, panelMax{0, 0};      // the analog panel below the mode row
     std::vector<ImVec4> modeButtons;            // x0, y0, x1, y1 per mode-list entry
     std::vector<std::string> modeLabels;
     std::vector<bool> modeEnabled;
@@ -65,6 +66,10 @@ public:
     void DrawNotchGroup();
     void DrawNbGroup();
     void DrawAudioGroup(float height);
+    // Height the panel below the mode row needs at the given width (the
+    // window frame gives the spectrum the rest); it also settles the rows of
+    // the parameter group tabs drawn this frame.
+    float PanelHeight(float width);
 
     SMeterState smeter;
     int32_t modePopupEntry = -1;
@@ -75,6 +80,9 @@ public:
     int32_t dabListRow = -1;
     bool allParametersShown = false;
     int32_t parameterTab = 0;  // 0 AGC, 1 NR, 2 Notch, 3 NB
+    // Width and row of each group tab, settled by PanelHeight.
+    float tabWidths[4] = {85.0f, 55.0f, 70.0f, 55.0f};
+    int32_t tabRows[4] = {0, 0, 0, 0};
 
     SubPanelRects rects;
 };

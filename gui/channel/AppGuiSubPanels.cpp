@@ -24,6 +24,7 @@
 #include "gui/channel/AppGuiSubchannelView.h"
 #include "gui/channel/RdsPanel.h"
 #include "gui/channel/AppGuiDabPanels.h"
+#include "gui/channel/SubPanelLayout.h"
 #include "gui/channel/SubPanelModel.h"
 
 namespace {
@@ -90,9 +91,72 @@ void Item(const CAppGuiChannelSingle& w, const std::string& what)
         AppStateItem((w.name + "/sub/" + what).c_str());
 }
 
+// The visible rectangle of the current child window (its inner area cut to
+// what its parents show), named for the state dump.
+void PanelItem(const CAppGuiChannelSingle& w, const char* what)
+{
+    if (!AppStateItemsEnabled())
+        return;
+    const ImGuiWindow* win = ImGui::GetCurrentWindowRead();
+    if (win == nullptr || win->Hidden || win->SkipItems)
+        return;
+    AppStateItemRect((w.name + "/sub/panel/" + what).c_str(), win->InnerClipRect.Min, win->InnerClipRect.Max);
+}
+
+SubPanelMetrics Metrics()
+{
+    const ImGuiStyle& st = ImGui::GetStyle();
+    SubPanelMetrics m;
+    m.itemSpacingX = st.ItemSpacing.x;
+    m.itemSpacingY = st.ItemSpacing.y;
+    m.windowPaddingY = st.WindowPadding.y;
+    m.framePaddingX = st.FramePadding.x;
+    m.textHeight = ImGui::GetTextLineHeight();
+    m.frameHeight = ImGui::GetFrameHeight();
+    m.scrollbarSize = st.ScrollbarSize;
+    return m;
+}
+
+constexpr float kTabStatedWidths[4] = {85.0f, 55.0f, 70.0f, 55.0f};
+
 }  // namespace
 
 // ------------------------------------------------------------------ layout
+
+float CAppGuiPlotSubSpectrum::PanelHeight(float width)
+{
+    CAppGuiChannelSingle& w = Window();
+    if (w.record->nDemodCode == 11)
+        return kSubPanelMinHeight;
+    const SubPanelMetrics m = Metrics();
+    const float sp = m.itemSpacingX;
+    const FirSetRow* rows = w.GetFilterSet(0);
+    const int32_t count = SubIfRowCount(rows);
+    const int32_t cur = w.record->nIfBwRow;
+    const FirSetRow* row = (count > 0 && cur >= 0 && cur < count) ? &rows[cur] : nullptr;
+    const bool rds = SubRdsSwitchShown(w.record->nDemodCode, row);
+    // Columns left of "DEM1child": IF column, then the memory table, the
+    // constellation or the averaging column and the plot.
+    const float narrow = static_cast<float>(static_cast<int>(3.0f * sp + 35.0f));
+    float middle = (levelColumnCollapsed ? narrow : 120.0f) + sp + 250.0f;
+    if (w.memoryListShown)
+        middle = 330.0f + 35.0f + sp;
+    else if (view->rdsShown)
+        middle = 250.0f + 35.0f + sp;
+    const float demod = width - (4.0f * sp + 60.0f) - sp - middle - sp;
+    const std::string labels[4] = {
+        SubAgcTabLabel(parameterTab == 0, w.set.agcMode, w.set.agcThreshold, w.set.agcManualGain),
+        SubGroupTabLabel("NR", parameterTab == 1, w.nrOn, w.nrLevel),
+        SubGroupTabLabel("Notch", parameterTab == 2, w.notchOn, w.notchLevel),
+        SubGroupTabLabel("NB", parameterTab == 3, w.subNbOn, w.subNbLevel),
+    };
+    for (int k = 0; k < 4; ++k)
+        tabWidths[k] = SubTabWidth(kTabStatedWidths[k], ImGui::CalcTextSize(labels[k].c_str()).x, m.framePaddingX);
+    const std::vector<int32_t> r = SubTabRows(tabWidths, 4, m.frameHeight, sp, demod);
+    for (int k = 0; k < 4; ++k)
+        tabRows[k] = r[static_cast<size_t>(k)];
+    return SubPanelHeight(m, count, rds, tabRows[3] + 1);
+}
 
 void CAppGuiPlotSubSpectrum::Draw(ImVec2 size, float* data)
 {
@@ -107,8 +171,17 @@ void CAppGuiPlotSubSpectrum::Draw(ImVec2 size, float* data)
     // The panel takes the given height, or what is left of the window.
     const float h = std::max(60.0f, std::min(size.y, ImGui::GetContentRegionAvail().y));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 5.0f);
+    rects.panelMin = ImGui::GetCursorScreenPos();
     DrawAnalogPanel(ImVec2(size.x, h), data);
+    rects.panelMax = ImVec2(ImGui::GetItemRectMax().x, rects.panelMin.y + h);
     ImGui::PopStyleVar();
+    if (AppStateItemsEnabled()) {
+        AppStateItemRect((w.name + "/sub/panel/all").c_str(), rects.panelMin, rects.panelMax);
+        const ImGuiWindow* root = ImGui::GetCurrentWindowRead();
+        if (root != nullptr && (root = root->RootWindow) != nullptr)
+            AppStateItemRect((w.name + "/sub/panel/window").c_str(), root->InnerClipRect.Min,
+                             root->InnerClipRect.Max);
+    }
 }
 
 void CAppGuiPlotSubSpectrum::DrawModeRow()
@@ -201,7 +274,13 @@ void CAppGuiPlotSubSpectrum::DrawIfColumn(float height)
     const int32_t count = SubIfRowCount(rows);
     rects.ifRows.assign(static_cast<size_t>(count), ImVec4(0, 0, 0, 0));
     rects.ifLabels.assign(static_cast<size_t>(count), std::string());
-    if (ImGui::BeginTable("BW", 1)) {
+    PanelItem(w, "BW");
+    // The rows sit close together so that seven of them stay clear of the
+    // switches at the bottom.
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(st.CellPadding.x, kSubIfRowPadding));
+    const bool table = ImGui::BeginTable("BW", 1);
+    ImGui::PopStyleVar();
+    if (table) {
         for (int32_t r = 0; r < count || (count == 0 && r == 0); ++r) {
             ImGui::TableNextColumn();
             const std::string label = count > 0 ? SubIfRowLabel(&rows[r]) : SubIfRowLabel(nullptr);
@@ -224,16 +303,17 @@ void CAppGuiPlotSubSpectrum::DrawIfColumn(float height)
         }
         ImGui::EndTable();
     }
-    const float bottom = ImGui::GetWindowHeight() - st.WindowPadding.y;
+    const SubPanelMetrics m = Metrics();
+    const float columnHeight = ImGui::GetWindowHeight();
     const int32_t cur = w.record->nIfBwRow;
     const FirSetRow* row = (count > 0 && cur >= 0 && cur < count) ? &rows[cur] : nullptr;
     if (SubRdsSwitchShown(w.record->nDemodCode, row)) {
-        ImGui::SetCursorPosY(bottom - (3.0f * st.ItemSpacing.y + 40.0f));
+        ImGui::SetCursorPosY(SubRdsTop(m, columnHeight));
         if (Switch("RDS", &view->rdsShown, ImVec2(60, 20)))
             w.memoryListShown = false;
         Item(w, "rds");
     }
-    ImGui::SetCursorPosY(bottom - (2.0f * st.ItemSpacing.y + 20.0f));
+    ImGui::SetCursorPosY(SubMListTop(m, columnHeight));
     if (MarkedButton("M-List", ImVec2(60, 20), w.memoryListShown)) {
         w.ReloadMemoryList();
         w.memoryListShown = !w.memoryListShown;
@@ -324,6 +404,7 @@ void CAppGuiPlotSubSpectrum::DrawDemodColumn(ImVec2 size)
     CAppGuiChannelSingle& w = Window();
     const ImGuiStyle& st = ImGui::GetStyle();
     ImGui::BeginChild("DEM1child", size, false, ImGuiWindowFlags_NoScrollbar);
+    PanelItem(w, "DEM1");
     // S-meter and its squelch.
     const float mw = ImGui::GetContentRegionAvail().x - 50.0f - 4.0f * st.ItemSpacing.x;
     const ImVec2 before = ImGui::GetCursorScreenPos();
@@ -346,6 +427,7 @@ void CAppGuiPlotSubSpectrum::DrawDemodColumn(ImVec2 size)
     }
     ImGui::BeginChild("BTNSMETERchild", ImVec2(2.0f * st.ItemSpacing.x + 50.0f, 65.0f), false,
                       ImGuiWindowFlags_NoScrollbar);
+    PanelItem(w, "SMETERBTN");
     ImGui::TextUnformatted("S-meter");
     if (MarkedButton("PK", ImVec2(50, 20), w.set.smeterMode == 0))
         w.set.smeterMode = 0;
@@ -363,9 +445,12 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
     CAppGuiChannelSingle& w = Window();
     const ImGuiStyle& st = ImGui::GetStyle();
     ImGui::BeginChild("DEM2child", size, false, ImGuiWindowFlags_NoScrollbar);
+    const SubPanelMetrics m = Metrics();
     const float groupH = 40.0f + 3.0f * st.ItemSpacing.y;
-    ImGui::BeginChild("PARAMchild", ImVec2(ImGui::GetContentRegionAvail().x, groupH + 28.0f + st.ScrollbarSize),
-                      false, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::BeginChild("PARAMchild",
+                      ImVec2(ImGui::GetContentRegionAvail().x, SubParameterAreaHeight(m, tabRows[3] + 1)), false,
+                      ImGuiWindowFlags_HorizontalScrollbar);
+    PanelItem(w, "PARAM");
     if (ImGui::ArrowButton("AllDemodParams", allParametersShown ? ImGuiDir_Left : ImGuiDir_Right))
         allParametersShown = !allParametersShown;
     Item(w, "allParams");
@@ -405,24 +490,31 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
             SubGroupTabLabel("Notch", parameterTab == 2, w.notchOn, w.notchLevel),
             SubGroupTabLabel("NB", parameterTab == 3, w.subNbOn, w.subNbLevel),
         };
-        const float widths[4] = {85.0f, 55.0f, 70.0f, 55.0f};
         const ImU32 active = ImGui::GetColorU32(ImGuiCol_TabActive);
+        // Tabs that do not fit beside each other continue on a row below,
+        // under the first tab (rows settled by PanelHeight).
+        const float tabsX = ImGui::GetCursorPosX();
+        float firstRow = 0.0f;
         for (int k = 0; k < 4; ++k) {
+            if (k > 0 && tabRows[k] != tabRows[k - 1])
+                ImGui::SetCursorPosX(tabsX);
             ImGui::PushStyleColor(ImGuiCol_Button, k == parameterTab ? active : ImGui::GetColorU32(ImGuiCol_Tab));
             ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetColorU32(ImGuiCol_TabHovered));
             ImGui::PushStyleColor(ImGuiCol_ButtonActive, active);
             ImGui::PushID(k);
-            if (ImGui::Button(labels[k].c_str(), ImVec2(widths[k], 20)))
+            if (ImGui::Button(labels[k].c_str(), ImVec2(tabWidths[k], 20)))
                 parameterTab = k;
             ImGui::PopID();
             ImGui::PopStyleColor(3);
             static const char* kTabItems[4] = {"tab/agc", "tab/nr", "tab/notch", "tab/nb"};
             Item(w, kTabItems[k]);
-            if (k < 3)
+            if (tabRows[k] == 0)
+                firstRow += tabWidths[k];
+            if (k < 3 && tabRows[k + 1] == tabRows[k])
                 ImGui::SameLine(0.0f, 0.0f);
         }
         const ImVec2 p = ImGui::GetCursorScreenPos();
-        ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + 265.0f, p.y), active, 1.0f);
+        ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + tabsX + firstRow, p.y), active, 1.0f);
         ImGui::Dummy(ImVec2(1, 1));
         switch (parameterTab) {
         case 0:
@@ -443,6 +535,7 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
     ImGui::BeginChild("DEMVchild", ImGui::GetContentRegionAvail(), true, ImGuiWindowFlags_NoScrollWithMouse);
     const float vh = ImGui::GetContentRegionAvail().y;
     ImGui::BeginChild("VOLchild", ImVec2(150.0f + 3.0f * st.ItemSpacing.x, vh), false, ImGuiWindowFlags_NoScrollbar);
+    PanelItem(w, "VOL");
     DrawAudioGroup(vh);
     ImGui::EndChild();
     ImGui::SameLine();

@@ -1,0 +1,107 @@
+#include "gui/channel/SubPanelLayout.h"
+
+#include <algorithm>
+
+namespace {
+
+// Pitch of one IF row in its table: the button and the cell padding above
+// and below it.
+constexpr float kIfRowPitch = kSubButtonHeight + 2.0f * kSubIfRowPadding;
+// The S-meter row is 65 pixels high.
+constexpr float kSMeterHeight = 65.0f;
+// The radiotext field is 2.2 font heights high.
+constexpr float kRadiotextLines = 2.2f;
+
+}  // namespace
+
+float SubMListTop(const SubPanelMetrics& m, float columnHeight)
+{
+    return columnHeight - m.windowPaddingY - (2.0f * m.itemSpacingY + kSubButtonHeight);
+}
+
+float SubRdsTop(const SubPanelMetrics& m, float columnHeight)
+{
+    return columnHeight - m.windowPaddingY - (3.0f * m.itemSpacingY + 2.0f * kSubButtonHeight);
+}
+
+float SubIfColumnHeight(const SubPanelMetrics& m, int32_t rows, bool rdsSwitch)
+{
+    // Without a filter set the column still shows one "--" button.
+    const float rowsEnd = m.windowPaddingY + m.textHeight + m.itemSpacingY +
+                          static_cast<float>(std::max(rows, 1)) * kIfRowPitch;
+    // The lowest switch's top sits this far above the column's bottom.
+    const float switches = m.windowPaddingY + (rdsSwitch ? 3.0f * m.itemSpacingY + 2.0f * kSubButtonHeight
+                                                         : 2.0f * m.itemSpacingY + kSubButtonHeight);
+    return rowsEnd + m.itemSpacingY + switches;
+}
+
+std::vector<int32_t> SubTabRows(const float* widths, int32_t n, float arrowWidth, float spacingX, float avail)
+{
+    std::vector<int32_t> rows(static_cast<size_t>(std::max(n, 0)), 0);
+    const float start = arrowWidth + spacingX;
+    float x = start;
+    int32_t row = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        if (x > start && x + widths[k] > avail) {
+            ++row;
+            x = start;
+        }
+        rows[static_cast<size_t>(k)] = row;
+        x += widths[k];
+    }
+    return rows;
+}
+
+float SubTabWidth(float stated, float labelWidth, float framePaddingX)
+{
+    return std::max(stated, labelWidth + 2.0f * framePaddingX);
+}
+
+float SubParameterAreaHeight(const SubPanelMetrics& m, int32_t tabRows)
+{
+    const float t = static_cast<float>(std::max(tabRows, 1));
+    // Tab rows, the separator line, then a group: its switch or choice
+    // buttons and its slider.
+    const float oneGroup = t * (kSubButtonHeight + m.itemSpacingY) + 1.0f + m.itemSpacingY + kSubButtonHeight +
+                           m.itemSpacingY + m.frameHeight;
+    // All groups side by side: one row of group children 40 + 3 spacings high.
+    const float allGroups = std::max(m.frameHeight, 40.0f + 3.0f * m.itemSpacingY);
+    return std::max(oneGroup, allGroups) + m.itemSpacingY + m.scrollbarSize;
+}
+
+float SubAudioBoxHeight(const SubPanelMetrics& m)
+{
+    // "Volume", the L/R/Mute/Stereo row and the slider; beside them the RDS
+    // text (service name, PI line and the radiotext field).
+    const float audio = m.textHeight + m.itemSpacingY + kSubButtonHeight + m.itemSpacingY + m.frameHeight;
+    const float rds = 2.0f * (m.textHeight + m.itemSpacingY) + kRadiotextLines * m.textHeight;
+    return 2.0f * m.windowPaddingY + std::max(audio, rds);
+}
+
+float SubDemodColumnHeight(const SubPanelMetrics& m, int32_t tabRows)
+{
+    return kSMeterHeight + m.itemSpacingY + SubParameterAreaHeight(m, tabRows) + m.itemSpacingY +
+           SubAudioBoxHeight(m);
+}
+
+float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, int32_t tabRows)
+{
+    return std::max({kSubPanelMinHeight, SubIfColumnHeight(m, ifRows, rdsSwitch), SubDemodColumnHeight(m, tabRows)});
+}
+
+float SubFrameSplit::Overhead() const
+{
+    if (top < 0.0f || spectrumExtra < 0.0f || subExtra < 0.0f)
+        return 65.0f;
+    return top + spectrumExtra + subExtra + bottom;
+}
+
+void SubFrameSplit::Measure(float columnTop, float subTop, float subBottom, float cellPaddingY, float h,
+                            float panelHeight, bool spectrumClamped)
+{
+    top = std::max(0.0f, columnTop);
+    if (!spectrumClamped)
+        spectrumExtra = std::max(0.0f, subTop - columnTop - h);
+    subExtra = std::max(0.0f, subBottom - subTop - panelHeight);
+    bottom = std::max(0.0f, cellPaddingY);
+}

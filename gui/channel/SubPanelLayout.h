@@ -1,0 +1,84 @@
+// Heights and rows of the sub-channel control panel, worked out from the
+// style without drawing: the height the panel needs so that the IF column
+// (title, its row buttons, "RDS" and "M-List"), the S-meter row, the
+// parameter area and the audio group all fit without overlapping or being
+// clipped, and how the parameter group tabs wrap onto rows when the column
+// is too narrow for all four. The panel (AppGuiSubPanels.cpp) draws with
+// these numbers and the window frame gives the spectrum what is left.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The style values the panel's layout depends on (ImGuiStyle and the
+// current font), in pixels.
+struct SubPanelMetrics {
+    float itemSpacingX = 5.0f, itemSpacingY = 3.0f;
+    float windowPaddingY = 4.0f;  // bordered child windows
+    float framePaddingX = 3.0f;
+    float textHeight = 13.0f;     // font size
+    float frameHeight = 19.0f;    // font size + 2 x frame padding
+    float scrollbarSize = 14.0f;
+};
+
+// The panel never gets less than this (the window frame's own rule).
+constexpr float kSubPanelMinHeight = 225.0f;
+// Height of the panel's buttons (IF rows, switches, tabs, audio buttons).
+constexpr float kSubButtonHeight = 20.0f;
+// Vertical cell padding of the IF-row table: the rows sit 2 pixels apart.
+constexpr float kSubIfRowPadding = 1.0f;
+
+// Where the IF column's bottom switches sit, counted from the top of the
+// column, for a column of the given height: "M-List" 2 spacings + 20 above
+// the bottom, "RDS" 3 spacings + 40 above it.
+float SubMListTop(const SubPanelMetrics& m, float columnHeight);
+float SubRdsTop(const SubPanelMetrics& m, float columnHeight);
+// Height the IF column needs: its title and rows above the switches
+// (always "M-List", and "RDS" when offered) with one spacing between them.
+float SubIfColumnHeight(const SubPanelMetrics& m, int32_t rows, bool rdsSwitch);
+
+// Which tab row each of the n parameter tabs goes on: tabs follow the arrow
+// button (arrowWidth) on the first row; a tab that would end beyond avail
+// starts a new row at the same x as the first tab. The first tab of a row
+// always stays on it, however narrow the column.
+std::vector<int32_t> SubTabRows(const float* widths, int32_t n, float arrowWidth, float spacingX, float avail);
+// Width of a tab: the stated width, widened to its label's width plus the
+// frame padding when the label is longer.
+float SubTabWidth(float stated, float labelWidth, float framePaddingX);
+
+// Height of the parameter area: enough for the one-group view (tab rows,
+// the separator line, a group's buttons and slider) and for the all-groups
+// row, each with room for the horizontal scroll bar.
+float SubParameterAreaHeight(const SubPanelMetrics& m, int32_t tabRows);
+// Height of the bordered audio box: "Volume", the L/R/Mute/Stereo row and
+// the volume slider.
+float SubAudioBoxHeight(const SubPanelMetrics& m);
+// Height the column right of the plot needs: S-meter (65), parameter area
+// and audio box, one spacing apart.
+float SubDemodColumnHeight(const SubPanelMetrics& m, int32_t tabRows);
+
+// Height of the analog panel: the larger need, at least kSubPanelMinHeight.
+float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, int32_t tabRows);
+
+// The window frame's vertical split: the spectrum view gets
+// H = content height - panel height - overhead, where the overhead is
+// everything else the frame stacks above and below them (title bar and
+// padding, the spectrum's own spacing and border, the sub-channel tab bar
+// and mode row, cell padding). It is measured on each drawn frame, so the
+// panel ends at the window's content bottom whatever the style; before the
+// first measurement the frame's stated 65 pixels hold.
+struct SubFrameSplit {
+    float top = -1.0f;             // title bar, padding, cell padding above the spectrum
+    float spectrumExtra = -1.0f;   // spectrum + waterfall height beyond H
+    float subExtra = -1.0f;        // tab bar, mode row and spacings above the panel
+    float bottom = 0.0f;           // cell padding below the panel
+
+    float Overhead() const;
+    float SpectrumHeight(float contentHeight, float panelHeight) const { return contentHeight - panelHeight - Overhead(); }
+    // One frame's positions (window-relative y): the column's top, where the
+    // sub-channel view started and ended. spectrumClamped: the spectrum
+    // was drawn taller than H asked (its minimum heights), so its extra is
+    // not taken from this frame.
+    void Measure(float columnTop, float subTop, float subBottom, float cellPaddingY, float h, float panelHeight,
+                 bool spectrumClamped);
+};

@@ -1,0 +1,141 @@
+// Heights and tab rows of the sub-channel panel worked out from the style:
+// the IF rows end above the switches, the panel is never lower than 225,
+// tabs wrap under the first one, and the frame's split puts the panel's
+// bottom on the window's content bottom after one measured frame.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gui/channel/SubPanelLayout.h"
+
+namespace {
+
+// The program's frame style: spacing 4, padding 8, the 13-pixel font.
+SubPanelMetrics FrameStyle()
+{
+    SubPanelMetrics m;
+    m.itemSpacingX = 4.0f;
+    m.itemSpacingY = 4.0f;
+    m.windowPaddingY = 8.0f;
+    m.framePaddingX = 4.0f;
+    m.textHeight = 13.0f;
+    m.frameHeight = 19.0f;
+    m.scrollbarSize = 14.0f;
+    return m;
+}
+
+TEST(SubPanelLayout, IfRowsEndOneSpacingAboveTheLowestSwitch)
+{
+    for (const SubPanelMetrics& m : {SubPanelMetrics{}, FrameStyle()}) {
+        for (int rows : {1, 4, 7}) {
+            for (bool rds : {false, true}) {
+                const float h = SubIfColumnHeight(m, rows, rds);
+                // Title, then rows 22 pixels apart (20-pixel buttons, 1 above and below).
+                const float rowsEnd = m.windowPaddingY + m.textHeight + m.itemSpacingY + 22.0f * rows;
+                const float firstSwitch = rds ? SubRdsTop(m, h) : SubMListTop(m, h);
+                EXPECT_FLOAT_EQ(firstSwitch - rowsEnd, m.itemSpacingY) << rows << " " << rds;
+                // "M-List" ends 2 spacings above the inner bottom, "RDS" one spacing above "M-List".
+                EXPECT_FLOAT_EQ(h - m.windowPaddingY - (SubMListTop(m, h) + 20.0f), 2.0f * m.itemSpacingY);
+                EXPECT_FLOAT_EQ(SubMListTop(m, h) - (SubRdsTop(m, h) + 20.0f), m.itemSpacingY);
+            }
+        }
+    }
+    // Seven rows and both switches in the frame style: 243 pixels.
+    EXPECT_FLOAT_EQ(SubIfColumnHeight(FrameStyle(), 7, true), 243.0f);
+    // No filter set still shows one "--" row.
+    EXPECT_FLOAT_EQ(SubIfColumnHeight(FrameStyle(), 0, false), SubIfColumnHeight(FrameStyle(), 1, false));
+}
+
+TEST(SubPanelLayout, TabsWrapUnderTheFirstTab)
+{
+    const float widths[4] = {85.0f, 55.0f, 70.0f, 55.0f};
+    struct Case {
+        float avail;
+        std::vector<int32_t> rows;
+    };
+    // The arrow (19) and a spacing (4) come first: the tabs start at 23.
+    const Case cases[] = {
+        {400.0f, {0, 0, 0, 0}},  // all fit
+        {288.0f, {0, 0, 0, 0}},  // exactly: 23 + 265
+        {287.0f, {0, 0, 0, 1}},
+        {231.0f, {0, 0, 1, 1}},  // the 800-pixel window
+        {160.0f, {0, 1, 1, 2}},
+        {10.0f, {0, 1, 2, 3}},   // too narrow for any: one a row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SubTabRows(widths, 4, 19.0f, 4.0f, c.avail), c.rows) << c.avail;
+    EXPECT_TRUE(SubTabRows(widths, 0, 19.0f, 4.0f, 100.0f).empty());
+    // A label longer than the stated width widens its tab.
+    EXPECT_FLOAT_EQ(SubTabWidth(85.0f, 84.0f, 4.0f), 92.0f);
+    EXPECT_FLOAT_EQ(SubTabWidth(85.0f, 40.0f, 4.0f), 85.0f);
+}
+
+TEST(SubPanelLayout, PanelHeightCoversEveryColumn)
+{
+    const SubPanelMetrics m = FrameStyle();
+    // S-meter 65, parameter area, audio box, one spacing apart.
+    EXPECT_FLOAT_EQ(SubDemodColumnHeight(m, 1),
+                    65.0f + 4.0f + SubParameterAreaHeight(m, 1) + 4.0f + SubAudioBoxHeight(m));
+    // A second tab row adds one button row and its spacing.
+    EXPECT_FLOAT_EQ(SubParameterAreaHeight(m, 2) - SubParameterAreaHeight(m, 1), 24.0f);
+    // The audio box holds "Volume", the button row and the slider, or the RDS
+    // text beside it (2 lines and a 2.2-line field), whichever is taller.
+    EXPECT_FLOAT_EQ(SubAudioBoxHeight(m), 16.0f + 2.0f * 17.0f + 2.2f * 13.0f);
+    for (int rows : {1, 7})
+        for (bool rds : {false, true})
+            for (int tabs : {1, 2, 4}) {
+                const float h = SubPanelHeight(m, rows, rds, tabs);
+                EXPECT_GE(h, kSubPanelMinHeight);
+                EXPECT_GE(h, SubIfColumnHeight(m, rows, rds));
+                EXPECT_GE(h, SubDemodColumnHeight(m, tabs));
+                EXPECT_TRUE(h == kSubPanelMinHeight || h == SubIfColumnHeight(m, rows, rds) ||
+                            h == SubDemodColumnHeight(m, tabs));
+            }
+    // A small style needs less than 225: the floor holds.
+    SubPanelMetrics tiny;
+    tiny.itemSpacingY = 0.0f;
+    tiny.windowPaddingY = 0.0f;
+    tiny.textHeight = 8.0f;
+    tiny.frameHeight = 10.0f;
+    tiny.scrollbarSize = 0.0f;
+    EXPECT_FLOAT_EQ(SubPanelHeight(tiny, 1, false, 1), kSubPanelMinHeight);
+}
+
+// A frame as the window draws it: the spectrum view takes H plus its own
+// extra unless its minimum height (70 + 30) is larger; the sub-channel view
+// takes the panel plus its tab bar and mode row.
+struct FakeFrame {
+    float top = 29.0f, spectrumExtra = 31.0f, subExtra = 52.0f, cellPadding = 2.0f;
+    float Bottom(SubFrameSplit& split, float contentBottom, float panel)
+    {
+        const float h = split.SpectrumHeight(contentBottom, panel);
+        const bool clamped = h < 100.0f;
+        const float subTop = top + (clamped ? 100.0f : h) + spectrumExtra;
+        const float subBottom = subTop + panel + subExtra;
+        split.Measure(top, subTop, subBottom, cellPadding, h, panel, clamped);
+        return subBottom + cellPadding;
+    }
+};
+
+TEST(SubPanelLayout, FrameSplitPutsThePanelOnTheContentBottom)
+{
+    SubFrameSplit split;
+    EXPECT_FLOAT_EQ(split.Overhead(), 65.0f);
+    FakeFrame f;
+    // First frame: the stated 65 pixels are too few here; from the second
+    // frame on the panel ends exactly at the content bottom, also after the
+    // panel grows or the window is resized.
+    EXPECT_GT(f.Bottom(split, 592.0f, 250.0f), 592.0f);
+    EXPECT_FLOAT_EQ(f.Bottom(split, 592.0f, 250.0f), 592.0f);
+    EXPECT_FLOAT_EQ(f.Bottom(split, 592.0f, 270.0f), 592.0f);
+    EXPECT_FLOAT_EQ(f.Bottom(split, 792.0f, 270.0f), 792.0f);
+    EXPECT_FLOAT_EQ(split.Overhead(), 29.0f + 31.0f + 52.0f + 2.0f);
+    // A window too low for the spectrum's minimum: the overflow stays the
+    // minimum's and does not grow frame after frame.
+    const float over = f.Bottom(split, 400.0f, 270.0f);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_FLOAT_EQ(f.Bottom(split, 400.0f, 270.0f), over);
+    EXPECT_FLOAT_EQ(f.Bottom(split, 592.0f, 270.0f), 592.0f);
+}
+
+}  // namespace

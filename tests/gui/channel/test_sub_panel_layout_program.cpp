@@ -1,0 +1,173 @@
+// Layout of the sub-channel panel in the running program at the channel
+// window's first-use size (800 x 600, HF 1 on the emulated board): from
+// the state dump's item rectangles, no two controls of the panel overlap,
+// every control lies inside the part of the panel that holds it, the parts
+// lie inside the window, and the spectrum view ends above the panel. Checked
+// for each parameter group tab, with all groups shown, and in WFM (the
+// "RDS" switch above "M-List", the "Stereo" button).
+#include "ChannelProgramFixture.h"
+
+#include <map>
+
+namespace {
+
+using namespace channel_test;
+
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+using Items = std::map<std::string, Box>;
+
+Items ItemsOf(const json_read::Value& d, const std::string& prefix)
+{
+    Items out;
+    for (const auto& [name, v] : d["items"].members)
+        if (name.compare(0, prefix.size(), prefix) == 0 && v.items.size() == 4)
+            out[name.substr(prefix.size())] = {v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()};
+    return out;
+}
+
+// Rectangles that share an area of more than a pixel's fraction.
+bool Overlap(const Box& a, const Box& b)
+{
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return w > 0.5 && h > 0.5;
+}
+
+constexpr double kTol = 0.5;
+
+// The part of the panel that holds a control.
+std::string PartOf(const std::string& item)
+{
+    auto starts = [&](const char* p) { return item.compare(0, std::strlen(p), p) == 0; };
+    if (starts("ifbw/") || item == "rds" || item == "mlist")
+        return "panel/BW";
+    if (item == "pk" || item == "rms")
+        return "panel/SMETERBTN";
+    if (starts("tab/") || starts("agc/") || item == "allParams" || item == "nr" || item == "notch" || item == "nb")
+        return "panel/PARAM";
+    if (item == "L" || item == "R" || item == "mute" || item == "stereo" || item == "volume")
+        return "panel/VOL";
+    if (item == "smeter")
+        return "panel/DEM1";
+    if (starts("mode/"))
+        return "panel/window";
+    return "";
+}
+
+class SubPanelLayoutProgram : public ChannelProgram {
+protected:
+    // allGroups: the groups sit side by side in a row that scrolls
+    // sideways, so only their vertical place is checked.
+    void CheckLayout(const std::string& file, bool allGroups, const std::vector<std::string>& needed)
+    {
+        SCOPED_TRACE(file);
+        const json_read::Value d = Dump(file);
+        const Items items = ItemsOf(d, "HF 1/sub/");
+        for (const std::string& n : needed)
+            EXPECT_EQ(items.count(n), 1u) << "missing " << n;
+        ASSERT_EQ(items.count("panel/window"), 1u);
+        const Box win = items.at("panel/window");
+        // Every part of the panel lies inside the window.
+        for (const char* part : {"panel/BW", "panel/DEM1", "panel/SMETERBTN", "panel/PARAM", "panel/VOL"}) {
+            ASSERT_EQ(items.count(part), 1u) << part;
+            const Box& p = items.at(part);
+            EXPECT_GE(p.x0, win.x0 - kTol) << part;
+            EXPECT_GE(p.y0, win.y0 - kTol) << part;
+            EXPECT_LE(p.x1, win.x1 + kTol) << part;
+            EXPECT_LE(p.y1, win.y1 + kTol) << part;
+        }
+        // Each control inside its part.
+        std::vector<std::pair<std::string, Box>> controls;
+        for (const auto& [name, b] : items) {
+            const std::string part = PartOf(name);
+            if (part.empty())
+                continue;
+            controls.emplace_back(name, b);
+            const Box& p = items.at(part);
+            const bool sideways = allGroups && part == "panel/PARAM" && name != "allParams";
+            if (!sideways) {
+                EXPECT_GE(b.x0, p.x0 - kTol) << name << " left of " << part;
+                EXPECT_LE(b.x1, p.x1 + kTol) << name << " right of " << part;
+            }
+            EXPECT_GE(b.y0, p.y0 - kTol) << name << " above " << part;
+            EXPECT_LE(b.y1, p.y1 + kTol) << name << " below " << part;
+        }
+        // No two controls overlap (the parts themselves are not controls).
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t k = i + 1; k < controls.size(); ++k)
+                EXPECT_FALSE(Overlap(controls[i].second, controls[k].second))
+                    << controls[i].first << " overlaps " << controls[k].first;
+        // The IF rows the dump lists are all drawn, in order, above "M-List".
+        const auto& sub = d["subChannels"][0];
+        const size_t rows = sub["ifRows"].items.size();
+        EXPECT_GE(rows, 1u);
+        for (size_t r = 0; r < rows; ++r)
+            EXPECT_EQ(items.count("ifbw/" + std::to_string(r)), 1u) << r;
+        // The spectrum view ends above the panel's mode row.
+        const Items top = ItemsOf(d, "HF 1/");
+        ASSERT_EQ(top.count("waterfall"), 1u);
+        ASSERT_EQ(items.count("mode/AM"), 1u);
+        EXPECT_LE(top.at("waterfall").y1, items.at("mode/AM").y0 + kTol);
+        EXPECT_LE(items.at("panel/all").y1, win.y1 + kTol);
+    }
+};
+
+TEST_F(SubPanelLayoutProgram, ControlsStayApartAndInsideAtFirstUseSize)
+{
+    // HF 1 at 2 MS/s in AM; no window entry in imgui.ini: first-use size.
+    m_status.srchanidx = 3;
+    m_status.dDDCFreq[0] = 14150000.0;
+    m_demod.records[0].nDemodCode = 1;
+    WriteFiles({});
+    const std::string script = "30 dump " + Path("agc.json").string() +
+                               "\n32 click @\"HF 1/sub/tab/nr\"\n40 dump " + Path("nr.json").string() +
+                               "\n42 click @\"HF 1/sub/tab/notch\"\n50 dump " + Path("notch.json").string() +
+                               "\n52 click @\"HF 1/sub/tab/nb\"\n60 dump " + Path("nb.json").string() +
+                               "\n62 click @\"HF 1/sub/allParams\"\n70 dump " + Path("all.json").string() + "\n";
+    const gui_test::RunResult r = Run(76, script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    {
+        // The window kept its first-use size.
+        const json_read::Value d = Dump("agc.json");
+        bool found = false;
+        for (const auto& w : d["windows"].items)
+            if (w["title"].Str().compare(0, 4, "HF 1") == 0) {
+                found = true;
+                EXPECT_EQ(w["size"][0].Num(), 800.0);
+                EXPECT_EQ(w["size"][1].Num(), 600.0);
+            }
+        EXPECT_TRUE(found);
+    }
+    const std::vector<std::string> common = {"mlist", "smeter", "pk", "rms", "allParams", "L", "R", "mute", "volume"};
+    auto with = [&](std::vector<std::string> extra) {
+        extra.insert(extra.end(), common.begin(), common.end());
+        return extra;
+    };
+    CheckLayout("agc.json", false,
+                with({"tab/agc", "tab/nr", "tab/notch", "tab/nb", "agc/Fast", "agc/Manual", "agc/slider"}));
+    CheckLayout("nr.json", false, with({"tab/notch", "nr"}));
+    CheckLayout("notch.json", false, with({"tab/notch", "notch"}));
+    CheckLayout("nb.json", false, with({"tab/nb", "nb"}));
+    // The row scrolls sideways: the groups past the first are out of view.
+    CheckLayout("all.json", true, with({"agc/Fast", "agc/slider"}));
+    const json_read::Value last = Dump("nb.json");
+    EXPECT_EQ(last["subChannels"][0]["parameterTab"].Num(), 3.0);
+    EXPECT_TRUE(Dump("all.json")["subChannels"][0]["allParametersShown"].Bool());
+}
+
+TEST_F(SubPanelLayoutProgram, WfmKeepsRdsAndMListClearOfTheRows)
+{
+    m_status.srchanidx = 3;
+    m_status.dDDCFreq[0] = 14150000.0;
+    m_demod.records[0].nDemodCode = 8;
+    WriteFiles({});
+    const gui_test::RunResult r = Run(40, "30 dump " + Path("wfm.json").string() + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Dump("wfm.json")["subChannels"][0]["mode"].Num(), 8.0);
+    CheckLayout("wfm.json", false, {"rds", "mlist", "stereo", "volume", "tab/notch", "tab/nb"});
+}
+
+}  // namespace
