@@ -59,6 +59,16 @@ std::string PartOf(const std::string& item)
 
 class SubPanelLayoutProgram : public ChannelProgram {
 protected:
+    // Settings files without an imgui.ini: the window opens at its first-use
+    // size. (An empty imgui.ini is not written: the GUI library's loader
+    // reads past the end of an empty file's buffer.)
+    void WriteFirstUseFiles()
+    {
+        WriteFiles({});
+        std::error_code ec;
+        fs::remove(Path("imgui.ini"), ec);
+    }
+
     // allGroups: the groups sit side by side in a row that scrolls
     // sideways, so only their vertical place is checked.
     void CheckLayout(const std::string& file, bool allGroups, const std::vector<std::string>& needed)
@@ -121,7 +131,7 @@ TEST_F(SubPanelLayoutProgram, ControlsStayApartAndInsideAtFirstUseSize)
     m_status.srchanidx = 3;
     m_status.dDDCFreq[0] = 14150000.0;
     m_demod.records[0].nDemodCode = 1;
-    WriteFiles({});
+    WriteFirstUseFiles();
     const std::string script = "30 dump " + Path("agc.json").string() +
                                "\n32 click @\"HF 1/sub/tab/nr\"\n40 dump " + Path("nr.json").string() +
                                "\n42 click @\"HF 1/sub/tab/notch\"\n50 dump " + Path("notch.json").string() +
@@ -163,7 +173,7 @@ TEST_F(SubPanelLayoutProgram, WfmKeepsRdsAndMListClearOfTheRows)
     m_status.srchanidx = 3;
     m_status.dDDCFreq[0] = 14150000.0;
     m_demod.records[0].nDemodCode = 8;
-    WriteFiles({});
+    WriteFirstUseFiles();
     const gui_test::RunResult r = Run(40, "30 dump " + Path("wfm.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Dump("wfm.json")["subChannels"][0]["mode"].Num(), 8.0);
