@@ -57,7 +57,7 @@ TEST(ForecastNames, AgainstPythonDatetime)
         Utc(2024, 12, 31, 23, 59, 59),
         Utc(2000, 2, 29, 12, 0, 0),
     };
-    std::string cmd = std::string(ORVANE_PYTHON) + " " ORVANE_TEST_SOURCE_DIR "/forecast_names.py";
+    std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/forecast_names.py";
     for (int64_t t : times)
         cmd += " " + std::to_string(t);
     std::istringstream py(RunCapture(cmd));

@@ -22,7 +22,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new fs::path(EnterFreshFolder("forecast_field"));
-        ASSERT_EQ(std::system((std::string(ORVANE_PYTHON) + " " ORVANE_TEST_SOURCE_DIR "/forecast_fixtures.py " +
+        ASSERT_EQ(std::system((std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/forecast_fixtures.py " +
                                dir->string()).c_str()),
                   0);
         for (const auto& e : fs::directory_iterator(*dir)) {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 TEST(GeoDownloads, StartupFrameAndShutdown)
 {
     const fs::path dir = EnterFreshFolder("geo_downloads");
-    fs::copy_file(ORVANE_SOURCE_DIR "/geo/GeoFiles/mappe.csv", dir / "GeoFiles" / "mappe.csv");
+    fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "geo/GeoFiles/mappe.csv", dir / "GeoFiles" / "mappe.csv");
     setenv("ORVANE_NET_PROBE", "up", 1);
     LocalHttpServer server;
     server.Handler("/talwyn/getdata.php", [](const LocalHttpServer::Request&) {

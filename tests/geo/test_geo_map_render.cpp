@@ -36,7 +36,7 @@ std::vector<uint8_t> ReadBytes(const fs::path& p)
 
 void RunReference(const std::string& args)
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " ORVANE_TEST_SOURCE_DIR "/geo_draw_reference.py " + args;
+    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/geo_draw_reference.py " + args;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 

@@ -80,13 +80,13 @@ TEST(WorldMap, RefusedCalls)
     std::vector<GeoPolygon> shapes(2);
     EXPECT_EQ(AppGuiGeoShapeRead(&shapes, "/nonexistent-orvane/mappe.csv"), 1);
     EXPECT_EQ(shapes.size(), 2u);   // left as it was
-    EXPECT_EQ(AppGuiGeoShapeRead(nullptr, ORVANE_SOURCE_DIR "/geo/GeoFiles/mappe.csv"), 0x40);
+    EXPECT_EQ(AppGuiGeoShapeRead(nullptr, (std::string(ORVANE_SOURCE_DIR) + "/geo/GeoFiles/mappe.csv").c_str()), 0x40);
 }
 
 TEST(WorldMap, ShippedMapHasTheCountries)
 {
     std::vector<GeoPolygon> shapes;
-    ASSERT_EQ(AppGuiGeoShapeRead(&shapes, ORVANE_SOURCE_DIR "/geo/GeoFiles/mappe.csv"), 0);
+    ASSERT_EQ(AppGuiGeoShapeRead(&shapes, (std::string(ORVANE_SOURCE_DIR) + "/geo/GeoFiles/mappe.csv").c_str()), 0);
     EXPECT_GE(shapes.size(), 170u);
     size_t points = 0;
     for (const auto& s : shapes) {
@@ -119,7 +119,7 @@ TEST(WorldMap, LoaderRunsOnceAndReportsAMissingFile)
         EXPECT_TRUE(fs::is_directory(dir / "GeoFiles" / "nc"));
         EXPECT_TRUE(fs::is_directory(dir / "GeoFiles" / "xml"));
     }
-    fs::copy_file(ORVANE_SOURCE_DIR "/geo/GeoFiles/mappe.csv", dir / "GeoFiles" / "mappe.csv");
+    fs::copy_file((std::string(ORVANE_SOURCE_DIR) + "/geo/GeoFiles/mappe.csv").c_str(), dir / "GeoFiles" / "mappe.csv");
     std::vector<GeoPolygon> shapes;
     CAppGuiLoadFiles loader(&shapes, nullptr);
     ASSERT_TRUE(WaitFor([&] { return loader.GetState() == EACTIVE_STOPPED; }));

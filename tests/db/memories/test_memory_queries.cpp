@@ -121,7 +121,7 @@ TEST_F(MemoryQueriesTest, WorkerMatchesIndependentReader)
 
     const fs::path casesFile = base / "cases.txt";
     WriteFile(casesFile, cases.str());
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ShellQuote(ORVANE_TEST_SOURCE_DIR "/memory_reference.py") +
+    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ShellQuote(std::string(ORVANE_TEST_SOURCE_DIR) + "/memory_reference.py") +
                             " " + ShellQuote(StationDb().string()) + " " + ShellQuote(casesFile.string());
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);

@@ -444,7 +444,7 @@ TEST(WinLargeTs, MeasuresWhileRunningAndFreezesOnStop)
 
 std::map<std::string, long> referenceLayout()
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " ORVANE_TEST_SOURCE_DIR "/timed_busy_flag_layout.py";
+    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/timed_busy_flag_layout.py";
     std::map<std::string, long> out;
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr)

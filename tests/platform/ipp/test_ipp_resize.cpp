@@ -24,7 +24,7 @@ std::vector<float> Reference(const std::vector<float>& img, int sh, int sw, int 
         std::ofstream f(in, std::ios::binary);
         f.write(reinterpret_cast<const char*>(img.data()), static_cast<std::streamsize>(img.size() * 4));
     }
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " ORVANE_TEST_SOURCE_DIR "/resize_ref.py " + in + " " +
+    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/resize_ref.py " + in + " " +
                             std::to_string(sh) + " " + std::to_string(sw) + " " + std::to_string(dh) + " " +
                             std::to_string(dw) + " " + method + " " + out;
     std::vector<float> ref;
