@@ -1,6 +1,7 @@
 #include "dab/DabCcDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -68,9 +69,24 @@ bool CDABCcDecoder::InitTrellis(int Q)
     return true;
 }
 
-bool CDABCcDecoder::SetPuncturing(int PI1, int PI2, int L1, int L2, int* srcLen, int* outBits)
+bool CDABCcDecoder::PuncturingGeometry(int PI1, int PI2, int L1, int L2, int* srcLen, int* outBits)
 {
     if (PI1 < 0 || PI1 > 23 || PI2 < 0 || PI2 > 23 || L1 < 0 || L2 < 0 || L1 + L2 == 0 || L1 + L2 > 100000)
+        return false;
+    // Each 32-bit vector is used four times per 128 coded bits; six tail
+    // steps keep 2 bits each.
+    const int kept1 = 4 * std::popcount(PuncturingVector(PI1 + 1));
+    const int kept2 = 4 * std::popcount(PuncturingVector(PI2 + 1));
+    if (srcLen)
+        *srcLen = L1 * kept1 + L2 * kept2 + 12;
+    if (outBits)
+        *outBits = 32 * (L1 + L2);
+    return true;
+}
+
+bool CDABCcDecoder::SetPuncturing(int PI1, int PI2, int L1, int L2, int* srcLen, int* outBits)
+{
+    if (!PuncturingGeometry(PI1, PI2, L1, L2, nullptr, nullptr))
         return false;
     if (PI1 != _PI1 || PI2 != _PI2 || L1 != _L1 || L2 != _L2) {
         _PI1 = PI1;

@@ -23,6 +23,9 @@ public:
     // Returns false (nothing changed) for indexes outside 0..23, negative
     // block counts or no block at all.
     bool SetPuncturing(int PI1, int PI2, int L1, int L2, int* srcLen, int* outBits);
+    // What SetPuncturing would accept and give (coded source length and
+    // output bits), without building anything.
+    static bool PuncturingGeometry(int PI1, int PI2, int L1, int L2, int* srcLen, int* outBits);
     bool AllocDataBuffers();
     void Depuncture(const float* soft);
     // Decodes the source length of soft values. A null *bits is set to the

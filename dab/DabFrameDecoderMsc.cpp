@@ -75,10 +75,10 @@ bool CDABFrameDecoder::MSCServiceConfigure(int subChId)
     // the de-interleaver its store when the entry is refused.
     int srcLen = 0, outBits = 0;
     {
-        CDABCcDecoder probe;
-        if (!probe.InitTrellis(p.Q) || p.L1 < 1 ||
-            !probe.SetPuncturing(p.PI1 - 1, p.PI2 - 1, p.L1, p.L2, &srcLen, &outBits) || srcLen != cifSize ||
-            outBits != p.I || outBits % 8 != 0) {
+        // The geometry alone: no decoder buffers are built for a refused entry.
+        if (p.Q < 2 || p.Q > 4 || p.L1 < 1 ||
+            !CDABCcDecoder::PuncturingGeometry(p.PI1 - 1, p.PI2 - 1, p.L1, p.L2, &srcLen, &outBits) ||
+            srcLen != cifSize || outBits != p.I || outBits % 8 != 0) {
             Log("CDABFrameDecoder::MSCServiceConfigure. SrcLen=%d differs from CIFSize=%d. Service not configured\n",
                 srcLen, cifSize);
             return false;

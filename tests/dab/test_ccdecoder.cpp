@@ -107,6 +107,32 @@ TEST(DabCcDecoder, InvalidSettingsAreRefused)
     EXPECT_FALSE(d.Decode(soft.data(), nullptr));
 }
 
+// The geometry check the sub-channel set-up uses without building a decoder
+// gives what a decoder set up with the same values gives, and refuses what
+// it refuses.
+TEST(DabCcDecoder, GeometryAloneEqualsTheDecodersGeometry)
+{
+    struct Case {
+        int pi1, pi2, l1, l2;
+    };
+    std::vector<Case> cases = {{24, 0, 1, 1}, {-1, 0, 1, 1}, {3, 2, 0, 0}, {3, 2, -1, 4}, {0, 0, 0, 100001}};
+    for (int pi1 = 0; pi1 < 24; ++pi1)
+        for (int pi2 = 0; pi2 < 24; pi2 += 5)
+            cases.push_back({pi1, pi2, 1 + pi1 % 7, 3 * pi2});
+    for (const Case& c : cases) {
+        CDABCcDecoder d;
+        ASSERT_TRUE(d.InitTrellis(4));
+        int src = -1, out = -1, gsrc = -1, gout = -1;
+        const bool ok = d.SetPuncturing(c.pi1, c.pi2, c.l1, c.l2, &src, &out);
+        const bool gok = CDABCcDecoder::PuncturingGeometry(c.pi1, c.pi2, c.l1, c.l2, &gsrc, &gout);
+        ASSERT_EQ(gok, ok) << c.pi1 << " " << c.pi2 << " " << c.l1 << " " << c.l2;
+        if (ok) {
+            EXPECT_EQ(gsrc, src) << c.pi1 << " " << c.pi2;
+            EXPECT_EQ(gout, out) << c.pi1 << " " << c.pi2;
+        }
+    }
+}
+
 TEST(DabCcDecoder, FicGeometryAndErasures)
 {
     CDABCcDecoder d;
