@@ -125,59 +125,68 @@ def prepare(run_src, folder, windows):
         f.write("\n".join(lines) + "\n")
 
 
+def measure(binary, folder, env_extra, frames, args=(), tag=None):
+    """Runs the program in folder (prepared by the caller) for frames frames
+    and returns the cores by thread group and the GUI-thread work per frame
+    sampled between frame 120 and 30 frames before the end; "final" holds
+    the last state dump."""
+    state = os.path.join(folder, "state.json")
+    env = dict(os.environ)
+    env.update({"ORVANE_USB": "emulator", "ORVANE_AUDIO": "null", "ORVANE_FRAME_RATE": "60",
+                "ORVANE_EXIT_AFTER_FRAMES": str(frames), "ORVANE_STATE_JSON": state,
+                "ORVANE_SCRIPT": os.path.join(folder, "script.txt")})
+    env.update(env_extra)
+    log = open(os.path.join(folder, "log.txt"), "w")
+    p = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", binary] + list(args), cwd=folder,
+                         env=env, stdout=log, stderr=subprocess.STDOUT)
+    pid = None
+    first = last = None
+    t0 = t1 = 0.0
+    f0 = f1 = 0
+    bytes0 = bytes1 = 0
+    while p.poll() is None:
+        time.sleep(0.05)
+        if pid is None:
+            pid = find_pid(binary, folder)
+            continue
+        s = read_state(state)
+        if s is None:
+            continue
+        frame = s.get("frame", 0)
+        tex = sum(w.get("textureBytes", 0) for w in s.get("channels", []) if w.get("enabled"))
+        if first is None and frame >= 120:
+            first, t0, f0, bytes0 = sample(pid), time.monotonic(), frame, tex
+        elif first is not None and frame >= frames - 30 and last is None:
+            last, t1, f1, bytes1 = sample(pid), time.monotonic(), frame, tex
+    log.close()
+    final = read_state(state) or {}
+    if first is None or last is None:
+        sys.exit("run %s did not reach its sampling frames (see %s)" % (tag, folder))
+    wall = t1 - t0
+    groups = {}
+    for tid, (comm, cpu) in last.items():
+        before = first.get(tid, (comm, 0.0))[1]
+        g = group_of(comm, tid, pid)
+        groups[g] = groups.get(g, 0.0) + (cpu - before) / wall
+    work = final.get("frameWork", {}).get("ms", [])[f0:f1]
+    work.sort()
+    period = 1000.0 / 60.0
+    med = work[len(work) // 2] if work else 0.0
+    p99 = work[min(len(work) - 1, int(len(work) * 0.99))] if work else 0.0
+    missed = sum(1 for w in work if w > period) / max(1, len(work))
+    counted = sum(v for k, v in groups.items() if "not counted" not in k)
+    return {"windows": tag, "groups": groups, "cores": counted, "median": med / period,
+            "p99": p99 / period, "missed": missed, "texPerFrame": (bytes1 - bytes0) / max(1, f1 - f0),
+            "fps": (f1 - f0) / wall, "folder": folder, "final": final}
+
+
 def run(binary, run_src, windows, frames, whole):
     folder = tempfile.mkdtemp(prefix="orvane_bench_")
     try:
         prepare(run_src, folder, windows)
-        state = os.path.join(folder, "state.json")
-        env = dict(os.environ)
-        env.update({"ORVANE_USB": "emulator", "ORVANE_AUDIO": "null", "ORVANE_FRAME_RATE": "60",
-                    "ORVANE_EXIT_AFTER_FRAMES": str(frames), "ORVANE_STATE_JSON": state,
-                    "ORVANE_SCRIPT": os.path.join(folder, "script.txt")})
-        if whole:
-            env["ORVANE_WATERFALL_UPLOAD"] = "whole"
-        log = open(os.path.join(folder, "log.txt"), "w")
-        p = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", binary], cwd=folder, env=env,
-                             stdout=log, stderr=subprocess.STDOUT)
-        pid = None
-        first = last = None
-        t0 = t1 = 0.0
-        f0 = f1 = 0
-        bytes0 = bytes1 = 0
-        while p.poll() is None:
-            time.sleep(0.05)
-            if pid is None:
-                pid = find_pid(binary, folder)
-                continue
-            s = read_state(state)
-            if s is None:
-                continue
-            frame = s.get("frame", 0)
-            tex = sum(w.get("textureBytes", 0) for w in s.get("channels", []) if w.get("enabled"))
-            if first is None and frame >= 120:
-                first, t0, f0, bytes0 = sample(pid), time.monotonic(), frame, tex
-            elif first is not None and frame >= frames - 30 and last is None:
-                last, t1, f1, bytes1 = sample(pid), time.monotonic(), frame, tex
-        log.close()
-        final = read_state(state) or {}
-        if first is None or last is None:
-            sys.exit("run with %s did not reach its sampling frames (see %s)" % (windows, folder))
-        wall = t1 - t0
-        groups = {}
-        for tid, (comm, cpu) in last.items():
-            before = first.get(tid, (comm, 0.0))[1]
-            g = group_of(comm, tid, pid)
-            groups[g] = groups.get(g, 0.0) + (cpu - before) / wall
-        work = final.get("frameWork", {}).get("ms", [])[f0:f1]
-        work.sort()
-        period = 1000.0 / 60.0
-        med = work[len(work) // 2] if work else 0.0
-        p99 = work[min(len(work) - 1, int(len(work) * 0.99))] if work else 0.0
-        missed = sum(1 for w in work if w > period) / max(1, len(work))
-        counted = sum(v for k, v in groups.items() if "not counted" not in k)
-        return {"windows": windows, "groups": groups, "cores": counted, "median": med / period,
-                "p99": p99 / period, "missed": missed, "texPerFrame": (bytes1 - bytes0) / max(1, f1 - f0),
-                "fps": (f1 - f0) / wall, "folder": folder}
+        r = measure(binary, folder, {"ORVANE_WATERFALL_UPLOAD": "whole"} if whole else {}, frames, tag=windows)
+        r["windows"] = windows
+        return r
     finally:
         if os.path.isdir(folder):
             shutil.rmtree(folder, ignore_errors=True)
@@ -185,7 +194,8 @@ def run(binary, run_src, windows, frames, whole):
 
 def show(r):
     g = ", ".join("%s %.3f" % (k, v) for k, v in sorted(r["groups"].items()))
-    print("%-34s cores %.3f  [%s]" % (" + ".join(r["windows"]) or "(no window)", r["cores"], g))
+    name = r["windows"] if isinstance(r["windows"], str) else " + ".join(r["windows"])
+    print("%-34s cores %.3f  [%s]" % (name or "(no window)", r["cores"], g))
     print("%-34s GUI work/frame median %.1f %%  p99 %.1f %%  missed %.2f %%  %.1f frames/s  texture %.0f B/frame"
           % ("", 100 * r["median"], 100 * r["p99"], 100 * r["missed"], r["fps"], r["texPerFrame"]))
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <implot.h>
 
 #include "app/AppGuiFonts.h"
 #include "gui/channel/ConstellationPlot.h"
@@ -47,12 +48,28 @@ void DrawRdsConstellation(const RdsPanelData& data, ImVec2 size, char decimal, c
     spec.i = data.constI;
     spec.q = data.constQ;
     spec.count = std::clamp(data.constCount, 0, kRdsConstellationPoints);
-    spec.side = ImGui::GetWindowHeight() - 2.0f * ImGui::GetStyle().ItemSpacing.y;
     spec.mouseText = false;
     spec.decimal = decimal;
     spec.group = group;
     spec.firstLabel = -2;
     spec.lastLabel = 2;
+    // The square fits the child both ways: below the title, which sits 1.5
+    // text heights above the plot area (the plot's padding holds part of
+    // it), and right of the y labels' indent, so neither the title nor the
+    // plot's right edge is drawn over the controls around the child.
+    const ImGuiStyle& st = ImGui::GetStyle();
+    ImFont* font = AppGuiFonts.fontConsola14;
+    if (font)
+        ImGui::PushFont(font);
+    const float th = ImGui::GetTextLineHeight();
+    const float indent = std::max(0.0f, ConstellationLabelIndent(spec, ImPlot::GetStyle().PlotPadding.x,
+                                                                 [](const char* t) { return ImGui::CalcTextSize(t); }));
+    if (font)
+        ImGui::PopFont();
+    const float down = std::max(0.0f, 1.5f * th - ImPlot::GetStyle().PlotPadding.y);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + down);
+    spec.side = std::min(ImGui::GetWindowHeight() - down - 2.0f * st.ItemSpacing.y,
+                         ImGui::GetWindowWidth() - indent - st.ItemSpacing.x);
     DrawConstellationPlot(spec);
     ImGui::EndChild();
 }
