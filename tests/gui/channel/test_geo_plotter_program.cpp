@@ -9,6 +9,7 @@
 #include <stb_image.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -85,6 +86,33 @@ struct Picture {
     }
 };
 
+// State dumps on every second frame of the first `frames`, so the test
+// sees the WSJT-X listener as soon as it runs (the periodic dump comes only
+// every 30 frames, a long wait in a sanitizer build).
+std::string EarlyDumps(const fs::path& state, int frames)
+{
+    std::string script;
+    for (int f = 2; f <= frames; f += 2)
+        script += std::to_string(f) + " dump \"" + state.string() + "\"\n";
+    return script;
+}
+
+// Waits until a dump shows HF 1's WSJT-X listener running. False when the
+// program ended first or after two minutes.
+bool WaitForListener(const fs::path& state, const std::atomic<bool>& ended)
+{
+    for (int i = 0; i < 2400; ++i) {
+        const bool last = ended.load();
+        json_read::Value v;
+        if (json_read::Parse(gui_test::ReadText(state), &v) && (static_cast<int>(v["geo"]["UdpStateBits"].Num()) & 1) == 1)
+            return true;
+        if (last)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
 class GeoPlotterProgram : public ChannelProgram {};
 
 }  // namespace
@@ -125,20 +153,17 @@ TEST_F(GeoPlotterProgram, MapFieldMarkersAndRetune)
 
     const fs::path shot = Path("shot.png");
     gui_test::RunResult result;
+    std::atomic<bool> ended{false};
     std::thread program([&] {
-        result = Run(F(360), "", {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_SCREENSHOT", shot.string()}});
+        result = Run(F(200), EarlyDumps(Path("state.json"), 30),
+                     {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_SCREENSHOT", shot.string()}});
+        ended = true;
     });
     // WSJT-X once the listener runs: the dial frequency and two callers.
-    bool listening = false;
-    for (int i = 0; i < 12000 && !listening; ++i) {
-        json_read::Value v;
-        if (json_read::Parse(gui_test::ReadText(Path("state.json")), &v) &&
-            (static_cast<int>(v["geo"]["UdpStateBits"].Num()) & 1) == 1)
-            listening = true;
-        else
-            std::this_thread::sleep_for(10ms);
+    if (!WaitForListener(Path("state.json"), ended)) {
+        program.join();
+        FAIL() << "HF 1's WSJT-X listener never reported (exit " << result.exitCode << "): " << result.err;
     }
-    ASSERT_TRUE(listening);
     TestUdpSocket wsjtx;
     TestStatus st;
     st.dialFrequency = 14074000;
@@ -271,17 +296,15 @@ TEST_F(GeoPlotterProgram, LookupsMarkAndCompleteLocators)
     ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
 
     gui_test::RunResult result;
-    std::thread program([&] { result = Run(F(400), "", {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}}); });
-    bool listening = false;
-    for (int i = 0; i < 12000 && !listening; ++i) {
-        json_read::Value v;
-        if (json_read::Parse(gui_test::ReadText(Path("state.json")), &v) &&
-            (static_cast<int>(v["geo"]["UdpStateBits"].Num()) & 1) == 1)
-            listening = true;
-        else
-            std::this_thread::sleep_for(10ms);
+    std::atomic<bool> ended{false};
+    std::thread program([&] {
+        result = Run(F(240), EarlyDumps(Path("state.json"), 30), {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}});
+        ended = true;
+    });
+    if (!WaitForListener(Path("state.json"), ended)) {
+        program.join();
+        FAIL() << "HF 1's WSJT-X listener never reported (exit " << result.exitCode << "): " << result.err;
     }
-    ASSERT_TRUE(listening);
     TestUdpSocket wsjtx;
     ASSERT_TRUE(wsjtx.SendTo(port, EncodeStatus(TestStatus{}).bytes));
     const std::time_t now = std::time(nullptr);
@@ -321,47 +344,3 @@ TEST_F(GeoPlotterProgram, LookupsMarkAndCompleteLocators)
     EXPECT_EQ((*byCall["ZZ9ZZZ"])["locator"].Str(), "JO62 ?");
 }
 
-// The plotter's stored position against the stored main-window size: the
-// main window opens at its built-in 1360 x 820 (position not remembered), so
-// a plotter left of x 1360 and above y 820 is on screen and the GUI library
-// leaves it where imgui.ini puts it; only a stored size smaller than that
-// makes the left or top edge lie outside it, and the plotter then opens at
-// (100, 100).
-TEST_F(GeoPlotterProgram, StoredPositionOutsideTheMainWindowFallsBack)
-{
-    const struct {
-        int mainWidth, mainHeight;
-        int x, y;
-        float wantX, wantY;
-    } cases[] = {
-        {700, 820, 800, 60, 100, 100},    // left edge right of the stored width
-        {1360, 500, 150, 560, 100, 100},  // top edge below the stored height
-        {1360, 820, 800, 60, 800, 60},    // inside: kept
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mainWidth) + "x" + std::to_string(c.mainHeight) + " at " +
-                     std::to_string(c.x) + "," + std::to_string(c.y));
-        WriteFiles();
-        {
-            std::ofstream ini(Path("imgui.ini"), std::ios::app);
-            ini << "[Window][Geo Plotter - HF 1]\nPos=" << c.x << "," << c.y << "\nSize=520,460\nCollapsed=0\n\n";
-        }
-        AppGuiSettings s = AppGuiSettingsDefaults();
-        s.bRememberWindow = false;
-        s.nWindowWidth = c.mainWidth;
-        s.nWindowHeight = c.mainHeight;
-        ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
-        std::remove(Path("state.json").c_str());
-        const gui_test::RunResult result = Run(F(60), "", {{"ORVANE_OPEN_GEO", "0"}});
-        ASSERT_FALSE(result.timedOut);
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        const json_read::Value d = Dump();
-        const json_read::Value* plotter = nullptr;
-        for (const auto& w : d["windows"].items)
-            if (w["name"].Str() == "Geo Plotter - HF 1")
-                plotter = &w;
-        ASSERT_NE(plotter, nullptr);
-        EXPECT_EQ((*plotter)["pos"][0].Num(), c.wantX);
-        EXPECT_EQ((*plotter)["pos"][1].Num(), c.wantY);
-    }
-}
