@@ -11,6 +11,9 @@
 #include "gui/channel/ConstellationPlot.h"
 #include "gui/channel/RdsPanel.h"
 #include "gui/plot/implot.h"
+#include "gui/plot/implot_internal.h"
+
+#include <imgui_internal.h>
 
 namespace {
 
@@ -92,6 +95,36 @@ TEST(RdsPanel, ConstellationPlot)
     // A count beyond the arrays is clamped.
     d.constCount = 100000;
     gui.Frame([&] { DrawRdsConstellation(d, ImVec2(200, 150)); });
+    ImPlot::DestroyContext(ctx);
+}
+
+// The square plot and its title stay inside the constellation's child,
+// whether the child is tall and narrow (the sub-channel panel's height
+// beside the IF column) or wide and low.
+TEST(RdsPanel, ConstellationFitsItsChild)
+{
+    ImGuiHeadless gui;
+    ImPlotContext* ctx = ImPlot::CreateContext();
+    RdsPanelData d;
+    for (const ImVec2 size : {ImVec2(289, 330), ImVec2(289, 200), ImVec2(400, 150), ImVec2(120, 260)}) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        gui.Frames(2, [&] { DrawRdsConstellation(d, size); });
+        const ImGuiWindow* child = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::strstr(w->Name, "RDSChild") != nullptr)
+                child = w;
+        ASSERT_NE(child, nullptr);
+        ASSERT_EQ(GImPlot->Plots.size(), 1u);
+        const ImPlotPlot& plot = *GImPlot->Plots.begin()->second;
+        const ImRect box = child->Rect();
+        EXPECT_LE(plot.FrameRect.Max.x, box.Max.x + 0.5f);
+        EXPECT_LE(plot.FrameRect.Max.y, box.Max.y + 0.5f);
+        EXPECT_GE(plot.FrameRect.Min.x, box.Min.x - 0.5f);
+        // Square, and as large as the tighter side allows less the labels.
+        EXPECT_NEAR(plot.FrameRect.GetWidth(), plot.FrameRect.GetHeight(), 1.0f);
+        // The title, 1.5 text heights above the plot area, starts inside.
+        EXPECT_GE(plot.PlotRect.Min.y - 1.5f * ImGui::GetFontSize(), box.Min.y - 0.5f);
+    }
     ImPlot::DestroyContext(ctx);
 }
 
