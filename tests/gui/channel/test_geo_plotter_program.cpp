@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "ChannelProgramFixture.h"
+#include "GeoPlotterProgramUtil.h"
 #include "app/AppSettings.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/GeoDrawRequest.h"
@@ -85,33 +86,6 @@ struct Picture {
         return {p[0], p[1], p[2]};
     }
 };
-
-// State dumps on every second frame of the first `frames`, so the test
-// sees the WSJT-X listener as soon as it runs (the periodic dump comes only
-// every 30 frames, a long wait in a sanitizer build).
-std::string EarlyDumps(const fs::path& state, int frames)
-{
-    std::string script;
-    for (int f = 2; f <= frames; f += 2)
-        script += std::to_string(f) + " dump \"" + state.string() + "\"\n";
-    return script;
-}
-
-// Waits until a dump shows HF 1's WSJT-X listener running. False when the
-// program ended first or after two minutes.
-bool WaitForListener(const fs::path& state, const std::atomic<bool>& ended)
-{
-    for (int i = 0; i < 2400; ++i) {
-        const bool last = ended.load();
-        json_read::Value v;
-        if (json_read::Parse(gui_test::ReadText(state), &v) && (static_cast<int>(v["geo"]["UdpStateBits"].Num()) & 1) == 1)
-            return true;
-        if (last)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
 
 class GeoPlotterProgram : public ChannelProgram {};
 
@@ -249,98 +223,3 @@ TEST_F(GeoPlotterProgram, MapFieldMarkersAndRetune)
     screen(10.0f, 45.0f, &hx, &hy);
     EXPECT_EQ(pic.At(hx, hy), (std::array<int, 3>{224, 224, 224}));
 }
-
-// Background callsign lookups in the running program against canned
-// replies of a local callsign service: a caller without a locator takes the
-// reply's grid and position, a differing locator is marked " !", an unknown
-// callsign " ?".
-TEST_F(GeoPlotterProgram, LookupsMarkAndCompleteLocators)
-{
-    LocalHttpServer qrz;
-    ASSERT_NE(qrz.port(), 0);
-    const auto found = [](const std::string& call, const char* grid, const char* lon, const char* lat) {
-        return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<QRZDatabase version=\"1.31\">\n<Callsign>\n<call>" + call +
-               "</call>\n<grid>" + grid + "</grid>\n<country>Somewhere</country>\n<name>Op %s %d</name>\n<lon>" + lon +
-               "</lon>\n<lat>" + lat + "</lat>\n</Callsign>\n<Session>\n<Key>key42</Key>\n</Session>\n</QRZDatabase>\n";
-    };
-    qrz.Handler("/xml/1.31/", [](const LocalHttpServer::Request&) {
-        return LocalHttpServer::Response{200, "<QRZDatabase><Session><Key>key42</Key></Session></QRZDatabase>"};
-    });
-    qrz.Handler("/xml/current/", [&](const LocalHttpServer::Request& r) {
-        const std::string call = r.target.substr(r.target.find("callsign=") + 9);
-        if (call == "ZZ9ZZZ")
-            return LocalHttpServer::Response{
-                200, "<QRZDatabase><Session><Error>Not found: ZZ9ZZZ</Error><Key>key42</Key></Session></QRZDatabase>"};
-        if (call == "G4ABC")
-            return LocalHttpServer::Response{200, found(call, "IO91wm", "-0.5", "51.5")};
-        if (call == "W9XYZ")
-            return LocalHttpServer::Response{200, found(call, "FN31pr", "-72.7", "41.7")};
-        return LocalHttpServer::Response{200, found(call, "JO62qm", "13.4", "52.5")};
-    });
-    {
-        std::ofstream conf(Path("GeoFiles/services.conf"));
-        conf << "forecast_url = http://127.0.0.1:" << gui_test::LocalForecastServerPort() << "\n"
-             << "callsign_url = http://127.0.0.1:" << qrz.port() << "\n";
-    }
-    WriteFiles();
-    const uint16_t port = TestFreeUdpPort();
-    AppGuiSettings s = AppGuiSettingsDefaults();
-    AppGuiWsjtxUdp* hf1 = AppGuiWsjtxBlock(&s, 0);
-    hf1->nPort = port;
-    hf1->bListen = true;
-    s.bQrzLookup = true;
-    std::strcpy(s.szQrzUser, "listener");
-    std::strcpy(s.szQrzPassword, "secret");
-    s.nWindowWidth = 1360;
-    s.nWindowHeight = 820;
-    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
-
-    gui_test::RunResult result;
-    std::atomic<bool> ended{false};
-    std::thread program([&] {
-        result = Run(F(240), EarlyDumps(Path("state.json"), 30), {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}});
-        ended = true;
-    });
-    if (!WaitForListener(Path("state.json"), ended)) {
-        program.join();
-        FAIL() << "HF 1's WSJT-X listener never reported (exit " << result.exitCode << "): " << result.err;
-    }
-    TestUdpSocket wsjtx;
-    ASSERT_TRUE(wsjtx.SendTo(port, EncodeStatus(TestStatus{}).bytes));
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    // A WSPR spot without a locator, two decodes.
-    TestWspr spot;
-    spot.callsign = std::string("G4ABC");
-    spot.grid = std::string("");
-    spot.hour = utc.tm_hour;
-    spot.minute = utc.tm_min;
-    spot.second = utc.tm_sec;
-    ASSERT_TRUE(wsjtx.SendTo(port, EncodeWspr(spot).bytes));
-    for (const char* message : {"CQ W9XYZ EN52", "CQ ZZ9ZZZ JO62"}) {
-        TestDecode d;
-        d.message = message;
-        d.hour = utc.tm_hour;
-        d.minute = utc.tm_min;
-        d.second = utc.tm_sec;
-        ASSERT_TRUE(wsjtx.SendTo(port, EncodeDecode(d).bytes));
-    }
-    program.join();
-    ASSERT_FALSE(result.timedOut);
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    const json_read::Value d = Dump();
-    const json_read::Value& callers = d["geo"]["channels"][0]["callers"];
-    ASSERT_EQ(callers.items.size(), 3u);
-    std::map<std::string, const json_read::Value*> byCall;
-    for (const auto& c : callers.items)
-        byCall[c["caller"].Str()] = &c;
-    ASSERT_TRUE(byCall.count("G4ABC") && byCall.count("W9XYZ") && byCall.count("ZZ9ZZZ"));
-    // The service's grid (upper case, as the lookup keeps it) and its square's position.
-    EXPECT_EQ((*byCall["G4ABC"])["locator"].Str(), "IO91WM");
-    EXPECT_NEAR((*byCall["G4ABC"])["longitude"].Num(), LocatorToLongitude("IO91WM"), 1e-3);
-    EXPECT_NEAR((*byCall["G4ABC"])["latitude"].Num(), LocatorToLatitude("IO91WM"), 1e-3);
-    EXPECT_EQ((*byCall["W9XYZ"])["locator"].Str(), "EN52 !");
-    EXPECT_EQ((*byCall["ZZ9ZZZ"])["locator"].Str(), "JO62 ?");
-}
-
