@@ -4,18 +4,31 @@
 
 namespace {
 
-// Columns that make two memories the same memory.
+// Columns that make two memories the same memory (the count groups by them).
 constexpr const char* kGroup =
     " GROUP BY A.FreqHz, A.Name, A.idModo, A.latitude, A.longitude, A.TimeUTC, A.Days, A.ITU, A.LANG, A.TARGET,"
     " A.StartDate, A.StopDate";
 
-// MIN(A.ID) is the only aggregate, so SQLite takes every other column of a
-// group from the row holding the lowest ID: duplicates always show their
-// first stored row.
 constexpr const char* kListHead =
-    "SELECT MIN(A.ID) AS MemID, A.idBanco, A.idxMemoria, A.FreqHz, A.Name, A.ChDescDab, B.Desc, A.idModo,"
+    "SELECT A.ID AS MemID, A.idBanco, A.idxMemoria, A.FreqHz, A.Name, A.ChDescDab, B.Desc, A.idModo,"
     " A.IdStazioneDab, A.latitude, A.longitude, A.TimeUTC, A.Days, A.ITU, A.LANG, A.TARGET, A.StartDate,"
     " A.StopDate, A.PCODE, A.REMARKS FROM tbl_Memorie AS A, tbl_Modi AS B WHERE A.idBanco = ?1";
+
+// Duplicates: a listed row stands for its group only when no row with a
+// lower ID has the same grouping columns and passes the same conditions.
+// The conditions on grouping columns (band, span, time, mode, frequency,
+// name, the mode join) hold alike for every row of a group, so only those
+// on other columns (Enabled, the channel text) are repeated for the earlier
+// row. IS compares NULLs as equal, as grouping does. This lists the rows
+// that grouping with MIN(ID) would list, without grouping and sorting the
+// whole bank: the probe is one seek in idx_Memorie_Group, and the rows come
+// in (FreqHz, ID) order from idx_Memorie_Banco_Freq.
+constexpr const char* kEarlierTwin =
+    " AND NOT EXISTS (SELECT 1 FROM tbl_Memorie AS C WHERE C.idBanco = A.idBanco AND C.FreqHz IS A.FreqHz"
+    " AND C.Name IS A.Name AND C.idModo IS A.idModo AND C.latitude IS A.latitude AND C.longitude IS A.longitude"
+    " AND C.TimeUTC IS A.TimeUTC AND C.Days IS A.Days AND C.ITU IS A.ITU AND C.LANG IS A.LANG"
+    " AND C.TARGET IS A.TARGET AND C.StartDate IS A.StartDate AND C.StopDate IS A.StopDate AND C.ID < A.ID"
+    " AND C.Enabled = 'true'";
 
 // Appends values and hands out their numbered placeholders.
 struct Params {
@@ -92,6 +105,7 @@ void BuildMemoryQueries(const MemoryQueryInput& in, AppDbStatement* list, AppDbS
                y + " || '-' || A.StopDate END) >= " + d;
     }
     sql += " AND A.idModo = B.idModo AND A.Enabled = 'true'";
+    std::string channel;    // placeholder of the channel text, when searched
     if (in.search) {
         if (in.searchMode > 0)
             sql += " AND A.idModo = " + p.Add(int64_t{in.searchMode});
@@ -99,14 +113,18 @@ void BuildMemoryQueries(const MemoryQueryInput& in, AppDbStatement* list, AppDbS
             sql += " AND A.FreqHz = " + p.Add(int64_t{in.searchFreqHz});
         if (!in.searchName.empty())
             sql += " AND A.Name LIKE '%' || " + p.Add(in.searchName) + " || '%'";
-        if (!in.searchChannel.empty())
-            sql += " AND A.ChDescDab LIKE '%' || " + p.Add(in.searchChannel) + " || '%'";
+        if (!in.searchChannel.empty()) {
+            channel = p.Add(in.searchChannel);
+            sql += " AND A.ChDescDab LIKE '%' || " + channel + " || '%'";
+        }
     }
     if (in.windowSlot == 0 || in.windowSlot == 1)
         sql += " AND A.FreqHz <= " + std::to_string(kMemBandSplitHz);
     else if (in.windowSlot == 2 || in.windowSlot == 3)
         sql += " AND A.FreqHz >= " + std::to_string(kMemBandSplitHz);
-    sql += kGroup;
-    sql += " ORDER BY A.FreqHz, MemID;";
+    sql += kEarlierTwin;
+    if (!channel.empty())
+        sql += " AND C.ChDescDab LIKE '%' || " + channel + " || '%'";
+    sql += ") ORDER BY A.FreqHz, MemID;";
     list->sql = std::move(sql);
 }

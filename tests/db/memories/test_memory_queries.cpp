@@ -67,6 +67,14 @@ protected:
                             << "', '" << (k % 7 == 3 ? "false" : "true") << "');\n";
                     ++k;
                 }
+        // Twins whose first rows are deleted: the first enabled one stands
+        // for the group, and a group deleted whole shows nothing (it still
+        // counts in the total).
+        const char* twins[][2] = {{"twin", "false"}, {"twin", "true"}, {"twin", "true"},
+                                  {"gone", "false"}, {"gone", "false"}, {"twin", "false"}};
+        for (const auto& t : twins)
+            sql << "INSERT INTO tbl_Memorie (idBanco, FreqHz, Name, ChDescDab, idModo, Enabled) VALUES (10, 7100000, '"
+                << t[0] << "', 'tw', 6, '" << t[1] << "');\n";
         // Another bank that must never show up.
         sql << "INSERT INTO tbl_Memorie (idBanco, FreqHz, Name) VALUES (11, 7000000, 'other');\n";
         return sql.str();
