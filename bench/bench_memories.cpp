@@ -5,6 +5,12 @@
 //
 //   bench_memories --benchmark_time_unit=ms
 //
+// BM_CountAndList/span:S/changed:C: S 1 lists the 14-16 MHz span (about
+// 3,300 rows), 0 the whole bank; C 1 has another connection change the bank
+// before each request, so the worker runs count and list both (the first
+// request after any change), C 0 repeats the request unchanged (a retune:
+// the worker reuses its count while the file's data version holds).
+//
 // Counters: rows (rows listed), best_ms (the worker's best run), cli_ms (the
 // sqlite3 tool's best "real" time for the same two statements, output to
 // /dev/null), ratio (best_ms / cli_ms); cpu_ms, cli_cpu_ms and cpu_ratio the
@@ -20,6 +26,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include "db/DbConnection.h"
 #include "db/memories/AppGuiDatabase.h"
@@ -160,9 +168,18 @@ void BM_CountAndList(benchmark::State& state)
         return;
     }
     const bool span = state.range(0) != 0;
+    // changed: another connection commits a change to the bank before each
+    // request, so the worker cannot reuse its last count and runs both
+    // queries, as the sqlite3 tool does; otherwise the retune case.
+    const bool changed = state.range(1) != 0;
     const AppDbRequest r = Request(span);
     CAppGuiDatabase w(0, 1);
     w.Start();
+    CDbConnection writer;
+    if (changed && writer.Open(Db().dir / DB_STATION_FILE) != 0) {
+        state.SkipWithError("second connection did not open");
+        return;
+    }
     // The worker's own time per result (count and list on its connection,
     // rows stored, result published), without its idle wait.
     auto rows = std::make_unique<AppMemoryRecord[]>(kMemoryRowsBuffer);
@@ -170,7 +187,12 @@ void BM_CountAndList(benchmark::State& state)
     AppDbResultInfo info;
     double workMs = 0.0, bestMs = 1e9, bestCpuMs = 1e9;
     int runs = 0;
+    int64_t note = 0;
     for (auto _ : state) {
+        if (changed) {
+            const std::string touch = "UPDATE tbl_Memorie SET Note = '" + std::to_string(++note) + "' WHERE idBanco = 1 AND ID = 1;";
+            sqlite3_exec(writer.Get(), touch.c_str(), nullptr, nullptr, nullptr);
+        }
         const uint64_t seq = w.SetParams(true, r);
         while (!w.CollectResults(rows.get(), banks.get(), &info) || info.listSeq != seq)
             std::this_thread::yield();
@@ -193,7 +215,7 @@ void BM_CountAndList(benchmark::State& state)
     (void)workMs;
     (void)runs;
 }
-BENCHMARK(BM_CountAndList)->Arg(1)->Arg(0)->ArgNames({"span"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_CountAndList)->Args({1, 1})->Args({1, 0})->Args({0, 1})->Args({0, 0})->ArgNames({"span", "changed"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_HandOver(benchmark::State& state)
 {

@@ -10,6 +10,19 @@ std::filesystem::path& BaseDirStorage()
     return dir;
 }
 
+// SQLite's memory statistics take a process-wide lock around every
+// allocation; nothing here reads them, and a list of 50,000 memories makes
+// some hundred thousand allocations. They can only be switched off before
+// the library starts, so this runs while static objects are built, before
+// any thread exists.
+struct SqliteProcessSetup {
+    SqliteProcessSetup() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
+};
+const SqliteProcessSetup kSqliteProcessSetup;
+
+// Upper bound of the file mapping of a one-thread connection.
+constexpr const char* kMapPragma = "PRAGMA mmap_size = 268435456;";
+
 } // namespace
 
 void DbSetBaseDir(const std::filesystem::path& dir)
@@ -38,6 +51,14 @@ CDbConnection::~CDbConnection()
 int CDbConnection::Open(const std::filesystem::path& file, bool readOnly, int busyTimeoutMs)
 {
     return _OpenWith(file, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, busyTimeoutMs);
+}
+
+int CDbConnection::OpenForOneThread(const std::filesystem::path& file, int busyTimeoutMs)
+{
+    const int rc = _OpenWith(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, busyTimeoutMs);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(_db, kMapPragma, nullptr, nullptr, nullptr);    // a refusal only costs speed
+    return rc;
 }
 
 int CDbConnection::OpenOrCreate(const std::filesystem::path& file)

@@ -48,6 +48,12 @@ public:
     // lock. Returns SQLITE_OK or SQLite's result code.
     int Open(const std::filesystem::path& file, bool readOnly = false, int busyTimeoutMs = DB_BUSY_TIMEOUT_MS);
 
+    // As Open (read-write), for a connection that only one thread ever uses
+    // (a worker's own): SQLite takes no lock of its own around each call on
+    // it, and reads map the file instead of copying pages into a private
+    // cache, so the six channel workers share the system's file cache.
+    int OpenForOneThread(const std::filesystem::path& file, int busyTimeoutMs = DB_BUSY_TIMEOUT_MS);
+
     // Opens a file, creating it when it is missing. Only for files that this
     // program writes as a whole (backups, the copy of the default database).
     int OpenOrCreate(const std::filesystem::path& file);

@@ -126,7 +126,7 @@ void CAppGuiDatabase::Initialize()
 {
     _workRows = std::make_unique<AppMemoryRecord[]>(kMemoryRowsBuffer);
     _workBanks = std::make_unique<AppBankRecord[]>(kBankRowsMax);
-    _openResult = _db.Open(DbPath(DB_STATION_FILE), false, DB_BUSY_TIMEOUT_MS);
+    _openResult = _db.OpenForOneThread(DbPath(DB_STATION_FILE), DB_BUSY_TIMEOUT_MS);
     if (_openResult != SQLITE_OK) {
         std::printf("CAppGuiDatabase: Can't open database: %s\n", _db.ErrMsg().c_str());
         _workErrors |= APPDB_ERR_OPEN;
@@ -206,11 +206,18 @@ void CAppGuiDatabase::OnRunning()
             _workErrors |= APPDB_ERR_COMMAND;
     }
 
+    // Our own writes leave the data version as it is: forget the count.
+    if (!_work.commands.empty())
+        _count.valid = false;
     int64_t total = 0;
     int32_t rowsRead = 0;
     if (_work.hasList) {
-        total = GetScalar(_work.list.count);
+        // Count and list read one snapshot of the file.
+        const bool snapshot = _openResult == SQLITE_OK && sqlite3_exec(_db.Get(), "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        total = CountMemories(_work.list.count);
         rowsRead = LoadMemories(_work.list.list, _workRows.get());
+        if (snapshot)
+            sqlite3_exec(_db.Get(), "COMMIT;", nullptr, nullptr, nullptr);
     }
     // Clear what remains of the previous result behind the rows just read
     // and the one zero row after them.
@@ -309,6 +316,30 @@ int64_t CAppGuiDatabase::GetScalar(const AppDbStatement& query)
             }
         }
     }
+    return value;
+}
+
+int64_t CAppGuiDatabase::DataVersion()
+{
+    if (_openResult != SQLITE_OK)
+        return -1;
+    CDbStatement st;
+    if (st.Prepare(_db.Get(), "PRAGMA data_version;") != SQLITE_OK || st.Get() == nullptr ||
+        sqlite3_step(st.Get()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(st.Get(), 0);
+}
+
+int64_t CAppGuiDatabase::CountMemories(const AppDbStatement& count)
+{
+    const int64_t version = DataVersion();
+    if (version >= 0 && _count.valid && _count.version == version && _count.query == count)
+        return _count.value;
+    const int64_t value = GetScalar(count);
+    _count.valid = version >= 0 && value >= 0;
+    _count.version = version;
+    _count.query = count;
+    _count.value = value;
     return value;
 }
 

@@ -11,7 +11,7 @@
 //    waiting is taken at once; the state becomes 1.
 //  - Work: the queued commands in order (each in one transaction), the bank
 //    list when a command asked for it, then the count and the list of the
-//    latest list request; results are published under the mutex with the
+//    latest list request in one read transaction; results are published under the mutex with the
 //    ready flag, then the state goes back to 2.
 //  - Collect (GUI thread): only while the state is 2 and results are ready;
 //    copies the rows read plus one zero row, the banks when some came, and
@@ -75,6 +75,14 @@ public:
     // columns; -1 when the open failed, the query does not prepare or gives
     // no row.
     int64_t GetScalar(const AppDbStatement& query);
+    // The count query's value. The count ignores filters and search, so a
+    // retune asks the same count again: the last value is reused while the
+    // query is the same and the file's data version says that no other
+    // connection has changed the database since (commands of this worker
+    // forget it). Run inside the read transaction of the list.
+    int64_t CountMemories(const AppDbStatement& count);
+    // PRAGMA data_version of the worker's connection, -1 when unreadable.
+    int64_t DataVersion();
     // Reads the list into rows (at most kMemoryRowsMax) and updates the
     // selected row and the passband ids; returns the rows stored.
     int32_t LoadMemories(const AppDbStatement& list, AppMemoryRecord* rows);
@@ -113,6 +121,12 @@ private:
     std::unique_ptr<AppBankRecord[]> _workBanks;
     int64_t _selectedRow = -1;   // kept across results when nothing matches
     std::vector<int64_t> _passbandIds;
+    struct CountCache {
+        AppDbStatement query;
+        int64_t version = -1;
+        int64_t value = -1;
+        bool valid = false;
+    } _count;
     int16_t _workErrors = 0;
     int32_t _workRowsRead = 0;   // rows of the previous result (to clear only those)
 };

@@ -298,6 +298,43 @@ TEST_F(WorkerTest, RequestWithoutListIsIgnored)
     EXPECT_EQ(w.SetParams(true, q), 0u);
 }
 
+// The count is reused across retunes only while nothing changed it: a write
+// by another process (the sqlite3 tool, as the importer would), by another
+// connection of this process and by the worker itself each show in the next
+// total; a different count query is run, not answered from the last one.
+TEST_F(WorkerTest, TotalFollowsEveryWriterOfTheFile)
+{
+    CAppGuiDatabase w(0, 5), other(1, 5);
+    Start(w);
+    Start(other);
+    Result r;
+    Run(w, BankRequest(1), r);
+    EXPECT_EQ(r.info.total, 4);
+
+    Q("INSERT INTO tbl_Memorie (idBanco, FreqHz, Name) VALUES (1, 5000000, 'cli');");
+    Run(w, BankRequest(1), r);
+    EXPECT_EQ(r.info.total, 5);
+    EXPECT_EQ(r.info.rowsRead, 4);
+
+    AppDbRequest del = BankRequest(1, APPDB_OP_EXECUTE);
+    del.command = {{"DELETE FROM tbl_Memorie WHERE Name = ?;", {std::string("cli")}}};
+    Run(other, del, r);
+    Run(w, BankRequest(1), r);
+    EXPECT_EQ(r.info.total, 4);
+
+    AppDbRequest add = BankRequest(1, APPDB_OP_INSERT);
+    add.command = {{"INSERT INTO tbl_Memorie (idBanco, FreqHz, Name) VALUES (1, 4000000, 'own');", {}}};
+    Run(w, add, r);
+    EXPECT_EQ(r.info.total, 5);
+    Run(w, BankRequest(1), r);
+    EXPECT_EQ(r.info.total, 5);
+
+    Run(w, BankRequest(2), r);
+    EXPECT_EQ(r.info.total, 1);
+    Run(w, BankRequest(1), r);
+    EXPECT_EQ(r.info.total, 5);
+}
+
 TEST(MemoryTexts, Utf8CutAndFrequency)
 {
     struct Case {
