@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -112,6 +114,12 @@ void AppGuiCreateGuiContexts(GLFWwindow* window)
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     io.ConfigFlags |= ImGuiConfigFlags_DockingEnable;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    // The GUI library reads past the end of an empty window-layout file; an
+    // empty one holds nothing, so it counts as read (and is written at exit).
+    std::error_code ec;
+    if (io.IniFilename != nullptr && std::filesystem::is_regular_file(io.IniFilename, ec) &&
+        std::filesystem::file_size(io.IniFilename, ec) == 0)
+        ImGui::LoadIniSettingsFromMemory("", 0);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init();
 }

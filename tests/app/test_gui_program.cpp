@@ -116,6 +116,7 @@ TEST_F(GuiProgram, FreshStartWritesTheFilesAndTheNextStartRestoresTheWindow)
     EXPECT_EQ(fs::file_size(Path("orvanesettings.gst")), 1409u);
     EXPECT_EQ(fs::file_size(Path("orvane.gst")), 2030u);
     EXPECT_EQ(fs::file_size(Path("orvanedemod.gst")), 2742u);
+    EXPECT_GT(fs::file_size(Path("imgui.ini")), 0u) << "the empty window layout is written anew";
     GuiStatus status = GuiStatusDefaults();
     AppGuiChannelSettings block = AppGuiChannelSettingsDefaults();
     ASSERT_EQ(AppGuiLoadStatusFile(m_dir.path(), &status, &block), SettingsLoadResult::Loaded);
@@ -233,6 +234,7 @@ TEST_F(GuiProgram, StartsDespiteBadInputInItsFolder)
     settings_test::WriteBytes(Path("font/consola.ttf"), settings_test::Bytes(5000, 0x41));
     settings_test::WriteBytes(Path("font/fa-solid-900.ttf"), settings_test::Bytes(12, 0));
     settings_test::WriteBytes(Path("orvanesettings.gst"), settings_test::Bytes(700, 0xFF));
+    settings_test::WriteBytes(Path("imgui.ini"), settings_test::Bytes());
 
     GuiStatus status = GuiStatusDefaults();
     AppGuiChannelSettings block = AppGuiChannelSettingsDefaults();
