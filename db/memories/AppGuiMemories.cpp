@@ -324,3 +324,17 @@ int32_t CAppGuiMemories::SelectMemory()
     managerModeIndex = ModeIndex(host, code) + 1;
     return managerSelectedRow;
 }
+
+void CAppGuiMemories::HandSelectionToMap()
+{
+    if (selectedId == geoHandedId)
+        return;
+    if (selectedId > 0 && host->GeoPlotterOpen()) {
+        for (int32_t i = 0; i < rowsShown && rows[i].ID != 0; ++i)
+            if (rows[i].ID == selectedId) {
+                host->MarkMemoryOnMap(rows[i].Name, rows[i].longitude, rows[i].latitude);
+                break;
+            }
+    }
+    geoHandedId = selectedId;
+}

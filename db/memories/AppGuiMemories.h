@@ -122,6 +122,9 @@ public:
     // ---- drawing (AppGuiMemoriesTable.cpp) ----
     bool LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arrow);
     bool LoadMemorieAndSelect(const ImVec2& size, int32_t tunedHz, bool arrow);
+    // A newly selected memory becomes the Geo Plotter's mark while that
+    // window is open; the handed id follows the selection in any case.
+    void HandSelectionToMap();
     void ConfirmBankDelete(bool* open);
 
     // ---- state ----

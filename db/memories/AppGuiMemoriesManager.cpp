@@ -127,6 +127,9 @@ bool CAppGuiMemories::ManagerSave()
     const int32_t button = managerBankButton >= 0 && managerBankButton < kButtons ? managerBankButton : currentButton;
     host->UpdateMemory(r.ID, hz, form.name, form.channelText, modeValue, bankIds[button], r.IdStazioneDab,
                        p.longitude, p.latitude);
+    // The map keeps showing the memory as it was listed until the reload.
+    if (selectedId > 0 && host->GeoPlotterOpen())
+        host->MarkMemoryOnMap(r.Name, r.longitude, r.latitude);
     return true;
 }
 

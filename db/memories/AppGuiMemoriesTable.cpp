@@ -278,12 +278,10 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
 bool CAppGuiMemories::LoadMemorieAndSelect(const ImVec2& size, int32_t tunedHz, bool arrow)
 {
     LoadMemorie(size, tunedHz, arrow);
-    // The Geo Plotter's mark follows the selected memory once that window
-    // exists; until then only the handed id is kept up to date.
-    if (selectedId != geoHandedId)
-        geoHandedId = selectedId;
+    HandSelectionToMap();
     return true;
 }
+
 
 void CAppGuiMemories::ConfirmBankDelete(bool* open)
 {

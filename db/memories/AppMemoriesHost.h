@@ -50,6 +50,15 @@ public:
     virtual int32_t WindowSlot() const = 0;
     // The window's Geo Plotter window is open (false until there is one).
     virtual bool GeoPlotterOpen() const { return false; }
+    // Shows a memory as the highlighted station of the Geo Plotter's map
+    // (name, no locator, degrees; -361 no position), with no called
+    // station, and asks for a new map image.
+    virtual void MarkMemoryOnMap(const char* name, float longitude, float latitude)
+    {
+        (void)name;
+        (void)longitude;
+        (void)latitude;
+    }
     // The received DAB ensemble's label and the tuned service's label
     // (empty when the service is not in the ensemble), trimmed and in UTF-8;
     // false without a received ensemble.

@@ -159,6 +159,9 @@ public:
     uint32_t TunedDabService() const override { return currentDabService; }
     int32_t WindowSlot() const override { return Slot(); }
     CAppGuiDatabase* Database() override { return database.get(); }
+    // The Geo Plotter window and its map mark (AppGuiChannelGeo.cpp).
+    bool GeoPlotterOpen() const override;
+    void MarkMemoryOnMap(const char* name, float longitude, float latitude) override;
     // Copies a finished worker result into the memories object.
     void MemoriesIntake();
     // The "Mem" button of the control column, and the memories' windows.

@@ -12,6 +12,7 @@
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
+#include "db/memories/AppDbRequest.h"
 #include "db/memories/AppGuiMemories.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 #include "geo/AppGuiGEOplot.h"
@@ -52,6 +53,24 @@ void CAppGuiChannelSingle::CreateGeoPlot()
                                               &wsjtxCallerTables[index], &g_wrthList);
     geoPlot->LoadOptions(set);
     geoPlot->localToUtcMinutes = CAppDateTime::GetLocalToUtcMinutes();
+}
+
+bool CAppGuiChannelSingle::GeoPlotterOpen() const
+{
+    return geoShown && geoPlot != nullptr;
+}
+
+void CAppGuiChannelSingle::MarkMemoryOnMap(const char* name, float longitude, float latitude)
+{
+    if (geoPlot == nullptr)
+        return;
+    AppGuiGEOplot& plot = *geoPlot;
+    plot.markCaller.ClearKeepId();
+    CopyTextField(plot.markCaller.name, sizeof plot.markCaller.name, name);
+    plot.markCaller.longitude = longitude;
+    plot.markCaller.latitude = latitude;
+    plot.markCalled.ClearKeepId();
+    plot.redrawRequest = 1;
 }
 
 void CAppGuiChannelSingle::ShowGeoPlotter()

@@ -61,6 +61,13 @@ public:
     uint32_t TunedDabService() const override { return dabService; }
     int32_t WindowSlot() const override { return slot; }
     CAppGuiDatabase* Database() override { return worker; }
+    bool GeoPlotterOpen() const override { return geoOpen; }
+    void MarkMemoryOnMap(const char* name, float longitude, float latitude) override
+    {
+        calls.push_back({"Mark", 0, 0, name});
+        markLon = longitude;
+        markLat = latitude;
+    }
 
     std::vector<std::string> Ops() const
     {
@@ -80,4 +87,6 @@ public:
     uint32_t dabService = 0;
     int32_t slot = 0;
     CAppGuiDatabase* worker = nullptr;
+    bool geoOpen = false;
+    float markLon = 0.0f, markLat = 0.0f;
 };

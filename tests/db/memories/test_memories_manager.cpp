@@ -270,6 +270,56 @@ TEST_F(ManagerTest, SelectSaveAndDeleteTheSelectedMemory)
     EXPECT_EQ(Count(host, "Update") + Count(host, "DeleteMemory"), 0);
 }
 
+// Save marks the memory on the open Geo Plotter's map as it was listed
+// before the update; a newly selected memory is handed to the map once.
+// With the plotter closed, or nothing selected, the map is left alone.
+TEST_F(ManagerTest, SaveAndSelectionMarkTheGeoPlotterMap)
+{
+    LocaleScope c("C");
+    host.geoOpen = true;
+    m.selectedId = 12;
+    ASSERT_EQ(m.SelectMemory(), 1);
+    m.ManagerModeChoice();
+    Set(m.form.name, "renamed");
+    Set(m.form.latDeg, "10");
+    ASSERT_TRUE(m.ManagerSave());
+    ASSERT_EQ(host.calls.back().op, "Mark");
+    EXPECT_EQ(host.calls.back().text, "Côte d'Ivoire");
+    EXPECT_FLOAT_EQ(host.markLat, 45.5f);
+    EXPECT_FLOAT_EQ(host.markLon, -7.25f);
+
+    host.calls.clear();
+    m.geoHandedId = -1;
+    m.HandSelectionToMap();
+    ASSERT_EQ(Count(host, "Mark"), 1);
+    EXPECT_EQ(host.calls.back().text, "Côte d'Ivoire");
+    EXPECT_EQ(m.geoHandedId, 12);
+    m.HandSelectionToMap();                 // already handed
+    m.selectedId = 11;
+    m.HandSelectionToMap();
+    EXPECT_EQ(Count(host, "Mark"), 2);
+    EXPECT_EQ(host.calls.back().text, "first");
+    EXPECT_EQ(host.markLat, MEMORY_NO_POSITION);
+
+    // Plotter closed: the handed id follows, the map is not touched.
+    host.calls.clear();
+    host.geoOpen = false;
+    m.selectedId = 12;
+    m.HandSelectionToMap();
+    EXPECT_EQ(m.geoHandedId, 12);
+    ASSERT_EQ(m.SelectMemory(), 1);
+    m.ManagerModeChoice();
+    EXPECT_TRUE(m.ManagerSave());
+    EXPECT_EQ(Count(host, "Mark"), 0);
+
+    // Open again, but no memory selected (the form's row only): no mark.
+    host.geoOpen = true;
+    m.selectedId = -1;
+    EXPECT_TRUE(m.ManagerSave());
+    m.HandSelectionToMap();
+    EXPECT_EQ(Count(host, "Mark"), 0);
+}
+
 TEST_F(ManagerTest, SearchToggleAndClear)
 {
     m.selectedId = 12;
