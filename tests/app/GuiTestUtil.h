@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -54,16 +55,58 @@ inline std::string LsanOptions()
     return std::string("suppressions=") + ORVANE_TEST_SOURCE_DIR + "/gui_lsan.supp:print_suppressions=0";
 }
 
-// Environment of the program in a sanitizer build. The OpenGL driver is
-// unloaded before the leak check runs, so its frames cannot be named; the
-// suppressions then match the GUI library's renderer call above them, which
-// only the slow unwinder reaches (the fast one stops in the driver, which has
-// no frame pointers). The slow unwinder deadlocks in llvmpipe's JIT (it
-// registers unwind tables under the unwinder's lock), so these runs use
-// Mesa's other software renderer, softpipe.
+// Path of a library loaded into this process whose file name contains
+// name, or "" when none is.
+inline std::string LoadedLibrary(const char* name)
+{
+    struct Find {
+        const char* name;
+        std::string path;
+    } find{name, {}};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) -> int {
+            auto* f = static_cast<Find*>(data);
+            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, f->name) != nullptr) {
+                f->path = info->dlpi_name;
+                return 1;
+            }
+            return 0;
+        },
+        &find);
+    return find.path;
+}
+
+// Mesa's software OpenGL driver, when found at the usual places.
+inline std::string SoftwareGlDriver()
+{
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib64/dri", "/usr/lib/dri"}) {
+        const std::string p = std::string(dir) + "/swrast_dri.so";
+        if (::access(p.c_str(), R_OK) == 0)
+            return p;
+    }
+    return {};
+}
+
+// Environment of the program in a sanitizer build. The leak check at exit
+// must recognise what the OpenGL driver keeps until the process ends; the
+// suppressions name the driver's module. The driver is unloaded before the
+// check runs, which leaves its frames without names, so it is preloaded
+// (behind the sanitizer runtime, which has to come first): a library loaded
+// at start-up stays until exit. The default fast unwinder and Mesa's
+// llvmpipe renderer then serve. Without the driver file the runs fall back
+// to matching the GUI library's renderer call above the driver, which only
+// the slow unwinder reaches; that one deadlocks in llvmpipe's JIT (it
+// registers unwind tables under the unwinder's lock), so those runs use
+// Mesa's much slower softpipe renderer.
 inline void AddSanitizerEnvironment(std::map<std::string, std::string>& env)
 {
 #if defined(__SANITIZE_ADDRESS__)
+    const std::string runtime = LoadedLibrary("/libasan.so");
+    const std::string driver = SoftwareGlDriver();
+    if (!runtime.empty() && !driver.empty()) {
+        env["LD_PRELOAD"] = runtime + " " + driver;
+        return;
+    }
     const char* asan = std::getenv("ASAN_OPTIONS");
     env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":fast_unwind_on_malloc=0:malloc_context_size=30";
     env["GALLIUM_DRIVER"] = "softpipe";
