@@ -17,7 +17,7 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "app/AppGuiOpaqueRuns.h"
-#include "app/GuiTestUtil.h"
+#include "app/GlTestContext.h"
 #include "gui/plot/implot.h"
 
 namespace {
@@ -78,20 +78,10 @@ void BuildFrame(ImTextureID image)
 
 class Gl {
 public:
-    Gl()
+    Gl() : context_("opaque runs")
     {
-        if (!gui_test::XvfbServer::Available())
+        if (!context_.Ok())
             return;
-        server_ = std::make_unique<gui_test::XvfbServer>();
-        if (!server_->Running() || !glfwInit())
-            return;
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-        window_ = glfwCreateWindow(64, 64, "opaque runs", nullptr, nullptr);
-        if (window_ == nullptr)
-            return;
-        glfwMakeContextCurrent(window_);
         ImGui::CreateContext();
         ImPlot::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
@@ -144,8 +134,7 @@ public:
     }
 
 private:
-    std::unique_ptr<gui_test::XvfbServer> server_;
-    GLFWwindow* window_ = nullptr;
+    gui_test::GlTestContext context_;
     GLuint image_ = 0, target_ = 0, fbo_ = 0;
     bool ok_ = false;
 };

@@ -15,38 +15,17 @@
 #include <GL/glext.h>
 #include <GLFW/glfw3.h>
 
-#include "app/GuiTestUtil.h"
+#include "app/GlTestContext.h"
 #include "gui/channel/WaterfallImage.h"
 
 namespace {
 
-class GlContext {
-public:
-    GlContext()
-    {
-        if (!gui_test::XvfbServer::Available())
-            return;
-        server_ = std::make_unique<gui_test::XvfbServer>();
-        if (!server_->Running() || !glfwInit())
-            return;
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window_ = glfwCreateWindow(64, 64, "waterfall", nullptr, nullptr);
-        if (window_ != nullptr)
-            glfwMakeContextCurrent(window_);
-    }
-    bool Ok() const { return window_ != nullptr; }
-
-private:
-    std::unique_ptr<gui_test::XvfbServer> server_;
-    GLFWwindow* window_ = nullptr;
-};
-
 // One context for the whole program, never torn down: the driver then stays
 // loaded until exit, so the leak check can tell its allocations (suppressed)
 // from ours, and the X server ends with the program.
-GlContext& Gl()
+gui_test::GlTestContext& Gl()
 {
-    static GlContext* gl = new GlContext;
+    static gui_test::GlTestContext* gl = new gui_test::GlTestContext("waterfall");
     return *gl;
 }
 
