@@ -7,6 +7,7 @@
 
 #include "app/AppSortCompare.h"
 #include "db/DbBackup.h"
+#include "db/UpdateDB.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppMemoriesHost.h"
 
@@ -60,6 +61,7 @@ void CAppGuiMemories::BuildQueries(AppDbStatement* list, AppDbStatement* count, 
     in.searchFreqHz = searchFreq;
     in.searchName = searchName;
     in.searchChannel = searchChannel;
+    in.countTable = nDbVersion >= kMemCountTableVersion;
     const std::time_t now = clock ? clock() : std::time(nullptr);
     gmtime_r(&now, &in.utcNow);
     BuildMemoryQueries(in, list, count);

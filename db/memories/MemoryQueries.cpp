@@ -67,8 +67,12 @@ void BuildMemoryQueries(const MemoryQueryInput& in, AppDbStatement* list, AppDbS
     const int64_t bank = in.bank;
     if (count != nullptr) {
         count->params = {bank};
-        count->sql = std::string("SELECT COUNT(*) AS CNT FROM (SELECT A.FreqHz FROM tbl_Memorie AS A WHERE A.idBanco = ?1") +
-                     kGroup + ");";
+        // A bank without memories has no row in the count table.
+        count->sql = in.countTable
+                         ? "SELECT IFNULL((SELECT Cnt FROM tbl_MemorieCount WHERE idBanco = ?1), 0) AS CNT;"
+                         : std::string("SELECT COUNT(*) AS CNT FROM (SELECT A.FreqHz FROM tbl_Memorie AS A WHERE "
+                                       "A.idBanco = ?1") +
+                               kGroup + ");";
     }
     if (list == nullptr)
         return;

@@ -26,6 +26,10 @@ const char* MemFilterMenuLabel(int32_t filter);
 // (a memory exactly there belongs to both).
 inline constexpr int32_t kMemBandSplitHz = 70000000;
 
+// First schema version whose database keeps the per-bank count of distinct
+// memories itself (tbl_MemorieCount, maintained by triggers on tbl_Memorie).
+inline constexpr int32_t kMemCountTableVersion = 11;
+
 struct MemoryQueryInput {
     int32_t bank = 0;                // bank id of the current bank button
     int32_t filter = MEMFILTER_NONE;
@@ -40,12 +44,16 @@ struct MemoryQueryInput {
     std::string searchName;
     std::string searchChannel;
     std::tm utcNow{};                // current UTC time (time filters)
+    // Count read from tbl_MemorieCount (one lookup); false counts the
+    // bank's groups, for a database older than kMemCountTableVersion.
+    bool countTable = true;
 };
 
 // Builds the list and count statements.
 //
 // Count: the distinct memories of the bank (duplicates counted once),
-// deleted ones included; filters and search are not applied.
+// deleted ones included; filters and search are not applied. Both forms
+// give the same value: the table holds what grouping the bank counts.
 //
 // List: the enabled memories of the bank, duplicates merged (the row with
 // the lowest ID stands for its group), in the band of the window, inside

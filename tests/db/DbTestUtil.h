@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/wait.h>
 
 #include "db/DbConnection.h"
@@ -98,6 +101,26 @@ inline bool IsBackupName(const std::string& name, const std::string& prefix)
 inline fs::path SchemaFile()
 {
     return fs::path(ORVANE_SOURCE_DIR) / "db/default/dborvane.sql";
+}
+
+// The sqlite3 tool's commands that bring a database made from the shipped
+// schema to the newest schema, as the start-up upgrade does: every shipped
+// script "<N>.sql" in number order, each followed by its version.
+inline std::string ShippedUpgradeSql()
+{
+    std::vector<std::pair<long, fs::path>> scripts;
+    for (const auto& e : fs::directory_iterator(fs::path(ORVANE_SOURCE_DIR) / "db/script")) {
+        const std::string stem = e.path().stem().string();
+        if (e.path().extension() == ".sql" && !stem.empty() &&
+            stem.find_first_not_of("0123456789") == std::string::npos)
+            scripts.emplace_back(std::stol(stem), e.path());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    std::string sql;
+    for (const auto& [n, file] : scripts)
+        sql += ".read " + ShellQuote(file.string()) + "\nUPDATE tbl_Configurazioni SET valore = " + std::to_string(n) +
+               " WHERE Proprieta = 'VersioneDB';\n";
+    return sql;
 }
 
 // Creates a database from the shipped schema text, then applies `extra`.

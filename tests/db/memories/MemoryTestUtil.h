@@ -66,13 +66,14 @@ inline bool WaitIdleResult(CAppGuiDatabase& w, Result& r, uint64_t seq)
     return false;
 }
 
-// A test folder with "db/dborvane.db" made from the shipped schema.
+// A test folder with "db/dborvane.db" made from the shipped schema and
+// upgraded by the shipped scripts, as the program finds it after start-up.
 class MemoryDbTest : public DbFolderTest {
 protected:
     void SetUp() override
     {
         DbFolderTest::SetUp();
-        MakeSchemaDb(StationDb(), Extra());
+        MakeSchemaDb(StationDb(), ShippedUpgradeSql() + Extra());
     }
     virtual std::string Extra() { return ""; }
     std::string Q(const std::string& sql) { return Query(StationDb(), sql); }
