@@ -18,6 +18,7 @@
 // (hand-over time / 16.7 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -61,9 +64,14 @@ public:
         {
             std::ofstream f(sql);
             f << ".read '" << ORVANE_SOURCE_DIR << "/db/default/dborvane.sql'\n";
+            // The upgrade scripts in number order, as the start-up runs them.
+            std::vector<std::pair<int, fs::path>> scripts;
             for (const auto& e : fs::directory_iterator(fs::path(ORVANE_SOURCE_DIR) / "db/script"))
                 if (e.path().extension() == ".sql")
-                    f << ".read '" << e.path().string() << "'\n";
+                    scripts.emplace_back(std::atoi(e.path().stem().c_str()), e.path());
+            std::sort(scripts.begin(), scripts.end());
+            for (const auto& [n, file] : scripts)
+                f << ".read '" << file.string() << "'\n";
             f << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " << kRows
               << ") INSERT INTO tbl_Memorie (idBanco, FreqHz, Name, idModo, TimeUTC, ITU, Enabled) "
                  "SELECT 1, CASE WHEN i % 50 = 0 THEN (i - 1) * 600 ELSE i * 600 END, "

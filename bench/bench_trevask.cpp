@@ -3,7 +3,10 @@
 // file's opening to the commit of the new rows (backup included, VACUUM and
 // console waits excluded), against two peers on the same data: Python's
 // sqlite3 executemany of the same converted rows in one transaction, and the
-// sqlite3 tool's .import of the raw file into a scratch table.
+// sqlite3 tool's .import of the raw file into a scratch table. Run on the
+// shipped default schema (version 8), at version 10 (the memory table's
+// indexes) and at the newest version (with the triggers that keep the
+// per-bank memory counts), so the cost of each schema step shows.
 //
 // usage: bench_trevask [runs]
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "trevask/ImportRun.h"
@@ -51,14 +55,43 @@ double Median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-} // namespace
+struct Figures {
+    double ours = 0, python = 0, cli = 0;
+    long rows = 0;
+    bool ok = false;
+};
 
-int main(int argc, char** argv)
+// The shipped upgrade scripts "<N>.sql" up to `upTo` in number order, as
+// sqlite3 tool commands, each followed by the version it sets; *reached is
+// the last version set.
+std::string UpgradeSql(const std::string& src, int upTo, int* reached)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::vector<std::pair<int, fs::path>> scripts;
+    for (const auto& e : fs::directory_iterator(fs::path(src) / "db/script")) {
+        const std::string stem = e.path().stem().string();
+        if (e.path().extension() == ".sql" && !stem.empty() && stem.find_first_not_of("0123456789") == std::string::npos)
+            scripts.emplace_back(std::stoi(stem), e.path());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    std::string sql;
+    for (const auto& [n, file] : scripts) {
+        if (n > upTo)
+            break;
+        sql += ".read " + Quote(file.string()) + "\nUPDATE tbl_Configurazioni SET valore = " + std::to_string(n) +
+               " WHERE Proprieta = 'VersioneDB';\n";
+        *reached = n;
+    }
+    return sql;
+}
+
+// The imports and both peers on a station database brought to schema
+// version `upTo` (the shipped default is version 8).
+Figures RunAt(int upTo, int runs, int* reached)
+{
+    Figures fig;
     char tmpl[] = "/tmp/bench-trevask-XXXXXX";
     if (mkdtemp(tmpl) == nullptr)
-        return 1;
+        return fig;
     const fs::path base = tmpl;
     const std::string src = ORVANE_SOURCE_DIR;
     fs::create_directories(base / "db");
@@ -66,13 +99,21 @@ int main(int argc, char** argv)
     fs::copy_file(fs::path(ORVANE_RUN_DIR) / "ImportFiles/trevask.db", base / "ImportFiles/trevask.db");
     const fs::path station = base / "db/dborvane.db";
     const fs::path sked = base / "ImportFiles/EiBi/sked-bench.csv";
-    if (!Run("sqlite3 " + Quote(station.string()) + " " + Quote(".read " + src + "/db/default/dborvane.sql")) ||
+    *reached = 8;
+    const fs::path make = base / "make.sql";
+    {
+        const std::string sql = ".read " + Quote(src + "/db/default/dborvane.sql") + "\n" + UpgradeSql(src, upTo, reached);
+        std::FILE* f = std::fopen(make.c_str(), "wb");
+        std::fputs(sql.c_str(), f);
+        std::fclose(f);
+    }
+    if (!Run("sqlite3 -bail " + Quote(station.string()) + " < " + Quote(make.string()) + " > /dev/null") ||
         !Run("sqlite3 " + Quote(station.string()) +
              " \"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
              "INSERT INTO tbl_Memorie(idBanco, FreqHz, Name, TimeUTC, Days, ITU, ITUdsc) "
              "SELECT 1 + i % 6, 100000 + i * 10, 'Memory ' || i, '00:00-24:00', 'Mo,Tu', 'D', 'Germany' FROM n;\"") ||
         !Run("/usr/bin/python3 " + Quote(src + "/bench/gen_eibi.py") + " " + Quote(sked.string()) + " 12000 20241213"))
-        return 1;
+        return fig;
 
     // The dialogue's closing prompt reads 'c' from the standard input; the
     // console output goes to /dev/null while the imports run.
@@ -112,7 +153,7 @@ int main(int argc, char** argv)
     fs::current_path(oldCwd);
     if (!ok) {
         std::fprintf(stderr, "an import did not commit\n");
-        return 1;
+        return fig;
     }
 
     // Peer 1: the same converted rows, replaced by Python in one transaction.
@@ -148,7 +189,7 @@ int main(int argc, char** argv)
                             .c_str(),
                         "r");
         if (p == nullptr || std::fscanf(p, "%ld %lf", &rowCount, &pyMs) != 2)
-            return 1;
+            return fig;
         pclose(p);
     }
 
@@ -164,16 +205,33 @@ int main(int argc, char** argv)
         cliTimes.push_back(Ms(Clock::now() - t0));
     }
 
-    const double ours = Median(times);
-    const double cli = Median(cliTimes);
-    std::printf("EiBi import, 12000 lines (%ld rows) replacing a 12000-row bank beside 50000 other rows\n", rowCount);
-    std::printf("  trevask, file open to COMMIT (backup included): %8.1f ms (median of %d)  target < 500 ms: %s\n",
-                ours, runs, ours < 500.0 ? "met" : "missed");
-    std::printf("  Python sqlite3 executemany, same rows, one tx:  %8.1f ms   ratio trevask/python = %.2f\n", pyMs,
-                ours / pyMs);
-    std::printf("  sqlite3 tool .import of the raw file:           %8.1f ms   ratio trevask/cli    = %.2f\n", cli,
-                ours / cli);
+    fig.ours = Median(times);
+    fig.cli = Median(cliTimes);
+    fig.python = pyMs;
+    fig.rows = rowCount;
+    fig.ok = true;
     std::error_code ec;
     fs::remove_all(base, ec);
+    return fig;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::printf("EiBi import, 12000 lines replacing a 12000-row bank beside 50000 other rows (medians of %d)\n", runs);
+    std::printf("  schema   trevask, file open to COMMIT   Python executemany, one tx   sqlite3 .import of the file\n");
+    // 8: the shipped default as it stands; 10: with the indexes of the
+    // memory table; the newest adds the triggers that keep the bank counts.
+    for (int upTo : {8, 10, 1 << 30}) {
+        int reached = 8;
+        const Figures f = RunAt(upTo, runs, &reached);
+        if (!f.ok)
+            return 1;
+        std::printf("  %6d   %8.1f ms (target < 500: %s)   %8.1f ms (%ld rows), ratio %.2f   %8.1f ms, ratio %.2f\n",
+                    reached, f.ours, f.ours < 500.0 ? "met" : "missed", f.python, f.rows, f.ours / f.python, f.cli,
+                    f.ours / f.cli);
+    }
     return 0;
 }
