@@ -18,10 +18,24 @@ namespace {
 
 ImportRunTimes g_lastTimes;
 
-const char* const kInsertRow =
-    "INSERT INTO tbl_Memorie(idBanco, FreqHz, TimeUTC, Name, idModo, latitude, longitude, Days, ITU, ITUdsc, "
-    "LANG, LANGdsc, TARGET, TARGETdsc, StartDate, StopDate, LastHeard, Note) "
+// Columns of an imported memory, in the order they are bound.
+#define TREVASK_ROW_COLUMNS                                                                                     \
+    "idBanco, FreqHz, TimeUTC, Name, idModo, latitude, longitude, Days, ITU, ITUdsc, LANG, LANGdsc, TARGET, " \
+    "TARGETdsc, StartDate, StopDate, LastHeard, Note"
+
+// The rows are staged in a temporary table without constraints or
+// triggers, then copied into tbl_Memorie by one statement in their order.
+// Inserted one statement per row, every row would fire the triggers that
+// keep the bank counts as a statement of its own, and each such statement
+// saves every page it touches for its own rollback; one statement saves
+// each page once.
+const char* const kCreateStage = "CREATE TEMP TABLE IF NOT EXISTS trevask_rows (" TREVASK_ROW_COLUMNS ")";
+const char* const kClearStage = "DELETE FROM temp.trevask_rows";
+const char* const kStageRow =
+    "INSERT INTO temp.trevask_rows (" TREVASK_ROW_COLUMNS ") "
     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
+const char* const kCopyStage = "INSERT INTO main.tbl_Memorie (" TREVASK_ROW_COLUMNS ") SELECT " TREVASK_ROW_COLUMNS
+                               " FROM temp.trevask_rows ORDER BY rowid";
 
 // Rolls an open transaction back unless it was committed.
 class Transaction {
@@ -63,10 +77,10 @@ void BindText(sqlite3_stmt* st, int n, const std::string& s)
     sqlite3_bind_text64(st, n, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
-int InsertRows(sqlite3* db, const std::vector<MemoryRow>& rows)
+int StageRows(sqlite3* db, const std::vector<MemoryRow>& rows)
 {
     CDbStatement st;
-    int rc = st.Prepare(db, kInsertRow);
+    int rc = st.Prepare(db, kStageRow);
     if (rc != SQLITE_OK)
         return rc;
     for (const MemoryRow& r : rows) {
@@ -95,6 +109,22 @@ int InsertRows(sqlite3* db, const std::vector<MemoryRow>& rows)
             return rc;
     }
     return SQLITE_OK;
+}
+
+// Adds the rows to tbl_Memorie in their order, inside the caller's
+// transaction (a failure leaves the rollback to the caller).
+int InsertRows(sqlite3* db, const std::vector<MemoryRow>& rows)
+{
+    int rc = Db_Exec(db, kCreateStage);
+    if (rc == SQLITE_OK)
+        rc = Db_Exec(db, kClearStage);
+    if (rc == SQLITE_OK)
+        rc = StageRows(db, rows);
+    if (rc == SQLITE_OK)
+        rc = Db_Exec(db, kCopyStage);
+    if (rc == SQLITE_OK)
+        rc = Db_Exec(db, kClearStage);
+    return rc;
 }
 
 // Test aid: keeps the finished transaction open this long before COMMIT.
