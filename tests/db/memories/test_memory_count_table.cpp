@@ -13,9 +13,11 @@
 
 #include <sqlite3.h>
 
+#include "FakeMemoriesHost.h"
 #include "MemoryTestUtil.h"
 #include "db/DbConnection.h"
 #include "db/UpdateDB.h"
+#include "db/memories/AppGuiMemories.h"
 #include "db/memories/MemoryCommands.h"
 #include "db/memories/MemoryQueries.h"
 #include "trevask/TrevaskTestUtil.h"
@@ -298,6 +300,44 @@ TEST_F(DbFolderTest, UpgradeFromVersionTenFillsTheCountTable)
                        "DELETE FROM tbl_Memorie WHERE idBanco = 2;");
     EXPECT_EQ(Query(StationDb(), "SELECT group_concat(idBanco || ':' || Cnt, ',') FROM tbl_MemorieCount;"),
               "1:3,5:2,9:1");
+    nDbVersion = 0;
+}
+
+// The channel window takes its total from the count table only when the
+// start-up left the database at a version that keeps it; a database whose
+// upgrade stopped at version 10 is counted by grouping.
+TEST_F(DbFolderTest, WindowTotalFollowsTheSchemaVersion)
+{
+    std::string sql;
+    for (int n : {9, 10})
+        sql += ".read " + ShellQuote(std::string(ORVANE_SOURCE_DIR) + "/db/script/" + std::to_string(n) + ".sql") + "\n";
+    sql += "INSERT INTO tbl_Memorie (idBanco, FreqHz, Name) VALUES (1, 6000000, 'A'), (1, 6000000, 'A'), "
+           "(1, 7000000, 'A');\n";
+    MakeSchemaDb(StationDb(), sql);
+
+    FakeMemoriesHost host;
+    CAppGuiMemories m(&host, 0);
+    CAppGuiDatabase w(0, 1);
+    w.Start();
+    const auto total = [&] {
+        AppDbRequest req;
+        m.BuildQueries(&req.list, &req.count, 0, 0);
+        Result r;
+        const uint64_t seq = w.SetParams(true, req);
+        EXPECT_TRUE(WaitIdleResult(w, r, seq));
+        EXPECT_EQ(r.info.errors, 0);
+        return r.info.total;
+    };
+    nDbVersion = 10;
+    EXPECT_EQ(total(), 2);
+
+    // At version 11 the table is read: a value set in it by hand shows.
+    Query(StationDb(), ".read " + ShellQuote(std::string(ORVANE_SOURCE_DIR) + "/db/script/11.sql") +
+                           "\nUPDATE tbl_MemorieCount SET Cnt = 7 WHERE idBanco = 1;");
+    nDbVersion = kMemCountTableVersion;
+    EXPECT_EQ(total(), 7);
+    nDbVersion = 10;
+    EXPECT_EQ(total(), 2);
     nDbVersion = 0;
 }
 
