@@ -193,6 +193,10 @@ protected:
         const trevasktest::RunResult r = trevasktest::RunTrevask(base, "b\n\n\nc");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         ASSERT_NE(r.out.find("File rows inserted:  " + std::to_string(lines)), std::string::npos) << r.out;
+        // The new rows take their IDs in the order of the file.
+        EXPECT_EQ(Query(StationDb(), "SELECT group_concat(FreqHz, ',') FROM (SELECT FreqHz FROM tbl_Memorie WHERE "
+                                     "idBanco = 115 ORDER BY ID LIMIT 8);"),
+                  "6000000,6005000,6010000,6015000,6020000,6025000,6030000,6000000");
     }
 
     std::mt19937 rng{20261213};
