@@ -142,12 +142,19 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         }
         if (subShown) {
             const float subTop = ImGui::GetCursorScreenPos().y - winPos.y;
+            SubPanelRects& rects = subView.children[0].rects;
+            rects.panelMin.y = -FLT_MAX;
             ImGui::BeginGroup();
             subView.DrawDemodTabs(ImVec2(w - 160.0f, panelH), subSpectrum.data());
             ImGui::EndGroup();
             const bool clamped = spectrumHeight > asked || h - static_cast<float>(spectrumHeight) < 2.0f;
-            frameSplit.Measure(columnTop, subTop, ImGui::GetItemRectMax().y - winPos.y,
-                               ImGui::GetStyle().CellPadding.y, h, panelH, clamped);
+            // Where the view would end with the whole panel: a panel cut
+            // short by the window this frame (or one whose parts end a
+            // spacing above its bottom) must not shrink the measured overhead.
+            float subBottom = ImGui::GetItemRectMax().y - winPos.y;
+            if (rects.panelMin.y > -FLT_MAX)
+                subBottom = std::max(subBottom, rects.panelMin.y - winPos.y + panelH);
+            frameSplit.Measure(columnTop, subTop, subBottom, ImGui::GetStyle().CellPadding.y, h, panelH, clamped);
         }
         ImGui::PopID();
         ImGui::EndTable();

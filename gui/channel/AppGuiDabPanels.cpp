@@ -2,6 +2,7 @@
 
 #include <implot.h>
 #include <implot_internal.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -365,6 +366,10 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
     }
     ImGui::EndChild();
     if (ImGui::BeginChild("DABAAUDIOchildInfo", ImVec2(0.0f, 0.0f), true)) {
+        if (AppStateItemsEnabled()) {
+            const ImGuiWindow* box = ImGui::GetCurrentWindowRead();
+            AppStateItemRect((w.name + "/dab/panel/audio").c_str(), box->InnerClipRect.Min, box->InnerClipRect.Max);
+        }
         StatusButton("Sync", w.dabSync, 50.0f);
         ImGui::SameLine();
         StatusButton("FIB", c.fibCount >= 7, 50.0f);

@@ -33,6 +33,13 @@ struct SubPanelRects {
     std::vector<std::string> ifLabels;
 };
 
+// Widths of the analog panel's parts (pixels) for a given panel width.
+struct SubAnalogWidths {
+    float fixed = 0.0f;   // the averaging column and its spacing, left of the plot (0 otherwise)
+    float middle = 0.0f;  // the plot, the RDS constellation or the memory table
+    float demod = 0.0f;   // the S-meter/parameter/audio column
+};
+
 class CAppGuiPlotSubSpectrum : public CAppGuiSubchannelViewChild {
 public:
     CAppGuiPlotSubSpectrum(CAppGuiSubchannelView* view, int32_t id);
@@ -70,6 +77,8 @@ public:
     // window frame gives the spectrum the rest); it also settles the rows of
     // the parameter group tabs drawn this frame.
     float PanelHeight(float width);
+    // How the analog panel's width is shared out (see SubMiddleWidth).
+    SubAnalogWidths AnalogWidths(float width) const;
 
     SMeterState smeter;
     int32_t modePopupEntry = -1;

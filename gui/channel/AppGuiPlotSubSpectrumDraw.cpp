@@ -54,9 +54,11 @@ void CAppGuiPlotSubSpectrum::DrawSubSpectrum(ImVec2 size, float* data)
 {
     CAppGuiSubchannelView& v = *view;
     CAppGuiChannelSingle& w = Window();
-    ImGui::BeginChild("PLOTchild", ImVec2(250.0f, size.y), false,
+    ImGui::BeginChild("PLOTchild", size, false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImPlot::PushStyleVar(ImPlotStyleVar_PlotPadding, ImVec2(0, 0));
+    // The child's width is the plot's: no minimum of the plot library's own.
+    ImPlot::PushStyleVar(ImPlotStyleVar_PlotMinSize, ImVec2(1, 1));
     const ImPlotFlags pf = ImPlotFlags_NoTitle | ImPlotFlags_NoLegend | ImPlotFlags_NoMouseText | ImPlotFlags_NoMenus;
     bool drawn = false;
     if (ImPlot::BeginPlot("SUB", ImVec2(-1, -1), pf)) {
@@ -100,7 +102,7 @@ void CAppGuiPlotSubSpectrum::DrawSubSpectrum(ImVec2 size, float* data)
         DrawPlot(ImGui::GetWindowDrawList());
         ImPlot::EndPlot();
     }
-    ImPlot::PopStyleVar();
+    ImPlot::PopStyleVar(2);
     if (drawn)
         MouseManage(size);
     ImGui::EndChild();
@@ -200,7 +202,9 @@ void CAppGuiPlotSubSpectrum::MouseManage(ImVec2 /*size*/)
     SubMouseInput in;
     in.mouse = io.MousePos;
     in.innerLeft = child->InnerRect.Min.x;
+    in.innerTop = child->InnerRect.Min.y;
     in.innerBottom = child->InnerRect.Max.y;
+    in.innerWidth = child->InnerRect.GetWidth();
     in.itemSpacing = ImGui::GetStyle().ItemSpacing.x;
     // After EndPlot the last item is the plot.
     in.plotHovered = ImGui::IsItemHovered();

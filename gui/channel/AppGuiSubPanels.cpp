@@ -109,6 +109,7 @@ SubPanelMetrics Metrics()
     SubPanelMetrics m;
     m.itemSpacingX = st.ItemSpacing.x;
     m.itemSpacingY = st.ItemSpacing.y;
+    m.windowPaddingX = st.WindowPadding.x;
     m.windowPaddingY = st.WindowPadding.y;
     m.framePaddingX = st.FramePadding.x;
     m.textHeight = ImGui::GetTextLineHeight();
@@ -126,24 +127,16 @@ constexpr float kTabStatedWidths[4] = {85.0f, 55.0f, 70.0f, 55.0f};
 float CAppGuiPlotSubSpectrum::PanelHeight(float width)
 {
     CAppGuiChannelSingle& w = Window();
-    if (w.record->nDemodCode == 11)
-        return kSubPanelMinHeight;
     const SubPanelMetrics m = Metrics();
+    if (w.record->nDemodCode == 11)
+        return SubDabPanelHeight(m);
     const float sp = m.itemSpacingX;
     const FirSetRow* rows = w.GetFilterSet(0);
     const int32_t count = SubIfRowCount(rows);
     const int32_t cur = w.record->nIfBwRow;
     const FirSetRow* row = (count > 0 && cur >= 0 && cur < count) ? &rows[cur] : nullptr;
     const bool rds = SubRdsSwitchShown(w.record->nDemodCode, row);
-    // Columns left of "DEM1child": IF column, then the memory table, the
-    // constellation or the averaging column and the plot.
-    const float narrow = static_cast<float>(static_cast<int>(3.0f * sp + 35.0f));
-    float middle = (levelColumnCollapsed ? narrow : 120.0f) + sp + 250.0f;
-    if (w.memoryListShown)
-        middle = 330.0f + 35.0f + sp;
-    else if (view->rdsShown)
-        middle = 250.0f + 35.0f + sp;
-    const float demod = width - (4.0f * sp + 60.0f) - sp - middle - sp;
+    const float demod = AnalogWidths(width).demod;
     const std::string labels[4] = {
         SubAgcTabLabel(parameterTab == 0, w.set.agcMode, w.set.agcThreshold, w.set.agcManualGain),
         SubGroupTabLabel("NR", parameterTab == 1, w.nrOn, w.nrLevel),
@@ -158,6 +151,27 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
     return SubPanelHeight(m, count, rds, tabRows[3] + 1);
 }
 
+SubAnalogWidths CAppGuiPlotSubSpectrum::AnalogWidths(float width) const
+{
+    const CAppGuiChannelSingle& w = Window();
+    const SubPanelMetrics m = Metrics();
+    const float sp = m.itemSpacingX;
+    const float demodMin = SubDemodMinWidth(m, w.record->nDemodCode == 8 ? RdsTextMinWidth() : 0.0f);
+    // Right of the IF column and its spacing.
+    const float room = width - (4.0f * sp + 60.0f) - sp;
+    SubAnalogWidths r;
+    if (w.memoryListShown) {
+        r.middle = SubMiddleWidth(330.0f + 35.0f + sp, room, m, demodMin);
+    } else if (view->rdsShown) {
+        r.middle = SubMiddleWidth(250.0f + 35.0f + sp, room, m, demodMin);
+    } else {
+        r.fixed = (levelColumnCollapsed ? static_cast<float>(static_cast<int>(3.0f * sp + 35.0f)) : 120.0f) + sp;
+        r.middle = SubMiddleWidth(250.0f, room - r.fixed, m, demodMin);
+    }
+    r.demod = room - r.fixed - r.middle - sp;
+    return r;
+}
+
 void CAppGuiPlotSubSpectrum::Draw(ImVec2 size, float* data)
 {
     CAppGuiChannelSingle& w = Window();
@@ -165,6 +179,7 @@ void CAppGuiPlotSubSpectrum::Draw(ImVec2 size, float* data)
     DrawModeRow();
     // 2. DAB panels or the analog panel.
     if (w.record->nDemodCode == 11) {
+        rects.panelMin = ImGui::GetCursorScreenPos();
         DrawDabPanels(w, size, data);
         return;
     }
@@ -238,22 +253,23 @@ void CAppGuiPlotSubSpectrum::DrawModeRow()
 void CAppGuiPlotSubSpectrum::DrawAnalogPanel(ImVec2 size, float* data)
 {
     CAppGuiChannelSingle& w = Window();
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float height = size.y;
+    // The middle part narrows in a narrow window (AnalogWidths).
+    const SubAnalogWidths widths = AnalogWidths(ImGui::GetContentRegionAvail().x);
     DrawIfColumn(height);
     ImGui::SameLine();
     if (w.memoryListShown) {
-        const ImVec2 sz(330.0f + 35.0f + spacing, height);
+        const ImVec2 sz(widths.middle, height);
         ImGui::BeginChild("MEMchild", sz, false, ImGuiWindowFlags_NoScrollbar);
         w.DrawMemoryPanel(ImGui::GetContentRegionAvail());
         ImGui::EndChild();
     } else if (view->rdsShown) {
-        DrawRdsConstellation(w.rds, ImVec2(250.0f + 35.0f + spacing, height), w.freqSel.DecimalPoint(),
+        DrawRdsConstellation(w.rds, ImVec2(widths.middle, height), w.freqSel.DecimalPoint(),
                              w.freqSel.GroupSeparator());
     } else {
         DrawAvgColumn(height);
         ImGui::SameLine();
-        DrawSubSpectrum(ImVec2(250.0f, height), data);
+        DrawSubSpectrum(ImVec2(widths.middle, height), data);
     }
     ImGui::SameLine();
     DrawDemodColumn(ImVec2(ImGui::GetContentRegionAvail().x, height));
@@ -409,7 +425,7 @@ void CAppGuiPlotSubSpectrum::DrawDemodColumn(ImVec2 size)
     const float mw = ImGui::GetContentRegionAvail().x - 50.0f - 4.0f * st.ItemSpacing.x;
     const ImVec2 before = ImGui::GetCursorScreenPos();
     DrawSMeter(smeter, "##smeter", ImVec2(mw, 65.0f), w.smeter, w.channel);
-    if (mw >= 90.0f) {
+    if (mw >= kSubSMeterMinWidth) {
         const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
         const float my = (b.y - a.y) * 0.25f;
         rects.smeterBarMin = ImVec2(smeter.barLeft, a.y + 2.0f * my);
@@ -539,7 +555,12 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
     DrawAudioGroup(vh);
     ImGui::EndChild();
     ImGui::SameLine();
-    DrawRdsText(w.rds, ImVec2(0, vh), w.record->nDemodCode == 8);
+    RdsTextRects rdsRects;
+    DrawRdsText(w.rds, ImVec2(0, vh), w.record->nDemodCode == 8, &rdsRects);
+    if (rdsRects.drawn && AppStateItemsEnabled()) {
+        AppStateItemRect((w.name + "/sub/panel/RDS").c_str(), rdsRects.childMin, rdsRects.childMax);
+        AppStateItemRect((w.name + "/sub/rdsPi").c_str(), rdsRects.piMin, rdsRects.piMax);
+    }
     ImGui::EndChild();
     ImGui::EndChild();
 }

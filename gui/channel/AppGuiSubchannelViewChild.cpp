@@ -30,15 +30,16 @@ SubMouseOutput CAppGuiSubchannelViewChild::MouseStep(const SubMouseInput& in)
 {
     SubMouseOutput out;
     const float mx = in.mouse.x, my = in.mouse.y;
-    // 1. only over the plot's height.
-    if (!(my >= static_cast<float>(static_cast<int>(in.innerBottom - kSubPlotUnits)) &&
+    // 1. only over the plot child's height as laid out (the panel may be
+    // taller than the plot's 225 units).
+    if (!(my >= static_cast<float>(static_cast<int>(in.innerTop)) &&
           my <= static_cast<float>(static_cast<int>(in.innerBottom))))
         return out;
-    // 2. idle: only over the plot's width (250 pixels); a drag goes on
-    // wherever the pointer is.
+    // 2. idle: only over the plot child's width as laid out (it narrows in a
+    // narrow window); a drag goes on wherever the pointer is.
     if (mouseState == 0) {
         const int a = static_cast<int>(in.innerLeft - in.itemSpacing);
-        const int b = static_cast<int>(2.0f * in.itemSpacing + static_cast<float>(a) + 250.0f);
+        const int b = static_cast<int>(2.0f * in.itemSpacing + static_cast<float>(a) + in.innerWidth);
         if (!(mx > static_cast<float>(a) && mx < static_cast<float>(b)))
             return out;
     }

@@ -17,8 +17,9 @@ class CAppGuiSubchannelView;
 // One frame of pointer state over the plot child window.
 struct SubMouseInput {
     ImVec2 mouse{0.0f, 0.0f};
-    // Inner rectangle of the plot child window: left and bottom edges.
-    float innerLeft = 0.0f, innerBottom = 0.0f;
+    // Inner rectangle of the plot child window as laid out this frame: its
+    // left, top and bottom edges and its width.
+    float innerLeft = 0.0f, innerTop = 0.0f, innerBottom = 0.0f, innerWidth = 0.0f;
     float itemSpacing = 0.0f;  // horizontal item spacing of the style
     bool plotHovered = false;  // the plot item is hovered
     bool plotActive = false;   // the plot item is active

@@ -98,7 +98,12 @@ void DrawConstellationPlot(const ConstellationPlotSpec& spec)
         if (indent > 0.0f)
             ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
     }
-    if (!ImPlot::BeginPlot(spec.plotId, ImVec2(side, side), pf))
+    // The square's side is the plot's, also below the plot library's
+    // minimum size (a narrow panel).
+    ImPlot::PushStyleVar(ImPlotStyleVar_PlotMinSize, ImVec2(1, 1));
+    const bool open = ImPlot::BeginPlot(spec.plotId, ImVec2(side, side), pf);
+    ImPlot::PopStyleVar();
+    if (!open)
         return;
     const char decimal = spec.decimal != 0 ? spec.decimal : '.';
     const char group = spec.group != 0 && spec.group != decimal ? spec.group : (decimal == ',' ? '.' : ',');

@@ -5,13 +5,23 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <implot.h>
 
 #include "app/AppGuiFonts.h"
 #include "gui/channel/ConstellationPlot.h"
 #include "gui/channel/RdsPanel.h"
 
-void DrawRdsText(const RdsPanelData& data, ImVec2 size, bool wfm)
+float RdsTextMinWidth()
+{
+    const char* widest = "RDS PI Code: 0000";
+    ImFont* f = AppGuiFonts.fontConsola13;
+    if (f == nullptr)
+        return ImGui::CalcTextSize(widest).x;
+    return f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, widest).x;
+}
+
+void DrawRdsText(const RdsPanelData& data, ImVec2 size, bool wfm, RdsTextRects* out)
 {
     if (!wfm)
         return;
@@ -24,6 +34,14 @@ void DrawRdsText(const RdsPanelData& data, ImVec2 size, bool wfm)
         ImGui::TextUnformatted(ps.c_str(), ps.c_str() + ps.size());
         const std::string pi = data.PiText();
         ImGui::TextUnformatted(pi.c_str());
+        if (out != nullptr) {
+            const ImGuiWindow* win = ImGui::GetCurrentWindowRead();
+            out->childMin = win->InnerClipRect.Min;
+            out->childMax = win->InnerClipRect.Max;
+            out->piMin = ImGui::GetItemRectMin();
+            out->piMax = ImGui::GetItemRectMax();
+            out->drawn = true;
+        }
         std::string rt = data.RtUtf8();
         // The field keeps its own buffer; read-only, so the text is not changed.
         std::vector<char> buf(rt.begin(), rt.end());

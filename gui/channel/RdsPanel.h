@@ -32,7 +32,17 @@ struct RdsPanelData {
 // radiotext in a read-only multi-line field as wide as the child and 2.2
 // font heights high, in the 13-pixel text font (the current font when that
 // is not loaded). Draws nothing unless wfm.
-void DrawRdsText(const RdsPanelData& data, ImVec2 size, bool wfm);
+// out, when given, receives the child's visible rectangle and the PI
+// line's rectangle (screen pixels; left untouched when nothing is drawn).
+struct RdsTextRects {
+    ImVec2 childMin{0, 0}, childMax{0, 0};
+    ImVec2 piMin{0, 0}, piMax{0, 0};
+    bool drawn = false;
+};
+void DrawRdsText(const RdsPanelData& data, ImVec2 size, bool wfm, RdsTextRects* out = nullptr);
+// Width of the PI line in the font DrawRdsText uses (its widest line: the
+// service name has at most 8 characters), for the panel's layout.
+float RdsTextMinWidth();
 
 // Child "RDSChild": the square constellation plot "RDSConst", both axes
 // fixed to -2 ... 2, with its title and tick labels -2 ... 2 drawn as

@@ -89,6 +89,32 @@ float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, i
     return std::max({kSubPanelMinHeight, SubIfColumnHeight(m, ifRows, rdsSwitch), SubDemodColumnHeight(m, tabRows)});
 }
 
+float SubDabPanelHeight(const SubPanelMetrics& m)
+{
+    // Status buttons, the three value rows, the audio status buttons, the
+    // audio mode line, "Mute" and the slider, one spacing apart.
+    const float audio = 2.0f * m.windowPaddingY + 4.0f * m.frameHeight + 4.0f * m.textHeight + 7.0f * m.itemSpacingY;
+    // The channel box is 85 less a spacing high, the area one spacing lower
+    // than the panel.
+    return std::max(kSubPanelMinHeight, 85.0f + audio + m.itemSpacingY);
+}
+
+float SubDemodMinWidth(const SubPanelMetrics& m, float rdsTextWidth)
+{
+    const float smeter = kSubSMeterMinWidth + 50.0f + 4.0f * m.itemSpacingX;
+    const float agcRow = 4.0f * 50.0f + 3.0f * m.itemSpacingX;
+    float audio = 2.0f * m.windowPaddingX + 150.0f + 3.0f * m.itemSpacingX;
+    if (rdsTextWidth > 0.0f)
+        audio += m.itemSpacingX + rdsTextWidth;
+    return std::max({smeter, agcRow, audio});
+}
+
+float SubMiddleWidth(float stated, float room, const SubPanelMetrics& m, float demodMin)
+{
+    const float fit = room - m.itemSpacingX - demodMin;
+    return std::clamp(fit, std::min(stated, kSubMiddleMinWidth), stated);
+}
+
 float SubFrameSplit::Overhead() const
 {
     if (top < 0.0f || spectrumExtra < 0.0f || subExtra < 0.0f)

@@ -14,7 +14,7 @@
 // current font), in pixels.
 struct SubPanelMetrics {
     float itemSpacingX = 5.0f, itemSpacingY = 3.0f;
-    float windowPaddingY = 4.0f;  // bordered child windows
+    float windowPaddingX = 4.0f, windowPaddingY = 4.0f;  // bordered child windows
     float framePaddingX = 3.0f;
     float textHeight = 13.0f;     // font size
     float frameHeight = 19.0f;    // font size + 2 x frame padding
@@ -59,6 +59,35 @@ float SubDemodColumnHeight(const SubPanelMetrics& m, int32_t tabRows);
 
 // Height of the analog panel: the larger need, at least kSubPanelMinHeight.
 float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, int32_t tabRows);
+
+// Height of the DAB panel: the information area's channel box (85 less a
+// spacing) above the bordered audio box (status buttons, SNR, frequency
+// error and FIB rows, audio status and mode line, "Mute", the volume
+// slider), at least kSubPanelMinHeight.
+float SubDabPanelHeight(const SubPanelMetrics& m);
+
+// Widths. Left to right the analog panel holds the IF column, a middle part
+// (the averaging column and the sub-spectrum plot, the RDS constellation or
+// the memory table) and the S-meter/parameter/audio column with the rest of
+// the width. The middle part keeps its stated width while the column right
+// of it gets what it needs; in a narrower window it gives up the lack, down
+// to kSubMiddleMinWidth, so the controls on the right are not cut off.
+
+// The S-meter is drawn only this wide or wider.
+constexpr float kSubSMeterMinWidth = 90.0f;
+// The middle part never shrinks below this (nor above its stated width).
+constexpr float kSubMiddleMinWidth = 100.0f;
+
+// Width the column right of the middle part needs: the S-meter beside its
+// 50-pixel buttons, one row of the four AGC choice buttons, and the bordered
+// audio box (the audio group, and beside it in WFM the RDS text, whose
+// widest line is rdsTextWidth; 0 when no RDS text is shown).
+float SubDemodMinWidth(const SubPanelMetrics& m, float rdsTextWidth);
+// Width of the middle part's shrinkable piece: stated, or stated less what
+// the right column lacks when room (the width for that piece, the spacing
+// after it and the right column) is short, never below
+// min(stated, kSubMiddleMinWidth).
+float SubMiddleWidth(float stated, float room, const SubPanelMetrics& m, float demodMin);
 
 // The window frame's vertical split: the spectrum view gets
 // H = content height - panel height - overhead, where the overhead is

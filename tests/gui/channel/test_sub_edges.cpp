@@ -151,15 +151,17 @@ public:
     std::vector<std::string> calls;
 };
 
-// A plot child window whose inner rectangle starts at x 100 and ends at
-// y 400; one point per pixel from x 100 (point = x - 100), 200 points,
-// passband 80 ... 120.
+// A plot child window whose inner rectangle starts at x 100, is 250 wide
+// and runs from y 175 to 400 (225 high); one point per pixel from x 100
+// (point = x - 100), 200 points, passband 80 ... 120.
 struct Pointer {
     SubMouseInput in;
     Pointer()
     {
         in.innerLeft = 100.0f;
+        in.innerTop = 175.0f;
         in.innerBottom = 400.0f;
+        in.innerWidth = 250.0f;
         in.itemSpacing = 8.0f;
         in.points = 200;
         in.low = 80.0f;
@@ -294,8 +296,8 @@ TEST(SubMouse, WheelAndArea)
     const std::vector<std::string> expect = {"edge 0 -2 step", "edge 0 1 step sym"};
     EXPECT_EQ(c.calls, expect);
 
-    // Outside the 225 pixels above the bottom, or (idle) outside the
-    // plot's 250 pixels, nothing happens.
+    // Above the plot child, or (idle) outside its 250 pixels, nothing
+    // happens.
     c.calls.clear();
     SubMouseInput& a = p.At(150, 174);
     a.wheel = 1.0f;
@@ -315,6 +317,48 @@ TEST(SubMouse, WheelAndArea)
     c.MouseStep(down);
     c.MouseStep(p.At(600));
     EXPECT_EQ(c.calls, std::vector<std::string>{"drag 450"});
+}
+
+TEST(SubMouse, AreaFollowsThePlotAsLaidOut)
+{
+    // A narrow window's plot (120 wide) in a tall panel (300 high): the
+    // pointer counts over the whole child, top rows included, and not right
+    // of it (over the controls beside it).
+    struct Case {
+        float x, y;
+        bool counts;
+    };
+    const Case cases[] = {
+        {150.0f, 101.0f, true},   // 1 below the top
+        {150.0f, 100.0f, true},   // the top row
+        {150.0f, 99.0f, false},
+        {150.0f, 400.0f, true},   // the bottom row
+        {150.0f, 401.0f, false},
+        {227.0f, 300.0f, true},   // int(100 - 8) + 2 x 8 + 120 = 228 is the right limit
+        {228.0f, 300.0f, false},
+        {300.0f, 300.0f, false},  // inside the 250 pixels the plot would have had
+        {93.0f, 300.0f, true},
+        {92.0f, 300.0f, false},
+    };
+    for (const Case& k : cases) {
+        RecordingChild c;
+        Pointer p;
+        p.in.innerTop = 100.0f;
+        p.in.innerWidth = 120.0f;
+        SubMouseInput& in = p.At(k.x, k.y);
+        in.wheel = 1.0f;
+        const SubMouseOutput o = c.MouseStep(in);
+        EXPECT_EQ(o.claimWheel, k.counts) << k.x << "," << k.y;
+        EXPECT_EQ(c.calls.size(), k.counts ? 1u : 0u) << k.x << "," << k.y;
+    }
+    // The high edge (point 120, x 220) is picked up at the plot's top row.
+    RecordingChild c;
+    Pointer p;
+    p.in.innerTop = 100.0f;
+    p.in.innerWidth = 120.0f;
+    const SubMouseOutput o = c.MouseStep(p.At(220.0f, 102.0f));
+    EXPECT_EQ(c.hoveredEdge, 2);
+    EXPECT_EQ(o.cursor, 1);
 }
 
 }  // namespace

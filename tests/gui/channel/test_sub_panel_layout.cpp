@@ -16,6 +16,7 @@ SubPanelMetrics FrameStyle()
     SubPanelMetrics m;
     m.itemSpacingX = 4.0f;
     m.itemSpacingY = 4.0f;
+    m.windowPaddingX = 8.0f;
     m.windowPaddingY = 8.0f;
     m.framePaddingX = 4.0f;
     m.textHeight = 13.0f;
@@ -99,6 +100,66 @@ TEST(SubPanelLayout, PanelHeightCoversEveryColumn)
     tiny.frameHeight = 10.0f;
     tiny.scrollbarSize = 0.0f;
     EXPECT_FLOAT_EQ(SubPanelHeight(tiny, 1, false, 1), kSubPanelMinHeight);
+}
+
+TEST(SubPanelLayout, RightColumnNeedsItsWidestRow)
+{
+    const SubPanelMetrics m = FrameStyle();
+    // The AGC row (4 x 50 + 3 spacings) is wider than the S-meter row
+    // (90 + 50 + 4 spacings) and the audio box (150 + 3 spacings + padding);
+    // in WFM the RDS text's PI line sits beside the audio group.
+    EXPECT_FLOAT_EQ(SubDemodMinWidth(m, 0.0f), 212.0f);
+    EXPECT_FLOAT_EQ(SubDemodMinWidth(m, 120.0f), 16.0f + 162.0f + 4.0f + 120.0f);
+    // A wide spacing makes the S-meter row the widest.
+    SubPanelMetrics wide = m;
+    wide.itemSpacingX = 60.0f;
+    wide.windowPaddingX = 0.0f;
+    EXPECT_FLOAT_EQ(SubDemodMinWidth(wide, 0.0f), 90.0f + 50.0f + 240.0f);
+}
+
+TEST(SubPanelLayout, MiddlePartGivesUpWhatTheRightColumnLacks)
+{
+    const SubPanelMetrics m = FrameStyle();
+    struct Case {
+        float stated, room, need, middle;
+    };
+    const Case cases[] = {
+        {250.0f, 800.0f, 212.0f, 250.0f},  // wide: the stated width
+        {250.0f, 466.0f, 212.0f, 250.0f},  // exactly enough
+        {250.0f, 465.0f, 212.0f, 249.0f},  // one pixel short
+        {250.0f, 400.0f, 212.0f, 184.0f},
+        {250.0f, 316.0f, 212.0f, 100.0f},  // the floor
+        {250.0f, 200.0f, 212.0f, 100.0f},  // below it the right column is cut
+        {289.0f, 560.0f, 302.0f, 254.0f},  // the constellation in WFM
+        {60.0f, 100.0f, 212.0f, 60.0f},    // a part narrower than the floor keeps its width
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(SubMiddleWidth(c.stated, c.room, m, c.need), c.middle) << c.stated << " " << c.room;
+    // Above the floor the right column always gets its need, and the middle
+    // never takes more than its stated width.
+    for (float room = 0.0f; room < 900.0f; room += 7.0f) {
+        const float mid = SubMiddleWidth(250.0f, room, m, 212.0f);
+        EXPECT_LE(mid, 250.0f);
+        EXPECT_GE(mid, kSubMiddleMinWidth);
+        if (mid > kSubMiddleMinWidth)
+            EXPECT_GE(room - mid - m.itemSpacingX, 212.0f - 1e-3f) << room;
+    }
+}
+
+TEST(SubPanelLayout, DabPanelHoldsTheInformationArea)
+{
+    const SubPanelMetrics m = FrameStyle();
+    // Channel box 85 less a spacing, a spacing, then the audio box: padding,
+    // four button rows and four text lines one spacing apart; the area is
+    // one spacing lower than the panel.
+    const float box = 16.0f + 4.0f * 19.0f + 4.0f * 13.0f + 7.0f * 4.0f;
+    EXPECT_FLOAT_EQ(SubDabPanelHeight(m), 85.0f + box + 4.0f);
+    EXPECT_GT(SubDabPanelHeight(m), kSubPanelMinHeight);
+    SubPanelMetrics tiny;
+    tiny.itemSpacingY = tiny.windowPaddingY = 0.0f;
+    tiny.textHeight = 8.0f;
+    tiny.frameHeight = 10.0f;
+    EXPECT_FLOAT_EQ(SubDabPanelHeight(tiny), kSubPanelMinHeight);
 }
 
 // A frame as the window draws it: the spectrum view takes H plus its own

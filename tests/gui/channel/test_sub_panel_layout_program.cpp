@@ -4,10 +4,15 @@
 // every control lies inside the part of the panel that holds it, the parts
 // lie inside the window, and the spectrum view ends above the panel. Checked
 // for each parameter group tab, with all groups shown, and in WFM (the
-// "RDS" switch above "M-List", the "Stereo" button).
+// "RDS" switch above "M-List", the "Stereo" button); then in narrower
+// windows, where the plot or the constellation gives up width, with a drag
+// on the narrowed plot, and for the DAB panel's information area.
 #include "ChannelProgramFixture.h"
 
 #include <map>
+#include <tuple>
+
+#include "app/AppSettings.h"
 
 namespace {
 
@@ -50,6 +55,8 @@ std::string PartOf(const std::string& item)
         return "panel/PARAM";
     if (item == "L" || item == "R" || item == "mute" || item == "stereo" || item == "volume")
         return "panel/VOL";
+    if (item == "rdsPi")
+        return "panel/RDS";
     if (item == "smeter")
         return "panel/DEM1";
     if (starts("mode/"))
@@ -59,6 +66,35 @@ std::string PartOf(const std::string& item)
 
 class SubPanelLayoutProgram : public ChannelProgram {
 protected:
+    static const json_read::Value& Sub(const json_read::Value& d, const std::string& name)
+    {
+        for (const auto& w : d["subChannels"].items)
+            if (w["name"].Str() == name)
+                return w;
+        static json_read::Value none;
+        ADD_FAILURE() << "no sub-channel section for " << name;
+        return none;
+    }
+
+    // Settings files, a main window as large as the X screen, and imgui.ini
+    // placing the windows (name, x, y, width, height).
+    void WritePlacedFiles(const std::vector<std::tuple<std::string, int, int, int, int>>& windows)
+    {
+        WriteFiles({});
+        std::ofstream ini(Path("imgui.ini"));
+        for (const auto& [name, x, y, w, h] : windows)
+            ini << "[Window][###" << name << "]\nPos=" << x << "," << y << "\nSize=" << w << "," << h
+                << "\nCollapsed=0\n\n";
+        AppGuiSettings s = AppGuiSettingsDefaults();
+        s.bRememberWindow = true;
+        s.bWindowMaximized = false;
+        s.nWindowX = 0;
+        s.nWindowY = 0;
+        s.nWindowWidth = 1600;
+        s.nWindowHeight = 1000;
+        ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+    }
+
     // Settings files without an imgui.ini: the window opens at its first-use
     // size. (An empty imgui.ini is not written: the GUI library's loader
     // reads past the end of an empty file's buffer.)
@@ -71,11 +107,12 @@ protected:
 
     // allGroups: the groups sit side by side in a row that scrolls
     // sideways, so only their vertical place is checked.
-    void CheckLayout(const std::string& file, bool allGroups, const std::vector<std::string>& needed)
+    void CheckLayout(const std::string& file, bool allGroups, const std::vector<std::string>& needed,
+                     const std::string& window = "HF 1")
     {
-        SCOPED_TRACE(file);
+        SCOPED_TRACE(file + " " + window);
         const json_read::Value d = Dump(file);
-        const Items items = ItemsOf(d, "HF 1/sub/");
+        const Items items = ItemsOf(d, window + "/sub/");
         for (const std::string& n : needed)
             EXPECT_EQ(items.count(n), 1u) << "missing " << n;
         ASSERT_EQ(items.count("panel/window"), 1u);
@@ -111,13 +148,13 @@ protected:
                 EXPECT_FALSE(Overlap(controls[i].second, controls[k].second))
                     << controls[i].first << " overlaps " << controls[k].first;
         // The IF rows the dump lists are all drawn, in order, above "M-List".
-        const auto& sub = d["subChannels"][0];
+        const json_read::Value& sub = Sub(d, window);
         const size_t rows = sub["ifRows"].items.size();
         EXPECT_GE(rows, 1u);
         for (size_t r = 0; r < rows; ++r)
             EXPECT_EQ(items.count("ifbw/" + std::to_string(r)), 1u) << r;
         // The spectrum view ends above the panel's mode row.
-        const Items top = ItemsOf(d, "HF 1/");
+        const Items top = ItemsOf(d, window + "/");
         ASSERT_EQ(top.count("waterfall"), 1u);
         ASSERT_EQ(items.count("mode/AM"), 1u);
         EXPECT_LE(top.at("waterfall").y1, items.at("mode/AM").y0 + kTol);
@@ -178,6 +215,91 @@ TEST_F(SubPanelLayoutProgram, WfmKeepsRdsAndMListClearOfTheRows)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Dump("wfm.json")["subChannels"][0]["mode"].Num(), 8.0);
     CheckLayout("wfm.json", false, {"rds", "mlist", "stereo", "volume", "tab/notch", "tab/nb"});
+}
+
+TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
+{
+    // HF 1 700 pixels wide in AM: the plot narrows so that the S-meter, the
+    // AGC row and the audio group fit beside it. HF 2 800 wide in WFM with
+    // the RDS constellation: the PI line fits beside the audio group.
+    m_status.srchanidx = 3;
+    m_status.hf2Enable = 1;
+    m_status.dDDCFreq[0] = 14150000.0;
+    m_status.dDDCFreq[1] = 14150000.0;
+    m_demod.records[0].nDemodCode = 1;
+    m_demod.records[1].nDemodCode = 8;
+    m_demod.records[1].nIfBwRow = 0;
+    const std::tuple<std::string, int, int, int, int> hf1{"HF 1", 0, 0, 700, 600};
+    WritePlacedFiles({hf1, {"HF 2", 705, 0, 800, 600}});
+    gui_test::RunResult r = Run(46, "20 click @\"HF 2/sub/rds\"\n40 dump " + Path("narrow.json").string() + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> common = {"mlist", "smeter", "pk", "rms", "allParams", "L", "R", "mute", "volume",
+                                             "tab/agc", "agc/Fast", "agc/Manual", "agc/slider"};
+    CheckLayout("narrow.json", false, common, "HF 1");
+    std::vector<std::string> wfm = common;
+    wfm.insert(wfm.end(), {"rds", "stereo", "rdsPi"});
+    CheckLayout("narrow.json", false, wfm, "HF 2");
+    double x0 = 0, yTop = 0, hiX = 0, toX = 0, lowBefore = 0, highBefore = 0;
+    {
+        const json_read::Value d = Dump("narrow.json");
+        EXPECT_TRUE(Sub(d, "HF 2")["rdsShown"].Bool());
+        // HF 1's plot is narrower than its stated 250 pixels and ends left
+        // of the S-meter column.
+        const auto& s = Sub(d, "HF 1");
+        const auto& f = s["plotFrame"];
+        x0 = f[0].Num();
+        const double w = f[2].Num() - f[0].Num();
+        EXPECT_LT(w, 249.0);
+        EXPECT_GE(w, 100.0);
+        const Items items = ItemsOf(d, "HF 1/sub/");
+        EXPECT_LE(f[2].Num(), items.at("panel/DEM1").x0 + kTol);
+        // The plot is taller than its 225 units: the drag below starts in
+        // its top rows.
+        ASSERT_GT(f[3].Num() - f[1].Num(), 235.0);
+        yTop = f[1].Num() + 5.0;
+        const double L = s["marginLeft"].Num(), R = s["marginRight"].Num();
+        const double S = s["shownPoints"].Num(), C = s["centerPoint"].Num();
+        lowBefore = s["passband"][0].Num();
+        highBefore = s["passband"][1].Num();
+        ASSERT_GT(highBefore - 20, lowBefore);
+        auto pixel = [&](double p) { return (p - (C - S / 2)) / S * (w - (L + R)) + x0 + L; };
+        hiX = pixel(highBefore + 0.5);
+        toX = pixel(highBefore - 19.5);
+    }
+    // Same HF 1; VHF 1 in DAB+ 800 x 700 beside it.
+    m_status.hf2Enable = 0;
+    m_status.vhf1Enable = 1;
+    m_status.dDDCFreq[2] = 202928000.0;
+    m_demod.records[2].nSampleRate = 2000000;
+    m_demod.records[2].nDemodCode = 11;
+    WritePlacedFiles({hf1, {"VHF 1", 705, 290, 800, 700}});
+    const std::string xy0 = Fixed(hiX) + " " + Fixed(yTop), xy1 = Fixed(toX) + " " + Fixed(yTop);
+    r = Run(46, "20 move " + xy0 + "\n22 drag " + xy0 + " " + xy1 + "\n30 move 10 900\n40 dump " +
+                    Path("drag.json").string() + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("drag.json");
+    // The high edge went where the pointer let it go.
+    const auto& s = Sub(d, "HF 1");
+    EXPECT_EQ(s["plotFrame"][0].Num(), x0);
+    EXPECT_EQ(s["passband"][0].Num(), lowBefore);
+    EXPECT_EQ(s["passband"][1].Num(), highBefore - 20);
+    // DAB+: "Mute" and the volume slider inside the visible audio box, the
+    // box inside the window.
+    EXPECT_EQ(Window(d, "VHF 1")["mode"].Num(), 11.0);
+    const Items dab = ItemsOf(d, "VHF 1/dab/");
+    ASSERT_EQ(dab.count("panel/audio"), 1u);
+    const Box& box = dab.at("panel/audio");
+    for (const char* name : {"Mute", "Volume"}) {
+        ASSERT_EQ(dab.count(name), 1u) << name;
+        const Box& b = dab.at(name);
+        EXPECT_GE(b.x0, box.x0 - kTol) << name;
+        EXPECT_GE(b.y0, box.y0 - kTol) << name;
+        EXPECT_LE(b.y1, box.y1 + kTol) << name;
+    }
+    EXPECT_LE(dab.at("Mute").x1, box.x1 + kTol);
+    for (const auto& w : d["windows"].items)
+        if (w["title"].Str().compare(0, 5, "VHF 1") == 0)
+            EXPECT_LE(box.y1, w["pos"][1].Num() + w["size"][1].Num() + kTol);
 }
 
 }  // namespace
