@@ -38,6 +38,7 @@ struct SubAnalogWidths {
     float fixed = 0.0f;   // the averaging column and its spacing, left of the plot (0 otherwise)
     float middle = 0.0f;  // the plot, the RDS constellation or the memory table
     float demod = 0.0f;   // the S-meter/parameter/audio column
+    float demodNeed = 0.0f;  // what that column needs (SubDemodMinWidth); it scrolls sideways when narrower
 };
 
 class CAppGuiPlotSubSpectrum : public CAppGuiSubchannelViewChild {
@@ -66,7 +67,7 @@ public:
     void DrawAnalogPanel(ImVec2 size, float* data);
     void DrawIfColumn(float height);
     void DrawAvgColumn(float height);
-    void DrawDemodColumn(ImVec2 size);
+    void DrawDemodColumn(ImVec2 size, float need);
     void DrawParameterArea(ImVec2 size);
     void DrawAgcGroup();
     void DrawNrGroup();

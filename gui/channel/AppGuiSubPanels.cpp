@@ -136,7 +136,11 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
     const int32_t cur = w.record->nIfBwRow;
     const FirSetRow* row = (count > 0 && cur >= 0 && cur < count) ? &rows[cur] : nullptr;
     const bool rds = SubRdsSwitchShown(w.record->nDemodCode, row);
-    const float demod = AnalogWidths(width).demod;
+    // A column narrower than it needs scrolls sideways: its content keeps
+    // the needed width and the panel grows by the scroll bar.
+    const SubAnalogWidths aw = AnalogWidths(width);
+    const bool scrolls = aw.demod < aw.demodNeed;
+    const float demod = std::max(aw.demod, aw.demodNeed);
     const std::string labels[4] = {
         SubAgcTabLabel(parameterTab == 0, w.set.agcMode, w.set.agcThreshold, w.set.agcManualGain),
         SubGroupTabLabel("NR", parameterTab == 1, w.nrOn, w.nrLevel),
@@ -148,7 +152,7 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
     const std::vector<int32_t> r = SubTabRows(tabWidths, 4, m.frameHeight, sp, demod);
     for (int k = 0; k < 4; ++k)
         tabRows[k] = r[static_cast<size_t>(k)];
-    return SubPanelHeight(m, count, rds, tabRows[3] + 1);
+    return SubPanelHeight(m, count, rds, tabRows[3] + 1) + (scrolls ? m.scrollbarSize : 0.0f);
 }
 
 SubAnalogWidths CAppGuiPlotSubSpectrum::AnalogWidths(float width) const
@@ -169,6 +173,7 @@ SubAnalogWidths CAppGuiPlotSubSpectrum::AnalogWidths(float width) const
         r.middle = SubMiddleWidth(250.0f, room - r.fixed, m, demodMin);
     }
     r.demod = room - r.fixed - r.middle - sp;
+    r.demodNeed = demodMin;
     return r;
 }
 
@@ -272,7 +277,7 @@ void CAppGuiPlotSubSpectrum::DrawAnalogPanel(ImVec2 size, float* data)
         DrawSubSpectrum(ImVec2(widths.middle, height), data);
     }
     ImGui::SameLine();
-    DrawDemodColumn(ImVec2(ImGui::GetContentRegionAvail().x, height));
+    DrawDemodColumn(ImVec2(ImGui::GetContentRegionAvail().x, height), widths.demodNeed);
 }
 
 // --------------------------------------------------------------- IF column
@@ -415,11 +420,19 @@ void CAppGuiPlotSubSpectrum::DrawAvgColumn(float height)
 
 // ----------------------------------------------------- S-meter and groups
 
-void CAppGuiPlotSubSpectrum::DrawDemodColumn(ImVec2 size)
+void CAppGuiPlotSubSpectrum::DrawDemodColumn(ImVec2 size, float need)
 {
     CAppGuiChannelSingle& w = Window();
     const ImGuiStyle& st = ImGui::GetStyle();
-    ImGui::BeginChild("DEM1child", size, false, ImGuiWindowFlags_NoScrollbar);
+    // Narrower than its controls need (a very narrow window): the column
+    // scrolls sideways over content of the needed width, above its scroll
+    // bar (PanelHeight added its height).
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar;
+    if (size.x < need) {
+        ImGui::SetNextWindowContentSize(ImVec2(need, std::max(1.0f, size.y - st.ScrollbarSize)));
+        flags = ImGuiWindowFlags_HorizontalScrollbar;
+    }
+    ImGui::BeginChild("DEM1child", size, false, flags);
     PanelItem(w, "DEM1");
     // S-meter and its squelch.
     const float mw = ImGui::GetContentRegionAvail().x - 50.0f - 4.0f * st.ItemSpacing.x;

@@ -222,6 +222,8 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     // HF 1 700 pixels wide in AM: the plot narrows so that the S-meter, the
     // AGC row and the audio group fit beside it. HF 2 800 wide in WFM with
     // the RDS constellation: the PI line fits beside the audio group.
+    // (Windows of the smallest height that keeps the spectrum above its
+    // minimum, so that three fit on the X screen in the second run.)
     m_status.srchanidx = 3;
     m_status.hf2Enable = 1;
     m_status.dDDCFreq[0] = 14150000.0;
@@ -229,7 +231,7 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     m_demod.records[0].nDemodCode = 1;
     m_demod.records[1].nDemodCode = 8;
     m_demod.records[1].nIfBwRow = 0;
-    const std::tuple<std::string, int, int, int, int> hf1{"HF 1", 0, 0, 700, 600};
+    const std::tuple<std::string, int, int, int, int> hf1{"HF 1", 0, 0, 700, 500};
     WritePlacedFiles({hf1, {"HF 2", 705, 0, 800, 600}});
     gui_test::RunResult r = Run(46, "20 click @\"HF 2/sub/rds\"\n40 dump " + Path("narrow.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -266,13 +268,15 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
         hiX = pixel(highBefore + 0.5);
         toX = pixel(highBefore - 19.5);
     }
-    // Same HF 1; VHF 1 in DAB+ 800 x 700 beside it.
-    m_status.hf2Enable = 0;
+    // Same HF 1; HF 2 in AM only 560 wide below it; VHF 1 in DAB+ 800 x 700
+    // beside them.
+    m_demod.records[1].nDemodCode = 1;
+    m_demod.records[1].nIfBwRow = 2;
     m_status.vhf1Enable = 1;
     m_status.dDDCFreq[2] = 202928000.0;
     m_demod.records[2].nSampleRate = 2000000;
     m_demod.records[2].nDemodCode = 11;
-    WritePlacedFiles({hf1, {"VHF 1", 705, 290, 800, 700}});
+    WritePlacedFiles({hf1, {"HF 2", 0, 505, 560, 495}, {"VHF 1", 705, 290, 800, 700}});
     const std::string xy0 = Fixed(hiX) + " " + Fixed(yTop), xy1 = Fixed(toX) + " " + Fixed(yTop);
     r = Run(46, "20 move " + xy0 + "\n22 drag " + xy0 + " " + xy1 + "\n30 move 10 900\n40 dump " +
                     Path("drag.json").string() + "\n");
@@ -283,6 +287,30 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     EXPECT_EQ(s["plotFrame"][0].Num(), x0);
     EXPECT_EQ(s["passband"][0].Num(), lowBefore);
     EXPECT_EQ(s["passband"][1].Num(), highBefore - 20);
+    // HF 2, 560 wide: the plot keeps its 100 pixels and the column right
+    // of it scrolls sideways, its S-meter drawn in view and the audio group
+    // above the scroll bar.
+    {
+        const auto& f = Sub(d, "HF 2")["plotFrame"];
+        EXPECT_NEAR(f[2].Num() - f[0].Num(), 100.0, 1.0);
+        const Items items = ItemsOf(d, "HF 2/sub/");
+        ASSERT_EQ(items.count("panel/DEM1"), 1u);
+        ASSERT_EQ(items.count("panel/window"), 1u);
+        const Box& dem = items.at("panel/DEM1");
+        EXPECT_LE(f[2].Num(), dem.x0 + kTol);
+        EXPECT_LE(dem.x1, items.at("panel/window").x1 + kTol);
+        for (const char* name : {"smeter", "volume", "mute"}) {
+            ASSERT_EQ(items.count(name), 1u) << name;
+            EXPECT_GE(items.at(name).y0, dem.y0 - kTol) << name;
+            EXPECT_LE(items.at(name).y1, dem.y1 + kTol) << name;
+        }
+        // The S-meter starts in view, at least its least width of it shown.
+        const Box& sm = items.at("smeter");
+        EXPECT_GE(sm.x0, dem.x0 - kTol);
+        EXPECT_GE(std::min(sm.x1, dem.x1) - sm.x0, 90.0 - kTol);
+        // The whole panel still ends inside the window.
+        EXPECT_LE(items.at("panel/all").y1, items.at("panel/window").y1 + kTol);
+    }
     // DAB+: "Mute" and the volume slider inside the visible audio box, the
     // box inside the window.
     EXPECT_EQ(Window(d, "VHF 1")["mode"].Num(), 11.0);
