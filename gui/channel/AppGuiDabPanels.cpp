@@ -20,6 +20,7 @@
 #include "gui/channel/ChannelDabCopies.h"
 #include "gui/channel/ConstellationPlot.h"
 #include "gui/channel/DabPanelModel.h"
+#include "gui/channel/SubPanelLayout.h"
 #include "gui/channel/TuningTables.h"
 
 const char* const kDabPageNames[kDabPageCount] = {"List", "FFT", "TII", "CIR", "Stats", "IQ", "M-List"};
@@ -341,7 +342,19 @@ void MemoryPage(CAppGuiChannelSingle& w)
 void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
 {
     const ImGuiStyle& st = ImGui::GetStyle();
-    if (!ImGui::BeginChild("DABchildInfo", ImVec2(0.0f, height))) {
+    // Narrower than its value rows need: the area scrolls sideways over
+    // content of the needed width, above its scroll bar (the panel's height
+    // holds the bar).
+    SubPanelMetrics m;
+    m.itemSpacingX = st.ItemSpacing.x;
+    m.windowPaddingX = st.WindowPadding.x;
+    const float need = SubDabInfoMinWidth(m);
+    ImGuiWindowFlags flags = 0;
+    if (ImGui::GetContentRegionAvail().x < need) {
+        ImGui::SetNextWindowContentSize(ImVec2(need, std::max(1.0f, height - st.ScrollbarSize)));
+        flags = ImGuiWindowFlags_HorizontalScrollbar;
+    }
+    if (!ImGui::BeginChild("DABchildInfo", ImVec2(0.0f, height), false, flags)) {
         ImGui::EndChild();
         return;
     }

@@ -99,6 +99,16 @@ float SubDabPanelHeight(const SubPanelMetrics& m)
     return std::max(kSubPanelMinHeight, 85.0f + audio + m.itemSpacingY);
 }
 
+float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth)
+{
+    return panelWidth - (460.0f + 6.0f * m.itemSpacingX) - m.itemSpacingX;
+}
+
+float SubDabInfoMinWidth(const SubPanelMetrics& m)
+{
+    return 200.0f + 2.0f * m.windowPaddingX;
+}
+
 float SubDemodMinWidth(const SubPanelMetrics& m, float rdsTextWidth)
 {
     const float smeter = kSubSMeterMinWidth + 50.0f + 4.0f * m.itemSpacingX;

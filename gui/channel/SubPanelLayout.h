@@ -65,6 +65,13 @@ float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, i
 // error and FIB rows, audio status and mode line, "Mute", the volume
 // slider), at least kSubPanelMinHeight.
 float SubDabPanelHeight(const SubPanelMetrics& m);
+// The DAB panel's information area: the width it gets beside the page
+// child (460 + 6 spacings) in a panel of the given width, and the width it
+// needs (the value rows end 200 pixels from the audio box's left edge).
+// Narrower, it scrolls sideways above its scroll bar and the panel grows by
+// the bar's height.
+float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth);
+float SubDabInfoMinWidth(const SubPanelMetrics& m);
 
 // Widths. Left to right the analog panel holds the IF column, a middle part
 // (the averaging column and the sub-spectrum plot, the RDS constellation or

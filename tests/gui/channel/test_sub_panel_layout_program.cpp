@@ -278,8 +278,11 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     m_demod.records[2].nDemodCode = 11;
     WritePlacedFiles({hf1, {"HF 2", 0, 505, 560, 495}, {"VHF 1", 705, 290, 800, 700}});
     const std::string xy0 = Fixed(hiX) + " " + Fixed(yTop), xy1 = Fixed(toX) + " " + Fixed(yTop);
-    r = Run(46, "20 move " + xy0 + "\n22 drag " + xy0 + " " + xy1 + "\n30 move 10 900\n40 dump " +
-                    Path("drag.json").string() + "\n");
+    // Then the pointer over VHF 1's "Mute" scrolls its information area
+    // sideways to its end.
+    r = Run(46, "20 move " + xy0 + "\n22 drag " + xy0 + " " + xy1 + "\n30 move 10 900\n31 dump " +
+                    Path("drag.json").string() + "\n32 move @\"VHF 1/dab/Mute\"\n33 wheel 0 -30\n40 dump " +
+                    Path("scrolled.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const json_read::Value d = Dump("drag.json");
     // The high edge went where the pointer let it go.
@@ -311,23 +314,32 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
         // The whole panel still ends inside the window.
         EXPECT_LE(items.at("panel/all").y1, items.at("panel/window").y1 + kTol);
     }
-    // DAB+: "Mute" and the volume slider inside the visible audio box, the
-    // box inside the window.
+    // DAB+, 800 wide: "Mute" and the volume slider inside the visible audio
+    // box, the box inside the window; the area scrolls sideways to the
+    // slider's right end (and the value rows, 200 pixels wide).
     EXPECT_EQ(Window(d, "VHF 1")["mode"].Num(), 11.0);
-    const Items dab = ItemsOf(d, "VHF 1/dab/");
-    ASSERT_EQ(dab.count("panel/audio"), 1u);
-    const Box& box = dab.at("panel/audio");
-    for (const char* name : {"Mute", "Volume"}) {
-        ASSERT_EQ(dab.count(name), 1u) << name;
-        const Box& b = dab.at(name);
-        EXPECT_GE(b.x0, box.x0 - kTol) << name;
-        EXPECT_GE(b.y0, box.y0 - kTol) << name;
-        EXPECT_LE(b.y1, box.y1 + kTol) << name;
+    for (const char* file : {"drag.json", "scrolled.json"}) {
+        SCOPED_TRACE(file);
+        const json_read::Value dd = Dump(file);
+        const Items dab = ItemsOf(dd, "VHF 1/dab/");
+        ASSERT_EQ(dab.count("panel/audio"), 1u);
+        const Box& box = dab.at("panel/audio");
+        for (const char* name : {"Mute", "Volume"}) {
+            ASSERT_EQ(dab.count(name), 1u) << name;
+            EXPECT_GE(dab.at(name).y0, box.y0 - kTol) << name;
+            EXPECT_LE(dab.at(name).y1, box.y1 + kTol) << name;
+        }
+        for (const auto& w : dd["windows"].items)
+            if (w["title"].Str().compare(0, 5, "VHF 1") == 0)
+                EXPECT_LE(box.y1, w["pos"][1].Num() + w["size"][1].Num() + kTol);
+        if (std::string(file) == "drag.json") {
+            EXPECT_GE(dab.at("Mute").x0, box.x0 - kTol);
+            EXPECT_LE(dab.at("Mute").x1, box.x1 + kTol);
+        } else {
+            EXPECT_LE(dab.at("Volume").x1, box.x1 + kTol);
+            EXPECT_GE(box.x1 - dab.at("Volume").x0, 140.0 - kTol);
+        }
     }
-    EXPECT_LE(dab.at("Mute").x1, box.x1 + kTol);
-    for (const auto& w : d["windows"].items)
-        if (w["title"].Str().compare(0, 5, "VHF 1") == 0)
-            EXPECT_LE(box.y1, w["pos"][1].Num() + w["size"][1].Num() + kTol);
 }
 
 }  // namespace
