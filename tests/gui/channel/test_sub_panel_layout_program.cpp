@@ -233,7 +233,7 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     m_demod.records[1].nIfBwRow = 0;
     const std::tuple<std::string, int, int, int, int> hf1{"HF 1", 0, 0, 700, 500};
     WritePlacedFiles({hf1, {"HF 2", 705, 0, 800, 600}});
-    gui_test::RunResult r = Run(46, "20 click @\"HF 2/sub/rds\"\n40 dump " + Path("narrow.json").string() + "\n");
+    gui_test::RunResult r = Run(18, "8 click @\"HF 2/sub/rds\"\n14 dump " + Path("narrow.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> common = {"mlist", "smeter", "pk", "rms", "allParams", "L", "R", "mute", "volume",
                                              "tab/agc", "agc/Fast", "agc/Manual", "agc/slider"};
@@ -280,8 +280,8 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     const std::string xy0 = Fixed(hiX) + " " + Fixed(yTop), xy1 = Fixed(toX) + " " + Fixed(yTop);
     // Then the pointer over VHF 1's "Mute" scrolls its information area
     // sideways to its end.
-    r = Run(46, "20 move " + xy0 + "\n22 drag " + xy0 + " " + xy1 + "\n30 move 10 900\n31 dump " +
-                    Path("drag.json").string() + "\n32 move @\"VHF 1/dab/Mute\"\n33 wheel 0 -30\n40 dump " +
+    r = Run(22, "6 move " + xy0 + "\n8 drag " + xy0 + " " + xy1 + "\n12 move 10 900\n13 dump " +
+                    Path("drag.json").string() + "\n14 move @\"VHF 1/dab/Mute\"\n15 wheel 0 -30\n18 dump " +
                     Path("scrolled.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const json_read::Value d = Dump("drag.json");
