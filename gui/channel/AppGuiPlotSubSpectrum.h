@@ -25,7 +25,7 @@ class CAppGuiChannelSingle;
 struct SubPanelRects {
     ImVec2 plotMin{0, 0}, plotMax{0, 0};        // the sub-spectrum plot area
     ImVec2 smeterBarMin{0, 0}, smeterBarMax{0, 0};
-    ImVec2 panelMin{0, 0}, panelMax{0, 0};      // the analog panel below the mode row
+    ImVec2 panelMin{0, 0}, panelMax{0, 0};      // the panel below the mode row (panelMax: analog only)
     std::vector<ImVec4> modeButtons;            // x0, y0, x1, y1 per mode-list entry
     std::vector<std::string> modeLabels;
     std::vector<bool> modeEnabled;

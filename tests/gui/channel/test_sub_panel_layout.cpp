@@ -129,7 +129,7 @@ TEST(SubPanelLayout, MiddlePartGivesUpWhatTheRightColumnLacks)
         {250.0f, 465.0f, 212.0f, 249.0f},  // one pixel short
         {250.0f, 400.0f, 212.0f, 184.0f},
         {250.0f, 316.0f, 212.0f, 100.0f},  // the floor
-        {250.0f, 200.0f, 212.0f, 100.0f},  // below it the right column is cut
+        {250.0f, 200.0f, 212.0f, 100.0f},  // below it the right column scrolls sideways
         {289.0f, 560.0f, 302.0f, 254.0f},  // the constellation in WFM
         {60.0f, 100.0f, 212.0f, 60.0f},    // a part narrower than the floor keeps its width
     };
