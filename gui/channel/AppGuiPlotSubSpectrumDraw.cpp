@@ -17,6 +17,7 @@
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiPlotSubSpectrum.h"
 #include "gui/channel/AppGuiSubchannelView.h"
+#include "gui/channel/SubSpectrumMath.h"
 #include "gui/plot/implot.h"
 #include "gui/plot/implot_internal.h"
 
@@ -163,23 +164,17 @@ void CAppGuiPlotSubSpectrum::DrawPlot(ImDrawList* dl)
             std::snprintf(lo, sizeof lo, "%.02f", vl);
             std::snprintf(hi, sizeof hi, "%.02f", vh);
         }
-        const float a = std::max(ImGui::CalcTextSize(lo).x, ImGui::CalcTextSize(hi).x) * 0.5f + 5.0f;
         const float xl = px(pb[0]), xh = px(pb[2]);
-        const float plotLeft = plot->PlotRect.Min.x, plotRight = plot->PlotRect.Max.x;
-        bool showLow = false, showHigh = false;
-        if (offset == 0.0f) {
-            showLow = showHigh = xl > plotLeft + a || xh < plotRight - a;
-        } else {
-            showLow = xl > plotLeft + a;
-            showHigh = xh <= plotRight - a;
-        }
+        const SubEdgeLabels shown =
+            SubEdgeLabelsShown(xl, xh, plot->PlotRect.Min.x, plot->PlotRect.Max.x, ImGui::CalcTextSize(lo).x * 0.5f,
+                               ImGui::CalcTextSize(hi).x * 0.5f, offset == 0.0f);
         auto label = [&](float x, const char* t) {
             dl->AddLine(ImVec2(x, py(30.0f)), ImVec2(x, py(15.0f)), col, 1.0f);
             CentredText(dl, x, py(32.0f), col, t);
         };
-        if (showLow)
+        if (shown.low)
             label(xl, lo);
-        if (showHigh)
+        if (shown.high)
             label(xh, hi);
     }
     // 5. bandwidth at the top left.

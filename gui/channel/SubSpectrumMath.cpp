@@ -104,3 +104,18 @@ bool SubPassbandDragEdges(float lo, float hi, int32_t dx, int32_t n, SubEdges* o
     return true;
 }
 
+SubEdgeLabels SubEdgeLabelsShown(float xl, float xh, float left, float right, float halfLow, float halfHigh,
+                                 bool offsetZero)
+{
+    const float a = std::max(halfLow, halfHigh) + 5.0f;
+    SubEdgeLabels r;
+    if (offsetZero) {
+        r.low = r.high = xl > left + a || xh < right - a;
+    } else {
+        r.low = xl > left + a;
+        r.high = xh <= right - a;
+    }
+    if (r.low && r.high && xl + halfLow > xh - halfHigh)
+        r.low = r.high = false;
+    return r;
+}

@@ -38,3 +38,15 @@ bool SubEdgeDragEdges(int32_t edge, float x, bool step, bool symmetric, int32_t 
 // the new low edge would leave the axis.
 bool SubPassbandDragEdges(float lo, float hi, int32_t dx, int32_t n, SubEdges* out);
 
+// Which passband edge labels the plot draws (pixels): xl, xh the edges,
+// left, right the plot area, halfLow, halfHigh half of each label's width,
+// a = the larger half + 5. With no filter offset both labels show when the
+// low edge lies right of left + a or the high edge left of right - a;
+// otherwise the low label when its edge lies right of left + a, the high
+// one when its edge lies at or left of right - a. Two labels that would
+// overlap (a narrow passband, or a narrow plot) are both left out.
+struct SubEdgeLabels {
+    bool low = false, high = false;
+};
+SubEdgeLabels SubEdgeLabelsShown(float xl, float xh, float left, float right, float halfLow, float halfHigh,
+                                 bool offsetZero);

@@ -117,6 +117,32 @@ TEST(SubEdges, PassbandDragAndIndexClamp)
     EXPECT_EQ(SubClampIndex(5.0, 0), 0);
 }
 
+TEST(SubEdges, EdgeLabelsShownWhereTheyFitApart)
+{
+    // Plot area 100 ... 350, labels 30 pixels wide (half 15, a = 20).
+    struct Case {
+        const char* what;
+        float xl, xh;
+        bool offsetZero;
+        bool low, high;
+    };
+    const Case cases[] = {
+        {"centred, both inside", 150.0f, 300.0f, true, true, true},
+        {"centred, edges at the ends", 110.0f, 340.0f, true, false, false},
+        {"centred, one edge inside is enough", 110.0f, 300.0f, true, true, true},
+        {"offset, low only", 150.0f, 340.0f, false, true, false},
+        {"offset, high at right - a", 110.0f, 330.0f, false, false, true},
+        {"labels just apart", 200.0f, 230.0f, true, true, true},
+        {"labels would overlap", 200.0f, 229.0f, true, false, false},
+        {"overlap in a narrow plot, offset", 130.0f, 140.0f, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const SubEdgeLabels r = SubEdgeLabelsShown(c.xl, c.xh, 100.0f, 350.0f, 15.0f, 15.0f, c.offsetZero);
+        EXPECT_EQ(r.low, c.low) << c.what;
+        EXPECT_EQ(r.high, c.high) << c.what;
+    }
+}
+
 // ------------------------------------------------------------ state machine
 
 class RecordingChild : public CAppGuiSubchannelViewChild {
