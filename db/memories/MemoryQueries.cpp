@@ -88,11 +88,16 @@ void BuildMemoryQueries(const MemoryQueryInput& in, AppDbStatement* list, AppDbS
         sql += " AND A.FreqHz <= " + p.Add(int64_t{in.spanHigh});
     }
     if (time) {
-        char date[16], now[24], year[8];
+        // Room for any value of the fields: an int takes at most a sign and
+        // ten digits, and the year is counted past the int's range.
+        constexpr size_t kField = 11;
+        char date[3 * kField + 3], now[sizeof date + 2 * kField + 2], year[kField + 1];
         const std::tm& t = in.utcNow;
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+        const long long yr = static_cast<long long>(t.tm_year) + 1900;
+        const long long mon = static_cast<long long>(t.tm_mon) + 1;
+        std::snprintf(date, sizeof date, "%04lld-%02lld-%02d", yr, mon, t.tm_mday);
         std::snprintf(now, sizeof now, "%s %02d:%02d", date, t.tm_hour, t.tm_min);
-        std::snprintf(year, sizeof year, "%04d", t.tm_year + 1900);
+        std::snprintf(year, sizeof year, "%04lld", yr);
         const std::string d = p.Add(std::string(date));
         const std::string n = p.Add(std::string(now));
         const std::string y = p.Add(std::string(year));

@@ -122,7 +122,6 @@ void ListPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
     ImFont* f = AppGuiFonts.fontConsola13;
     if (f)
         ImGui::PushFont(f);
-    static int popupRow = -1;
     const ImGuiTableFlags tf = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersOuter |
                                ImGuiTableFlags_SizingFixedFit;
     if (ImGui::BeginTable("tableDABensemble", 6, tf)) {
@@ -145,10 +144,8 @@ void ListPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
             const bool selected = row.id == w.currentDabService;
             if (ImGui::Selectable(id, selected, ImGuiSelectableFlags_SpanAllColumns))
                 w.SetDabService(row.id); // ids above 0xFFFF are refused there
-            if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
-                popupRow = k;
+            if (ImGui::IsItemClicked(ImGuiMouseButton_Right))
                 ImGui::OpenPopup("EntryDABListpopup");
-            }
             if (AppStateItemsEnabled()) {
                 char name[48];
                 std::snprintf(name, sizeof name, "row%X", row.id & 0xFFFF);

@@ -4,6 +4,7 @@
 // the same order and the same total.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -183,6 +184,41 @@ TEST(MemoryQueryText, ValuesNeverEnterTheSql)
     for (int f = 0; f < kMemFilterCount; ++f) {
         EXPECT_STREQ(MemFilterButtonLabel(f), button[f]);
         EXPECT_STREQ(MemFilterMenuLabel(f), menu[f]);
+    }
+}
+
+// The time filter's date, time and year texts hold every field whole, also
+// for values far outside a calendar's range.
+TEST(MemoryQueryText, TimeFilterTextsHoldAnyFieldValue)
+{
+    struct Case {
+        int year, mon, mday, hour, min;  // as std::tm keeps them
+        const char *date, *now, *yearText;
+    };
+    const Case cases[] = {
+        {126, 0, 2, 7, 5, "2026-01-02", "2026-01-02 07:05", "2026"},
+        {-1895, 8, 9, 0, 0, "0005-09-09", "0005-09-09 00:00", "0005"},
+        {INT_MAX, 11, 31, 23, 59, "2147485547-12-31", "2147485547-12-31 23:59", "2147485547"},
+        {INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, "-2147481748--2147483647--2147483648",
+         "-2147481748--2147483647--2147483648 -2147483648:-2147483648", "-2147481748"},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, "2147485547-2147483648-2147483647",
+         "2147485547-2147483648-2147483647 2147483647:2147483647", "2147485547"},
+    };
+    for (const Case& c : cases) {
+        MemoryQueryInput in;
+        in.bank = 7;
+        in.filter = MEMFILTER_TIME;
+        in.utcNow.tm_year = c.year;
+        in.utcNow.tm_mon = c.mon;
+        in.utcNow.tm_mday = c.mday;
+        in.utcNow.tm_hour = c.hour;
+        in.utcNow.tm_min = c.min;
+        AppDbStatement list;
+        BuildMemoryQueries(in, &list, nullptr);
+        ASSERT_GE(list.params.size(), 4u) << c.date;
+        EXPECT_EQ(list.params[1], DbValue(std::string(c.date)));
+        EXPECT_EQ(list.params[2], DbValue(std::string(c.now)));
+        EXPECT_EQ(list.params[3], DbValue(std::string(c.yearText)));
     }
 }
 
