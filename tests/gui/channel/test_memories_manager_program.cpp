@@ -7,9 +7,16 @@
 #include "ChannelProgramFixture.h"
 #include "MemoriesProgramUtil.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +24,45 @@ namespace {
 using namespace channel_test;
 
 constexpr int kKalvexBank = 125;
+
+// A named pipe the test writes the importer's keys into while the program
+// runs. The test's end is opened for reading and writing, so opening it
+// never waits for the other side, and the importer reads the end of its
+// input only once Close has been called.
+class KeyPipe {
+public:
+    explicit KeyPipe(const fs::path& path)
+    {
+        if (::mkfifo(path.c_str(), 0600) != 0) {
+            m_error = std::string("mkfifo: ") + std::strerror(errno);
+            return;
+        }
+        m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0)
+            m_error = std::string("open: ") + std::strerror(errno);
+    }
+    ~KeyPipe() { Close(); }
+    KeyPipe(const KeyPipe&) = delete;
+    KeyPipe& operator=(const KeyPipe&) = delete;
+
+    bool Write(const std::string& keys)
+    {
+        if (m_fd < 0)
+            return false;
+        return ::write(m_fd, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    const std::string& Error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    std::string m_error;
+};
 
 class MemoriesManagerProgram : public ChannelProgram {
 protected:
@@ -45,11 +91,14 @@ protected:
         std::ofstream(Path("keys.txt")) << "e\n\n\nc";
         WriteFiles();
     }
-    std::map<std::string, std::string> Env(int holdMs)
+    // The importer reads its keys from `keys` (keys.txt unless told).
+    std::map<std::string, std::string> Env(int holdMs, const std::string& keys = "keys.txt")
     {
-        return {{"ORVANE_TREVASK_STDIN", Path("keys.txt").string()},
-                {"ORVANE_FRAME_RATE", "60"},
-                {"TREVASK_HOLD_BEFORE_COMMIT_MS", std::to_string(holdMs)}};
+        std::map<std::string, std::string> env = {{"ORVANE_TREVASK_STDIN", Path(keys).string()},
+                                                  {"ORVANE_FRAME_RATE", "60"}};
+        if (holdMs > 0)
+            env["TREVASK_HOLD_BEFORE_COMMIT_MS"] = std::to_string(holdMs);
+        return env;
     }
     std::string BankRows(int bank)
     {
@@ -61,22 +110,40 @@ TEST_F(MemoriesManagerProgram, ImportRoundTripReloadsTheTable)
 {
     MakeFolder();
     ASSERT_EQ(BankRows(kKalvexBank), "0");
-    // The import holds its transaction for a second, so the running state
-    // is seen for certain.
+    // The importer's keys come through a named pipe that the test holds
+    // open. The first keys choose the KALVEX list and the default bank name
+    // and leave the importer waiting for the ENTER that starts the import;
+    // that ENTER and the close key are only written once the running state
+    // has been dumped. However slowly the frames come, the import cannot
+    // have run, let alone ended, when that dump is taken.
+    KeyPipe keys(Path("keys.pipe"));
+    ASSERT_TRUE(keys.Write("e\n\n")) << keys.Error();
+    std::atomic<bool> runEnded{false};
+    std::atomic<bool> handedOver{false};
+    std::thread feeder([&] {
+        while (!runEnded && !fs::exists(Path("running.json")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!runEnded)
+            handedOver = keys.Write("\nc");
+        keys.Close();
+    });
     const gui_test::RunResult r =
         Run(F(400),
             FS(40) + " click @\"HF 1/Mem\"\n" + FS(60) + " click @\"Memories Manager - HF 1/Import\"\n" + FS(70) +
                 " dump " + Path("running.json").string() + "\n" + FS(390) + " dump " + Path("late.json").string() +
                 "\n",
-            Env(1000));
+            Env(0, "keys.pipe"));
+    runEnded = true;
+    feeder.join();
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(handedOver) << "the keys that start the import were not written";
     const json_read::Value runningDump = Dump("running.json");
     const auto& running = Memories(runningDump, "HF 1");
     EXPECT_TRUE(running["managerOpen"].Bool());
     EXPECT_TRUE(running["importerRunning"].Bool());
     EXPECT_EQ(running["rowsShown"].Num(), 0.0);
 
-    const std::string out = gui_test::ReadText(Path("keys.txt.out"));
+    const std::string out = gui_test::ReadText(Path("keys.pipe.out"));
     EXPECT_NE(out.find("File rows inserted"), std::string::npos) << out;
     const std::string imported = BankRows(kKalvexBank);
     ASSERT_NE(imported, "0");
