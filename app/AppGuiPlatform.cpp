@@ -151,12 +151,23 @@ void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state)
     glfwGetFramebufferSize(window, &state->fbWidth, &state->fbHeight);
     glViewport(0, 0, state->fbWidth, state->fbHeight);
     const ImVec4 bg = AppGuiGetColorVec4(AppGuiCol_AppBackground);
-    glClearColor(bg.x * bg.w, bg.y * bg.w, bg.z * bg.w, bg.w);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const ImVec4 clear(bg.x * bg.w, bg.y * bg.w, bg.z * bg.w, bg.w);
+    glClearColor(clear.x, clear.y, clear.z, clear.w);
+    if (!state->presentChosen) {
+        state->partial.Init(window);
+        state->presentChosen = true;
+    }
     const ImGuiIO& io = ImGui::GetIO();
-    AppGuiSplitOpaqueRuns(ImGui::GetDrawData(), io.Fonts->TexID, io.Fonts->TexUvWhitePixel, kAppGuiOpaqueRunMinArea,
+    ImDrawData* data = ImGui::GetDrawData();
+    if (state->partial.Active()) {
+        if (!state->partial.Prepare(data, io.Fonts->TexID, clear, state->fbWidth, state->fbHeight))
+            return;
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    AppGuiSplitOpaqueRuns(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, kAppGuiOpaqueRunMinArea,
                           AppGuiEnterOpaque, AppGuiLeaveOpaque);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
 void AppGuiPresentFrame(GLFWwindow* window, AppGuiFrameState* state)
@@ -166,7 +177,10 @@ void AppGuiPresentFrame(GLFWwindow* window, AppGuiFrameState* state)
         glfwSwapInterval(interval);
         state->swapInterval = interval;
     }
-    glfwSwapBuffers(window);
+    if (state->partial.Active())
+        state->partial.Present(state->fbWidth, state->fbHeight);
+    else
+        glfwSwapBuffers(window);
 }
 
 bool AppGuiReadFramebuffer(const AppGuiFrameState& state, std::vector<uint8_t>* rgba)

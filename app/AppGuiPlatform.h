@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "app/AppGuiPartialPresent.h"
 #include "app/AppGuiMainGlobals.h"
 #include "app/AppGuiPictures.h"
 #include "app/AppSettings.h"
@@ -47,6 +48,8 @@ struct AppGuiFrameState {
     int swapInterval = 1;  // the value last set
     int fbWidth = 0;
     int fbHeight = 0;
+    bool presentChosen = false;    // partial frames decided on (first frame)
+    AppGuiPartialPresent partial;  // changed parts only, where that is used
 };
 
 // Polls events and starts the frame of both back ends and the GUI library.
@@ -55,9 +58,11 @@ struct AppGuiFrameState {
 // (the test aids' scripted input goes in there).
 void AppGuiBeginFrame(const std::function<void(ImGuiIO&)>& input = {});
 // Ends the GUI frame and draws it: viewport of the framebuffer, clear with
-// "App Background" (premultiplied by its alpha), the draw data.
+// "App Background" (premultiplied by its alpha), the draw data. With partial
+// frames only the parts that changed are cleared and drawn.
 void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state);
-// Applies the swap-interval rule (only when it changes) and swaps buffers.
+// Applies the swap-interval rule (only when it changes) and swaps buffers;
+// with partial frames, copies the drawn parts to the window instead.
 void AppGuiPresentFrame(GLFWwindow* window, AppGuiFrameState* state);
 
 // Reads the back buffer (fbWidth x fbHeight) as RGBA rows from top to

@@ -8,7 +8,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
   # GUI
-  libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri libstb-dev
+  libimgui-dev libglfw3-dev libgl-dev libx11-dev libgl1-mesa-dri libstb-dev
   # files, database, geo
   librapidxml-dev libsqlite3-dev sqlite3 libnetcdf-dev netcdf-bin iso-codes
   libcurl4-openssl-dev ca-certificates libcairo2-dev

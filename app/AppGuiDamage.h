@@ -1,0 +1,65 @@
+// Changed parts of the frame.
+//
+// On a software rasteriser nearly all of a frame's cost is filling pixels,
+// and most of the picture is the same from one frame to the next: labels,
+// buttons, frames and axes stand still while spectra, waterfalls and meters
+// move. The framebuffer is cut into square tiles; a tile's fingerprint is
+// every triangle that can reach it (vertices, texture, clip rectangle), in
+// drawing order. Tiles whose fingerprint changed since the last frame are
+// merged into rectangles, and only those are drawn again and shown; the rest
+// of the back buffer still holds the last frame's pixels.
+//
+// The fingerprint does not see a texture's contents, so a tile reached by a
+// texture other than the font atlas (pictures, waterfalls, maps) counts as
+// changed on every frame. Draw callbacks can do anything: a frame that has
+// one is drawn whole.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <imgui.h>
+
+// A rectangle of the framebuffer in pixels, top-left origin, [x0, x1) x [y0, y1).
+struct AppGuiDamageRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool operator==(const AppGuiDamageRect&) const = default;
+};
+
+class AppGuiDamageTracker {
+public:
+    static constexpr int kTile = 32;  // pixels
+
+    // Compares the frame's draw data with the last frame given here and
+    // returns the rectangles to draw again: none when nothing changed, the
+    // whole framebuffer for the first frame, after Invalidate, or when the
+    // size, the scale or the font atlas changed, or a draw callback is used.
+    const std::vector<AppGuiDamageRect>& Update(const ImDrawData* data, ImTextureID atlas);
+    // The next Update returns the whole framebuffer.
+    void Invalidate() { m_valid = false; }
+    // Share of the framebuffer's tiles that changed in the last Update.
+    double ChangedShare() const { return m_changedShare; }
+
+private:
+    std::vector<uint64_t> m_tiles;  // fingerprint per tile, row by row
+    std::vector<uint8_t> m_dirty;
+    std::vector<AppGuiDamageRect> m_rects;
+    int m_cols = 0;
+    int m_rows = 0;
+    int m_width = 0;
+    int m_height = 0;
+    ImVec2 m_scale{0.0f, 0.0f};
+    ImTextureID m_atlas = nullptr;
+    bool m_valid = false;
+    double m_changedShare = 1.0;
+};
+
+// Keeps of `data` only what falls inside `rects` (framebuffer pixels): each
+// command becomes one command per rectangle it reaches, with its clip
+// rectangle cut to that rectangle and only the triangles that can reach it.
+// Triangles keep their order within every rectangle. The indices of the new
+// commands are appended to each list's index buffer.
+void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects);

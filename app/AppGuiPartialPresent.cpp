@@ -1,0 +1,94 @@
+#include "app/AppGuiPartialPresent.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include <GLFW/glfw3.h>
+#include <GL/glx.h>
+#include <GL/glxext.h>
+
+namespace {
+
+std::atomic<bool> gExposed{true};
+
+void OnRefresh(GLFWwindow*) { gExposed = true; }
+
+bool SoftwareRenderer()
+{
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return r != nullptr && (std::strstr(r, "llvmpipe") != nullptr || std::strstr(r, "softpipe") != nullptr);
+}
+
+bool HasGlxExtension(Display* dpy, const char* name)
+{
+    const char* all = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
+    if (all == nullptr)
+        return false;
+    const std::size_t n = std::strlen(name);
+    for (const char* p = std::strstr(all, name); p != nullptr; p = std::strstr(p + n, name))
+        if ((p == all || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void AppGuiPartialPresentExposed() { gExposed = true; }
+
+bool AppGuiPartialPresent::Init(GLFWwindow* window)
+{
+    m_copySubBuffer = nullptr;
+    if (const char* mode = std::getenv("ORVANE_REDRAW"); mode != nullptr && std::strcmp(mode, "full") == 0)
+        return false;
+    Display* dpy = glXGetCurrentDisplay();
+    if (dpy == nullptr || glXGetCurrentDrawable() == 0 || !SoftwareRenderer() ||
+        !HasGlxExtension(dpy, "GLX_MESA_copy_sub_buffer"))
+        return false;
+    auto fn = reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    if (fn == nullptr)
+        return false;
+    m_copySubBuffer = reinterpret_cast<CopySubBuffer>(fn);
+    glfwSetWindowRefreshCallback(window, OnRefresh);
+    m_tracker.Invalidate();
+    gExposed = true;
+    return true;
+}
+
+bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, const ImVec4& clearColor, int fbWidth,
+                                   int fbHeight)
+{
+    if (clearColor.x != m_clear.x || clearColor.y != m_clear.y || clearColor.z != m_clear.z ||
+        clearColor.w != m_clear.w) {
+        m_clear = clearColor;
+        m_tracker.Invalidate();
+    }
+    m_drawn = m_tracker.Update(data, atlas);
+    if (m_drawn.empty())
+        return false;
+    glEnable(GL_SCISSOR_TEST);
+    for (const AppGuiDamageRect& r : m_drawn) {
+        glScissor(r.x0, fbHeight - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (!(m_drawn.size() == 1 && m_drawn[0] == AppGuiDamageRect{0, 0, fbWidth, fbHeight}))
+        AppGuiClipDrawData(data, m_drawn);
+    return true;
+}
+
+void AppGuiPartialPresent::Present(int fbWidth, int fbHeight)
+{
+    Display* dpy = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    auto copy = reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(m_copySubBuffer);
+    if (gExposed.exchange(false)) {
+        copy(dpy, drawable, 0, 0, fbWidth, fbHeight);
+    } else {
+        for (const AppGuiDamageRect& r : m_drawn)
+            copy(dpy, drawable, r.x0, fbHeight - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+    }
+    m_drawn.clear();
+    XFlush(dpy);
+}

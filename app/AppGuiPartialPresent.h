@@ -1,0 +1,44 @@
+// Drawing and showing only the changed parts of each frame.
+//
+// Used where it pays and is sound: a software rasteriser (Mesa's llvmpipe
+// or softpipe) whose GLX offers GLX_MESA_copy_sub_buffer. The back buffer is
+// then never swapped, so it keeps the whole last frame; each frame redraws
+// the changed rectangles (AppGuiDamageTracker) into it and copies just those
+// to the window. A window the X server asks to be redrawn, or a new size,
+// gets the whole buffer again. Elsewhere, or with ORVANE_REDRAW=full, every
+// frame is drawn whole and buffers are swapped.
+#pragma once
+
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/AppGuiDamage.h"
+
+struct GLFWwindow;
+
+class AppGuiPartialPresent {
+public:
+    // Decides for the window's current context; true when partial frames are used.
+    bool Init(GLFWwindow* window);
+    bool Active() const { return m_copySubBuffer != nullptr; }
+
+    // Clears and restricts `data` to the rectangles that changed since the
+    // last frame; false when nothing changed (nothing to draw or show).
+    bool Prepare(ImDrawData* data, ImTextureID atlas, const ImVec4& clearColor, int fbWidth, int fbHeight);
+    // Copies the rectangles drawn by the last Prepare (or the whole buffer
+    // when the window asked for it) to the window.
+    void Present(int fbWidth, int fbHeight);
+
+    double ChangedShare() const { return m_tracker.ChangedShare(); }
+
+private:
+    using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
+    CopySubBuffer m_copySubBuffer = nullptr;
+    AppGuiDamageTracker m_tracker;
+    std::vector<AppGuiDamageRect> m_drawn;
+    ImVec4 m_clear{-1.0f, -1.0f, -1.0f, -1.0f};
+};
+
+// The window was exposed: the next Present copies the whole back buffer.
+void AppGuiPartialPresentExposed();
