@@ -18,7 +18,9 @@ Per run, after 120 frames the CPU times of every thread of the program
   - GUI-thread work per frame before the pacing sleep (the "frameWork" dump):
     median and p99 as a share of the 16.7 ms period, missed deadlines;
   - texture bytes uploaded per frame by the waterfalls, sub-image (ring) and
-    whole-image uploads (ORVANE_WATERFALL_UPLOAD=whole), with the CPU of each.
+    whole-image uploads (ORVANE_WATERFALL_UPLOAD=whole), with the CPU of each;
+  - the four windows once more with every frame drawn whole (ORVANE_REDRAW=full)
+    instead of only where it changed.
 
 Usage: bench_channel_windows.py [--build build/release] [--frames 720]
 """
@@ -180,11 +182,14 @@ def measure(binary, folder, env_extra, frames, args=(), tag=None):
             "fps": (f1 - f0) / wall, "folder": folder, "final": final}
 
 
-def run(binary, run_src, windows, frames, whole):
+def run(binary, run_src, windows, frames, whole, env=None):
     folder = tempfile.mkdtemp(prefix="orvane_bench_")
     try:
         prepare(run_src, folder, windows)
-        r = measure(binary, folder, {"ORVANE_WATERFALL_UPLOAD": "whole"} if whole else {}, frames, tag=windows)
+        extra = dict(env or {})
+        if whole:
+            extra["ORVANE_WATERFALL_UPLOAD"] = "whole"
+        r = measure(binary, folder, extra, frames, tag=windows)
         r["windows"] = windows
         return r
     finally:
@@ -228,6 +233,12 @@ def main():
              whole["texPerFrame"], whole["groups"].get("GUI", 0), whole["groups"].get("llvmpipe", 0),
              whole["texPerFrame"] / max(1.0, results[-1]["texPerFrame"])))
     show(whole)
+    full = run(binary, run_src, SINGLES, a.frames, False, {"ORVANE_REDRAW": "full"})
+    print("Frames drawn whole (ORVANE_REDRAW=full), four windows: llvmpipe %.3f cores against %.3f drawn in part,"
+          " program %.3f against %.3f cores"
+          % (full["groups"].get("llvmpipe", 0), results[-1]["groups"].get("llvmpipe", 0), full["cores"],
+             results[-1]["cores"]))
+    show(full)
 
 
 if __name__ == "__main__":

@@ -109,22 +109,40 @@ void RenderLine(ImPlotPlot& plot, const Getter& get, int count, ImPlotLineFlags 
     double px = 0, py = 0;
     bool have_prev = false;
     int first = -1;
+    auto emit = [&](double x, double y) {
+        if (have_prev) out.Segment(px, py, x, y);
+        px = x;
+        py = y;
+        have_prev = true;
+    };
+    // With more points than twice the pixel columns, the points that fall in
+    // one column draw as a vertical stroke: of each run of points in a column
+    // only those that shape it are kept, in their order: the first and the
+    // last (they join it to its neighbours), the lowest and the highest.
+    const bool per_column = count > 2 * int(plot.PlotRect.GetWidth()) + 2;
+    PlotColumnRun run;
     for (int i = 0; i < count; ++i) {
         double x, y;
         if (!pixel(i, x, y)) {
             // A missing point breaks the line unless NaNs are skipped.
             if (!skip_nan) {
+                run.Emit(emit);
                 have_prev = false;
                 out.Flush();
             }
             continue;
         }
         if (first < 0) first = i;
-        if (have_prev) out.Segment(px, py, x, y);
-        px = x;
-        py = y;
-        have_prev = true;
+        if (!per_column) {
+            emit(x, y);
+            continue;
+        }
+        if (!run.Add(i, x, y)) {
+            run.Emit(emit);
+            run.Add(i, x, y);
+        }
     }
+    run.Emit(emit);
     if ((flags & ImPlotLineFlags_Loop) && have_prev && first >= 0) {
         double x, y;
         if (pixel(first, x, y)) out.Segment(px, py, x, y);

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "gui/plot/PlotGeometry.h"
 
@@ -62,5 +65,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{0, 100, 100, 0, true, 0, 100, 100, 0},         // corner to corner
                       ClipCase{NAN, 0, 50, 50, false, 0, 0, 0, 0},
                       ClipCase{20, 20, 20, 20, true, 20, 20, 20, 20}));       // a point
+
+}  // namespace
+
+namespace {
+
+// Of each run of consecutive points in one pixel column, the first, the
+// last and the first lowest and highest are kept, in their order: against
+// a brute-force reading of the same points.
+TEST(ColumnRun, KeepsWhatShapesEachColumnInOrder) {
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24);
+    };
+    std::vector<double> xs, ys;
+    double x = 0.3;
+    for (int i = 0; i < 5000; ++i) {
+        // Mostly dense, sometimes a jump over several columns, now and
+        // then back by a column (runs are consecutive points, not columns).
+        const double r = next();
+        x += r < 0.9 ? 0.07 : r < 0.97 ? 3.2 : -1.0;
+        xs.push_back(x);
+        ys.push_back(std::round(next() * 40.0));  // ties of lowest and highest
+    }
+    std::vector<std::pair<double, double>> got;
+    PlotColumnRun run;
+    auto emit = [&](double px, double py) { got.emplace_back(px, py); };
+    for (size_t i = 0; i < xs.size(); ++i)
+        if (!run.Add(int(i), xs[i], ys[i])) {
+            run.Emit(emit);
+            run.Add(int(i), xs[i], ys[i]);
+        }
+    run.Emit(emit);
+
+    std::vector<std::pair<double, double>> want;
+    for (size_t a = 0; a < xs.size();) {
+        size_t b = a;
+        while (b < xs.size() && std::floor(xs[b]) == std::floor(xs[a])) ++b;
+        size_t lo = a, hi = a;
+        for (size_t k = a; k < b; ++k) {
+            if (ys[k] < ys[lo]) lo = k;
+            if (ys[k] > ys[hi]) hi = k;
+        }
+        std::vector<size_t> keep{a, lo, hi, b - 1};
+        std::sort(keep.begin(), keep.end());
+        keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+        for (size_t k : keep) want.emplace_back(xs[k], ys[k]);
+        a = b;
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_LT(got.size(), xs.size() / 2);
+}
 
 }  // namespace

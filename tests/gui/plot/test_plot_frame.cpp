@@ -3,6 +3,7 @@
 // colours, and bad input (empty, NaN, zero-size, clipped plots).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -550,6 +551,46 @@ TEST_F(PlotFrame, ScatterWithSquareMarkersDraws) {
     });
     EXPECT_GT(base, 0);
     EXPECT_GE(with, 4 * 4);  // at least a filled quad per point
+}
+
+TEST_F(PlotFrame, DenseLineDrawsAStrokePerColumnWithTheDataExtent) {
+    // 20,000 points over a plot some 600 px wide: a few points per column are
+    // drawn, and the trace still reaches the lowest and highest value.
+    const int n = 20000;
+    std::vector<double> xs(n), ys(n);
+    for (int i = 0; i < n; ++i) {
+        xs[size_t(i)] = i;
+        ys[size_t(i)] = std::sin(i * 0.37) * std::cos(i * 0.011);
+    }
+    const double lo = *std::min_element(ys.begin(), ys.end()), hi = *std::max_element(ys.begin(), ys.end());
+    auto setup = [] {
+        ImPlot::SetupAxisLimits(ImAxis_X1, 0, 19999, ImPlotCond_Always);
+        ImPlot::SetupAxisLimits(ImAxis_Y1, -1.5, 1.5, ImPlotCond_Always);
+    };
+    int drawn = 0;
+    float top = 1e9f, bottom = -1e9f;
+    ImVec2 want_top, want_bottom;
+    auto inside = [&] {
+        ImDrawList* dl = ImPlot::GetPlotDrawList();
+        const int before = dl->VtxBuffer.Size;
+        ImPlot::PlotLine("dense", xs.data(), ys.data(), n);
+        drawn = dl->VtxBuffer.Size - before;
+        for (int v = before; v < dl->VtxBuffer.Size; ++v) {
+            top = std::min(top, dl->VtxBuffer[v].pos.y);
+            bottom = std::max(bottom, dl->VtxBuffer[v].pos.y);
+        }
+        want_top = ImPlot::PlotToPixels(0, hi);
+        want_bottom = ImPlot::PlotToPixels(0, lo);
+    };
+    Frame(setup, inside);
+    Frame(setup, inside);
+    const int columns = int(plot_->PlotRect.GetWidth()) + 2;
+    EXPECT_GT(drawn, 0);
+    EXPECT_LE(drawn, 4 * columns * 4) << "at most four points per column";
+    // The stroke reaches both extremes (the corners of a sharp turn may
+    // reach further).
+    EXPECT_LE(top, want_top.y + 0.5f);
+    EXPECT_GE(bottom, want_bottom.y - 0.5f);
 }
 
 TEST_F(PlotFrame, StridedAndOffsetLines) {
