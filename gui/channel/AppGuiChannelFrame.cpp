@@ -2,6 +2,7 @@
 // rules, source change, then the intake and the two-column layout (control
 // column on the left, spectrum view on the right).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <imgui.h>
@@ -127,9 +128,12 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         ImGui::PushID(1);
         const float columnTop = ImGui::GetCursorScreenPos().y - winPos.y;
         const bool subShown = !closed && subView.enabled;
-        const float panelH =
-            subShown ? subView.children[0].PanelHeight(ImGui::GetContentRegionAvail().x) : kSubPanelMinHeight;
-        const float h = frameSplit.SpectrumHeight(crMax.y, panelH);
+        // Whole pixels: the split is measured back from where the parts
+        // were placed (whole pixels), and a fraction carried over would move
+        // the panel up and down a pixel from one frame to the next.
+        const float panelH = std::ceil(
+            subShown ? subView.children[0].PanelHeight(ImGui::GetContentRegionAvail().x) : kSubPanelMinHeight);
+        const float h = std::floor(frameSplit.SpectrumHeight(crMax.y, panelH));
         const int32_t asked = static_cast<int32_t>(h * set.heightFraction);
         spectrumHeight = std::max(70, asked);
         view.marks[0].y = view.marks[2].y = 0.0f;

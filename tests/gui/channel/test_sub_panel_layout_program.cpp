@@ -233,8 +233,23 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     m_demod.records[1].nIfBwRow = 0;
     const std::tuple<std::string, int, int, int, int> hf1{"HF 1", 0, 0, 700, 500};
     WritePlacedFiles({hf1, {"HF 2", 705, 0, 800, 600}});
-    gui_test::RunResult r = Run(18, "8 click @\"HF 2/sub/rds\"\n14 dump " + Path("narrow.json").string() + "\n");
+    gui_test::RunResult r = Run(18, "8 click @\"HF 2/sub/rds\"\n14 dump " + Path("narrow.json").string() + "\n15 dump " +
+                                        Path("next1.json").string() + "\n16 dump " + Path("next2.json").string() +
+                                        "\n17 dump " + Path("next3.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Settled: the panels stand still from one frame to the next (a
+    // fraction of a pixel carried from frame to frame once moved them up
+    // and down by one).
+    for (const char* next : {"next1.json", "next2.json", "next3.json"})
+        for (const char* win : {"HF 1/sub/", "HF 2/sub/"}) {
+            const Items a = ItemsOf(Dump("narrow.json"), win), b = ItemsOf(Dump(next), win);
+            ASSERT_EQ(a.size(), b.size()) << next;
+            for (const auto& [name, box] : a) {
+                const Box& o = b.at(name);
+                EXPECT_TRUE(box.x0 == o.x0 && box.y0 == o.y0 && box.x1 == o.x1 && box.y1 == o.y1)
+                    << win << name << " moved in " << next << ": y " << box.y0 << " -> " << o.y0;
+            }
+        }
     const std::vector<std::string> common = {"mlist", "smeter", "pk", "rms", "allParams", "L", "R", "mute", "volume",
                                              "tab/agc", "agc/Fast", "agc/Manual", "agc/slider"};
     CheckLayout("narrow.json", false, common, "HF 1");
