@@ -21,11 +21,30 @@ inline uint64_t Bits(const ImVec2& v)
     return b;
 }
 
+inline uint64_t Rotl(uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+
+// A vertex's fields, multiplied apart (independent products, no chain).
+inline uint64_t VertexHash(const ImDrawVert& v)
+{
+    return (Bits(v.pos) * 0x9e3779b97f4a7c15ull) ^ (Bits(v.uv) * 0xc2b2ae3d27d4eb4full) ^
+           ((uint64_t(v.col) + 1) * 0x165667b19e3779f9ull);
+}
+
+// The three vertices in their order, spread over all bits.
+inline uint64_t TriangleHash(uint64_t a, uint64_t b, uint64_t c)
+{
+    uint64_t h = a + Rotl(b, 21) + Rotl(c, 42);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
 // Pixel box of the framebuffer, [x0, x1) x [y0, y1).
-struct Box {
-    int x0, y0, x1, y1;
-    bool Empty() const { return x1 <= x0 || y1 <= y0; }
-};
+using Box = AppGuiDamageRect;
+
+bool Empty(const Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 
 Box Intersect(const Box& a, const Box& b)
 {
@@ -110,15 +129,17 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
     // Fingerprints of this frame; tiles reached by a picture always change.
     std::vector<uint64_t> tiles(m_tiles.size(), kSeed);
     m_dirty.assign(m_tiles.size(), whole ? 1 : 0);
+    m_boxes.clear();
     const Box screen{0, 0, m_width, m_height};
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList& list = *data->CmdLists[l];
+        m_vertexHashes.resize(std::size_t(list.VtxBuffer.Size));
+        for (int v = 0; v < list.VtxBuffer.Size; ++v)
+            m_vertexHashes[std::size_t(v)] = VertexHash(list.VtxBuffer.Data[v]);
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
             if (cmd.UserCallback != nullptr || cmd.ElemCount < 3)
                 continue;
-            const Box clip = map.Clip(cmd.ClipRect);
-            if (clip.Empty())
-                continue;
+            const Box clip = Intersect(map.Clip(cmd.ClipRect), screen);
             const bool picture = cmd.TextureId != atlas;
             uint64_t cmdHash = kSeed;
             Mix(cmdHash, uint64_t(reinterpret_cast<uintptr_t>(cmd.TextureId)));
@@ -126,19 +147,14 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
             Mix(cmdHash, uint64_t(uint32_t(clip.x1)) << 32 | uint32_t(clip.y1));
             const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
             const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+            const uint64_t* vh = m_vertexHashes.data() + cmd.VtxOffset;
             for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
-                const ImDrawVert& a = vtx[idx[t]];
-                const ImDrawVert& b = vtx[idx[t + 1]];
-                const ImDrawVert& c = vtx[idx[t + 2]];
-                const Box box = Intersect(Intersect(map.Triangle(a, b, c), clip), screen);
-                if (box.Empty())
+                const Box tri = map.Triangle(vtx[idx[t]], vtx[idx[t + 1]], vtx[idx[t + 2]]);
+                m_boxes.push_back(tri);
+                const Box box = Intersect(tri, clip);
+                if (Empty(box))
                     continue;
-                uint64_t h = cmdHash;
-                for (const ImDrawVert* v : {&a, &b, &c}) {
-                    Mix(h, Bits(v->pos));
-                    Mix(h, Bits(v->uv));
-                    Mix(h, v->col);
-                }
+                const uint64_t h = cmdHash ^ TriangleHash(vh[idx[t]], vh[idx[t + 1]], vh[idx[t + 2]]);
                 for (int ty = box.y0 / kTile; ty <= (box.y1 - 1) / kTile; ++ty)
                     for (int tx = box.x0 / kTile; tx <= (box.x1 - 1) / kTile; ++tx) {
                         const std::size_t k = std::size_t(ty) * m_cols + tx;
@@ -191,7 +207,12 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
     return m_rects;
 }
 
-void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects)
+namespace {
+
+// Cuts the commands of `data` to `rects`; the triangles' pixel boxes come
+// from `cached` (every triangle of every command that draws, in order) or
+// are computed.
+void ClipTo(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects, const std::vector<Box>* cached)
 {
     if (data == nullptr || !data->Valid)
         return;
@@ -202,6 +223,7 @@ void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& r
     std::vector<int> reached;                 // boxes a command's clip reaches
     std::vector<std::vector<ImDrawIdx>> per;  // its triangles per box
     std::vector<ImDrawIdx> own;
+    std::size_t next = 0;  // the command's first triangle in `cached`
     data->TotalIdxCount = 0;
     for (int l = 0; l < data->CmdListsCount; ++l) {
         ImDrawList& list = *data->CmdLists[l];
@@ -211,12 +233,16 @@ void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& r
                 out.push_back(cmd);
                 continue;
             }
+            if (cmd.ElemCount < 3)
+                continue;
+            const std::size_t first = next;
+            next += cmd.ElemCount / 3;
             const Box clip = map.Clip(cmd.ClipRect);
             reached.clear();
             for (int b = 0; b < int(boxes.size()); ++b)
-                if (!Intersect(clip, boxes[b]).Empty())
+                if (!Empty(Intersect(clip, boxes[b])))
                     reached.push_back(b);
-            if (reached.empty() || cmd.ElemCount < 3)
+            if (reached.empty())
                 continue;
             // The command's indices, copied: appending below may move the buffer.
             own.assign(list.IdxBuffer.Data + cmd.IdxOffset, list.IdxBuffer.Data + cmd.IdxOffset + cmd.ElemCount);
@@ -225,9 +251,10 @@ void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& r
             for (int b : reached)
                 per[b].clear();
             for (std::size_t t = 0; t + 2 < own.size(); t += 3) {
-                const Box box = map.Triangle(vtx[own[t]], vtx[own[t + 1]], vtx[own[t + 2]]);
+                const Box box = cached != nullptr ? (*cached)[first + t / 3]
+                                                  : map.Triangle(vtx[own[t]], vtx[own[t + 1]], vtx[own[t + 2]]);
                 for (int b : reached)
-                    if (!Intersect(box, boxes[b]).Empty())
+                    if (!Empty(Intersect(box, boxes[b])))
                         per[b].insert(per[b].end(), own.begin() + t, own.begin() + t + 3);
             }
             for (int b : reached) {
@@ -245,4 +272,16 @@ void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& r
         list.CmdBuffer.swap(out);
         data->TotalIdxCount += list.IdxBuffer.Size;
     }
+}
+
+}  // namespace
+
+void AppGuiDamageTracker::Clip(ImDrawData* data) const
+{
+    ClipTo(data, m_rects, &m_boxes);
+}
+
+void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects)
+{
+    ClipTo(data, rects, nullptr);
 }

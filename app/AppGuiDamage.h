@@ -31,13 +31,16 @@ struct AppGuiDamageRect {
 
 class AppGuiDamageTracker {
 public:
-    static constexpr int kTile = 32;  // pixels
+    static constexpr int kTile = 16;  // pixels
 
     // Compares the frame's draw data with the last frame given here and
     // returns the rectangles to draw again: none when nothing changed, the
     // whole framebuffer for the first frame, after Invalidate, or when the
     // size, the scale or the font atlas changed, or a draw callback is used.
     const std::vector<AppGuiDamageRect>& Update(const ImDrawData* data, ImTextureID atlas);
+    // AppGuiClipDrawData to the rectangles of the last Update, for the draw
+    // data that Update was given, unchanged since.
+    void Clip(ImDrawData* data) const;
     // The next Update returns the whole framebuffer.
     void Invalidate() { m_valid = false; }
     // Share of the framebuffer's tiles that changed in the last Update.
@@ -47,6 +50,8 @@ private:
     std::vector<uint64_t> m_tiles;  // fingerprint per tile, row by row
     std::vector<uint8_t> m_dirty;
     std::vector<AppGuiDamageRect> m_rects;
+    std::vector<AppGuiDamageRect> m_boxes;              // pixel box of every triangle drawn, in order
+    std::vector<uint64_t> m_vertexHashes;  // of the list being read
     int m_cols = 0;
     int m_rows = 0;
     int m_width = 0;

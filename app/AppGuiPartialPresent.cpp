@@ -74,7 +74,7 @@ bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, const Im
     }
     glDisable(GL_SCISSOR_TEST);
     if (!(m_drawn.size() == 1 && m_drawn[0] == AppGuiDamageRect{0, 0, fbWidth, fbHeight}))
-        AppGuiClipDrawData(data, m_drawn);
+        m_tracker.Clip(data);
     return true;
 }
 

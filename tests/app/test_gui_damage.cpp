@@ -183,7 +183,7 @@ TEST(GuiDamage, PicturesAreRedrawnEveryFrameAndNothingElse)
 
 TEST(GuiDamage, CommandsAreCutToTheRectanglesTheyReach)
 {
-    Frame f;
+    Frame f(640, 480);
     ImDrawList& l = f.List();
     // One command of two quads: one in each of two rectangles, and one clipped away.
     Frame::Quad(l, 10, 10, 20, 20, 0xff0000ff);
