@@ -155,6 +155,16 @@ protected:
         ADD_FAILURE() << "no window " << name;
         return none;
     }
+    // A window's sub-channel section of the dump.
+    static const json_read::Value& Sub(const json_read::Value& d, const std::string& name)
+    {
+        for (const auto& w : d["subChannels"].items)
+            if (w["name"].Str() == name)
+                return w;
+        static json_read::Value none;
+        ADD_FAILURE() << "no sub-channel section for " << name;
+        return none;
+    }
 
     std::vector<TraceLine> Trace()
     {

@@ -66,16 +66,6 @@ std::string PartOf(const std::string& item)
 
 class SubPanelLayoutProgram : public ChannelProgram {
 protected:
-    static const json_read::Value& Sub(const json_read::Value& d, const std::string& name)
-    {
-        for (const auto& w : d["subChannels"].items)
-            if (w["name"].Str() == name)
-                return w;
-        static json_read::Value none;
-        ADD_FAILURE() << "no sub-channel section for " << name;
-        return none;
-    }
-
     // Settings files, a main window as large as the X screen, and imgui.ini
     // placing the windows (name, x, y, width, height).
     void WritePlacedFiles(const std::vector<std::tuple<std::string, int, int, int, int>>& windows)
@@ -344,9 +334,11 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
             EXPECT_GE(dab.at(name).y0, box.y0 - kTol) << name;
             EXPECT_LE(dab.at(name).y1, box.y1 + kTol) << name;
         }
-        for (const auto& w : dd["windows"].items)
-            if (w["title"].Str().compare(0, 5, "VHF 1") == 0)
+        for (const auto& w : dd["windows"].items) {
+            if (w["title"].Str().compare(0, 5, "VHF 1") == 0) {
                 EXPECT_LE(box.y1, w["pos"][1].Num() + w["size"][1].Num() + kTol);
+            }
+        }
         if (std::string(file) == "drag.json") {
             EXPECT_GE(dab.at("Mute").x0, box.x0 - kTol);
             EXPECT_LE(dab.at("Mute").x1, box.x1 + kTol);

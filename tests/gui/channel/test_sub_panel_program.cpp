@@ -35,15 +35,6 @@ protected:
             v.push_back(x);
         return v;
     }
-    static const json_read::Value& Sub(const json_read::Value& d, const char* name)
-    {
-        for (const auto& w : d["subChannels"].items)
-            if (w["name"].Str() == name)
-                return w;
-        static json_read::Value none;
-        ADD_FAILURE() << "no sub-channel section for " << name;
-        return none;
-    }
     static const json_read::Value* ModeButton(const json_read::Value& sub, int code)
     {
         for (const auto& b : sub["modeButtons"].items)
