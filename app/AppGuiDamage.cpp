@@ -1,7 +1,13 @@
 #include "app/AppGuiDamage.h"
 
+#include "app/AppGuiDamageClip.h"
+#include "app/AppGuiDamagePixels.h"
+#include "app/AppGuiOpaqueRuns.h"
+
 #include <algorithm>
 #include <cstring>
+
+using namespace app_gui_damage;
 
 namespace {
 
@@ -41,56 +47,104 @@ inline uint64_t TriangleHash(uint64_t a, uint64_t b, uint64_t c)
     return h ^ (h >> 33);
 }
 
-// Pixel box of the framebuffer, [x0, x1) x [y0, y1).
-using Box = AppGuiDamageRect;
-
-bool Empty(const Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
-
-Box Intersect(const Box& a, const Box& b)
+// Triangles t and t + 1 of a command (indices a b c, a c d) making an
+// axis-aligned rectangle of opaque white vertices: every pixel inside it
+// takes its colours whatever lies below. The corners are returned.
+bool OpaqueRect(const ImDrawVert* vtx, const ImDrawIdx* idx, ImVec2 whiteUv, ImVec2* lo, ImVec2* hi)
 {
-    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    if (idx[0] != idx[3] || idx[2] != idx[4])
+        return false;
+    const ImDrawVert& a = vtx[idx[0]];
+    const ImDrawVert& b = vtx[idx[1]];
+    const ImDrawVert& c = vtx[idx[2]];
+    const ImDrawVert& d = vtx[idx[5]];
+    if (!AppGuiOpaqueWhite(a, whiteUv) || !AppGuiOpaqueWhite(b, whiteUv) || !AppGuiOpaqueWhite(c, whiteUv) ||
+        !AppGuiOpaqueWhite(d, whiteUv))
+        return false;
+    if (a.pos.x == c.pos.x || a.pos.y == c.pos.y)
+        return false;
+    const bool across = b.pos.x == c.pos.x && b.pos.y == a.pos.y && d.pos.x == a.pos.x && d.pos.y == c.pos.y;
+    const bool down = b.pos.x == a.pos.x && b.pos.y == c.pos.y && d.pos.x == c.pos.x && d.pos.y == a.pos.y;
+    if (!across && !down)
+        return false;
+    *lo = ImVec2(std::min(a.pos.x, c.pos.x), std::min(a.pos.y, c.pos.y));
+    *hi = ImVec2(std::max(a.pos.x, c.pos.x), std::max(a.pos.y, c.pos.y));
+    return true;
 }
 
-// Maps the GUI library's coordinates to framebuffer pixels.
-struct Mapper {
-    ImVec2 off, scale;
-    int width, height;
-
-    // The pixels a command's clip rectangle lets through (the renderer cuts
-    // its scissor box the same way, truncating).
-    Box Clip(const ImVec4& r) const
-    {
-        const Box b{int((r.x - off.x) * scale.x), int((r.y - off.y) * scale.y), int((r.z - off.x) * scale.x),
-                    int((r.w - off.y) * scale.y)};
-        return Intersect(b, {0, 0, width, height});
-    }
-    // Every pixel a triangle can touch, with a pixel to spare.
-    Box Triangle(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c) const
-    {
-        const float x0 = std::min(std::min(a.pos.x, b.pos.x), c.pos.x);
-        const float x1 = std::max(std::max(a.pos.x, b.pos.x), c.pos.x);
-        const float y0 = std::min(std::min(a.pos.y, b.pos.y), c.pos.y);
-        const float y1 = std::max(std::max(a.pos.y, b.pos.y), c.pos.y);
-        return {Floor((x0 - off.x) * scale.x) - 1, Floor((y0 - off.y) * scale.y) - 1,
-                Floor((x1 - off.x) * scale.x) + 2, Floor((y1 - off.y) * scale.y) + 2};
-    }
-    // Rounded down and kept within +-1e6 (NaN counts as far outside).
-    static int Floor(float v)
-    {
-        v = v > -1e6f ? (v < 1e6f ? v : 1e6f) : -1e6f;
-        const int i = int(v);
-        return i - (v < float(i));
-    }
-    ImVec4 ToClipRect(const Box& b) const
-    {
-        return {b.x0 / scale.x + off.x, b.y0 / scale.y + off.y, b.x1 / scale.x + off.x, b.y1 / scale.y + off.y};
-    }
-};
-
-Mapper MapperOf(const ImDrawData* data)
+// For every tile, the order (among the triangles of the frame's drawing
+// commands) of the first triangle of the last opaque rectangle that covers
+// the tile whole, or -1.
+void FindCovers(const ImDrawData* data, const Mapper& map, ImTextureID atlas, ImVec2 whiteUv, int cols, int rows,
+                std::vector<int>& cover)
 {
-    const ImVec2 scale = data->FramebufferScale;
-    return {data->DisplayPos, scale, int(data->DisplaySize.x * scale.x), int(data->DisplaySize.y * scale.y)};
+    constexpr int kTile = AppGuiDamageTracker::kTile;
+    cover.assign(std::size_t(cols) * rows, -1);
+    const Box screen{0, 0, map.width, map.height};
+    int order = 0;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList& list = *data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback != nullptr || cmd.ElemCount < 3)
+                continue;
+            const unsigned count = cmd.ElemCount / 3;
+            if (cmd.TextureId == atlas) {
+                const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+                const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+                const Box clip = Intersect(map.ClipInside(cmd.ClipRect), screen);
+                for (unsigned t = 0; t + 1 < count; ++t) {
+                    ImVec2 lo, hi;
+                    if (!OpaqueRect(vtx, idx + 3 * t, whiteUv, &lo, &hi))
+                        continue;
+                    const Box in = Intersect(map.Inside(lo, hi), clip);
+                    ++t;  // its second triangle
+                    if (Empty(in))
+                        continue;
+                    const int tx0 = (in.x0 + kTile - 1) / kTile;
+                    const int ty0 = (in.y0 + kTile - 1) / kTile;
+                    const int tx1 = in.x1 >= map.width ? cols : in.x1 / kTile;
+                    const int ty1 = in.y1 >= map.height ? rows : in.y1 / kTile;
+                    for (int ty = ty0; ty < ty1; ++ty)
+                        for (int tx = tx0; tx < tx1; ++tx)
+                            cover[std::size_t(ty) * cols + tx] = order + int(t) - 1;
+                }
+            }
+            order += int(count);
+        }
+    }
+}
+
+
+// Joins two rectangles into their bounding box where that adds few pixels
+// and reaches no other rectangle (they must stay apart: a triangle is drawn
+// once per rectangle). Each rectangle costs a command for every drawing
+// command that reaches it, and a copy to the window; a pixel drawn again
+// for nothing costs far less.
+void JoinCloseRects(std::vector<Box>& rects)
+{
+    constexpr long long kMaxAdded = 8 * AppGuiDamageTracker::kTile * AppGuiDamageTracker::kTile;
+    constexpr std::size_t kMaxRects = 64;  // beyond, the search costs more than it saves
+    if (rects.size() > kMaxRects)
+        return;
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size();) {
+                const Box box{std::min(rects[i].x0, rects[j].x0), std::min(rects[i].y0, rects[j].y0),
+                              std::max(rects[i].x1, rects[j].x1), std::max(rects[i].y1, rects[j].y1)};
+                bool join = Area(box) - Area(rects[i]) - Area(rects[j]) <= kMaxAdded;
+                for (std::size_t k = 0; k < rects.size() && join; ++k)
+                    join = k == i || k == j || Empty(Intersect(box, rects[k]));
+                if (!join) {
+                    ++j;
+                    continue;
+                }
+                rects[i] = box;
+                rects.erase(rects.begin() + std::ptrdiff_t(j));
+                joined = true;
+                j = i + 1;
+            }
+    }
 }
 
 bool HasCallback(const ImDrawData* data)
@@ -104,7 +158,8 @@ bool HasCallback(const ImDrawData* data)
 
 }  // namespace
 
-const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawData* data, ImTextureID atlas)
+const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawData* data, ImTextureID atlas,
+                                                                 ImVec2 whiteUv)
 {
     m_rects.clear();
     if (data == nullptr || !data->Valid)
@@ -126,7 +181,10 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
     const bool whole = !m_valid || HasCallback(data);
     m_valid = true;
 
-    // Fingerprints of this frame; tiles reached by a picture always change.
+    FindCovers(data, map, atlas, whiteUv, m_cols, m_rows, m_cover);
+
+    // Fingerprints of this frame, of what shows in each tile; tiles where a
+    // picture shows always change.
     std::vector<uint64_t> tiles(m_tiles.size(), kSeed);
     m_dirty.assign(m_tiles.size(), whole ? 1 : 0);
     m_boxes.clear();
@@ -150,6 +208,7 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
             const uint64_t* vh = m_vertexHashes.data() + cmd.VtxOffset;
             for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
                 const Box tri = map.Triangle(vtx[idx[t]], vtx[idx[t + 1]], vtx[idx[t + 2]]);
+                const int order = int(m_boxes.size());
                 m_boxes.push_back(tri);
                 const Box box = Intersect(tri, clip);
                 if (Empty(box))
@@ -158,6 +217,8 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
                 for (int ty = box.y0 / kTile; ty <= (box.y1 - 1) / kTile; ++ty)
                     for (int tx = box.x0 / kTile; tx <= (box.x1 - 1) / kTile; ++tx) {
                         const std::size_t k = std::size_t(ty) * m_cols + tx;
+                        if (order < m_cover[k])
+                            continue;
                         Mix(tiles[k], h);
                         if (picture)
                             m_dirty[k] = 1;
@@ -204,84 +265,21 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
         }
         open.swap(next);
     }
+    JoinCloseRects(m_rects);
+    m_rectOf.assign(m_tiles.size(), -1);
+    for (std::size_t r = 0; r < m_rects.size(); ++r)
+        for (int ty = m_rects[r].y0 / kTile; ty < (m_rects[r].y1 + kTile - 1) / kTile; ++ty)
+            for (int tx = m_rects[r].x0 / kTile; tx < (m_rects[r].x1 + kTile - 1) / kTile; ++tx)
+                m_rectOf[std::size_t(ty) * m_cols + tx] = int(r);
     return m_rects;
 }
 
-namespace {
-
-// Cuts the commands of `data` to `rects`; the triangles' pixel boxes come
-// from `cached` (every triangle of every command that draws, in order) or
-// are computed.
-void ClipTo(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects, const std::vector<Box>* cached)
-{
-    if (data == nullptr || !data->Valid)
-        return;
-    const Mapper map = MapperOf(data);
-    std::vector<Box> boxes;
-    for (const AppGuiDamageRect& r : rects)
-        boxes.push_back({r.x0, r.y0, r.x1, r.y1});
-    std::vector<int> reached;                 // boxes a command's clip reaches
-    std::vector<std::vector<ImDrawIdx>> per;  // its triangles per box
-    std::vector<ImDrawIdx> own;
-    std::size_t next = 0;  // the command's first triangle in `cached`
-    data->TotalIdxCount = 0;
-    for (int l = 0; l < data->CmdListsCount; ++l) {
-        ImDrawList& list = *data->CmdLists[l];
-        ImVector<ImDrawCmd> out;
-        for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            if (cmd.UserCallback != nullptr) {
-                out.push_back(cmd);
-                continue;
-            }
-            if (cmd.ElemCount < 3)
-                continue;
-            const std::size_t first = next;
-            next += cmd.ElemCount / 3;
-            const Box clip = map.Clip(cmd.ClipRect);
-            reached.clear();
-            for (int b = 0; b < int(boxes.size()); ++b)
-                if (!Empty(Intersect(clip, boxes[b])))
-                    reached.push_back(b);
-            if (reached.empty())
-                continue;
-            // The command's indices, copied: appending below may move the buffer.
-            own.assign(list.IdxBuffer.Data + cmd.IdxOffset, list.IdxBuffer.Data + cmd.IdxOffset + cmd.ElemCount);
-            const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-            per.resize(std::max(per.size(), boxes.size()));
-            for (int b : reached)
-                per[b].clear();
-            for (std::size_t t = 0; t + 2 < own.size(); t += 3) {
-                const Box box = cached != nullptr ? (*cached)[first + t / 3]
-                                                  : map.Triangle(vtx[own[t]], vtx[own[t + 1]], vtx[own[t + 2]]);
-                for (int b : reached)
-                    if (!Empty(Intersect(box, boxes[b])))
-                        per[b].insert(per[b].end(), own.begin() + t, own.begin() + t + 3);
-            }
-            for (int b : reached) {
-                if (per[b].empty())
-                    continue;
-                ImDrawCmd part = cmd;
-                part.ClipRect = map.ToClipRect(Intersect(clip, boxes[b]));
-                part.IdxOffset = unsigned(list.IdxBuffer.Size);
-                part.ElemCount = unsigned(per[b].size());
-                for (ImDrawIdx i : per[b])
-                    list.IdxBuffer.push_back(i);
-                out.push_back(part);
-            }
-        }
-        list.CmdBuffer.swap(out);
-        data->TotalIdxCount += list.IdxBuffer.Size;
-    }
-}
-
-}  // namespace
-
 void AppGuiDamageTracker::Clip(ImDrawData* data) const
 {
-    ClipTo(data, m_rects, &m_boxes);
+    ClipTo(data, m_rects, &m_boxes, TileRects{&m_rectOf, m_cols}, TileCovers{&m_cover, m_cols});
 }
 
 void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects)
 {
-    ClipTo(data, rects, nullptr);
+    ClipTo(data, rects, nullptr, TileRects{}, TileCovers{});
 }

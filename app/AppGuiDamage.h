@@ -9,10 +9,17 @@
 // merged into rectangles, and only those are drawn again and shown; the rest
 // of the back buffer still holds the last frame's pixels.
 //
+// What lies under an opaque rectangle does not show: a tile that an opaque,
+// untextured rectangle covers completely (window and plot backgrounds, the
+// windows in front) leaves out of its fingerprint, and out of the drawing,
+// every triangle drawn before that rectangle. Changes hidden behind another
+// window cost nothing, and a redrawn part fills each pixel about once
+// instead of once per layer.
+//
 // The fingerprint does not see a texture's contents, so a tile reached by a
 // texture other than the font atlas (pictures, waterfalls, maps) counts as
-// changed on every frame. Draw callbacks can do anything: a frame that has
-// one is drawn whole.
+// changed on every frame where the texture shows. Draw callbacks can do
+// anything: a frame that has one is drawn whole.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +44,11 @@ public:
     // returns the rectangles to draw again: none when nothing changed, the
     // whole framebuffer for the first frame, after Invalidate, or when the
     // size, the scale or the font atlas changed, or a draw callback is used.
-    const std::vector<AppGuiDamageRect>& Update(const ImDrawData* data, ImTextureID atlas);
+    // `whiteUv` is the atlas's white texel (what untextured shapes sample).
+    const std::vector<AppGuiDamageRect>& Update(const ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv);
     // AppGuiClipDrawData to the rectangles of the last Update, for the draw
-    // data that Update was given, unchanged since.
+    // data that Update was given, unchanged since; besides, triangles are
+    // left out where a later opaque rectangle hides them.
     void Clip(ImDrawData* data) const;
     // The next Update returns the whole framebuffer.
     void Invalidate() { m_valid = false; }
@@ -52,6 +61,10 @@ private:
     std::vector<AppGuiDamageRect> m_rects;
     std::vector<AppGuiDamageRect> m_boxes;              // pixel box of every triangle drawn, in order
     std::vector<uint64_t> m_vertexHashes;  // of the list being read
+    // Per tile, the index (in m_boxes) of the first triangle of the last
+    // opaque rectangle covering it whole; triangles before it are hidden.
+    std::vector<int> m_cover;
+    std::vector<int> m_rectOf;  // per tile, the rectangle of the last Update it is in, or -1
     int m_cols = 0;
     int m_rows = 0;
     int m_width = 0;
@@ -65,6 +78,6 @@ private:
 // Keeps of `data` only what falls inside `rects` (framebuffer pixels): each
 // command becomes one command per rectangle it reaches, with its clip
 // rectangle cut to that rectangle and only the triangles that can reach it.
-// Triangles keep their order within every rectangle. The indices of the new
-// commands are appended to each list's index buffer.
+// Triangles keep their order within every rectangle. Each list's index
+// buffer is rebuilt to hold only the new commands' indices.
 void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects);

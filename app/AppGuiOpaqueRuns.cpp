@@ -5,11 +5,6 @@
 
 namespace {
 
-bool OpaqueWhite(const ImDrawVert& v, ImVec2 whiteUv)
-{
-    return (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK && v.uv.x == whiteUv.x && v.uv.y == whiteUv.y;
-}
-
 double Area(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c)
 {
     return 0.5 * std::fabs(double(b.pos.x - a.pos.x) * (c.pos.y - a.pos.y) -
@@ -45,8 +40,8 @@ void SplitCommand(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 whiteUv, 
     const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
     const unsigned n = cmd.ElemCount - cmd.ElemCount % 3;
     auto opaque = [&](unsigned t) {
-        return OpaqueWhite(vtx[idx[t]], whiteUv) && OpaqueWhite(vtx[idx[t + 1]], whiteUv) &&
-               OpaqueWhite(vtx[idx[t + 2]], whiteUv);
+        return AppGuiOpaqueWhite(vtx[idx[t]], whiteUv) && AppGuiOpaqueWhite(vtx[idx[t + 1]], whiteUv) &&
+               AppGuiOpaqueWhite(vtx[idx[t + 2]], whiteUv);
     };
     auto area = [&](unsigned t) { return Area(vtx[idx[t]], vtx[idx[t + 1]], vtx[idx[t + 2]]); };
     unsigned done = 0;  // indices already written out

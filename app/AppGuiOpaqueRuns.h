@@ -13,6 +13,13 @@
 
 #include <imgui.h>
 
+// A vertex that is fully opaque and samples the atlas's white texel: a
+// triangle of three of them paints its own colours whatever lies below.
+inline bool AppGuiOpaqueWhite(const ImDrawVert& v, ImVec2 whiteUv)
+{
+    return (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK && v.uv.x == whiteUv.x && v.uv.y == whiteUv.y;
+}
+
 // Runs smaller than this (pixels) are not worth the two state changes.
 inline constexpr float kAppGuiOpaqueRunMinArea = 1024.0f;
 

@@ -56,15 +56,15 @@ bool AppGuiPartialPresent::Init(GLFWwindow* window)
     return true;
 }
 
-bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, const ImVec4& clearColor, int fbWidth,
-                                   int fbHeight)
+bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor,
+                                   int fbWidth, int fbHeight)
 {
     if (clearColor.x != m_clear.x || clearColor.y != m_clear.y || clearColor.z != m_clear.z ||
         clearColor.w != m_clear.w) {
         m_clear = clearColor;
         m_tracker.Invalidate();
     }
-    m_drawn = m_tracker.Update(data, atlas);
+    m_drawn = m_tracker.Update(data, atlas, whiteUv);
     if (m_drawn.empty())
         return false;
     glEnable(GL_SCISSOR_TEST);

@@ -25,7 +25,9 @@ public:
 
     // Clears and restricts `data` to the rectangles that changed since the
     // last frame; false when nothing changed (nothing to draw or show).
-    bool Prepare(ImDrawData* data, ImTextureID atlas, const ImVec4& clearColor, int fbWidth, int fbHeight);
+    // `atlas` and `whiteUv` are the font atlas and its white texel.
+    bool Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor, int fbWidth,
+                 int fbHeight);
     // Copies the rectangles drawn by the last Prepare (or the whole buffer
     // when the window asked for it) to the window.
     void Present(int fbWidth, int fbHeight);

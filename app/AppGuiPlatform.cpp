@@ -160,7 +160,7 @@ void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state)
     const ImGuiIO& io = ImGui::GetIO();
     ImDrawData* data = ImGui::GetDrawData();
     if (state->partial.Active()) {
-        if (!state->partial.Prepare(data, io.Fonts->TexID, clear, state->fbWidth, state->fbHeight))
+        if (!state->partial.Prepare(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, clear, state->fbWidth, state->fbHeight))
             return;
     } else {
         glClear(GL_COLOR_BUFFER_BIT);

@@ -1,5 +1,6 @@
 // The receiver program: start-up, frame loop and shutdown.
 #include <cstdio>
+#include <malloc.h>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -36,6 +37,13 @@ void SaveScreenshot(const AppGuiFrameState& frame, const std::string& path)
 
 int main(int argc, char** argv)
 {
+    // The OpenGL driver allocates the frame's vertex and index buffers (a few
+    // hundred kB) afresh on every frame and frees the last ones. Blocks that
+    // size would be fresh mappings whose pages fault in on every frame: keep
+    // them in the heap, where the next frame reuses them.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+
     // Command line.
     const AppCommandLine options = AppGuiParseCommandLine(argc, argv);
     bOptFileMode = options.fileMode;

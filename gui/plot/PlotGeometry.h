@@ -25,46 +25,44 @@ inline double PlotIndexData(const T* data, int idx, int count, int offset, int s
 bool PlotClipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax,
                      double ymax);
 
-// The points of a line that fall into one pixel column, reduced to those
-// that shape it there: the first and the last (they join it to its
-// neighbours), the lowest and the highest.
-class PlotColumnRun {
+// A line with more points than pixel columns, drawn as one vertical stroke
+// per column: from the lowest to the highest point in the column, and from
+// the last point of the column before (the join). Two points with empty
+// columns between them are joined by the straight segment instead.
+class PlotColumnStroke {
 public:
-    // Adds point i at pixel (x, y); false when it lies in another column
-    // than the run's (the run is left as it was).
-    bool Add(int i, double x, double y) {
+    // Adds the next point, at pixel (x, y). A column is complete when a
+    // point falls in another one: bar(column, lo, hi) is called for it, and
+    // segment(x0, y0, x1, y1) for a join across empty columns.
+    template <typename Bar, typename Segment>
+    void Add(double x, double y, Bar&& bar, Segment&& segment) {
         const double col = std::floor(x);
-        if (n_ == 0) {
-            col_ = col;
-            pt_[0] = pt_[1] = pt_[2] = pt_[3] = {i, x, y};
-            n_ = 1;
-            return true;
+        if (open_ && col != col_) {
+            bar(col_, lo_, hi_);
+            if (std::fabs(col - col_) == 1.0) {
+                lo_ = hi_ = last_y_;
+            } else {
+                segment(last_x_, last_y_, x, y);
+                lo_ = hi_ = y;
+            }
+        } else if (!open_) {
+            lo_ = hi_ = y;
         }
-        if (col != col_) return false;
-        pt_[3] = {i, x, y};
-        if (y < pt_[1].y) pt_[1] = {i, x, y};
-        if (y > pt_[2].y) pt_[2] = {i, x, y};
-        ++n_;
-        return true;
+        open_ = true;
+        col_ = col;
+        lo_ = std::min(lo_, y);
+        hi_ = std::max(hi_, y);
+        last_x_ = x;
+        last_y_ = y;
     }
-    // Hands the kept points to emit(x, y) in their order, each once, and
-    // empties the run.
-    template <typename Fn>
-    void Emit(Fn&& emit) {
-        if (n_ == 0) return;
-        Point p[4] = {pt_[0], pt_[1], pt_[2], pt_[3]};
-        std::sort(p, p + 4, [](const Point& a, const Point& b) { return a.i < b.i; });
-        for (int k = 0; k < 4; ++k)
-            if (k == 0 || p[k].i != p[k - 1].i) emit(p[k].x, p[k].y);
-        n_ = 0;
+    // Ends the line (a gap in the data or its end): the open column is complete.
+    template <typename Bar>
+    void Break(Bar&& bar) {
+        if (open_) bar(col_, lo_, hi_);
+        open_ = false;
     }
 
 private:
-    struct Point {
-        int i;
-        double x, y;
-    };
-    Point pt_[4] = {};
-    double col_ = 0;
-    int n_ = 0;
+    double col_ = 0, lo_ = 0, hi_ = 0, last_x_ = 0, last_y_ = 0;
+    bool open_ = false;
 };

@@ -75,6 +75,18 @@ public:
         pts_.clear();
     }
 
+    // The stroke of pixel column `col` from y = lo to hi: the line's width
+    // wide, centred on the column, without anti-aliasing (dense data makes
+    // a solid band anyway), two triangles.
+    void Bar(double col, double lo, double hi) {
+        const double half = 0.5 * std::max(1.0f, weight_);
+        const double x0 = col + 0.5 - half, x1 = col + 0.5 + half;
+        const double y0 = std::max(lo - half, double(clip_.Min.y)), y1 = std::min(hi + half, double(clip_.Max.y));
+        if (x1 <= clip_.Min.x || x0 >= clip_.Max.x || y1 <= y0) return;
+        Flush();
+        dl_.AddRectFilled(ImVec2(float(x0), float(y0)), ImVec2(float(x1), float(y1)), col_);
+    }
+
 private:
     ImDrawList& dl_;
     ImRect clip_;
@@ -116,17 +128,17 @@ void RenderLine(ImPlotPlot& plot, const Getter& get, int count, ImPlotLineFlags 
         have_prev = true;
     };
     // With more points than twice the pixel columns, the points that fall in
-    // one column draw as a vertical stroke: of each run of points in a column
-    // only those that shape it are kept, in their order: the first and the
-    // last (they join it to its neighbours), the lowest and the highest.
+    // one column draw as a vertical stroke.
     const bool per_column = count > 2 * int(plot.PlotRect.GetWidth()) + 2;
-    PlotColumnRun run;
+    PlotColumnStroke stroke;
+    auto bar = [&](double c, double lo, double hi) { out.Bar(c, lo, hi); };
+    auto join = [&](double x0, double y0, double x1, double y1) { out.Segment(x0, y0, x1, y1); };
     for (int i = 0; i < count; ++i) {
         double x, y;
         if (!pixel(i, x, y)) {
             // A missing point breaks the line unless NaNs are skipped.
             if (!skip_nan) {
-                run.Emit(emit);
+                stroke.Break(bar);
                 have_prev = false;
                 out.Flush();
             }
@@ -137,12 +149,12 @@ void RenderLine(ImPlotPlot& plot, const Getter& get, int count, ImPlotLineFlags 
             emit(x, y);
             continue;
         }
-        if (!run.Add(i, x, y)) {
-            run.Emit(emit);
-            run.Add(i, x, y);
-        }
+        stroke.Add(x, y, bar, join);
+        px = x;
+        py = y;
+        have_prev = true;
     }
-    run.Emit(emit);
+    stroke.Break(bar);
     if ((flags & ImPlotLineFlags_Loop) && have_prev && first >= 0) {
         double x, y;
         if (pixel(first, x, y)) out.Segment(px, py, x, y);

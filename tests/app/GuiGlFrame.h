@@ -4,6 +4,7 @@
 // draws, which changes with its step.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -63,7 +64,7 @@ inline void BuildFrame(ImTextureID image, int step = 0)
         ImPlot::EndPlot();
     }
     ImGui::End();
-    ImGui::SetNextWindowPos(ImVec2(250.0f + (step >= 4 ? 7.5f * step : 0.0f), 150));
+    ImGui::SetNextWindowPos(ImVec2(250.0f + (step >= 4 ? 7.5f * std::min(step, 5) : 0.0f), 150));
     ImGui::SetNextWindowSize(ImVec2(300, 200));
     ImGui::SetNextWindowBgAlpha(0.6f);
     ImGui::Begin("Translucent over the first");
@@ -71,6 +72,15 @@ inline void BuildFrame(ImTextureID image, int step = 0)
     static float f = 0.3f;
     ImGui::SliderFloat("level", &f, 0.0f, 1.0f);
     ImGui::End();
+    if (step >= 6) {
+        // An opaque window over the plot and part of the image, moved at step 8.
+        ImGui::SetNextWindowPos(ImVec2(step >= 8 ? 45.0f : 4.0f, 215));
+        ImGui::SetNextWindowSize(ImVec2(330, 215));
+        ImGui::SetNextWindowBgAlpha(1.0f);
+        ImGui::Begin("Opaque cover", nullptr, ImGuiWindowFlags_NoTitleBar);
+        ImGui::TextUnformatted("In front");
+        ImGui::End();
+    }
     ImGui::Render();
 }
 

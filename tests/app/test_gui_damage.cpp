@@ -2,6 +2,7 @@
 // changed, how they join into rectangles, and how the commands are cut to
 // them.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ constexpr float kIn0 = kTile / 8.0f;
 constexpr float kIn1 = kTile / 2.0f;
 const ImTextureID kAtlas = reinterpret_cast<ImTextureID>(intptr_t{1});
 const ImTextureID kPicture = reinterpret_cast<ImTextureID>(intptr_t{2});
+const ImVec2 kWhite(0.5f, 0.5f);  // the atlas's white texel
 
 // A frame built by hand: lists of axis-aligned quads, one command per quad.
 class Frame {
@@ -49,7 +51,7 @@ public:
         cmd.IdxOffset = unsigned(l.IdxBuffer.Size);
         cmd.ElemCount = 6;
         for (ImVec2 p : {ImVec2(x0, y0), ImVec2(x1, y0), ImVec2(x1, y1), ImVec2(x0, y1)})
-            l.VtxBuffer.push_back(ImDrawVert{p, ImVec2(0.5f, 0.5f), col});
+            l.VtxBuffer.push_back(ImDrawVert{p, kWhite, col});
         for (ImDrawIdx i : {0, 1, 2, 0, 2, 3})
             l.IdxBuffer.push_back(i);
         l.CmdBuffer.push_back(cmd);
@@ -86,18 +88,18 @@ TEST(GuiDamage, OnlyTheTilesOfWhatChangedAreRedrawn)
     {
         Frame f;
         Scene(f, 0xff00ff00);
-        EXPECT_EQ(t.Update(f.Data(), kAtlas), Rects{whole}) << "the first frame is drawn whole";
+        EXPECT_EQ(t.Update(f.Data(), kAtlas, kWhite), Rects{whole}) << "the first frame is drawn whole";
     }
     {
         Frame f;
         Scene(f, 0xff00ff00);
-        EXPECT_TRUE(t.Update(f.Data(), kAtlas).empty()) << "the same frame again";
+        EXPECT_TRUE(t.Update(f.Data(), kAtlas, kWhite).empty()) << "the same frame again";
     }
     {
         // The label's colour: its tile, with a pixel to spare around it.
         Frame f;
         Scene(f, 0xff0000ff);
-        EXPECT_EQ(t.Update(f.Data(), kAtlas), (Rects{{2 * kTile, 2 * kTile, 3 * kTile, 3 * kTile}}));
+        EXPECT_EQ(t.Update(f.Data(), kAtlas, kWhite), (Rects{{2 * kTile, 2 * kTile, 3 * kTile, 3 * kTile}}));
         EXPECT_NEAR(t.ChangedShare(), 1.0 / 60.0, 1e-9);
     }
     {
@@ -107,7 +109,7 @@ TEST(GuiDamage, OnlyTheTilesOfWhatChangedAreRedrawn)
         Frame::Quad(l, 0, 0, 10 * kTile, 6 * kTile, 0xff202020);
         Frame::Quad(l, kTile, kTile, 5 * kTile, 5 * kTile, 0xff404040);
         Frame::Quad(l, 2 * kTile + kIn0, 3 * kTile + kIn0, 2 * kTile + kIn1, 3 * kTile + kIn1, 0xff0000ff);
-        EXPECT_EQ(t.Update(f.Data(), kAtlas), (Rects{{2 * kTile, 2 * kTile, 3 * kTile, 4 * kTile}}));
+        EXPECT_EQ(t.Update(f.Data(), kAtlas, kWhite), (Rects{{2 * kTile, 2 * kTile, 3 * kTile, 4 * kTile}}));
     }
     {
         // A panel grown by half a pixel: every tile it reaches, the row and
@@ -117,7 +119,7 @@ TEST(GuiDamage, OnlyTheTilesOfWhatChangedAreRedrawn)
         Frame::Quad(l, 0, 0, 10 * kTile, 6 * kTile, 0xff202020);
         Frame::Quad(l, kTile, kTile, 5 * kTile + 0.5f, 5 * kTile, 0xff404040);
         Frame::Quad(l, 2 * kTile + kIn0, 3 * kTile + kIn0, 2 * kTile + kIn1, 3 * kTile + kIn1, 0xff0000ff);
-        EXPECT_EQ(t.Update(f.Data(), kAtlas), (Rects{{0, 0, 6 * kTile, 6 * kTile}}));
+        EXPECT_EQ(t.Update(f.Data(), kAtlas, kWhite), (Rects{{0, 0, 6 * kTile, 6 * kTile}}));
     }
 }
 
@@ -142,7 +144,7 @@ TEST(GuiDamage, FramesThatCannotBeComparedAreDrawnWhole)
         AppGuiDamageTracker t;
         Frame first;
         Scene(first, 0xff00ff00);
-        t.Update(first.Data(), kAtlas);
+        t.Update(first.Data(), kAtlas, kWhite);
         Frame f(c.width);
         Scene(f, 0xff00ff00);
         f.Data()->FramebufferScale = c.scale;
@@ -154,7 +156,7 @@ TEST(GuiDamage, FramesThatCannotBeComparedAreDrawnWhole)
         if (c.invalidate)
             t.Invalidate();
         const int w = int(c.width * c.scale.x), h = int(6 * kTile * c.scale.y);
-        const Rects whole = t.Update(f.Data(), c.atlas);
+        const Rects whole = t.Update(f.Data(), c.atlas, kWhite);
         // Row runs may be split at the tile grid, but together they cover every pixel once.
         long covered = 0;
         for (const AppGuiDamageRect& r : whole) {
@@ -174,9 +176,148 @@ TEST(GuiDamage, PicturesAreRedrawnEveryFrameAndNothingElse)
     for (int i = 0; i < 3; ++i) {
         Frame f;
         Scene(f, 0xff00ff00, true);
-        const Rects& r = t.Update(f.Data(), kAtlas);
+        const Rects& r = t.Update(f.Data(), kAtlas, kWhite);
         if (i > 0) {
             EXPECT_EQ(r, (Rects{{7 * kTile, 3 * kTile, 8 * kTile, 4 * kTile}})) << "frame " << i;
+        }
+    }
+}
+
+// A frame with a label and a picture under an opaque window, the window's
+// alpha and the label's colour given.
+void Covered(Frame& f, ImU32 label, ImU32 window)
+{
+    ImDrawList& back = f.List();
+    Frame::Quad(back, 0, 0, 10 * kTile, 6 * kTile, 0xff202020);
+    Frame::Quad(back, 2 * kTile + kIn0, 2 * kTile + kIn0, 2 * kTile + kIn1, 2 * kTile + kIn1, label);
+    Frame::Quad(back, 3 * kTile + kIn0, 3 * kTile + kIn0, 3 * kTile + kIn1, 3 * kTile + kIn1, 0xffffffff, kPicture);
+    // The window covers tiles 1-4 across and down whole, and half of the next column.
+    Frame::Quad(f.List(), kTile, kTile, 5.5f * kTile, 5 * kTile, window);
+}
+
+TEST(GuiDamage, WhatAnOpaqueRectangleHidesNeitherChangesNorIsRedrawn)
+{
+    AppGuiDamageTracker t;
+    {
+        Frame f;
+        Covered(f, 0xff00ff00, 0xff404040);
+        t.Update(f.Data(), kAtlas, kWhite);
+    }
+    {
+        // A new label colour and the picture, both behind the window.
+        Frame f;
+        Covered(f, 0xff0000ff, 0xff404040);
+        EXPECT_TRUE(t.Update(f.Data(), kAtlas, kWhite).empty());
+    }
+    {
+        // The window no longer opaque: both show through.
+        Frame f;
+        Covered(f, 0xff0000ff, 0xf0404040);
+        const Rects& r = t.Update(f.Data(), kAtlas, kWhite);
+        ASSERT_FALSE(r.empty());
+        auto inside = [&](int tx, int ty) {
+            for (const AppGuiDamageRect& b : r)
+                if (b.x0 <= tx * kTile && (tx + 1) * kTile <= b.x1 && b.y0 <= ty * kTile && (ty + 1) * kTile <= b.y1)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(inside(2, 2)) << "the label";
+        EXPECT_TRUE(inside(3, 3)) << "the picture";
+    }
+}
+
+TEST(GuiDamage, HiddenTrianglesAreLeftOutOfTheDrawing)
+{
+    AppGuiDamageTracker t;
+    Frame f;
+    Covered(f, 0xff00ff00, 0xff404040);
+    ASSERT_EQ(t.Update(f.Data(), kAtlas, kWhite).size(), 1u) << "drawn whole";
+    t.Clip(f.Data());
+    const ImDrawList& back = *f.Data()->CmdLists[0];
+    const ImDrawList& window = *f.Data()->CmdLists[1];
+    // The label and the picture are gone; the background is drawn only around
+    // the tiles the window covers whole, each piece once.
+    const AppGuiDamageRect hidden{kTile, kTile, 5 * kTile, 5 * kTile};
+    long backgroundArea = 0;
+    for (const ImDrawCmd& cmd : back.CmdBuffer) {
+        EXPECT_EQ(cmd.TextureId, kAtlas);
+        for (unsigned k = 0; k < cmd.ElemCount; ++k)
+            EXPECT_EQ(back.VtxBuffer[int(cmd.VtxOffset + back.IdxBuffer[int(cmd.IdxOffset + k)])].col, 0xff202020u);
+        const AppGuiDamageRect c{int(cmd.ClipRect.x), int(cmd.ClipRect.y), int(cmd.ClipRect.z), int(cmd.ClipRect.w)};
+        EXPECT_TRUE(c.x1 <= hidden.x0 || c.x0 >= hidden.x1 || c.y1 <= hidden.y0 || c.y0 >= hidden.y1)
+            << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1;
+        backgroundArea += long(c.x1 - c.x0) * (c.y1 - c.y0);
+    }
+    EXPECT_EQ(backgroundArea, 10L * 6 * kTile * kTile - 16L * kTile * kTile) << "its two triangles go together";
+    EXPECT_EQ(back.VtxBuffer.Size, 4) << "only the background's vertices are left";
+    ASSERT_EQ(window.CmdBuffer.Size, 1);
+    EXPECT_EQ(window.CmdBuffer[0].ElemCount, 6u);
+}
+
+TEST(GuiDamage, RectanglesStayApartAndHoldEveryChange)
+{
+    // Labels in random tiles, their colours changed at random: every changed
+    // tile lies in exactly one rectangle, close ones joined, far ones not.
+    uint32_t seed = 99;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        bool used[6][10] = {};
+        std::vector<std::pair<int, int>> at;
+        for (int k = 0; k < 12; ++k) {
+            const int tx = int(next(10)), ty = int(next(6));
+            if (!used[ty][tx])
+                at.emplace_back(tx, ty);
+            used[ty][tx] = true;
+        }
+        std::vector<bool> change(at.size());
+        for (std::size_t k = 0; k < at.size(); ++k)
+            change[k] = next(2) == 1;
+        AppGuiDamageTracker t;
+        Rects r;
+        for (int frame = 0; frame < 2; ++frame) {
+            Frame f;
+            ImDrawList& l = f.List();
+            Frame::Quad(l, 0, 0, 10 * kTile, 6 * kTile, 0xff202020);
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                const float x = at[k].first * kTile, y = at[k].second * kTile;
+                Frame::Quad(l, x + kIn0, y + kIn0, x + kIn1, y + kIn1, frame == 1 && change[k] ? 0xff0000ffu : 0xff00ff00u);
+            }
+            r = t.Update(f.Data(), kAtlas, kWhite);
+        }
+        for (std::size_t i = 0; i < r.size(); ++i)
+            for (std::size_t j = i + 1; j < r.size(); ++j)
+                EXPECT_TRUE(r[i].x1 <= r[j].x0 || r[j].x1 <= r[i].x0 || r[i].y1 <= r[j].y0 || r[j].y1 <= r[i].y0)
+                    << "round " << round;
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            int holders = 0;
+            for (const AppGuiDamageRect& b : r)
+                holders += b.x0 <= at[k].first * kTile && at[k].first * kTile < b.x1 && b.y0 <= at[k].second * kTile &&
+                           at[k].second * kTile < b.y1;
+            if (change[k]) {
+                EXPECT_EQ(holders, 1) << "round " << round;
+            }
+        }
+    }
+    // Two changes a tile apart make one rectangle; opposite corners stay two.
+    for (const auto& [second, joined] : {std::pair{4, true}, std::pair{9, false}}) {
+        AppGuiDamageTracker t;
+        Rects r;
+        for (ImU32 col : {0xff00ff00u, 0xff0000ffu}) {
+            Frame f;
+            ImDrawList& l = f.List();
+            Frame::Quad(l, 0, 0, 10 * kTile, 6 * kTile, 0xff202020);
+            Frame::Quad(l, 2 * kTile + kIn0, kIn0, 2 * kTile + kIn1, kIn1, col);
+            const float y = second == 9 ? 5 * kTile : 0;
+            Frame::Quad(l, second * kTile + kIn0, y + kIn0, second * kTile + kIn1, y + kIn1, col);
+            r = t.Update(f.Data(), kAtlas, kWhite);
+        }
+        if (joined) {
+            EXPECT_EQ(r, (Rects{{2 * kTile, 0, 5 * kTile, kTile}}));
+        } else {
+            EXPECT_EQ(r.size(), 2u);
         }
     }
 }
@@ -193,7 +334,6 @@ TEST(GuiDamage, CommandsAreCutToTheRectanglesTheyReach)
         l.IdxBuffer.push_back(i);
     l.CmdBuffer.back().ElemCount = 12;
     Frame::Quad(l, 100, 100, 120, 120, 0xffff0000, kAtlas, ImVec4(100, 100, 110, 110));
-    const unsigned before = unsigned(l.IdxBuffer.Size);
     AppGuiClipDrawData(f.Data(), Rects{{0, 0, 64, 64}, {256, 0, 320, 64}, {0, 128, 64, 192}});
     ASSERT_EQ(l.CmdBuffer.Size, 2);
     const ImDrawCmd& a = l.CmdBuffer[0];
@@ -204,7 +344,7 @@ TEST(GuiDamage, CommandsAreCutToTheRectanglesTheyReach)
     EXPECT_EQ(b.ClipRect.z, 320.0f);
     ASSERT_EQ(a.ElemCount, 6u);
     ASSERT_EQ(b.ElemCount, 6u);
-    EXPECT_GE(a.IdxOffset, before);
+    EXPECT_EQ(l.IdxBuffer.Size, 12) << "only the kept triangles' indices are left";
     const ImDrawIdx first[] = {0, 1, 2, 0, 2, 3};
     const ImDrawIdx second[] = {4, 5, 6, 4, 6, 7};
     for (unsigned k = 0; k < 6; ++k) {

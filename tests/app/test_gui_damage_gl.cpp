@@ -50,6 +50,8 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
         int image;        // the image's texel shift
         float clear;      // grey of the clear colour
         bool unchanged;   // only the image is drawn again
+        bool hidden = false;  // what changed lies behind an opaque window
+        bool appears = false;  // a window appears: its first frame (brought to the front) is not drawn
     };
     const Step steps[] = {
         {"first frame", 0, 0, 0.15f, false},
@@ -61,10 +63,16 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
         {"image texels only", 5, 3, 0.15f, false},
         {"new clear colour", 5, 3, 0.3f, false},
         {"steady", 5, 3, 0.3f, false},
+        {"an opaque window in front", 6, 3, 0.3f, false, false, true},
+        {"new plot data behind it", 7, 3, 0.3f, false, true},
+        {"the window moved, uncovering", 8, 3, 0.3f, false},
+        {"image texels only, partly covered", 8, 6, 0.3f, false},
     };
     AppGuiPartialPresent partial;
     for (const Step& s : steps) {
         gl.SetImage(s.image);
+        if (s.appears)
+            gui_test::BuildFrame(gl.Image(), s.frame);
         gui_test::BuildFrame(gl.Image(), s.frame);
         // Whole: cleared and drawn.
         gl.Bind(0);
@@ -78,12 +86,13 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
         gl.Bind(1);
         glClearColor(s.clear, s.clear, s.clear, 1.0f);
         const bool drawn =
-            partial.Prepare(ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexID, ImVec4(s.clear, s.clear, s.clear, 1.0f),
+            partial.Prepare(ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexID, ImGui::GetIO().Fonts->TexUvWhitePixel,
+                            ImVec4(s.clear, s.clear, s.clear, 1.0f),
                             kFrameW, kFrameH);
         if (drawn)
             Render(ImGui::GetDrawData());
         EXPECT_TRUE(drawn) << s.what << ": the image is drawn on every frame";
-        if (s.unchanged) {
+        if (s.unchanged || s.hidden) {
             EXPECT_LT(partial.ChangedShare(), 0.05) << s.what;
         }
         if (s.frame > 0 && s.clear < 0.2f) {

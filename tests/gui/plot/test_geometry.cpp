@@ -1,8 +1,9 @@
 // Strided data access and segment clipping of item drawing.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -70,10 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Of each run of consecutive points in one pixel column, the first, the
-// last and the first lowest and highest are kept, in their order: against
-// a brute-force reading of the same points.
-TEST(ColumnRun, KeepsWhatShapesEachColumnInOrder) {
+// Each run of consecutive points in one pixel column is one stroke from its
+// lowest to its highest point, stretched to the last point of the run
+// before when that lies in the next column over; a run beyond is joined by
+// a segment. Against a brute-force reading of the same points.
+TEST(ColumnStroke, SpansEachColumnAndJoinsItsNeighbours) {
     uint32_t seed = 12345;
     auto next = [&] {
         seed = seed * 1664525u + 1013904223u;
@@ -87,35 +89,47 @@ TEST(ColumnRun, KeepsWhatShapesEachColumnInOrder) {
         const double r = next();
         x += r < 0.9 ? 0.07 : r < 0.97 ? 3.2 : -1.0;
         xs.push_back(x);
-        ys.push_back(std::round(next() * 40.0));  // ties of lowest and highest
+        ys.push_back(std::round(next() * 40.0));
     }
-    std::vector<std::pair<double, double>> got;
-    PlotColumnRun run;
-    auto emit = [&](double px, double py) { got.emplace_back(px, py); };
-    for (size_t i = 0; i < xs.size(); ++i)
-        if (!run.Add(int(i), xs[i], ys[i])) {
-            run.Emit(emit);
-            run.Add(int(i), xs[i], ys[i]);
-        }
-    run.Emit(emit);
+    using Bar = std::array<double, 3>;
+    using Seg = std::array<double, 4>;
+    std::vector<Bar> bars;
+    std::vector<Seg> segs;
+    auto bar = [&](double c, double lo, double hi) { bars.push_back({c, lo, hi}); };
+    auto seg = [&](double x0, double y0, double x1, double y1) { segs.push_back({x0, y0, x1, y1}); };
+    PlotColumnStroke stroke;
+    for (size_t i = 0; i < xs.size(); ++i) stroke.Add(xs[i], ys[i], bar, seg);
+    stroke.Break(bar);
 
-    std::vector<std::pair<double, double>> want;
+    std::vector<Bar> want_bars;
+    std::vector<Seg> want_segs;
     for (size_t a = 0; a < xs.size();) {
         size_t b = a;
         while (b < xs.size() && std::floor(xs[b]) == std::floor(xs[a])) ++b;
-        size_t lo = a, hi = a;
-        for (size_t k = a; k < b; ++k) {
-            if (ys[k] < ys[lo]) lo = k;
-            if (ys[k] > ys[hi]) hi = k;
+        double lo = *std::min_element(ys.begin() + long(a), ys.begin() + long(b));
+        double hi = *std::max_element(ys.begin() + long(a), ys.begin() + long(b));
+        if (a > 0 && std::fabs(std::floor(xs[a]) - std::floor(xs[a - 1])) == 1.0) {
+            lo = std::min(lo, ys[a - 1]);
+            hi = std::max(hi, ys[a - 1]);
+        } else if (a > 0) {
+            want_segs.push_back({xs[a - 1], ys[a - 1], xs[a], ys[a]});
         }
-        std::vector<size_t> keep{a, lo, hi, b - 1};
-        std::sort(keep.begin(), keep.end());
-        keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-        for (size_t k : keep) want.emplace_back(xs[k], ys[k]);
+        want_bars.push_back({std::floor(xs[a]), lo, hi});
         a = b;
     }
-    EXPECT_EQ(got, want);
-    EXPECT_LT(got.size(), xs.size() / 2);
+    EXPECT_EQ(bars, want_bars);
+    EXPECT_EQ(segs, want_segs);
+    EXPECT_GT(segs.size(), 10u);
+    EXPECT_LT(bars.size(), xs.size() / 5);
+
+    // A break ends the stroke: the next point starts afresh.
+    bars.clear();
+    stroke.Add(10.2, 5, bar, seg);
+    stroke.Add(10.7, 9, bar, seg);
+    stroke.Break(bar);
+    stroke.Add(11.1, 1, bar, seg);
+    stroke.Break(bar);
+    EXPECT_EQ(bars, (std::vector<Bar>{{10, 5, 9}, {11, 1, 1}}));
 }
 
 }  // namespace

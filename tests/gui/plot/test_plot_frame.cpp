@@ -554,8 +554,9 @@ TEST_F(PlotFrame, ScatterWithSquareMarkersDraws) {
 }
 
 TEST_F(PlotFrame, DenseLineDrawsAStrokePerColumnWithTheDataExtent) {
-    // 20,000 points over a plot some 600 px wide: a few points per column are
-    // drawn, and the trace still reaches the lowest and highest value.
+    // 20,000 points over a plot some 600 px wide: one stroke of two
+    // triangles per column is drawn, and the trace still reaches the lowest
+    // and highest value.
     const int n = 20000;
     std::vector<double> xs(n), ys(n);
     for (int i = 0; i < n; ++i) {
@@ -586,11 +587,12 @@ TEST_F(PlotFrame, DenseLineDrawsAStrokePerColumnWithTheDataExtent) {
     Frame(setup, inside);
     const int columns = int(plot_->PlotRect.GetWidth()) + 2;
     EXPECT_GT(drawn, 0);
-    EXPECT_LE(drawn, 4 * columns * 4) << "at most four points per column";
-    // The stroke reaches both extremes (the corners of a sharp turn may
-    // reach further).
-    EXPECT_LE(top, want_top.y + 0.5f);
-    EXPECT_GE(bottom, want_bottom.y - 0.5f);
+    EXPECT_LE(drawn, 4 * columns) << "a quad per column";
+    // The stroke reaches both extremes, and half the line's width beyond.
+    EXPECT_LE(top, want_top.y - 0.5f + 0.01f);
+    EXPECT_GE(bottom, want_bottom.y + 0.5f - 0.01f);
+    EXPECT_GE(top, want_top.y - 0.5f - 0.01f);
+    EXPECT_LE(bottom, want_bottom.y + 0.5f + 0.01f);
 }
 
 TEST_F(PlotFrame, StridedAndOffsetLines) {

@@ -1,0 +1,240 @@
+#include "app/AppGuiDamageClip.h"
+
+#include <algorithm>
+
+namespace app_gui_damage {
+
+namespace {
+
+// What one command draws inside one rectangle: runs of triangles in order,
+// each under its own scissor box.
+struct Part {
+    Box clip;
+    std::vector<ImDrawIdx> idx;
+};
+
+class PartList {
+public:
+    void Clear() { m_used = 0; }
+    void Add(const Box& clip, const ImDrawIdx* idx, std::size_t count)
+    {
+        if (m_used == 0 || !(m_parts[m_used - 1].clip == clip)) {
+            if (m_used == m_parts.size())
+                m_parts.emplace_back();
+            m_parts[m_used].clip = clip;
+            m_parts[m_used].idx.clear();
+            ++m_used;
+        }
+        m_parts[m_used - 1].idx.insert(m_parts[m_used - 1].idx.end(), idx, idx + count);
+    }
+    const Part* begin() const { return m_parts.data(); }
+    const Part* end() const { return m_parts.data() + m_used; }
+
+private:
+    std::vector<Part> m_parts;
+    std::size_t m_used = 0;
+};
+
+// Which tiles hide the triangle of the given order: those covered whole by
+// an opaque rectangle drawn after it.
+class Covers {
+public:
+    explicit Covers(const TileCovers& c) : m_cover(c.cover), m_cols(c.cols) {}
+    bool Any() const { return m_cover != nullptr; }
+    static constexpr int kTile = AppGuiDamageTracker::kTile;
+    // A large triangle partly hidden in `area` is drawn in the pieces where it
+    // shows, when that saves at least this many pixels in a few pieces.
+    static constexpr int kSplitSaving = 16 * kTile * kTile;
+    static constexpr std::size_t kMaxPieces = 6;
+
+    bool Hidden(int order, int tx, int ty) const { return order < (*m_cover)[std::size_t(ty) * m_cols + tx]; }
+
+    // The parts of `area` (a box inside the framebuffer) where the triangle
+    // of the given order shows: none when it is hidden everywhere, `area`
+    // itself when it shows everywhere or cutting it is not worth it.
+    void Visible(int order, const Box& area, std::vector<Box>& pieces) const
+    {
+        pieces.clear();
+        const int tx0 = area.x0 / kTile, tx1 = (area.x1 - 1) / kTile;
+        const int ty0 = area.y0 / kTile, ty1 = (area.y1 - 1) / kTile;
+        int hidden = 0;
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx)
+                hidden += Hidden(order, tx, ty);
+        const int tiles = (tx1 - tx0 + 1) * (ty1 - ty0 + 1);
+        if (hidden == tiles)
+            return;
+        if (hidden * kTile * kTile < kSplitSaving) {
+            pieces.push_back(area);
+            return;
+        }
+        // Runs of showing tiles per row, joined with the same run of the row above.
+        std::vector<std::size_t>& above = m_open;
+        std::vector<std::size_t>& now = m_next;
+        above.clear();
+        for (int ty = ty0; ty <= ty1; ++ty) {
+            now.clear();
+            const int y0 = std::max(area.y0, ty * kTile), y1 = std::min(area.y1, (ty + 1) * kTile);
+            for (int tx = tx0; tx <= tx1;) {
+                if (Hidden(order, tx, ty)) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx;
+                while (end <= tx1 && !Hidden(order, end, ty))
+                    ++end;
+                const int x0 = std::max(area.x0, tx * kTile), x1 = std::min(area.x1, end * kTile);
+                auto up = std::find_if(above.begin(), above.end(), [&](std::size_t p) {
+                    return pieces[p].x0 == x0 && pieces[p].x1 == x1 && pieces[p].y1 == y0;
+                });
+                if (up != above.end()) {
+                    pieces[*up].y1 = y1;
+                    now.push_back(*up);
+                } else {
+                    pieces.push_back({x0, y0, x1, y1});
+                    now.push_back(pieces.size() - 1);
+                }
+                if (pieces.size() > kMaxPieces) {
+                    pieces.assign(1, area);
+                    return;
+                }
+                tx = end;
+            }
+            above.swap(now);
+        }
+    }
+
+private:
+    const std::vector<int>* m_cover;
+    int m_cols;
+    mutable std::vector<std::size_t> m_open, m_next;
+};
+
+}  // namespace
+
+void ClipTo(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects, const std::vector<Box>* cached,
+            const TileRects& tiles, const TileCovers& tileCovers)
+{
+    const Covers covers(tileCovers);
+    if (data == nullptr || !data->Valid)
+        return;
+    constexpr int kTile = AppGuiDamageTracker::kTile;
+    const Mapper map = MapperOf(data);
+    std::vector<int> reached;  // rectangles a command's clip reaches
+    std::vector<PartList> per(rects.size());
+    std::vector<int> seen(rects.size(), -1);  // the last triangle that reached each rectangle
+    std::vector<int> hits;                    // rectangles the triangle reaches
+    std::vector<Box> pieces;
+    std::vector<unsigned> stamp, slot;  // per vertex of the list: the command that copied it, and where to
+    int order = 0;                      // of the command's first triangle among the frame's
+    unsigned command = 0;
+    data->TotalIdxCount = 0;
+    data->TotalVtxCount = 0;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        ImDrawList& list = *data->CmdLists[l];
+        ImVector<ImDrawCmd> out;
+        ImVector<ImDrawIdx> outIdx;
+        ImVector<ImDrawVert> outVtx;
+        stamp.assign(std::size_t(list.VtxBuffer.Size), 0);
+        slot.resize(std::size_t(list.VtxBuffer.Size));
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback != nullptr) {
+                ImDrawCmd call = cmd;
+                call.IdxOffset = unsigned(outIdx.Size);
+                call.VtxOffset = unsigned(outVtx.Size);
+                out.push_back(call);
+                continue;
+            }
+            if (cmd.ElemCount < 3)
+                continue;
+            const int first = order;
+            order += int(cmd.ElemCount / 3);
+            const Box clip = map.Clip(cmd.ClipRect);
+            reached.clear();
+            for (int b = 0; b < int(rects.size()); ++b)
+                if (!Empty(Intersect(clip, rects[b]))) {
+                    reached.push_back(b);
+                    per[b].Clear();
+                }
+            if (reached.empty())
+                continue;
+            const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+            const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+            auto boxOf = [&](unsigned t) {
+                return cached != nullptr ? (*cached)[std::size_t(first) + t / 3]
+                                         : map.Triangle(vtx[idx[t]], vtx[idx[t + 1]], vtx[idx[t + 2]]);
+            };
+            for (unsigned t = 0; t + 2 < cmd.ElemCount;) {
+                // The two triangles of a rectangle go together: cut to the same
+                // pieces, they stay one command per piece. What hides the
+                // second hides the first.
+                const Box raw = boxOf(t);
+                const bool pair = covers.Any() && t + 5 < cmd.ElemCount && boxOf(t + 3) == raw;
+                const std::size_t count = pair ? 6 : 3;
+                const int tri = first + int(t / 3) + (pair ? 1 : 0);
+                const ImDrawIdx* at = idx + t;
+                t += unsigned(count);
+                const Box box = Intersect(raw, clip);
+                if (Empty(box))
+                    continue;
+                hits.clear();
+                if (tiles.rectOf != nullptr) {
+                    for (int ty = box.y0 / kTile; ty <= (box.y1 - 1) / kTile; ++ty)
+                        for (int tx = box.x0 / kTile; tx <= (box.x1 - 1) / kTile; ++tx) {
+                            const int r = (*tiles.rectOf)[std::size_t(ty) * tiles.cols + tx];
+                            if (r >= 0 && seen[std::size_t(r)] != tri) {
+                                seen[std::size_t(r)] = tri;
+                                hits.push_back(r);
+                            }
+                        }
+                } else {
+                    for (int b : reached)
+                        if (!Empty(Intersect(box, rects[b])))
+                            hits.push_back(b);
+                }
+                for (int b : hits) {
+                    const Box area = Intersect(box, rects[b]);
+                    const Box whole = Intersect(clip, rects[b]);
+                    if (!covers.Any()) {
+                        per[b].Add(whole, at, count);
+                        continue;
+                    }
+                    covers.Visible(tri, area, pieces);
+                    if (pieces.size() == 1 && pieces[0] == area)
+                        per[b].Add(whole, at, count);
+                    else
+                        for (const Box& p : pieces)
+                            per[b].Add(p, at, count);
+                }
+            }
+            // The parts, with the vertices they use copied once into a block of their own.
+            ++command;
+            const unsigned base = unsigned(outVtx.Size);
+            for (int b : reached)
+                for (const Part& part : per[b]) {
+                    ImDrawCmd cut = cmd;
+                    cut.ClipRect = map.ToClipRect(part.clip);
+                    cut.VtxOffset = base;
+                    cut.IdxOffset = unsigned(outIdx.Size);
+                    cut.ElemCount = unsigned(part.idx.size());
+                    for (ImDrawIdx i : part.idx) {
+                        const std::size_t v = cmd.VtxOffset + i;
+                        if (stamp[v] != command) {
+                            stamp[v] = command;
+                            slot[v] = unsigned(outVtx.Size) - base;
+                            outVtx.push_back(list.VtxBuffer.Data[v]);
+                        }
+                        outIdx.push_back(ImDrawIdx(slot[v]));
+                    }
+                    out.push_back(cut);
+                }
+        }
+        list.CmdBuffer.swap(out);
+        list.IdxBuffer.swap(outIdx);
+        list.VtxBuffer.swap(outVtx);
+        data->TotalIdxCount += list.IdxBuffer.Size;
+        data->TotalVtxCount += list.VtxBuffer.Size;
+    }
+}
+
+}  // namespace app_gui_damage

@@ -1,0 +1,88 @@
+// Framebuffer pixels of the GUI library's draw data, shared by the tracker
+// of changed parts and the cutting of commands to them.
+#pragma once
+
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "app/AppGuiDamage.h"
+
+namespace app_gui_damage {
+
+// Pixel box of the framebuffer, [x0, x1) x [y0, y1).
+using Box = AppGuiDamageRect;
+
+inline bool Empty(const Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
+
+inline Box Intersect(const Box& a, const Box& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// Maps the GUI library's coordinates to framebuffer pixels.
+struct Mapper {
+    ImVec2 off, scale;
+    int width, height;
+
+    // The pixels a command's clip rectangle lets through (the renderer cuts
+    // its scissor box the same way, truncating).
+    Box Clip(const ImVec4& r) const
+    {
+        const Box b{int((r.x - off.x) * scale.x), int((r.y - off.y) * scale.y), int((r.z - off.x) * scale.x),
+                    int((r.w - off.y) * scale.y)};
+        return Intersect(b, {0, 0, width, height});
+    }
+    // Every pixel a triangle can touch, with a pixel to spare.
+    Box Triangle(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c) const
+    {
+        const float x0 = std::min(std::min(a.pos.x, b.pos.x), c.pos.x);
+        const float x1 = std::max(std::max(a.pos.x, b.pos.x), c.pos.x);
+        const float y0 = std::min(std::min(a.pos.y, b.pos.y), c.pos.y);
+        const float y1 = std::max(std::max(a.pos.y, b.pos.y), c.pos.y);
+        return {Floor((x0 - off.x) * scale.x) - 1, Floor((y0 - off.y) * scale.y) - 1,
+                Floor((x1 - off.x) * scale.x) + 2, Floor((y1 - off.y) * scale.y) + 2};
+    }
+    // The pixels an axis-aligned rectangle surely fills: those lying wholly
+    // inside it (a pixel is filled when its centre is inside).
+    Box Inside(ImVec2 lo, ImVec2 hi) const
+    {
+        return {Ceil((lo.x - off.x) * scale.x), Ceil((lo.y - off.y) * scale.y), Floor((hi.x - off.x) * scale.x),
+                Floor((hi.y - off.y) * scale.y)};
+    }
+    // The pixels a clip rectangle surely lets through: the renderer's
+    // scissor box may lose a pixel at each side when its corners are not
+    // whole pixels.
+    Box ClipInside(const ImVec4& r) const
+    {
+        const Box b = Clip(r);
+        const float c[4] = {(r.x - off.x) * scale.x, (r.y - off.y) * scale.y, (r.z - off.x) * scale.x,
+                            (r.w - off.y) * scale.y};
+        for (float v : c)
+            if (v != float(int(v)))
+                return {b.x0 + 1, b.y0 + 1, b.x1 - 1, b.y1 - 1};
+        return b;
+    }
+    static int Ceil(float v) { return -Floor(-v); }
+    // Rounded down and kept within +-1e6 (NaN counts as far outside).
+    static int Floor(float v)
+    {
+        v = v > -1e6f ? (v < 1e6f ? v : 1e6f) : -1e6f;
+        const int i = int(v);
+        return i - (v < float(i));
+    }
+    ImVec4 ToClipRect(const Box& b) const
+    {
+        return {b.x0 / scale.x + off.x, b.y0 / scale.y + off.y, b.x1 / scale.x + off.x, b.y1 / scale.y + off.y};
+    }
+};
+
+inline Mapper MapperOf(const ImDrawData* data)
+{
+    const ImVec2 scale = data->FramebufferScale;
+    return {data->DisplayPos, scale, int(data->DisplaySize.x * scale.x), int(data->DisplaySize.y * scale.y)};
+}
+
+inline long long Area(const Box& b) { return (long long)(b.x1 - b.x0) * (b.y1 - b.y0); }
+
+}  // namespace app_gui_damage
