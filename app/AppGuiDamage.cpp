@@ -1,8 +1,8 @@
 #include "app/AppGuiDamage.h"
 
 #include "app/AppGuiDamageClip.h"
+#include "app/AppGuiDamageCovers.h"
 #include "app/AppGuiDamagePixels.h"
-#include "app/AppGuiOpaqueRuns.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,74 +46,6 @@ inline uint64_t TriangleHash(uint64_t a, uint64_t b, uint64_t c)
     h *= 0xc4ceb9fe1a85ec53ull;
     return h ^ (h >> 33);
 }
-
-// Triangles t and t + 1 of a command (indices a b c, a c d) making an
-// axis-aligned rectangle of opaque white vertices: every pixel inside it
-// takes its colours whatever lies below. The corners are returned.
-bool OpaqueRect(const ImDrawVert* vtx, const ImDrawIdx* idx, ImVec2 whiteUv, ImVec2* lo, ImVec2* hi)
-{
-    if (idx[0] != idx[3] || idx[2] != idx[4])
-        return false;
-    const ImDrawVert& a = vtx[idx[0]];
-    const ImDrawVert& b = vtx[idx[1]];
-    const ImDrawVert& c = vtx[idx[2]];
-    const ImDrawVert& d = vtx[idx[5]];
-    if (!AppGuiOpaqueWhite(a, whiteUv) || !AppGuiOpaqueWhite(b, whiteUv) || !AppGuiOpaqueWhite(c, whiteUv) ||
-        !AppGuiOpaqueWhite(d, whiteUv))
-        return false;
-    if (a.pos.x == c.pos.x || a.pos.y == c.pos.y)
-        return false;
-    const bool across = b.pos.x == c.pos.x && b.pos.y == a.pos.y && d.pos.x == a.pos.x && d.pos.y == c.pos.y;
-    const bool down = b.pos.x == a.pos.x && b.pos.y == c.pos.y && d.pos.x == c.pos.x && d.pos.y == a.pos.y;
-    if (!across && !down)
-        return false;
-    *lo = ImVec2(std::min(a.pos.x, c.pos.x), std::min(a.pos.y, c.pos.y));
-    *hi = ImVec2(std::max(a.pos.x, c.pos.x), std::max(a.pos.y, c.pos.y));
-    return true;
-}
-
-// For every tile, the order (among the triangles of the frame's drawing
-// commands) of the first triangle of the last opaque rectangle that covers
-// the tile whole, or -1.
-void FindCovers(const ImDrawData* data, const Mapper& map, ImTextureID atlas, ImVec2 whiteUv, int cols, int rows,
-                std::vector<int>& cover)
-{
-    constexpr int kTile = AppGuiDamageTracker::kTile;
-    cover.assign(std::size_t(cols) * rows, -1);
-    const Box screen{0, 0, map.width, map.height};
-    int order = 0;
-    for (int l = 0; l < data->CmdListsCount; ++l) {
-        const ImDrawList& list = *data->CmdLists[l];
-        for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            if (cmd.UserCallback != nullptr || cmd.ElemCount < 3)
-                continue;
-            const unsigned count = cmd.ElemCount / 3;
-            if (cmd.TextureId == atlas) {
-                const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
-                const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-                const Box clip = Intersect(map.ClipInside(cmd.ClipRect), screen);
-                for (unsigned t = 0; t + 1 < count; ++t) {
-                    ImVec2 lo, hi;
-                    if (!OpaqueRect(vtx, idx + 3 * t, whiteUv, &lo, &hi))
-                        continue;
-                    const Box in = Intersect(map.Inside(lo, hi), clip);
-                    ++t;  // its second triangle
-                    if (Empty(in))
-                        continue;
-                    const int tx0 = (in.x0 + kTile - 1) / kTile;
-                    const int ty0 = (in.y0 + kTile - 1) / kTile;
-                    const int tx1 = in.x1 >= map.width ? cols : in.x1 / kTile;
-                    const int ty1 = in.y1 >= map.height ? rows : in.y1 / kTile;
-                    for (int ty = ty0; ty < ty1; ++ty)
-                        for (int tx = tx0; tx < tx1; ++tx)
-                            cover[std::size_t(ty) * cols + tx] = order + int(t) - 1;
-                }
-            }
-            order += int(count);
-        }
-    }
-}
-
 
 // Joins two rectangles into their bounding box where that adds few pixels
 // and reaches no other rectangle (they must stay apart: a triangle is drawn

@@ -43,13 +43,6 @@ struct Mapper {
         return {Floor((x0 - off.x) * scale.x) - 1, Floor((y0 - off.y) * scale.y) - 1,
                 Floor((x1 - off.x) * scale.x) + 2, Floor((y1 - off.y) * scale.y) + 2};
     }
-    // The pixels an axis-aligned rectangle surely fills: those lying wholly
-    // inside it (a pixel is filled when its centre is inside).
-    Box Inside(ImVec2 lo, ImVec2 hi) const
-    {
-        return {Ceil((lo.x - off.x) * scale.x), Ceil((lo.y - off.y) * scale.y), Floor((hi.x - off.x) * scale.x),
-                Floor((hi.y - off.y) * scale.y)};
-    }
     // The pixels a clip rectangle surely lets through: the renderer's
     // scissor box may lose a pixel at each side when its corners are not
     // whole pixels.
@@ -63,7 +56,6 @@ struct Mapper {
                 return {b.x0 + 1, b.y0 + 1, b.x1 - 1, b.y1 - 1};
         return b;
     }
-    static int Ceil(float v) { return -Floor(-v); }
     // Rounded down and kept within +-1e6 (NaN counts as far outside).
     static int Floor(float v)
     {

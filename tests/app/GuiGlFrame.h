@@ -73,11 +73,14 @@ inline void BuildFrame(ImTextureID image, int step = 0)
     ImGui::SliderFloat("level", &f, 0.0f, 1.0f);
     ImGui::End();
     if (step >= 6) {
-        // An opaque window over the plot and part of the image, moved at step 8.
+        // An opaque window with rounded corners over the plot and part of the
+        // image, moved at step 8.
         ImGui::SetNextWindowPos(ImVec2(step >= 8 ? 45.0f : 4.0f, 215));
         ImGui::SetNextWindowSize(ImVec2(330, 215));
         ImGui::SetNextWindowBgAlpha(1.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 7.0f);  // an anti-aliased fill, not a rectangle
         ImGui::Begin("Opaque cover", nullptr, ImGuiWindowFlags_NoTitleBar);
+        ImGui::PopStyleVar();
         ImGui::TextUnformatted("In front");
         ImGui::End();
     }
