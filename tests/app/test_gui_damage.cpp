@@ -56,6 +56,22 @@ public:
             l.IdxBuffer.push_back(i);
         l.CmdBuffer.push_back(cmd);
     }
+    // A filled polygon as the GUI library fans it out from its first point.
+    static void Fan(ImDrawList& l, const std::vector<ImVec2>& points, ImU32 col)
+    {
+        ImDrawCmd cmd;
+        cmd.ClipRect = ImVec4(-1e4f, -1e4f, 1e4f, 1e4f);
+        cmd.TextureId = kAtlas;
+        cmd.VtxOffset = unsigned(l.VtxBuffer.Size);
+        cmd.IdxOffset = unsigned(l.IdxBuffer.Size);
+        for (ImVec2 p : points)
+            l.VtxBuffer.push_back(ImDrawVert{p, kWhite, col});
+        for (std::size_t i = 2; i < points.size(); ++i)
+            for (std::size_t k : {std::size_t(0), i - 1, i})
+                l.IdxBuffer.push_back(ImDrawIdx(k));
+        cmd.ElemCount = unsigned(3 * (points.size() - 2));
+        l.CmdBuffer.push_back(cmd);
+    }
     ImDrawData* Data()
     {
         data_.CmdLists = lists_.data();
@@ -223,6 +239,31 @@ TEST(GuiDamage, WhatAnOpaqueRectangleHidesNeitherChangesNorIsRedrawn)
         };
         EXPECT_TRUE(inside(2, 2)) << "the label";
         EXPECT_TRUE(inside(3, 3)) << "the picture";
+    }
+}
+
+TEST(GuiDamage, OnlyConvexFillsHide)
+{
+    // A label in the notch of a concave fill: where the fill is whole at the
+    // top and bottom rows of the label's tile but not in between. An
+    // octagon over the same place hides it.
+    const float T = kTile;
+    const std::vector<ImVec2> notched{{0, 0},         {6 * T, 0},     {6 * T, 1.2f * T}, {3 * T, 1.5f * T},
+                                      {6 * T, 1.8f * T}, {6 * T, 3 * T}, {0, 3 * T}};
+    const std::vector<ImVec2> octagon{{1 * T, 0},     {5 * T, 0},     {6 * T, 0.5f * T}, {6 * T, 2.5f * T},
+                                      {5 * T, 3 * T}, {1 * T, 3 * T}, {0, 2.5f * T},     {0, 0.5f * T}};
+    for (const auto& [shape, hides] : {std::pair{&notched, false}, std::pair{&octagon, true}}) {
+        AppGuiDamageTracker t;
+        Rects r;
+        for (ImU32 label : {0xff00ff00u, 0xff0000ffu}) {
+            Frame f;
+            ImDrawList& l = f.List();
+            Frame::Quad(l, 0, 0, 10 * T, 6 * T, 0xff202020);
+            Frame::Quad(l, 4 * T + kIn0, T + kIn0, 4 * T + kIn1, T + kIn1, label);
+            Frame::Fan(f.List(), *shape, 0xff404040);
+            r = t.Update(f.Data(), kAtlas, kWhite);
+        }
+        EXPECT_EQ(r.empty(), hides) << (hides ? "octagon" : "notched");
     }
 }
 
