@@ -1,5 +1,6 @@
 #include "gui/channel/ConstellationPlot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,7 +55,10 @@ std::vector<ConstellationText> ConstellationOverlayLayout(const ConstellationPlo
     std::vector<ConstellationText> out;
     const char* title = spec.title != nullptr ? spec.title : "";
     const ImVec2 ts = measure(title);
-    out.push_back({title, ImVec2((pmin.x + pmax.x - ts.x) * 0.5f, pmin.y - 1.5f * th)});
+    const float centred = (pmin.x + pmax.x - ts.x) * 0.5f;
+    const float x = std::max(std::min(centred, pmax.x + kConstellationOverlayRight - ts.x),
+                             pmin.x - kConstellationOverlayLeft);
+    out.push_back({title, ImVec2(x, pmin.y - 1.5f * th)});
     TickLabels(spec, pmin, pmax, xTicks, xPixels, th, true, measure, out);
     // The y ticks run bottom to top in value; the rule takes them in value
     // order as well.
@@ -133,8 +137,8 @@ void DrawConstellationPlot(const ConstellationPlotSpec& spec)
     std::vector<float> xp, yp;
     AxisTicks(plot->Axes[ImAxis_X1], true, xv, xp);
     AxisTicks(plot->Axes[ImAxis_Y1], false, yv, yp);
-    ImGui::PushClipRect(ImVec2(pr.Min.x - 60.0f, pr.Min.y - 3.0f * th), ImVec2(pr.Max.x + 10.0f, pr.Max.y + 3.0f * th),
-                        false);
+    ImGui::PushClipRect(ImVec2(pr.Min.x - kConstellationOverlayLeft, pr.Min.y - 3.0f * th),
+                        ImVec2(pr.Max.x + kConstellationOverlayRight, pr.Max.y + 3.0f * th), false);
     for (const ConstellationText& t : ConstellationOverlayLayout(spec, pr.Min, pr.Max, xv, xp, yv, yp, th, GuiTextSize))
         dl->AddText(t.pos, col, t.text.c_str());
     ImGui::PopClipRect();

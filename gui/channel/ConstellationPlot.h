@@ -37,10 +37,17 @@ struct ConstellationText {
 // Measures a text in the overlay font.
 using ConstellationMeasure = ImVec2 (*)(const char* text);
 
+// The overlays are drawn (and clipped) from this far left of the plot area
+// to this far right of it.
+inline constexpr float kConstellationOverlayLeft = 60.0f;
+inline constexpr float kConstellationOverlayRight = 10.0f;
+
 // The overlays of a plot area (plotMin, plotMax) whose axis ticks lie at
 // tickValues on x and y (ascending; xPixels and yPixels their screen
 // positions), with text height th:
-//  - the title centred over the plot area, 1.5 text heights above its top;
+//  - the title centred over the plot area, 1.5 text heights above its top,
+//    moved left as far as needed to end within the overlays' right limit
+//    (a narrow plot in a narrow window), but not beyond their left limit;
 //  - for each x tick whose value is the next of firstLabel ... lastLabel
 //    (taken in that order), "%d" centred on the tick, half a text height
 //    below the bottom edge; likewise for the y ticks, the label ending 1.5

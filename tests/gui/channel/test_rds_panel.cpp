@@ -139,6 +139,30 @@ const ConstellationText* FindText(const std::vector<ConstellationText>& v, const
     return nullptr;
 }
 
+// In a narrow window the plot area is narrower than the title: the title
+// moves left so that it ends where the overlays end (it was cut off at the
+// right there), and never further left than they begin.
+TEST(ConstellationPlot, TitleOfANarrowPlotStaysWithinTheOverlays)
+{
+    const std::vector<double> ticks = {-2, 0, 2};
+    const std::vector<float> xPix = {100, 140, 180}, yPix = {130, 90, 50};
+    struct Case {
+        float width;  // of the plot area, from x = 100
+        float x;      // where the title (17 characters, 119 pixels) begins
+    };
+    for (const Case& c : {Case{200, 100 + 100 - 59.5f}, Case{80, 180 + kConstellationOverlayRight - 119},
+                          Case{30, 100 - kConstellationOverlayLeft}}) {
+        ConstellationPlotSpec spec;
+        spec.title = "RDS Constellation";
+        spec.firstLabel = -2;
+        spec.lastLabel = 2;
+        const ImVec2 pmin(100, 50), pmax(100 + c.width, 130);
+        const auto v = ConstellationOverlayLayout(spec, pmin, pmax, ticks, xPix, ticks, yPix, 14.0f, FixedMeasure);
+        ASSERT_FALSE(v.empty());
+        EXPECT_FLOAT_EQ(v[0].pos.x, c.x) << c.width;
+    }
+}
+
 // The overlays of the RDS constellation (labels -2 ... 2) and of the DAB IQ
 // page (labels -1 ... 1 and the axis names) on a 200 x 200 plot area at
 // (100, 50) with ticks at -2 ... 2.
