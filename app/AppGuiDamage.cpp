@@ -145,12 +145,14 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
                 const Box box = Intersect(tri, clip);
                 if (Empty(box))
                     continue;
-                const uint64_t h = cmdHash ^ TriangleHash(vh[idx[t]], vh[idx[t + 1]], vh[idx[t + 2]]);
+                uint64_t h = 0;  // computed where the triangle first shows
                 for (int ty = box.y0 / kTile; ty <= (box.y1 - 1) / kTile; ++ty)
                     for (int tx = box.x0 / kTile; tx <= (box.x1 - 1) / kTile; ++tx) {
                         const std::size_t k = std::size_t(ty) * m_cols + tx;
                         if (order < m_cover[k])
                             continue;
+                        if (h == 0)
+                            h = (cmdHash ^ TriangleHash(vh[idx[t]], vh[idx[t + 1]], vh[idx[t + 2]])) | 1;
                         Mix(tiles[k], h);
                         if (picture)
                             m_dirty[k] = 1;
