@@ -5,6 +5,7 @@
 #include "app/AppGuiDamagePixels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 using namespace app_gui_damage;
@@ -169,36 +170,8 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
     m_tiles.swap(tiles);
     m_changedShare = double(changed) / double(m_tiles.size());
 
-    // Runs of changed tiles per row, joined with the run of the same columns
-    // in the row above.
-    std::vector<std::size_t> open;  // indices into m_rects of the row above's runs
-    std::vector<std::size_t> next;
-    for (int ty = 0; ty < m_rows; ++ty) {
-        next.clear();
-        for (int tx = 0; tx < m_cols;) {
-            if (!m_dirty[std::size_t(ty) * m_cols + tx]) {
-                ++tx;
-                continue;
-            }
-            int end = tx;
-            while (end < m_cols && m_dirty[std::size_t(ty) * m_cols + end])
-                ++end;
-            const int x0 = tx * kTile, x1 = std::min(end * kTile, m_width);
-            const int y0 = ty * kTile, y1 = std::min((ty + 1) * kTile, m_height);
-            auto above = std::find_if(open.begin(), open.end(), [&](std::size_t r) {
-                return m_rects[r].x0 == x0 && m_rects[r].x1 == x1 && m_rects[r].y1 == y0;
-            });
-            if (above != open.end()) {
-                m_rects[*above].y1 = y1;
-                next.push_back(*above);
-            } else {
-                m_rects.push_back({x0, y0, x1, y1});
-                next.push_back(m_rects.size() - 1);
-            }
-            tx = end;
-        }
-        open.swap(next);
-    }
+    TileRuns(0, m_cols - 1, 0, m_rows - 1, Box{0, 0, m_width, m_height},
+             [&](int tx, int ty) { return m_dirty[std::size_t(ty) * m_cols + tx] != 0; }, m_rects, SIZE_MAX);
     JoinCloseRects(m_rects);
     m_rectOf.assign(m_tiles.size(), -1);
     for (std::size_t r = 0; r < m_rects.size(); ++r)

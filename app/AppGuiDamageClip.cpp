@@ -68,46 +68,14 @@ public:
             pieces.push_back(area);
             return;
         }
-        // Runs of showing tiles per row, joined with the same run of the row above.
-        std::vector<std::size_t>& above = m_open;
-        std::vector<std::size_t>& now = m_next;
-        above.clear();
-        for (int ty = ty0; ty <= ty1; ++ty) {
-            now.clear();
-            const int y0 = std::max(area.y0, ty * kTile), y1 = std::min(area.y1, (ty + 1) * kTile);
-            for (int tx = tx0; tx <= tx1;) {
-                if (Hidden(order, tx, ty)) {
-                    ++tx;
-                    continue;
-                }
-                int end = tx;
-                while (end <= tx1 && !Hidden(order, end, ty))
-                    ++end;
-                const int x0 = std::max(area.x0, tx * kTile), x1 = std::min(area.x1, end * kTile);
-                auto up = std::find_if(above.begin(), above.end(), [&](std::size_t p) {
-                    return pieces[p].x0 == x0 && pieces[p].x1 == x1 && pieces[p].y1 == y0;
-                });
-                if (up != above.end()) {
-                    pieces[*up].y1 = y1;
-                    now.push_back(*up);
-                } else {
-                    pieces.push_back({x0, y0, x1, y1});
-                    now.push_back(pieces.size() - 1);
-                }
-                if (pieces.size() > kMaxPieces) {
-                    pieces.assign(1, area);
-                    return;
-                }
-                tx = end;
-            }
-            above.swap(now);
-        }
+        auto shows = [&](int tx, int ty) { return !Hidden(order, tx, ty); };
+        if (!TileRuns(tx0, tx1, ty0, ty1, area, shows, pieces, kMaxPieces))
+            pieces.assign(1, area);
     }
 
 private:
     const std::vector<int>* m_cover;
     int m_cols;
-    mutable std::vector<std::size_t> m_open, m_next;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include <imgui.h>
 
@@ -73,6 +75,49 @@ inline Mapper MapperOf(const ImDrawData* data)
 {
     const ImVec2 scale = data->FramebufferScale;
     return {data->DisplayPos, scale, int(data->DisplaySize.x * scale.x), int(data->DisplaySize.y * scale.y)};
+}
+
+// The tiles of columns tx0...tx1 and rows ty0...ty1 for which in(tx, ty)
+// holds, appended to `out` as rectangles: the runs of each row, joined with
+// the run of the same columns in the row above. Each tile stands for its
+// pixels within `area`. False (and `out` left part-filled) as soon as more
+// than `maxRects` rectangles would be needed.
+template <typename In>
+bool TileRuns(int tx0, int tx1, int ty0, int ty1, const Box& area, In&& in, std::vector<Box>& out,
+              std::size_t maxRects)
+{
+    constexpr int kTile = AppGuiDamageTracker::kTile;
+    const std::size_t first = out.size();
+    std::vector<std::size_t> above, now;  // indices into `out` of the runs of the row above and of this row
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        now.clear();
+        const int y0 = std::max(area.y0, ty * kTile), y1 = std::min(area.y1, (ty + 1) * kTile);
+        for (int tx = tx0; tx <= tx1;) {
+            if (!in(tx, ty)) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end <= tx1 && in(end, ty))
+                ++end;
+            const int x0 = std::max(area.x0, tx * kTile), x1 = std::min(area.x1, end * kTile);
+            auto up = std::find_if(above.begin(), above.end(), [&](std::size_t r) {
+                return out[r].x0 == x0 && out[r].x1 == x1 && out[r].y1 == y0;
+            });
+            if (up != above.end()) {
+                out[*up].y1 = y1;
+                now.push_back(*up);
+            } else {
+                out.push_back({x0, y0, x1, y1});
+                now.push_back(out.size() - 1);
+            }
+            if (out.size() - first > maxRects)
+                return false;
+            tx = end;
+        }
+        above.swap(now);
+    }
+    return true;
 }
 
 inline long long Area(const Box& b) { return (long long)(b.x1 - b.x0) * (b.y1 - b.y0); }
