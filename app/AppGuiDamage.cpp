@@ -92,7 +92,8 @@ bool HasCallback(const ImDrawData* data)
 }  // namespace
 
 const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawData* data, ImTextureID atlas,
-                                                                 ImVec2 whiteUv)
+                                                                 ImVec2 whiteUv,
+                                                                 std::span<const ImTextureID> opaqueTextures)
 {
     m_rects.clear();
     if (data == nullptr || !data->Valid)
@@ -114,7 +115,7 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
     const bool whole = !m_valid || HasCallback(data);
     m_valid = true;
 
-    FindCovers(data, map, atlas, whiteUv, m_cols, m_rows, m_cover);
+    FindCovers(data, map, atlas, whiteUv, opaqueTextures, m_cols, m_rows, m_cover);
 
     // Fingerprints of this frame, of what shows in each tile; tiles where a
     // picture shows always change.

@@ -10,9 +10,9 @@
 // of the back buffer still holds the last frame's pixels.
 //
 // What lies under an opaque rectangle does not show: a tile that an opaque,
-// untextured rectangle covers completely (window and plot backgrounds, the
-// windows in front) leaves out of its fingerprint, and out of the drawing,
-// every triangle drawn before that rectangle. Changes hidden behind another
+// untextured rectangle (window and plot backgrounds, the windows in front)
+// or a picture of an opaque texture covers completely leaves out of its
+// fingerprint, and out of the drawing, every triangle drawn before it. Changes hidden behind another
 // window cost nothing, and a redrawn part fills each pixel about once
 // instead of once per layer.
 //
@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <imgui.h>
@@ -44,8 +45,10 @@ public:
     // returns the rectangles to draw again: none when nothing changed, the
     // whole framebuffer for the first frame, after Invalidate, or when the
     // size, the scale or the font atlas changed, or a draw callback is used.
-    // `whiteUv` is the atlas's white texel (what untextured shapes sample).
-    const std::vector<AppGuiDamageRect>& Update(const ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv);
+    // `whiteUv` is the atlas's white texel (what untextured shapes sample);
+    // pictures of `opaqueTextures` hide what lies under them.
+    const std::vector<AppGuiDamageRect>& Update(const ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv,
+                                                std::span<const ImTextureID> opaqueTextures = {});
     // AppGuiClipDrawData to the rectangles of the last Update, for the draw
     // data that Update was given, unchanged since; besides, triangles are
     // left out where a later opaque rectangle hides them.

@@ -12,13 +12,17 @@ namespace {
 constexpr int kTile = AppGuiDamageTracker::kTile;
 
 // The fan that starts at triangle t of a command: triangles (a, b1, c1),
-// (a, c1, c2), (a, c2, c3) ... of opaque white vertices. Returns the number
-// of its triangles (0 when triangle t is not opaque white) and its outline
-// a, b1, c1, c2 ... in `poly`, framebuffer pixels.
-unsigned Fan(const ImDrawVert* vtx, const ImDrawIdx* idx, unsigned t, unsigned count, ImVec2 whiteUv,
+// (a, c1, c2), (a, c2, c3) ... of opaque vertices (`picture`: fully opaque;
+// else opaque white). Returns the number of its triangles (0 when triangle
+// t is not opaque) and its outline a, b1, c1, c2 ... in `poly`, framebuffer
+// pixels.
+unsigned Fan(const ImDrawVert* vtx, const ImDrawIdx* idx, unsigned t, unsigned count, bool picture, ImVec2 whiteUv,
              const Mapper& map, std::vector<ImVec2>& poly)
 {
-    auto opaque = [&](unsigned k) { return AppGuiOpaqueWhite(vtx[idx[k]], whiteUv); };
+    auto opaque = [&](unsigned k) {
+        const ImDrawVert& v = vtx[idx[k]];
+        return picture ? (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK : AppGuiOpaqueWhite(v, whiteUv);
+    };
     auto pixel = [&](unsigned k) {
         const ImVec2 p = vtx[idx[k]].pos;
         return ImVec2((p.x - map.off.x) * map.scale.x, (p.y - map.off.y) * map.scale.y);
@@ -113,8 +117,8 @@ void Cover(const std::vector<ImVec2>& poly, const Box& clip, int order, int cols
 
 }  // namespace
 
-void FindCovers(const ImDrawData* data, const Mapper& map, ImTextureID atlas, ImVec2 whiteUv, int cols, int rows,
-                std::vector<int>& cover)
+void FindCovers(const ImDrawData* data, const Mapper& map, ImTextureID atlas, ImVec2 whiteUv,
+                std::span<const ImTextureID> opaqueTextures, int cols, int rows, std::vector<int>& cover)
 {
     cover.assign(std::size_t(cols) * rows, -1);
     const Box screen{0, 0, map.width, map.height};
@@ -126,12 +130,14 @@ void FindCovers(const ImDrawData* data, const Mapper& map, ImTextureID atlas, Im
             if (cmd.UserCallback != nullptr || cmd.ElemCount < 3)
                 continue;
             const unsigned count = cmd.ElemCount / 3;
-            if (cmd.TextureId == atlas) {
+            const bool picture = cmd.TextureId != atlas;
+            if (!picture || std::find(opaqueTextures.begin(), opaqueTextures.end(), cmd.TextureId) !=
+                                opaqueTextures.end()) {
                 const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
                 const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
                 const Box clip = Intersect(map.ClipInside(cmd.ClipRect), screen);
                 for (unsigned t = 0; t < count;) {
-                    const unsigned n = Fan(vtx, idx, t, count, whiteUv, map, poly);
+                    const unsigned n = Fan(vtx, idx, t, count, picture, whiteUv, map, poly);
                     if (n == 0) {
                         ++t;
                         continue;

@@ -1,6 +1,7 @@
 // What hides what in a frame: the opaque shapes that cover tiles whole.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include <imgui.h>
@@ -14,11 +15,12 @@ namespace app_gui_damage {
 // triangle of the last opaque shape that covers the tile whole, or -1. A
 // tile's pixels owe nothing to triangles drawn before that one.
 //
-// Opaque shapes are convex fans of the atlas's white texel with fully opaque
-// vertices: filled rectangles, and the inner part of the library's
-// anti-aliased convex fills (rounded window backgrounds), whose fringe is
-// translucent and left out.
-void FindCovers(const ImDrawData* data, const Mapper& map, ImTextureID atlas, ImVec2 whiteUv, int cols, int rows,
-                std::vector<int>& cover);
+// Opaque shapes are convex fans of fully opaque vertices that sample the
+// atlas's white texel (filled rectangles, and the inner part of the
+// library's anti-aliased convex fills such as rounded window backgrounds,
+// whose fringe is translucent and left out) or any texel of a texture in
+// `opaqueTextures` (pictures).
+void FindCovers(const ImDrawData* data, const Mapper& map, ImTextureID atlas, ImVec2 whiteUv,
+                std::span<const ImTextureID> opaqueTextures, int cols, int rows, std::vector<int>& cover);
 
 }  // namespace app_gui_damage

@@ -1,5 +1,6 @@
 #include "app/AppGuiOpaqueRuns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -31,18 +32,21 @@ void Part(ImVector<ImDrawCmd>& out, const ImDrawCmd& cmd, unsigned first, unsign
     out.push_back(part);
 }
 
-// One command drawn with the atlas: its triangles in runs.
-void SplitCommand(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 whiteUv, float minRunArea,
+// One command drawn with the atlas, or with an opaque texture (`picture`):
+// its triangles in runs.
+void SplitCommand(const ImDrawList& list, const ImDrawCmd& cmd, bool picture, ImVec2 whiteUv, float minRunArea,
                   ImDrawCallback enter, ImDrawCallback leave, ImTextureID atlas, ImVector<ImDrawCmd>& out,
                   AppGuiOpaqueRunStats& stats)
 {
     const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
     const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
     const unsigned n = cmd.ElemCount - cmd.ElemCount % 3;
-    auto opaque = [&](unsigned t) {
-        return AppGuiOpaqueWhite(vtx[idx[t]], whiteUv) && AppGuiOpaqueWhite(vtx[idx[t + 1]], whiteUv) &&
-               AppGuiOpaqueWhite(vtx[idx[t + 2]], whiteUv);
+    auto vertex = [&](unsigned k) {
+        const ImDrawVert& v = vtx[idx[k]];
+        return picture ? (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK : AppGuiOpaqueWhite(v, whiteUv);
     };
+    auto opaque = [&](unsigned t) { return vertex(t) && vertex(t + 1) && vertex(t + 2); };
+    const ImTextureID data = picture ? nullptr : atlas;
     auto area = [&](unsigned t) { return Area(vtx[idx[t]], vtx[idx[t + 1]], vtx[idx[t + 2]]); };
     unsigned done = 0;  // indices already written out
     unsigned t = 0;
@@ -60,9 +64,9 @@ void SplitCommand(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 whiteUv, 
         stats.totalArea += runArea;
         if (runArea >= minRunArea) {
             Part(out, cmd, done, t - done);
-            out.push_back(Callback(cmd, enter, atlas));
+            out.push_back(Callback(cmd, enter, data));
             Part(out, cmd, t, end - t);
-            out.push_back(Callback(cmd, leave, atlas));
+            out.push_back(Callback(cmd, leave, data));
             done = end;
             ++stats.opaqueRuns;
             stats.opaqueArea += runArea;
@@ -75,7 +79,8 @@ void SplitCommand(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 whiteUv, 
 }  // namespace
 
 AppGuiOpaqueRunStats AppGuiSplitOpaqueRuns(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, float minRunArea,
-                                           ImDrawCallback enterOpaque, ImDrawCallback leaveOpaque)
+                                           ImDrawCallback enterOpaque, ImDrawCallback leaveOpaque,
+                                           std::span<const ImTextureID> opaqueTextures)
 {
     AppGuiOpaqueRunStats stats;
     if (data == nullptr)
@@ -85,10 +90,13 @@ AppGuiOpaqueRunStats AppGuiSplitOpaqueRuns(ImDrawData* data, ImTextureID atlas, 
         ImVector<ImDrawCmd> out;
         out.reserve(list.CmdBuffer.Size);
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            if (cmd.UserCallback != nullptr || cmd.TextureId != atlas || cmd.ElemCount < 3)
+            const bool picture = cmd.TextureId != atlas;
+            if (cmd.UserCallback != nullptr || cmd.ElemCount < 3 ||
+                (picture && std::find(opaqueTextures.begin(), opaqueTextures.end(), cmd.TextureId) ==
+                                opaqueTextures.end()))
                 out.push_back(cmd);
             else
-                SplitCommand(list, cmd, whiteUv, minRunArea, enterOpaque, leaveOpaque, atlas, out, stats);
+                SplitCommand(list, cmd, picture, whiteUv, minRunArea, enterOpaque, leaveOpaque, atlas, out, stats);
         }
         list.CmdBuffer.swap(out);
     }

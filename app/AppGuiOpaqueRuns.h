@@ -11,6 +11,8 @@
 // everything else as before, in the original order.
 #pragma once
 
+#include <span>
+
 #include <imgui.h>
 
 // A vertex that is fully opaque and samples the atlas's white texel: a
@@ -33,12 +35,15 @@ struct AppGuiOpaqueRunStats {
 // cut where its triangles change between opaque-white and other, and runs of
 // opaque-white triangles of at least `minRunArea` pixels are bracketed by a
 // command calling `enterOpaque` before and `leaveOpaque` after (their
-// UserCallbackData is `atlas`). Other commands and callbacks are kept as they
-// are. Returns what was found.
+// UserCallbackData is `atlas`). Commands drawn with one of `opaqueTextures`
+// (AppGuiOpaqueTextures) are cut the same way, their runs being those of
+// fully opaque vertices, with null UserCallbackData. Other commands and
+// callbacks are kept as they are. Returns what was found.
 AppGuiOpaqueRunStats AppGuiSplitOpaqueRuns(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, float minRunArea,
-                                           ImDrawCallback enterOpaque, ImDrawCallback leaveOpaque);
+                                           ImDrawCallback enterOpaque, ImDrawCallback leaveOpaque,
+                                           std::span<const ImTextureID> opaqueTextures = {});
 
-// The OpenGL callbacks for the runs above: blending off and the atlas
-// sampled nearest, and back.
+// The OpenGL callbacks for the runs above: blending off and, for the atlas
+// (UserCallbackData not null), the atlas sampled nearest; and back.
 void AppGuiEnterOpaque(const ImDrawList* list, const ImDrawCmd* cmd);
 void AppGuiLeaveOpaque(const ImDrawList* list, const ImDrawCmd* cmd);

@@ -9,6 +9,8 @@ namespace {
 
 void AtlasFilter(const ImDrawCmd* cmd, GLint filter)
 {
+    if (cmd->UserCallbackData == nullptr)
+        return;  // a picture keeps its own filter
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd->UserCallbackData)));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

@@ -57,14 +57,14 @@ bool AppGuiPartialPresent::Init(GLFWwindow* window)
 }
 
 bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor,
-                                   int fbWidth, int fbHeight)
+                                   int fbWidth, int fbHeight, std::span<const ImTextureID> opaqueTextures)
 {
     if (clearColor.x != m_clear.x || clearColor.y != m_clear.y || clearColor.z != m_clear.z ||
         clearColor.w != m_clear.w) {
         m_clear = clearColor;
         m_tracker.Invalidate();
     }
-    m_drawn = m_tracker.Update(data, atlas, whiteUv);
+    m_drawn = m_tracker.Update(data, atlas, whiteUv, opaqueTextures);
     if (m_drawn.empty())
         return false;
     glEnable(GL_SCISSOR_TEST);

@@ -9,6 +9,7 @@
 // frame is drawn whole and buffers are swapped.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include <imgui.h>
@@ -25,9 +26,10 @@ public:
 
     // Clears and restricts `data` to the rectangles that changed since the
     // last frame; false when nothing changed (nothing to draw or show).
-    // `atlas` and `whiteUv` are the font atlas and its white texel.
+    // `atlas` and `whiteUv` are the font atlas and its white texel;
+    // `opaqueTextures` those whose every texel is opaque.
     bool Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor, int fbWidth,
-                 int fbHeight);
+                 int fbHeight, std::span<const ImTextureID> opaqueTextures = {});
     // Copies the rectangles drawn by the last Prepare (or the whole buffer
     // when the window asked for it) to the window.
     void Present(int fbWidth, int fbHeight);

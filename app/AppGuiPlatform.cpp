@@ -11,6 +11,8 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "app/AppGuiOpaqueRuns.h"
+#include "app/AppGuiOpaqueTextures.h"
+#include "app/AppGuiPlotPictures.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppWindowGeometry.h"
 #include "gui/ImGuiCompat.h"
@@ -122,10 +124,12 @@ void AppGuiCreateGuiContexts(GLFWwindow* window)
         ImGui::LoadIniSettingsFromMemory("", 0);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init();
+    AppGuiPlotPicturesInstall();
 }
 
 void AppGuiDestroyGuiContexts()
 {
+    AppGuiPlotPicturesRelease();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImPlot::DestroyContext();
@@ -138,6 +142,7 @@ void AppGuiDestroyGuiContexts()
 void AppGuiBeginFrame(const std::function<void(ImGuiIO&)>& input)
 {
     glfwPollEvents();
+    AppGuiPlotPicturesNewFrame();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     if (input)
@@ -160,13 +165,14 @@ void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state)
     const ImGuiIO& io = ImGui::GetIO();
     ImDrawData* data = ImGui::GetDrawData();
     if (state->partial.Active()) {
-        if (!state->partial.Prepare(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, clear, state->fbWidth, state->fbHeight))
+        if (!state->partial.Prepare(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, clear, state->fbWidth,
+                                    state->fbHeight, AppGuiOpaqueTextures()))
             return;
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
     AppGuiSplitOpaqueRuns(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, kAppGuiOpaqueRunMinArea,
-                          AppGuiEnterOpaque, AppGuiLeaveOpaque);
+                          AppGuiEnterOpaque, AppGuiLeaveOpaque, AppGuiOpaqueTextures());
     ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 

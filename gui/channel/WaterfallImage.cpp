@@ -2,8 +2,20 @@
 
 #include <algorithm>
 
+#include "app/AppGuiOpaqueTextures.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+
+namespace {
+
+// A line's colours are opaque when every alpha is at least this: the colour
+// table interpolates its keys (all of alpha 255) in single precision and
+// truncates, which can leave 254. Drawn without blending, as opaque
+// pictures are, that one part in 255 of the background is left out.
+constexpr uint32_t kOpaqueAlpha = 0xFEu;
+
+}  // namespace
 
 WaterfallImage::WaterfallImage()
 {
@@ -16,15 +28,23 @@ WaterfallImage::~WaterfallImage()
     Release();
 }
 
+void WaterfallImage::SetOpaque(bool opaque)
+{
+    _opaque = opaque;
+    AppGuiSetTextureOpaque(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(_texture)), opaque);
+}
+
 void WaterfallImage::Release()
 {
     if (_texture != 0) {
+        SetOpaque(false);
         GLuint name = _texture;
         glDeleteTextures(1, &name);
         _texture = 0;
     }
     _ring.reset();
     _line.clear();
+    _opaqueRows = 0;
 }
 
 void WaterfallImage::Create(int32_t width)
@@ -67,6 +87,8 @@ void WaterfallImage::PushLine(const float* values, int32_t count)
     _ring->Append(_line.data());
     if (_pending < RollingBitmapRGBA::kHeight)
         ++_pending;
+    const bool opaque = std::all_of(_line.begin(), _line.end(), [](uint32_t c) { return (c >> 24) >= kOpaqueAlpha; });
+    _opaqueRows = opaque ? std::min(_opaqueRows + 1, RollingBitmapRGBA::kHeight) : 0;
 }
 
 void WaterfallImage::Reset()
@@ -77,6 +99,7 @@ void WaterfallImage::Reset()
     _texRow = 0;
     _pending = 0;
     _needFull = true;
+    _opaqueRows = 0;
 }
 
 void WaterfallImage::Upload()
@@ -96,6 +119,7 @@ void WaterfallImage::Upload()
         _texRow = 0;
         _pending = 0;
         _needFull = false;
+        SetOpaque(_opaqueRows >= h);
         return;
     }
     if (_needFull || _pending >= h) {
@@ -104,6 +128,7 @@ void WaterfallImage::Upload()
         _texRow = 0;  // the oldest row is texture row 0, the next line replaces it
         _pending = 0;
         _needFull = false;
+        SetOpaque(_opaqueRows >= h);
         return;
     }
     if (_pending == 0)
@@ -119,4 +144,5 @@ void WaterfallImage::Upload()
     _bytesUploaded += static_cast<uint64_t>(_pending) * rowBytes;
     _texRow = (_texRow + _pending) % h;
     _pending = 0;
+    SetOpaque(_opaqueRows >= h);
 }

@@ -52,9 +52,15 @@ public:
     ColorScale& Scale() { return _scale; }
     const ColorScale& Scale() const { return _scale; }
     uint64_t BytesUploaded() const { return _bytesUploaded; }  // since Create
+    // All 260 rows of the texture, as the last Upload left them, hold lines
+    // of opaque colours (an emptied row is transparent): the texture is then
+    // marked opaque (AppGuiSetTextureOpaque), its picture drawn without
+    // blending and hiding what lies under it.
+    bool Opaque() const { return _opaque; }
 
 private:
     void Release();
+    void SetOpaque(bool opaque);
 
     uint32_t _texture = 0;
     std::unique_ptr<RollingBitmapRGBA> _ring;
@@ -65,5 +71,7 @@ private:
     int32_t _pending = 0;   // lines pushed since the last upload (at most 260)
     bool _needFull = true;  // texture content unrelated to the ring
     bool _wholeUpload = false;
+    int32_t _opaqueRows = 0;  // newest rows of the ring in a row that are fully opaque (at most 260)
+    bool _opaque = false;
     uint64_t _bytesUploaded = 0;
 };

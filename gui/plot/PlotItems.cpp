@@ -5,6 +5,7 @@
 #include "PlotGeometry.h"
 #include "PlotHistogram.h"
 #include "PlotItemStyle.h"
+#include "PlotPicture.h"
 #include "implot_internal.h"
 
 namespace ImPlot {
@@ -51,8 +52,11 @@ struct PixelMapper {
 class PolylineWriter {
 public:
     PolylineWriter(ImDrawList& dl, const ImRect& clip, ImU32 col, float weight)
-        : dl_(dl), clip_(clip), col_(col), weight_(weight) {}
-    ~PolylineWriter() { Flush(); }
+        : dl_(dl), clip_(clip), col_(col), weight_(weight), strokes_(col) {}
+    ~PolylineWriter() {
+        Flush();
+        strokes_.Draw(dl_);
+    }
 
     void Segment(double x0, double y0, double x1, double y1) {
         const double ox0 = x0, oy0 = y0, ox1 = x1, oy1 = y1;
@@ -77,14 +81,14 @@ public:
 
     // The stroke of pixel column `col` from y = lo to hi: the line's width
     // wide, centred on the column, without anti-aliasing (dense data makes
-    // a solid band anyway), two triangles.
+    // a solid band anyway); drawn with the line's other strokes when it ends.
     void Bar(double col, double lo, double hi) {
         const double half = 0.5 * std::max(1.0f, weight_);
         const double x0 = col + 0.5 - half, x1 = col + 0.5 + half;
         const double y0 = std::max(lo - half, double(clip_.Min.y)), y1 = std::min(hi + half, double(clip_.Max.y));
         if (x1 <= clip_.Min.x || x0 >= clip_.Max.x || y1 <= y0) return;
         Flush();
-        dl_.AddRectFilled(ImVec2(float(x0), float(y0)), ImVec2(float(x1), float(y1)), col_);
+        strokes_.Add(float(x0), float(y0), float(x1), float(y1));
     }
 
 private:
@@ -92,6 +96,7 @@ private:
     ImRect clip_;
     ImU32 col_;
     float weight_;
+    PlotStrokePicture strokes_;
     std::vector<ImVec2> pts_;
 };
 

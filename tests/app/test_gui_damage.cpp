@@ -2,6 +2,7 @@
 // changed, how they join into rectangles, and how the commands are cut to
 // them.
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -293,6 +294,41 @@ TEST(GuiDamage, HiddenTrianglesAreLeftOutOfTheDrawing)
     EXPECT_EQ(back.VtxBuffer.Size, 4) << "only the background's vertices are left";
     ASSERT_EQ(window.CmdBuffer.Size, 1);
     EXPECT_EQ(window.CmdBuffer[0].ElemCount, 6u);
+}
+
+TEST(GuiDamage, PicturesOfOpaqueTexturesHideWhatLiesUnder)
+{
+    // A picture hides what it covers when its texture is declared opaque and
+    // its vertices are fully opaque (it is then drawn without blending).
+    const ImTextureID opaque = reinterpret_cast<ImTextureID>(intptr_t{3});
+    struct Case {
+        const char* what;
+        ImU32 tint;
+        bool listed;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"an opaque texture", 0xffffffff, true, true},
+        {"a texture not declared opaque", 0xffffffff, false, false},
+        {"translucent vertices", 0xf0ffffff, true, false},
+    };
+    for (const Case& c : cases) {
+        AppGuiDamageTracker t;
+        Frame f;
+        ImDrawList& back = f.List();
+        Frame::Quad(back, 0, 0, 10 * kTile, 6 * kTile, 0xff202020);
+        Frame::Quad(back, 2 * kTile + kIn0, 2 * kTile + kIn0, 2 * kTile + kIn1, 2 * kTile + kIn1, 0xff00ff00);
+        Frame::Quad(f.List(), kTile, kTile, 5.5f * kTile, 5 * kTile, c.tint, opaque);
+        t.Update(f.Data(), kAtlas, kWhite, c.listed ? std::span<const ImTextureID>(&opaque, 1)
+                                                    : std::span<const ImTextureID>());
+        t.Clip(f.Data());
+        const ImDrawList& drawn = *f.Data()->CmdLists[0];
+        bool label = false;
+        for (const ImDrawCmd& cmd : drawn.CmdBuffer)
+            for (unsigned k = 0; k < cmd.ElemCount; ++k)
+                label |= drawn.VtxBuffer[int(cmd.VtxOffset + drawn.IdxBuffer[int(cmd.IdxOffset + k)])].col == 0xff00ff00u;
+        EXPECT_EQ(label, !c.hides) << c.what;
+    }
 }
 
 TEST(GuiDamage, RectanglesStayApartAndHoldEveryChange)

@@ -4,6 +4,7 @@
 // software renderer under a virtual X server of the test's own, as the
 // program draws them (opaque runs included).
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,11 +24,11 @@ gui_test::GuiGlFrame& Context()
     return *gl;
 }
 
-void Render(ImDrawData* data)
+void Render(ImDrawData* data, std::span<const ImTextureID> opaque)
 {
     const ImGuiIO& io = ImGui::GetIO();
     AppGuiSplitOpaqueRuns(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, kAppGuiOpaqueRunMinArea,
-                          AppGuiEnterOpaque, AppGuiLeaveOpaque);
+                          AppGuiEnterOpaque, AppGuiLeaveOpaque, opaque);
     ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
@@ -68,7 +69,16 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
         {"the window moved, uncovering", 8, 3, 0.3f, false},
         {"image texels only, partly covered", 8, 6, 0.3f, false},
     };
+    // The image's texels are all opaque: once more with it declared so, its
+    // picture then hiding what lies under it.
+    for (bool opaqueImage : {false, true}) {
+    SCOPED_TRACE(opaqueImage ? "image declared opaque" : "image as any picture");
+    const ImTextureID image = gl.Image();
+    const std::span<const ImTextureID> opaque =
+        opaqueImage ? std::span<const ImTextureID>(&image, 1) : std::span<const ImTextureID>();
     AppGuiPartialPresent partial;
+    for (int i = 0; i < 2; ++i)
+        gui_test::BuildFrame(gl.Image(), 0);  // the windows settle after the last round
     for (const Step& s : steps) {
         gl.SetImage(s.image);
         if (s.appears)
@@ -78,7 +88,7 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
         gl.Bind(0);
         glClearColor(s.clear, s.clear, s.clear, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        Render(ImGui::GetDrawData());
+        Render(ImGui::GetDrawData(), opaque);
         const std::vector<uint8_t> whole = gl.Read(0);
         // In part, over the last frame: the same frame built again (drawing
         // changed the draw data).
@@ -87,10 +97,9 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
         glClearColor(s.clear, s.clear, s.clear, 1.0f);
         const bool drawn =
             partial.Prepare(ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexID, ImGui::GetIO().Fonts->TexUvWhitePixel,
-                            ImVec4(s.clear, s.clear, s.clear, 1.0f),
-                            kFrameW, kFrameH);
+                            ImVec4(s.clear, s.clear, s.clear, 1.0f), kFrameW, kFrameH, opaque);
         if (drawn)
-            Render(ImGui::GetDrawData());
+            Render(ImGui::GetDrawData(), opaque);
         EXPECT_TRUE(drawn) << s.what << ": the image is drawn on every frame";
         if (s.unchanged || s.hidden) {
             EXPECT_LT(partial.ChangedShare(), 0.05) << s.what;
@@ -99,6 +108,7 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
             EXPECT_LT(partial.ChangedShare(), 0.5) << s.what << ": drawn in part";
         }
         EXPECT_EQ(Differing(whole, gl.Read(1)), 0u) << s.what;
+    }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,14 +24,19 @@ class Gl : public gui_test::GuiGlFrame {
 public:
     Gl() : GuiGlFrame("opaque runs") {}
 
-    // Draws the frame built last into the target, split or not, and reads it.
-    std::vector<uint8_t> Draw(bool split, AppGuiOpaqueRunStats* stats)
+    // Draws the frame built last into the target, split or not (with the
+    // image, all of whose texels are opaque, among the opaque textures or
+    // not), and reads it.
+    std::vector<uint8_t> Draw(bool split, AppGuiOpaqueRunStats* stats, bool opaqueImage = false)
     {
         BuildFrame(Image());
         if (split) {
             const ImGuiIO& io = ImGui::GetIO();
+            const ImTextureID image = Image();
             *stats = AppGuiSplitOpaqueRuns(ImGui::GetDrawData(), io.Fonts->TexID, io.Fonts->TexUvWhitePixel,
-                                           kAppGuiOpaqueRunMinArea, AppGuiEnterOpaque, AppGuiLeaveOpaque);
+                                           kAppGuiOpaqueRunMinArea, AppGuiEnterOpaque, AppGuiLeaveOpaque,
+                                           opaqueImage ? std::span<const ImTextureID>(&image, 1)
+                                                       : std::span<const ImTextureID>());
         }
         Bind(0);
         glClearColor(0.15f, 0.15f, 0.15f, 1.0f);
@@ -70,11 +76,13 @@ std::vector<Range> Ranges(const ImDrawList& list)
     return out;
 }
 
-TEST(GuiOpaqueRuns, SplitKeepsEveryIndexInOrderAndBracketsOnlyOpaqueWhiteRuns)
+TEST(GuiOpaqueRuns, SplitKeepsEveryIndexInOrderAndBracketsOnlyOpaqueRuns)
 {
+    // Runs of opaque white, and pictures of a texture declared opaque.
     if (!Context().Ok())
         GTEST_SKIP() << "no OpenGL context under Xvfb";
-    BuildFrame(Context().Image());
+    const ImTextureID image = Context().Image();
+    BuildFrame(image);
     ImDrawData* data = ImGui::GetDrawData();
     std::vector<std::vector<Range>> before;
     for (int l = 0; l < data->CmdListsCount; ++l)
@@ -82,11 +90,12 @@ TEST(GuiOpaqueRuns, SplitKeepsEveryIndexInOrderAndBracketsOnlyOpaqueWhiteRuns)
     const ImGuiIO& io = ImGui::GetIO();
     const ImVec2 white = io.Fonts->TexUvWhitePixel;
     const AppGuiOpaqueRunStats stats =
-        AppGuiSplitOpaqueRuns(data, io.Fonts->TexID, white, kAppGuiOpaqueRunMinArea, Enter, Leave);
+        AppGuiSplitOpaqueRuns(data, io.Fonts->TexID, white, kAppGuiOpaqueRunMinArea, Enter, Leave,
+                              std::span<const ImTextureID>(&image, 1));
     EXPECT_GT(stats.opaqueRuns, 0);
     EXPECT_GT(stats.opaqueArea, 0.3 * stats.totalArea);
     EXPECT_LE(stats.opaqueArea, stats.totalArea);
-    int runs = 0;
+    int runs = 0, pictureRuns = 0;
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList& list = *data->CmdLists[l];
         EXPECT_EQ(Ranges(list).size(), before[l].size()) << "list " << l;
@@ -94,29 +103,39 @@ TEST(GuiOpaqueRuns, SplitKeepsEveryIndexInOrderAndBracketsOnlyOpaqueWhiteRuns)
             EXPECT_EQ(Ranges(list)[k].idx, before[l][k].idx);
             EXPECT_EQ(Ranges(list)[k].count, before[l][k].count);
         }
-        bool inside = false;
+        bool inside = false, picture = false;
         for (const ImDrawCmd& c : list.CmdBuffer) {
             if (c.UserCallback == Enter) {
                 EXPECT_FALSE(inside);
                 inside = true;
                 ++runs;
-                EXPECT_EQ(c.UserCallbackData, reinterpret_cast<void*>(io.Fonts->TexID));
+                // The atlas's runs name it (its filter changes); pictures keep theirs.
+                picture = c.UserCallbackData == nullptr;
+                pictureRuns += picture;
+                if (!picture)
+                    EXPECT_EQ(c.UserCallbackData, reinterpret_cast<void*>(io.Fonts->TexID));
             } else if (c.UserCallback == Leave) {
                 EXPECT_TRUE(inside);
+                EXPECT_EQ(c.UserCallbackData == nullptr, picture);
                 inside = false;
             } else if (inside) {
-                EXPECT_EQ(c.TextureId, io.Fonts->TexID);
+                EXPECT_EQ(c.TextureId, picture ? image : io.Fonts->TexID);
                 for (unsigned i = 0; i < c.ElemCount; ++i) {
                     const ImDrawVert& v = list.VtxBuffer[c.VtxOffset + list.IdxBuffer[c.IdxOffset + i]];
                     EXPECT_EQ(v.col >> 24, 255u);
-                    EXPECT_EQ(v.uv.x, white.x);
-                    EXPECT_EQ(v.uv.y, white.y);
+                    if (!picture) {
+                        EXPECT_EQ(v.uv.x, white.x);
+                        EXPECT_EQ(v.uv.y, white.y);
+                    }
                 }
+            } else {
+                EXPECT_NE(c.TextureId, image) << "a picture of an opaque texture outside a run";
             }
         }
         EXPECT_FALSE(inside) << "a run left open in list " << l;
     }
     EXPECT_EQ(runs, stats.opaqueRuns);
+    EXPECT_EQ(pictureRuns, 1);
 }
 
 TEST(GuiOpaqueRuns, SplitFrameIsPixelForPixelTheSame)
@@ -125,12 +144,14 @@ TEST(GuiOpaqueRuns, SplitFrameIsPixelForPixelTheSame)
         GTEST_SKIP() << "no OpenGL context under Xvfb";
     AppGuiOpaqueRunStats stats;
     const std::vector<uint8_t> plain = Context().Draw(false, &stats);
-    const std::vector<uint8_t> split = Context().Draw(true, &stats);
-    ASSERT_GT(stats.opaqueRuns, 0);
-    size_t differ = 0;
-    for (size_t i = 0; i < plain.size(); ++i)
-        differ += plain[i] != split[i];
-    EXPECT_EQ(differ, 0u);
+    for (bool opaqueImage : {false, true}) {
+        const std::vector<uint8_t> split = Context().Draw(true, &stats, opaqueImage);
+        ASSERT_GT(stats.opaqueRuns, 0);
+        size_t differ = 0;
+        for (size_t i = 0; i < plain.size(); ++i)
+            differ += plain[i] != split[i];
+        EXPECT_EQ(differ, 0u) << (opaqueImage ? "the image drawn without blending" : "");
+    }
     // And the atlas is sampled bilinearly again afterwards.
     GLint filter = 0;
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(ImGui::GetIO().Fonts->TexID)));

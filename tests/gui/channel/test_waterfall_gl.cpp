@@ -2,10 +2,12 @@
 // shows the same picture as the whole window uploaded every frame. Both are
 // drawn into an offscreen framebuffer on Mesa's software OpenGL under a
 // virtual X server of the test's own.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <GL/glext.h>
 #include <GLFW/glfw3.h>
 
+#include "app/AppGuiOpaqueTextures.h"
 #include "app/GlTestContext.h"
 #include "gui/channel/WaterfallImage.h"
 
@@ -180,6 +183,65 @@ TEST(WaterfallImage, RecreateStartsEmptyKeepsRangeAndChosenKeys)
     ASSERT_NE(r, nullptr);
     for (uint32_t i = 0; i < r->WindowBytes(); ++i)
         ASSERT_EQ(r->WindowStart()[i], 0) << "byte " << i;
+}
+
+}  // namespace
+
+namespace {
+
+bool Listed(const WaterfallImage& img)
+{
+    const ImTextureID id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(img.Texture()));
+    const std::span<const ImTextureID> opaque = AppGuiOpaqueTextures();
+    return std::find(opaque.begin(), opaque.end(), id) != opaque.end();
+}
+
+TEST(WaterfallImage, OpaqueOnceEveryRowOfTheTextureHoldsALine)
+{
+    // Emptied rows are transparent: the picture hides what lies under it
+    // only when all 260 rows the texture holds came from lines, and only
+    // from the Upload that put them there.
+    if (!Gl().Ok())
+        GTEST_SKIP() << "no virtual X server with OpenGL";
+    const int h = RollingBitmapRGBA::kHeight;
+    WaterfallImage img;
+    img.Create(24);
+    const std::vector<float> line(24, -80.0f);
+    auto push = [&](int n, int count = 24) {
+        for (int i = 0; i < n; ++i)
+            img.PushLine(line.data(), count);
+    };
+    // The first lines are shorter than the image: the columns beyond keep
+    // the transparent start.
+    push(h, 20);
+    img.Upload();
+    EXPECT_FALSE(img.Opaque()) << "four columns never painted";
+    push(h - 1);
+    img.Upload();
+    EXPECT_FALSE(img.Opaque()) << "one row is still the short line's";
+    push(1);
+    EXPECT_FALSE(img.Opaque()) << "not before the upload";
+    img.Upload();
+    EXPECT_TRUE(img.Opaque());
+    EXPECT_TRUE(Listed(img));
+    push(5);  // the ring path, rows after rows
+    img.Upload();
+    EXPECT_TRUE(img.Opaque());
+    img.Reset();
+    EXPECT_TRUE(img.Opaque()) << "the texture holds the old lines until the next upload";
+    img.Upload();
+    EXPECT_FALSE(img.Opaque());
+    EXPECT_FALSE(Listed(img));
+    push(h);
+    img.Upload();
+    ASSERT_TRUE(Listed(img));
+    const uint32_t texture = img.Texture();
+    img.Create(24);
+    EXPECT_FALSE(img.Opaque());
+    EXPECT_EQ(std::count(AppGuiOpaqueTextures().begin(), AppGuiOpaqueTextures().end(),
+                         reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture))),
+              0)
+        << "a deleted texture is no longer listed";
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gui/ImGuiHeadless.h"
+#include "gui/plot/PlotPicture.h"
 #include "gui/plot/implot_internal.h"
 
 namespace {
@@ -593,6 +596,119 @@ TEST_F(PlotFrame, DenseLineDrawsAStrokePerColumnWithTheDataExtent) {
     EXPECT_GE(bottom, want_bottom.y + 0.5f - 0.01f);
     EXPECT_GE(top, want_top.y - 0.5f - 0.01f);
     EXPECT_LE(bottom, want_bottom.y + 0.5f + 0.01f);
+}
+
+// Pictures handed to the upload of the dense-line tests; refused while
+// `g_refuse_upload` is set.
+struct Uploaded {
+    int w, h;
+    std::vector<uint32_t> rgba;
+};
+std::vector<Uploaded> g_uploaded;
+bool g_refuse_upload = false;
+const ImVec2 kUvMax(0.75f, 0.5f);  // as from a texture larger than the picture
+
+PlotPicture FakeUpload(int w, int h, const uint32_t* rgba) {
+    if (g_refuse_upload) return {};
+    g_uploaded.push_back({w, h, std::vector<uint32_t>(rgba, rgba + size_t(w) * size_t(h))});
+    return PlotPicture{reinterpret_cast<ImTextureID>(intptr_t(1000 + g_uploaded.size())), kUvMax};
+}
+
+// What the quads among indices [i0, i1) of `dl` paint, pixel by pixel, as
+// the rasteriser fills them: corners snapped to 1/256 pixel, a pixel
+// covered when its centre lies in the quad (left edge and, the window being
+// upside down to the rasteriser, bottom edge included) and in the clip
+// rectangle; its colour is the vertex colour, or for a picture the texel its
+// centre samples (nearest). Transparent texels paint nothing.
+std::map<std::pair<int, int>, uint32_t> Painted(const ImDrawList& dl, int i0, int i1, int* quads = nullptr) {
+    auto snap = [](float v) { return float(std::nearbyint(double(v) * 256.0) / 256.0); };
+    std::map<std::pair<int, int>, uint32_t> px;
+    for (const ImDrawCmd& cmd : dl.CmdBuffer) {
+        const int from = std::max(int(cmd.IdxOffset), i0), to = std::min(int(cmd.IdxOffset + cmd.ElemCount), i1);
+        for (int t = from; t + 5 < to; t += 6) {
+            const ImDrawVert& a = dl.VtxBuffer[int(cmd.VtxOffset) + dl.IdxBuffer[t]];
+            const ImDrawVert& b = dl.VtxBuffer[int(cmd.VtxOffset) + dl.IdxBuffer[t + 2]];
+            const intptr_t id = reinterpret_cast<intptr_t>(cmd.TextureId);
+            const Uploaded* pic = id > 1000 ? &g_uploaded.at(size_t(id - 1001)) : nullptr;
+            if (quads) ++*quads;
+            const float x0 = snap(a.pos.x), x1 = snap(b.pos.x), y0 = snap(a.pos.y), y1 = snap(b.pos.y);
+            const ImVec4 clip = cmd.ClipRect;
+            for (int y = int(std::floor(y0 - 0.5f)) + 1; y + 0.5f <= y1; ++y)
+                for (int x = int(std::ceil(x0 - 0.5f)); x + 0.5f < x1; ++x) {
+                    if (x + 0.5f < clip.x || x + 0.5f >= clip.z || y + 0.5f < clip.y || y + 0.5f >= clip.w) continue;
+                    uint32_t col = a.col;
+                    if (pic != nullptr) {
+                        EXPECT_EQ(a.col, IM_COL32_WHITE);
+                        const float u = a.uv.x + (b.uv.x - a.uv.x) * (x + 0.5f - a.pos.x) / (b.pos.x - a.pos.x);
+                        const float v = a.uv.y + (b.uv.y - a.uv.y) * (y + 0.5f - a.pos.y) / (b.pos.y - a.pos.y);
+                        const int tx = int(u / kUvMax.x * float(pic->w)), ty = int(v / kUvMax.y * float(pic->h));
+                        if (tx < 0 || tx >= pic->w || ty < 0 || ty >= pic->h) {
+                            ADD_FAILURE() << "texel " << tx << "," << ty << " outside the picture";
+                            continue;
+                        }
+                        col = pic->rgba[size_t(ty) * size_t(pic->w) + size_t(tx)];
+                    }
+                    if (col >> IM_COL32_A_SHIFT) px[{x, y}] = col;
+                }
+        }
+    }
+    return px;
+}
+
+TEST_F(PlotFrame, DenseLinePictureCoversTheStrokesPixels) {
+    // A dense line drawn as a picture paints exactly the pixels its strokes
+    // paint as triangles, in the line's colour, with one quad per group of
+    // columns. Without a texture it is drawn as triangles again; at a
+    // framebuffer scale other than 1 no picture is made.
+    const int n = 5000;
+    std::vector<float> ys(n);
+    for (int i = 0; i < n; ++i)
+        ys[size_t(i)] = float(std::sin(i * 0.37) * std::cos(i * 0.011)) + (i % 997 == 0 ? 3.0f : 0.0f);
+    auto setup = [] {
+        ImPlot::SetupAxisLimits(ImAxis_X1, 0, 4999, ImPlotCond_Always);
+        ImPlot::SetupAxisLimits(ImAxis_Y1, -1.5, 2.5, ImPlotCond_Always);  // the spikes leave the plot
+    };
+    for (const ImVec4& colour : {ImVec4(0.3f, 0.45f, 0.7f, 1.0f), ImVec4(1.0f, 0.5f, 0.25f, 0.5f)})
+        for (float weight : {1.0f, 1.5f, 3.0f}) {
+            SCOPED_TRACE(::testing::Message() << "alpha " << colour.w << " weight " << weight);
+            const ImDrawList* dl = nullptr;
+            int i0 = 0, i1 = 0;
+            auto inside = [&] {
+                ImDrawList* list = ImPlot::GetPlotDrawList();
+                dl = list;
+                i0 = list->IdxBuffer.Size;
+                ImPlot::SetNextLineStyle(colour, weight);
+                ImPlot::PlotLine("dense", ys.data(), n);
+                i1 = list->IdxBuffer.Size;
+            };
+            auto paint = [&](PlotPictureUpload upload, int* quads = nullptr) {
+                PlotSetPictureUpload(upload);
+                g_uploaded.clear();
+                Frame(setup, inside);
+                PlotSetPictureUpload(nullptr);
+                return Painted(*dl, i0, i1, quads);
+            };
+            Frame(setup, inside);
+            const auto triangles = paint(nullptr);
+            int quads = 0;
+            const auto picture = paint(FakeUpload, &quads);
+            ASSERT_EQ(g_uploaded.size(), 1u);
+            EXPECT_GT(triangles.size(), 1000u);
+            EXPECT_TRUE(picture == triangles) << picture.size() << " pixels painted, " << triangles.size()
+                                              << " by the triangles";
+            const int columns = int(plot_->PlotRect.GetWidth()) + 2;
+            EXPECT_LE(quads, (columns + PlotStrokePicture::kGroupColumns - 1) / PlotStrokePicture::kGroupColumns + 1);
+
+            g_refuse_upload = true;
+            const auto refused = paint(FakeUpload);
+            g_refuse_upload = false;
+            EXPECT_TRUE(refused == triangles) << "no texture: triangles";
+
+            gui_.IO().DisplayFramebufferScale = ImVec2(2, 2);
+            paint(FakeUpload);
+            gui_.IO().DisplayFramebufferScale = ImVec2(1, 1);
+            EXPECT_TRUE(g_uploaded.empty()) << "no picture at scale 2";
+        }
 }
 
 TEST_F(PlotFrame, StridedAndOffsetLines) {

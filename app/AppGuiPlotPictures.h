@@ -1,0 +1,12 @@
+// The OpenGL textures of the plots' pictures (gui/plot/PlotPicture.h): a
+// pool reused frame after frame, each texture handed out once per frame and
+// grown, never shrunk, to the largest picture it has held. Needs the GUI's
+// OpenGL context current.
+#pragma once
+
+// Makes the plots draw dense lines as pictures from this pool.
+void AppGuiPlotPicturesInstall();
+// A new frame: every texture of the pool is free again.
+void AppGuiPlotPicturesNewFrame();
+// Back to triangles; deletes the textures.
+void AppGuiPlotPicturesRelease();
