@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PlotGridLine.h"
 #include "PlotNumberFormat.h"
 #include "PlotText.h"
 #include "PlotTicks.h"
@@ -209,8 +210,8 @@ void DrawGrid(ImDrawList& dl, const ImPlotPlot& plot, const ImPlotAxis& a) {
         const float w = a.Vertical ? (t.Major ? style.MajorGridSize.y : style.MinorGridSize.y)
                                    : (t.Major ? style.MajorGridSize.x : style.MinorGridSize.x);
         if (w <= 0) continue;
-        if (a.Vertical) dl.AddLine(ImVec2(r.Min.x, t.PixelPos), ImVec2(r.Max.x, t.PixelPos), t.Major ? major : minor, w);
-        else dl.AddLine(ImVec2(t.PixelPos, r.Min.y), ImVec2(t.PixelPos, r.Max.y), t.Major ? major : minor, w);
+        if (a.Vertical) PlotGridLine(dl, ImVec2(r.Min.x, t.PixelPos), ImVec2(r.Max.x, t.PixelPos), t.Major ? major : minor, w);
+        else PlotGridLine(dl, ImVec2(t.PixelPos, r.Min.y), ImVec2(t.PixelPos, r.Max.y), t.Major ? major : minor, w);
     }
 }
 

@@ -1,7 +1,8 @@
-// Dense plot lines drawn as pictures from the program's texture pool give
-// the pixels of the same lines drawn as triangles, on Mesa's software
-// renderer under a virtual X server of the test's own, as the program draws
-// them (opaque runs included).
+// Dense plot lines drawn as pictures from the program's texture pool, and
+// grid lines drawn as rectangles, give the pixels of the same lines drawn
+// as the GUI library draws them, on Mesa's software renderer under a
+// virtual X server of the test's own, as the program draws them (opaque
+// runs included).
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/AppGuiOpaqueRuns.h"
 #include "app/AppGuiPlotPictures.h"
 #include "app/GuiGlFrame.h"
+#include "gui/plot/PlotGridLine.h"
 #include "gui/plot/PlotPicture.h"
 
 namespace {
@@ -114,6 +116,63 @@ TEST(GuiPlotPictures, DenseLinesLookTheSameAsTriangles)
             EXPECT_GT(lit, 1000u) << "the line shows";
         }
     AppGuiPlotPicturesRelease();
+}
+
+// Grid lines over a backdrop: the library's lines, or PlotGridLine; the
+// number of vertices the lines took.
+int BuildGridFrame(bool grid, int step)
+{
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(7, 9));
+    ImGui::SetNextWindowSize(ImVec2(600, 420));
+    ImGui::Begin("Dense");
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilledMultiColor(ImVec2(20, 40), ImVec2(580, 400), IM_COL32(20, 30, 90, 255), IM_COL32(200, 40, 30, 255),
+                                IM_COL32(10, 160, 60, 255), IM_COL32(240, 240, 20, 255));
+    const int before = dl->VtxBuffer.Size;
+    const ImU32 colours[] = {IM_COL32(255, 255, 255, 64), IM_COL32(255, 255, 255, 16), IM_COL32(90, 200, 255, 255)};
+    for (int k = 0; k < 24; ++k) {
+        const ImU32 col = colours[(k + step) % 3];
+        const float x = float(30 + 23 * k), y = float(50 + 14 * k + step);
+        const ImVec2 v0(x, 45.0f + k), v1(x, 395.0f - 3 * k), h0(25.0f + 2 * k, y), h1(575.0f - k, y);
+        if (grid) {
+            PlotGridLine(*dl, v0, v1, col, 1.0f);
+            PlotGridLine(*dl, h0, h1, col, 1.0f);
+        } else {
+            dl->AddLine(v0, v1, col, 1.0f);
+            dl->AddLine(h0, h1, col, 1.0f);
+        }
+    }
+    const int vertices = dl->VtxBuffer.Size - before;
+    ImGui::End();
+    ImGui::Render();
+    return vertices;
+}
+
+TEST(GuiPlotPictures, GridLinesLookTheSameAsTheLibrarysLines)
+{
+    gui_test::GuiGlFrame& gl = Context();
+    if (!gl.Ok())
+        GTEST_SKIP() << "no OpenGL context under Xvfb";
+    for (int i = 0; i < 3; ++i)
+        BuildGridFrame(false, 0);
+    for (int step = 0; step < 3; ++step) {
+        std::vector<uint8_t> pictures[2];
+        int vertices[2] = {0, 0};
+        for (int grid = 0; grid < 2; ++grid) {
+            vertices[grid] = BuildGridFrame(grid == 1, step);
+            gl.Bind(0);
+            glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            pictures[grid] = gl.Read(0);
+        }
+        EXPECT_EQ(vertices[1], 48 * 4) << "every line a rectangle";
+        size_t differ = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i)
+            differ += pictures[0][i] != pictures[1][i];
+        EXPECT_EQ(differ, 0u) << "step " << step;
+    }
 }
 
 }  // namespace
