@@ -182,6 +182,17 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
     return m_rects;
 }
 
+bool AppGuiDamageTracker::Covered(const AppGuiDamageRect& r) const
+{
+    if (m_cover.size() != m_tiles.size() || r.x0 < 0 || r.y0 < 0 || r.x1 > m_width || r.y1 > m_height)
+        return false;
+    for (int ty = r.y0 / kTile; ty < (r.y1 + kTile - 1) / kTile; ++ty)
+        for (int tx = r.x0 / kTile; tx < (r.x1 + kTile - 1) / kTile; ++tx)
+            if (m_cover[std::size_t(ty) * m_cols + tx] < 0)
+                return false;
+    return true;
+}
+
 void AppGuiDamageTracker::Clip(ImDrawData* data) const
 {
     ClipTo(data, m_rects, &m_boxes, TileRects{&m_rectOf, m_cols}, TileCovers{&m_cover, m_cols});

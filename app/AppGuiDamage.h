@@ -53,6 +53,10 @@ public:
     // data that Update was given, unchanged since; besides, triangles are
     // left out where a later opaque rectangle hides them.
     void Clip(ImDrawData* data) const;
+    // True when every tile of `r` (a rectangle of the last Update) is covered
+    // whole by an opaque shape of that frame: drawing the frame paints every
+    // pixel of it, so it needs no clearing first.
+    bool Covered(const AppGuiDamageRect& r) const;
     // The next Update returns the whole framebuffer.
     void Invalidate() { m_valid = false; }
     // Share of the framebuffer's tiles that changed in the last Update.

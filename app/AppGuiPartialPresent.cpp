@@ -69,6 +69,8 @@ bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 w
         return false;
     glEnable(GL_SCISSOR_TEST);
     for (const AppGuiDamageRect& r : m_drawn) {
+        if (m_tracker.Covered(r))
+            continue;  // opaque shapes paint all of it
         glScissor(r.x0, fbHeight - r.y1, r.x1 - r.x0, r.y1 - r.y0);
         glClear(GL_COLOR_BUFFER_BIT);
     }

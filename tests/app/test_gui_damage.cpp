@@ -243,6 +243,25 @@ TEST(GuiDamage, WhatAnOpaqueRectangleHidesNeitherChangesNorIsRedrawn)
     }
 }
 
+TEST(GuiDamage, TilesCoveredWholeNeedNoClearing)
+{
+    // A translucent background, an opaque window over tiles 1-4 across and
+    // down whole and half of the next column, a translucent one over tiles 6-7.
+    AppGuiDamageTracker t;
+    Frame f;
+    ImDrawList& l = f.List();
+    Frame::Quad(l, 0, 0, 10 * kTile, 6 * kTile, 0x80202020);
+    Frame::Quad(l, kTile, kTile, 5.5f * kTile, 5 * kTile, 0xff404040);
+    Frame::Quad(l, 6 * kTile, kTile, 8 * kTile, 5 * kTile, 0xf0404040);
+    t.Update(f.Data(), kAtlas, kWhite);
+    EXPECT_TRUE(t.Covered({kTile, kTile, 5 * kTile, 5 * kTile}));
+    EXPECT_TRUE(t.Covered({2 * kTile, 3 * kTile, 3 * kTile, 4 * kTile}));
+    EXPECT_FALSE(t.Covered({0, 0, 2 * kTile, 2 * kTile})) << "the background's tile";
+    EXPECT_FALSE(t.Covered({4 * kTile, kTile, 6 * kTile, 2 * kTile})) << "the window's half tile";
+    EXPECT_FALSE(t.Covered({6 * kTile, kTile, 8 * kTile, 5 * kTile})) << "the translucent window";
+    EXPECT_FALSE(t.Covered({0, 0, 11 * kTile, 6 * kTile})) << "beyond the framebuffer";
+}
+
 TEST(GuiDamage, OnlyConvexFillsHide)
 {
     // A label in the notch of a concave fill: where the fill is whole at the
