@@ -125,9 +125,6 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
     const Box screen{0, 0, m_width, m_height};
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList& list = *data->CmdLists[l];
-        m_vertexHashes.resize(std::size_t(list.VtxBuffer.Size));
-        for (int v = 0; v < list.VtxBuffer.Size; ++v)
-            m_vertexHashes[std::size_t(v)] = VertexHash(list.VtxBuffer.Data[v]);
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
             if (cmd.UserCallback != nullptr || cmd.ElemCount < 3)
                 continue;
@@ -139,7 +136,6 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
             Mix(cmdHash, uint64_t(uint32_t(clip.x1)) << 32 | uint32_t(clip.y1));
             const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
             const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-            const uint64_t* vh = m_vertexHashes.data() + cmd.VtxOffset;
             for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
                 const Box tri = map.Triangle(vtx[idx[t]], vtx[idx[t + 1]], vtx[idx[t + 2]]);
                 const int order = int(m_boxes.size());
@@ -154,7 +150,9 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
                         if (order < m_cover[k])
                             continue;
                         if (h == 0)
-                            h = (cmdHash ^ TriangleHash(vh[idx[t]], vh[idx[t + 1]], vh[idx[t + 2]])) | 1;
+                            h = (cmdHash ^ TriangleHash(VertexHash(vtx[idx[t]]), VertexHash(vtx[idx[t + 1]]),
+                                                        VertexHash(vtx[idx[t + 2]]))) |
+                                1;
                         Mix(tiles[k], h);
                         if (picture)
                             m_dirty[k] = 1;

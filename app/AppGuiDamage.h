@@ -67,7 +67,6 @@ private:
     std::vector<uint8_t> m_dirty;
     std::vector<AppGuiDamageRect> m_rects;
     std::vector<AppGuiDamageRect> m_boxes;              // pixel box of every triangle drawn, in order
-    std::vector<uint64_t> m_vertexHashes;  // of the list being read
     // Per tile, the index (in m_boxes) of the first triangle of the last
     // opaque rectangle covering it whole; triangles before it are hidden.
     std::vector<int> m_cover;
