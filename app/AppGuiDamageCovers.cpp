@@ -19,10 +19,7 @@ constexpr int kTile = AppGuiDamageTracker::kTile;
 unsigned Fan(const ImDrawVert* vtx, const ImDrawIdx* idx, unsigned t, unsigned count, bool picture, ImVec2 whiteUv,
              const Mapper& map, std::vector<ImVec2>& poly)
 {
-    auto opaque = [&](unsigned k) {
-        const ImDrawVert& v = vtx[idx[k]];
-        return picture ? (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK : AppGuiOpaqueWhite(v, whiteUv);
-    };
+    auto opaque = [&](unsigned k) { return AppGuiOpaqueVertex(vtx[idx[k]], picture, whiteUv); };
     auto pixel = [&](unsigned k) {
         const ImVec2 p = vtx[idx[k]].pos;
         return ImVec2((p.x - map.off.x) * map.scale.x, (p.y - map.off.y) * map.scale.y);
@@ -130,9 +127,8 @@ void FindCovers(const ImDrawData* data, const Mapper& map, ImTextureID atlas, Im
             if (cmd.UserCallback != nullptr || cmd.ElemCount < 3)
                 continue;
             const unsigned count = cmd.ElemCount / 3;
-            const bool picture = cmd.TextureId != atlas;
-            if (!picture || std::find(opaqueTextures.begin(), opaqueTextures.end(), cmd.TextureId) !=
-                                opaqueTextures.end()) {
+            if (AppGuiOpaqueTexture(cmd.TextureId, atlas, opaqueTextures)) {
+                const bool picture = cmd.TextureId != atlas;
                 const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
                 const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
                 const Box clip = Intersect(map.ClipInside(cmd.ClipRect), screen);

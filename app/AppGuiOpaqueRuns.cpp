@@ -1,6 +1,5 @@
 #include "app/AppGuiOpaqueRuns.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -41,11 +40,11 @@ void SplitCommand(const ImDrawList& list, const ImDrawCmd& cmd, bool picture, Im
     const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
     const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
     const unsigned n = cmd.ElemCount - cmd.ElemCount % 3;
-    auto vertex = [&](unsigned k) {
-        const ImDrawVert& v = vtx[idx[k]];
-        return picture ? (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK : AppGuiOpaqueWhite(v, whiteUv);
+    auto opaque = [&](unsigned t) {
+        return AppGuiOpaqueVertex(vtx[idx[t]], picture, whiteUv) &&
+               AppGuiOpaqueVertex(vtx[idx[t + 1]], picture, whiteUv) &&
+               AppGuiOpaqueVertex(vtx[idx[t + 2]], picture, whiteUv);
     };
-    auto opaque = [&](unsigned t) { return vertex(t) && vertex(t + 1) && vertex(t + 2); };
     const ImTextureID data = picture ? nullptr : atlas;
     auto area = [&](unsigned t) { return Area(vtx[idx[t]], vtx[idx[t + 1]], vtx[idx[t + 2]]); };
     unsigned done = 0;  // indices already written out
@@ -90,13 +89,12 @@ AppGuiOpaqueRunStats AppGuiSplitOpaqueRuns(ImDrawData* data, ImTextureID atlas, 
         ImVector<ImDrawCmd> out;
         out.reserve(list.CmdBuffer.Size);
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            const bool picture = cmd.TextureId != atlas;
             if (cmd.UserCallback != nullptr || cmd.ElemCount < 3 ||
-                (picture && std::find(opaqueTextures.begin(), opaqueTextures.end(), cmd.TextureId) ==
-                                opaqueTextures.end()))
+                !AppGuiOpaqueTexture(cmd.TextureId, atlas, opaqueTextures))
                 out.push_back(cmd);
             else
-                SplitCommand(list, cmd, picture, whiteUv, minRunArea, enterOpaque, leaveOpaque, atlas, out, stats);
+                SplitCommand(list, cmd, cmd.TextureId != atlas, whiteUv, minRunArea, enterOpaque, leaveOpaque, atlas,
+                             out, stats);
         }
         list.CmdBuffer.swap(out);
     }

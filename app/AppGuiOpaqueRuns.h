@@ -11,6 +11,7 @@
 // everything else as before, in the original order.
 #pragma once
 
+#include <algorithm>
 #include <span>
 
 #include <imgui.h>
@@ -20,6 +21,21 @@
 inline bool AppGuiOpaqueWhite(const ImDrawVert& v, ImVec2 whiteUv)
 {
     return (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK && v.uv.x == whiteUv.x && v.uv.y == whiteUv.y;
+}
+
+// Whether a command drawn from `texture` can paint opaquely: the atlas, or a
+// texture declared opaque (AppGuiOpaqueTextures), a picture.
+inline bool AppGuiOpaqueTexture(ImTextureID texture, ImTextureID atlas, std::span<const ImTextureID> opaqueTextures)
+{
+    return texture == atlas || std::find(opaqueTextures.begin(), opaqueTextures.end(), texture) != opaqueTextures.end();
+}
+
+// A vertex that paints its own colour whatever lies below: in a picture of
+// an opaque texture, one that is fully opaque; from the atlas, one that is
+// opaque white.
+inline bool AppGuiOpaqueVertex(const ImDrawVert& v, bool picture, ImVec2 whiteUv)
+{
+    return picture ? (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK : AppGuiOpaqueWhite(v, whiteUv);
 }
 
 // Runs smaller than this (pixels) are not worth the two state changes.

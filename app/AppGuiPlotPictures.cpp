@@ -44,8 +44,11 @@ PlotPicture Upload(int w, int h, const uint32_t* rgba)
         g_pool.push_back(t);
     }
     Texture& t = g_pool[g_used];
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    static const GLint maxSize = [] {
+        GLint size = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        return size;
+    }();
     const int width = Grown(w, t.width), height = Grown(h, t.height);
     if (width > maxSize || height > maxSize)
         return {};

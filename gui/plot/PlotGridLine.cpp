@@ -14,7 +14,6 @@ void PlotGridLine(ImDrawList& dl, ImVec2 a, ImVec2 b, ImU32 col, float thickness
         dl.AddLine(a, b, col, thickness);
         return;
     }
-    if ((col & IM_COL32_A_MASK) == 0) return;
     // AddLine strokes the path between the pixel centres a + 0.5 and b + 0.5.
     const ImVec2 p(std::min(a.x, b.x) + 0.5f, std::min(a.y, b.y) + 0.5f);
     const ImVec2 q(std::max(a.x, b.x) + 0.5f, std::max(a.y, b.y) + 0.5f);

@@ -112,8 +112,9 @@ TEST(GuiOpaqueRuns, SplitKeepsEveryIndexInOrderAndBracketsOnlyOpaqueRuns)
                 // The atlas's runs name it (its filter changes); pictures keep theirs.
                 picture = c.UserCallbackData == nullptr;
                 pictureRuns += picture;
-                if (!picture)
+                if (!picture) {
                     EXPECT_EQ(c.UserCallbackData, reinterpret_cast<void*>(io.Fonts->TexID));
+                }
             } else if (c.UserCallback == Leave) {
                 EXPECT_TRUE(inside);
                 EXPECT_EQ(c.UserCallbackData == nullptr, picture);
