@@ -1,5 +1,6 @@
 #include "app/AppGuiPartialPresent.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,44 @@ bool HasGlxExtension(Display* dpy, const char* name)
     return false;
 }
 
+long long Area(const AppGuiDamageRect& r) { return (long long)(r.x1 - r.x0) * (r.y1 - r.y0); }
+
+AppGuiDamageRect Bounds(const AppGuiDamageRect& a, const AppGuiDamageRect& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 }  // namespace
+
+std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> rects, long long maxAdded)
+{
+    std::vector<AppGuiDamageRect> boxes(rects.begin(), rects.end());
+    constexpr std::size_t kMaxSearch = 64;  // beyond, one box: the round trips would cost more
+    if (boxes.size() > kMaxSearch) {
+        for (std::size_t i = 1; i < boxes.size(); ++i)
+            boxes[0] = Bounds(boxes[0], boxes[i]);
+        boxes.resize(1);
+        return boxes;
+    }
+    while (boxes.size() > 1) {
+        long long best = maxAdded + 1;
+        std::size_t bi = 0, bj = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const long long added = Area(Bounds(boxes[i], boxes[j])) - Area(boxes[i]) - Area(boxes[j]);
+                if (added < best) {
+                    best = added;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        if (best > maxAdded)
+            break;
+        boxes[bi] = Bounds(boxes[bi], boxes[bj]);
+        boxes.erase(boxes.begin() + std::ptrdiff_t(bj));
+    }
+    return boxes;
+}
 
 void AppGuiPartialPresentExposed() { gExposed = true; }
 
@@ -88,7 +126,7 @@ void AppGuiPartialPresent::Present(int fbWidth, int fbHeight)
     if (gExposed.exchange(false)) {
         copy(dpy, drawable, 0, 0, fbWidth, fbHeight);
     } else {
-        for (const AppGuiDamageRect& r : m_drawn)
+        for (const AppGuiDamageRect& r : AppGuiCopyBoxes(m_drawn, kAppGuiCopyJoinPixels))
             copy(dpy, drawable, r.x0, fbHeight - r.y1, r.x1 - r.x0, r.y1 - r.y0);
     }
     m_drawn.clear();

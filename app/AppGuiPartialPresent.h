@@ -44,5 +44,17 @@ private:
     ImVec4 m_clear{-1.0f, -1.0f, -1.0f, -1.0f};
 };
 
+// The boxes to copy to the window for the rectangles drawn. Each copy costs
+// a round trip to the X server and a flush of the renderer, far more than
+// copying pixels that did not change (the back buffer holds the whole frame
+// the window shows): the closest boxes are joined into their bounding box
+// while a join adds at most `maxAdded` pixels. Every rectangle lies inside a
+// box; boxes may overlap.
+std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> rects, long long maxAdded);
+
+// Pixels a copy may add to save one: what the X server copies in about the
+// time a round trip costs the program.
+inline constexpr long long kAppGuiCopyJoinPixels = 128 * 1024;
+
 // The window was exposed: the next Present copies the whole back buffer.
 void AppGuiPartialPresentExposed();

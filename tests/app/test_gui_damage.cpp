@@ -1,6 +1,7 @@
 // Changed parts of a frame, found from the draw data alone: which tiles
 // changed, how they join into rectangles, and how the commands are cut to
 // them.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -10,6 +11,7 @@
 #include <imgui.h>
 
 #include "app/AppGuiDamage.h"
+#include "app/AppGuiPartialPresent.h"
 
 namespace {
 
@@ -416,6 +418,44 @@ TEST(GuiDamage, RectanglesStayApartAndHoldEveryChange)
             EXPECT_EQ(r.size(), 2u);
         }
     }
+}
+
+TEST(GuiDamage, CopiesToTheWindowJoinCloseRectanglesAndHoldEveryOne)
+{
+    using R = AppGuiDamageRect;
+    constexpr long long kMax = 1000;
+    struct Case {
+        const char* what;
+        Rects rects;
+        std::size_t boxes;
+    };
+    std::vector<R> many;
+    for (int i = 0; i < 65; ++i)
+        many.push_back({i * 100, 0, i * 100 + 10, 10});
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"one", {{5, 5, 50, 60}}, 1},
+        {"side by side", {{0, 0, 100, 50}, {100, 0, 200, 50}}, 1},
+        {"overlapping", {{0, 0, 100, 100}, {50, 0, 150, 100}}, 1},
+        {"apart, bounding box adds too much", {{0, 0, 10, 10}, {500, 500, 510, 510}}, 2},
+        {"two close, one far", {{0, 0, 100, 20}, {0, 25, 100, 45}, {900, 900, 920, 920}}, 2},
+        {"a chain joined step by step", {{0, 0, 40, 10}, {0, 12, 40, 22}, {0, 24, 40, 34}, {0, 36, 40, 46}}, 1},
+        {"more than the search takes: one box", many, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<R> boxes = AppGuiCopyBoxes(c.rects, kMax);
+        EXPECT_EQ(boxes.size(), c.boxes);
+        for (const R& r : c.rects) {
+            const bool inside = std::any_of(boxes.begin(), boxes.end(), [&](const R& b) {
+                return b.x0 <= r.x0 && b.y0 <= r.y0 && r.x1 <= b.x1 && r.y1 <= b.y1;
+            });
+            EXPECT_TRUE(inside) << r.x0 << "," << r.y0;
+        }
+    }
+    // Nothing joins when nothing may be added, except what adds nothing.
+    EXPECT_EQ(AppGuiCopyBoxes(Rects{{0, 0, 10, 10}, {11, 0, 20, 10}}, 0).size(), 2u);
+    EXPECT_EQ(AppGuiCopyBoxes(Rects{{0, 0, 10, 10}, {10, 0, 20, 10}}, 0), (Rects{{0, 0, 20, 10}}));
 }
 
 TEST(GuiDamage, CommandsAreCutToTheRectanglesTheyReach)
