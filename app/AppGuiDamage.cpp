@@ -136,23 +136,35 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
             Mix(cmdHash, uint64_t(uint32_t(clip.x1)) << 32 | uint32_t(clip.y1));
             const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
             const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-            for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
-                const Box tri = map.Triangle(vtx[idx[t]], vtx[idx[t + 1]], vtx[idx[t + 2]]);
-                const int order = int(m_boxes.size());
+            for (unsigned t = 0; t + 2 < cmd.ElemCount;) {
+                // The library's rectangles (fills, glyphs, pictures) are two
+                // triangles (a, b, c), (a, c, d): taken as one, with the box of
+                // the four corners for both. What hides the second hides the
+                // first.
+                const ImDrawIdx* at = idx + t;
+                const bool quad = t + 5 < cmd.ElemCount && at[3] == at[0] && at[4] == at[2];
+                t += quad ? 6 : 3;
+                const Box tri = quad ? map.Quad(vtx[at[0]], vtx[at[1]], vtx[at[2]], vtx[at[5]])
+                                     : map.Triangle(vtx[at[0]], vtx[at[1]], vtx[at[2]]);
                 m_boxes.push_back(tri);
+                if (quad)
+                    m_boxes.push_back(tri);
+                const int order = int(m_boxes.size()) - 1;
                 const Box box = Intersect(tri, clip);
                 if (Empty(box))
                     continue;
-                uint64_t h = 0;  // computed where the triangle first shows
+                uint64_t h = 0;  // computed where the shape first shows
                 for (int ty = box.y0 / kTile; ty <= (box.y1 - 1) / kTile; ++ty)
                     for (int tx = box.x0 / kTile; tx <= (box.x1 - 1) / kTile; ++tx) {
                         const std::size_t k = std::size_t(ty) * m_cols + tx;
                         if (order < m_cover[k])
                             continue;
-                        if (h == 0)
-                            h = (cmdHash ^ TriangleHash(VertexHash(vtx[idx[t]]), VertexHash(vtx[idx[t + 1]]),
-                                                        VertexHash(vtx[idx[t + 2]]))) |
-                                1;
+                        if (h == 0) {
+                            uint64_t c = VertexHash(vtx[at[2]]);
+                            if (quad)
+                                c ^= Rotl(VertexHash(vtx[at[5]]), 7);
+                            h = (cmdHash ^ TriangleHash(VertexHash(vtx[at[0]]), VertexHash(vtx[at[1]]), c)) | 1;
+                        }
                         Mix(tiles[k], h);
                         if (picture)
                             m_dirty[k] = 1;

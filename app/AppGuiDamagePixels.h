@@ -42,6 +42,19 @@ struct Mapper {
         const float x1 = std::max(std::max(a.pos.x, b.pos.x), c.pos.x);
         const float y0 = std::min(std::min(a.pos.y, b.pos.y), c.pos.y);
         const float y1 = std::max(std::max(a.pos.y, b.pos.y), c.pos.y);
+        return Pixels(x0, y0, x1, y1);
+    }
+    // The same for the two triangles (a, b, c), (a, c, d) of a quad.
+    Box Quad(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c, const ImDrawVert& d) const
+    {
+        const float x0 = std::min(std::min(a.pos.x, b.pos.x), std::min(c.pos.x, d.pos.x));
+        const float x1 = std::max(std::max(a.pos.x, b.pos.x), std::max(c.pos.x, d.pos.x));
+        const float y0 = std::min(std::min(a.pos.y, b.pos.y), std::min(c.pos.y, d.pos.y));
+        const float y1 = std::max(std::max(a.pos.y, b.pos.y), std::max(c.pos.y, d.pos.y));
+        return Pixels(x0, y0, x1, y1);
+    }
+    Box Pixels(float x0, float y0, float x1, float y1) const
+    {
         return {Floor((x0 - off.x) * scale.x) - 1, Floor((y0 - off.y) * scale.y) - 1,
                 Floor((x1 - off.x) * scale.x) + 2, Floor((y1 - off.y) * scale.y) + 2};
     }
@@ -61,7 +74,7 @@ struct Mapper {
     // Rounded down and kept within +-1e6 (NaN counts as far outside).
     static int Floor(float v)
     {
-        v = v > -1e6f ? (v < 1e6f ? v : 1e6f) : -1e6f;
+        v = std::min(1e6f, std::max(-1e6f, v));  // in this order NaN gives -1e6
         const int i = int(v);
         return i - (v < float(i));
     }

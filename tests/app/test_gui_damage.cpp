@@ -142,6 +142,35 @@ TEST(GuiDamage, OnlyTheTilesOfWhatChangedAreRedrawn)
     }
 }
 
+TEST(GuiDamage, EveryCornerOfAQuadCounts)
+{
+    // A rectangle's two triangles share corners a and c and are taken as
+    // one: a change of any single corner (colour or texel) is still seen.
+    for (int corner = 0; corner < 4; ++corner)
+        for (bool texel : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "corner " << corner << (texel ? ", texel" : ", colour"));
+            AppGuiDamageTracker t;
+            for (int frame = 0; frame < 3; ++frame) {
+                Frame f;
+                Scene(f, 0xff00ff00);
+                if (frame == 2) {
+                    ImDrawVert& v = f.Data()->CmdLists[0]->VtxBuffer[8 + corner];  // the label's corners
+                    if (texel)
+                        v.uv.x += 0.25f;
+                    else
+                        v.col = 0xff0000ff;
+                }
+                const Rects r = t.Update(f.Data(), kAtlas, kWhite);
+                if (frame == 1) {
+                    EXPECT_TRUE(r.empty());
+                }
+                if (frame == 2) {
+                    EXPECT_EQ(r, (Rects{{2 * kTile, 2 * kTile, 3 * kTile, 3 * kTile}}));
+                }
+            }
+        }
+}
+
 TEST(GuiDamage, FramesThatCannotBeComparedAreDrawnWhole)
 {
     struct Case {
