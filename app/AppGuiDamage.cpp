@@ -121,7 +121,14 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
     // picture shows always change.
     std::vector<uint64_t> tiles(m_tiles.size(), kSeed);
     m_dirty.assign(m_tiles.size(), whole ? 1 : 0);
-    m_boxes.clear();
+    std::size_t triangles = 0;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer)
+            if (cmd.UserCallback == nullptr && cmd.ElemCount >= 3)
+                triangles += cmd.ElemCount / 3;
+    m_boxes.resize(triangles);
+    Box* boxes = m_boxes.data();
+    int drawn = 0;  // triangles given a box so far
     const Box screen{0, 0, m_width, m_height};
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList& list = *data->CmdLists[l];
@@ -146,10 +153,10 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
                 t += quad ? 6 : 3;
                 const Box tri = quad ? map.Quad(vtx[at[0]], vtx[at[1]], vtx[at[2]], vtx[at[5]])
                                      : map.Triangle(vtx[at[0]], vtx[at[1]], vtx[at[2]]);
-                m_boxes.push_back(tri);
+                boxes[drawn++] = tri;
                 if (quad)
-                    m_boxes.push_back(tri);
-                const int order = int(m_boxes.size()) - 1;
+                    boxes[drawn++] = tri;
+                const int order = drawn - 1;
                 const Box box = Intersect(tri, clip);
                 if (Empty(box))
                     continue;

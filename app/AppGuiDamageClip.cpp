@@ -146,9 +146,15 @@ void ClipTo(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects, const 
                 if (Empty(box))
                     continue;
                 hits.clear();
-                if (tiles.rectOf != nullptr) {
-                    for (int ty = box.y0 / kTile; ty <= (box.y1 - 1) / kTile; ++ty)
-                        for (int tx = box.x0 / kTile; tx <= (box.x1 - 1) / kTile; ++tx) {
+                // A box of more tiles than there are rectangles in reach
+                // finds its rectangles faster among those (rectangles are
+                // made of whole tiles: the box meets one when it meets a tile
+                // of it).
+                const int tx0 = box.x0 / kTile, tx1 = (box.x1 - 1) / kTile;
+                const int ty0 = box.y0 / kTile, ty1 = (box.y1 - 1) / kTile;
+                if (tiles.rectOf != nullptr && (tx1 - tx0 + 1) * (ty1 - ty0 + 1) <= int(reached.size())) {
+                    for (int ty = ty0; ty <= ty1; ++ty)
+                        for (int tx = tx0; tx <= tx1; ++tx) {
                             const int r = (*tiles.rectOf)[std::size_t(ty) * tiles.cols + tx];
                             if (r >= 0 && seen[std::size_t(r)] != tri) {
                                 seen[std::size_t(r)] = tri;

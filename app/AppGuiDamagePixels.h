@@ -75,8 +75,10 @@ struct Mapper {
     static int Floor(float v)
     {
         v = std::min(1e6f, std::max(-1e6f, v));  // in this order NaN gives -1e6
-        const int i = int(v);
-        return i - (v < float(i));
+        // Shifted above 0 the conversion's truncation rounds down; a double
+        // holds the sum exactly.
+        constexpr double kShift = 1 << 20;
+        return int(double(v) + kShift) - (1 << 20);
     }
     ImVec4 ToClipRect(const Box& b) const
     {

@@ -3,6 +3,7 @@
 // them.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -169,6 +170,44 @@ TEST(GuiDamage, EveryCornerOfAQuadCounts)
                 }
             }
         }
+}
+
+TEST(GuiDamage, CornersFarOutsideOrNotANumber)
+{
+    // A translucent shape beyond the range a pixel can hold reaches every
+    // tile; corners that are not numbers reach none (the box of the others
+    // stands for the shape).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float x0, y0, x1, y1;
+        Rects changed;
+    };
+    const Rects whole{{0, 0, 10 * kTile, 6 * kTile}};
+    const Case cases[] = {
+        {"huge", -1e30f, -1e30f, 1e30f, 1e30f, whole},
+        {"infinite", -inf, -inf, inf, inf, whole},
+        {"not a number", nan, nan, nan, nan, {}},
+        {"two corners not a number", kIn0, kIn0, nan, kIn1, {{0, 0, kTile, kTile}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppGuiDamageTracker t;
+        Rects r;
+        for (ImU32 col : {0x80ff0000u, 0x80ff0000u, 0x8000ff00u}) {
+            Frame f;
+            ImDrawList& l = f.List();
+            Frame::Quad(l, 0, 0, 10 * kTile, 6 * kTile, 0xff202020);
+            Frame::Quad(l, c.x0, c.y0, c.x1, c.y1, col);
+            r = t.Update(f.Data(), kAtlas, kWhite);
+            t.Clip(f.Data());
+            if (col == 0x80ff0000u && !r.empty()) {
+                EXPECT_EQ(r, whole) << "the first frame";
+            }
+        }
+        EXPECT_EQ(r, c.changed);
+    }
 }
 
 TEST(GuiDamage, FramesThatCannotBeComparedAreDrawnWhole)
