@@ -63,11 +63,15 @@ void SplitCommand(const ImDrawList& list, const ImDrawCmd& cmd, bool picture, Im
         stats.totalArea += runArea;
         if (runArea >= minRunArea) {
             Part(out, cmd, done, t - done);
-            out.push_back(Callback(cmd, enter, data));
+            if (out.Size > 0 && out.back().UserCallback == leave && out.back().UserCallbackData == data) {
+                out.pop_back();  // the last run ended right here: it goes on
+            } else {
+                out.push_back(Callback(cmd, enter, data));
+                ++stats.opaqueRuns;
+            }
             Part(out, cmd, t, end - t);
             out.push_back(Callback(cmd, leave, data));
             done = end;
-            ++stats.opaqueRuns;
             stats.opaqueArea += runArea;
         }
         t = end;

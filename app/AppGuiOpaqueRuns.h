@@ -42,7 +42,7 @@ inline bool AppGuiOpaqueVertex(const ImDrawVert& v, bool picture, ImVec2 whiteUv
 inline constexpr float kAppGuiOpaqueRunMinArea = 1024.0f;
 
 struct AppGuiOpaqueRunStats {
-    int opaqueRuns = 0;       // runs drawn without blending
+    int opaqueRuns = 0;       // runs drawn without blending (each bracketed once)
     double opaqueArea = 0.0;  // their triangles' area, pixels
     double totalArea = 0.0;   // area of every triangle of the frame, pixels
 };
@@ -51,7 +51,10 @@ struct AppGuiOpaqueRunStats {
 // cut where its triangles change between opaque-white and other, and runs of
 // opaque-white triangles of at least `minRunArea` pixels are bracketed by a
 // command calling `enterOpaque` before and `leaveOpaque` after (their
-// UserCallbackData is `atlas`). Commands drawn with one of `opaqueTextures`
+// UserCallbackData is `atlas`); a run that starts right where the last one
+// ended, with nothing drawn between, continues it instead (the state change
+// costs the renderer a copy of its whole shading state). Commands drawn with
+// one of `opaqueTextures`
 // (AppGuiOpaqueTextures) are cut the same way, their runs being those of
 // fully opaque vertices, with null UserCallbackData. Other commands and
 // callbacks are kept as they are. Returns what was found.

@@ -171,6 +171,7 @@ void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state)
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
+    state->joined.Join(data, (io.BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0);
     AppGuiSplitOpaqueRuns(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, kAppGuiOpaqueRunMinArea,
                           AppGuiEnterOpaque, AppGuiLeaveOpaque, AppGuiOpaqueTextures());
     ImGui_ImplOpenGL3_RenderDrawData(data);

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "app/AppGuiJoinLists.h"
 #include "app/AppGuiPartialPresent.h"
 #include "app/AppGuiMainGlobals.h"
 #include "app/AppGuiPictures.h"
@@ -50,6 +51,7 @@ struct AppGuiFrameState {
     int fbHeight = 0;
     bool presentChosen = false;    // partial frames decided on (first frame)
     AppGuiPartialPresent partial;  // changed parts only, where that is used
+    AppGuiJoinedLists joined;      // the frame's lists as drawn
 };
 
 // Polls events and starts the frame of both back ends and the GUI library.
@@ -58,8 +60,9 @@ struct AppGuiFrameState {
 // (the test aids' scripted input goes in there).
 void AppGuiBeginFrame(const std::function<void(ImGuiIO&)>& input = {});
 // Ends the GUI frame and draws it: viewport of the framebuffer, clear with
-// "App Background" (premultiplied by its alpha), the draw data. With partial
-// frames only the parts that changed are cleared and drawn.
+// "App Background" (premultiplied by its alpha), the draw data, its lists
+// joined into one. With partial frames only the parts that changed are
+// cleared and drawn.
 void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state);
 // Applies the swap-interval rule (only when it changes) and swaps buffers;
 // with partial frames, copies the drawn parts to the window instead.

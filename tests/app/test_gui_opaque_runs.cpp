@@ -4,12 +4,15 @@
 // Mesa's software renderer under a virtual X server of the test's own.
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/AppGuiJoinLists.h"
 #include "app/AppGuiOpaqueRuns.h"
 #include "app/GuiGlFrame.h"
 
@@ -27,9 +30,11 @@ public:
     // Draws the frame built last into the target, split or not (with the
     // image, all of whose texels are opaque, among the opaque textures or
     // not), and reads it.
-    std::vector<uint8_t> Draw(bool split, AppGuiOpaqueRunStats* stats, bool opaqueImage = false)
+    std::vector<uint8_t> Draw(bool split, AppGuiOpaqueRunStats* stats, bool opaqueImage = false, bool join = false)
     {
         BuildFrame(Image());
+        if (join)
+            m_joined.Join(ImGui::GetDrawData(), true);
         if (split) {
             const ImGuiIO& io = ImGui::GetIO();
             const ImTextureID image = Image();
@@ -44,6 +49,9 @@ public:
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         return Read(0);
     }
+
+private:
+    AppGuiJoinedLists m_joined;
 };
 
 // One context for the whole program, never torn down (the driver's
@@ -145,14 +153,18 @@ TEST(GuiOpaqueRuns, SplitFrameIsPixelForPixelTheSame)
         GTEST_SKIP() << "no OpenGL context under Xvfb";
     AppGuiOpaqueRunStats stats;
     const std::vector<uint8_t> plain = Context().Draw(false, &stats);
-    for (bool opaqueImage : {false, true}) {
-        const std::vector<uint8_t> split = Context().Draw(true, &stats, opaqueImage);
-        ASSERT_GT(stats.opaqueRuns, 0);
-        size_t differ = 0;
-        for (size_t i = 0; i < plain.size(); ++i)
-            differ += plain[i] != split[i];
-        EXPECT_EQ(differ, 0u) << (opaqueImage ? "the image drawn without blending" : "");
-    }
+    ASSERT_GT(ImGui::GetDrawData()->CmdListsCount, 1);
+    for (bool join : {false, true})
+        for (bool opaqueImage : {false, true}) {
+            SCOPED_TRACE(join ? "lists joined" : "lists apart");
+            const std::vector<uint8_t> split = Context().Draw(true, &stats, opaqueImage, join);
+            ASSERT_GT(stats.opaqueRuns, 0);
+            EXPECT_EQ(ImGui::GetDrawData()->CmdListsCount == 1, join);
+            size_t differ = 0;
+            for (size_t i = 0; i < plain.size(); ++i)
+                differ += plain[i] != split[i];
+            EXPECT_EQ(differ, 0u) << (opaqueImage ? "the image drawn without blending" : "");
+        }
     // And the atlas is sampled bilinearly again afterwards.
     GLint filter = 0;
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(ImGui::GetIO().Fonts->TexID)));
@@ -166,6 +178,99 @@ TEST(GuiOpaqueRuns, SplitFrameIsPixelForPixelTheSame)
             seen.push_back(c);
     }
     EXPECT_GE(seen.size(), 4u);
+}
+
+// What a command draws: its state and its triangles' vertices, in order.
+struct Drawn {
+    ImVec4 clip;
+    ImTextureID tex;
+    ImDrawCallback callback;
+    std::vector<ImDrawVert> vertices;
+    bool operator==(const Drawn& o) const
+    {
+        return std::memcmp(&clip, &o.clip, sizeof clip) == 0 && tex == o.tex && callback == o.callback &&
+               vertices.size() == o.vertices.size() &&
+               std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(ImDrawVert)) == 0;
+    }
+};
+
+std::vector<Drawn> WhatIsDrawn(const ImDrawData* data)
+{
+    std::vector<Drawn> out;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList& list = *data->CmdLists[l];
+        for (const ImDrawCmd& c : list.CmdBuffer) {
+            Drawn d{c.ClipRect, c.TextureId, c.UserCallback, {}};
+            for (unsigned i = 0; i < c.ElemCount; ++i)
+                d.vertices.push_back(list.VtxBuffer[c.VtxOffset + list.IdxBuffer[c.IdxOffset + i]]);
+            out.push_back(std::move(d));
+        }
+    }
+    return out;
+}
+
+TEST(GuiJoinedLists, OneListDrawsEveryCommandAsBefore)
+{
+    if (!Context().Ok())
+        GTEST_SKIP() << "no OpenGL context under Xvfb";
+    BuildFrame(Context().Image());
+    ImDrawData* data = ImGui::GetDrawData();
+    const ImGuiIO& io = ImGui::GetIO();
+    AppGuiSplitOpaqueRuns(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, kAppGuiOpaqueRunMinArea, Enter, Leave);
+    ASSERT_GT(data->CmdListsCount, 1);
+    const std::vector<Drawn> before = WhatIsDrawn(data);
+    AppGuiJoinedLists joined;
+    joined.Join(data, false);
+    EXPECT_GT(data->CmdListsCount, 1) << "without vertex offsets the lists stay apart";
+    joined.Join(data, true);
+    ASSERT_EQ(data->CmdListsCount, 1);
+    EXPECT_TRUE(WhatIsDrawn(data) == before);
+    int vertices = 0;
+    for (const Drawn& d : before)
+        vertices += int(d.vertices.size());
+    EXPECT_GT(vertices, 1000);
+}
+
+TEST(GuiOpaqueRuns, ARunStartingWhereTheLastEndedContinuesIt)
+{
+    // Commands: two opaque white rectangles under different clip
+    // rectangles, a glyph (not white), another opaque rectangle, a picture.
+    const ImTextureID atlas = reinterpret_cast<ImTextureID>(intptr_t{1});
+    const ImTextureID picture = reinterpret_cast<ImTextureID>(intptr_t{2});
+    const ImVec2 white(0.5f, 0.5f);
+    ImDrawList list(nullptr);
+    auto quad = [&](float x0, ImVec2 uv, ImTextureID tex, float clipX) {
+        ImDrawCmd cmd;
+        cmd.ClipRect = ImVec4(clipX, 0, clipX + 400, 400);
+        cmd.TextureId = tex;
+        cmd.VtxOffset = unsigned(list.VtxBuffer.Size);
+        cmd.IdxOffset = unsigned(list.IdxBuffer.Size);
+        cmd.ElemCount = 6;
+        for (ImVec2 p : {ImVec2(x0, 0), ImVec2(x0 + 64, 0), ImVec2(x0 + 64, 64), ImVec2(x0, 64)})
+            list.VtxBuffer.push_back(ImDrawVert{p, uv, 0xff808080});
+        for (ImDrawIdx i : {0, 1, 2, 0, 2, 3})
+            list.IdxBuffer.push_back(i);
+        list.CmdBuffer.push_back(cmd);
+    };
+    quad(0, white, atlas, 0);
+    quad(100, white, atlas, 50);
+    quad(200, ImVec2(0.1f, 0.1f), atlas, 50);
+    quad(300, white, atlas, 50);
+    quad(0, ImVec2(0.1f, 0.1f), picture, 0);
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    const AppGuiOpaqueRunStats stats = AppGuiSplitOpaqueRuns(&data, atlas, white, 1024.0f, Enter, Leave);
+    std::vector<std::string> seen;
+    for (const ImDrawCmd& c : list.CmdBuffer)
+        seen.push_back(c.UserCallback == Enter   ? "enter"
+                       : c.UserCallback == Leave ? "leave"
+                                                 : "draw " + std::to_string(int(list.VtxBuffer[c.VtxOffset].pos.x)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"enter", "draw 0", "draw 100", "leave", "draw 200", "enter", "draw 300",
+                                              "leave", "draw 0"}));
+    EXPECT_EQ(stats.opaqueRuns, 2);
 }
 
 }  // namespace
