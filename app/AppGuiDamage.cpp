@@ -215,6 +215,12 @@ void AppGuiDamageTracker::Clip(ImDrawData* data) const
     ClipTo(data, m_rects, &m_boxes, TileRects{&m_rectOf, m_cols}, TileCovers{&m_cover, m_cols});
 }
 
+void AppGuiDamageTracker::GroupByRect(ImDrawData* data) const
+{
+    if (m_rectOf.size() == std::size_t(m_cols) * m_rows)
+        app_gui_damage::GroupByRect(data, TileRects{&m_rectOf, m_cols});
+}
+
 void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects)
 {
     ClipTo(data, rects, nullptr, TileRects{}, TileCovers{});

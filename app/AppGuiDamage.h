@@ -53,6 +53,14 @@ public:
     // data that Update was given, unchanged since; besides, triangles are
     // left out where a later opaque rectangle hides them.
     void Clip(ImDrawData* data) const;
+    // Orders the commands of each list of `data`, cut by Clip, by the
+    // rectangle they were cut to, keeping their order within each. The
+    // rectangles do not overlap, so the picture stays the same; but the
+    // scissor box then changes about once per rectangle instead of at
+    // nearly every command, and a software renderer copies its whole
+    // shading state at every such change. Lists with callbacks are kept as
+    // they are.
+    void GroupByRect(ImDrawData* data) const;
     // True when every tile of `r` (a rectangle of the last Update) is covered
     // whole by an opaque shape of that frame: drawing the frame paints every
     // pixel of it, so it needs no clearing first.

@@ -91,6 +91,11 @@ void ClipTo(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects, const 
     std::vector<int> reached;  // rectangles a command's clip reaches
     std::vector<PartList> per(rects.size());
     std::vector<int> seen(rects.size(), -1);  // the last triangle that reached each rectangle
+    // Per rectangle the command reaches: whether a triangle in it may fill
+    // pixels beyond the command's clip rectangle. When none does, the
+    // rectangle itself serves as the scissor box: consecutive commands then
+    // share it, and the renderer's state does not change between them.
+    std::vector<uint8_t> spills(rects.size(), 0);
     std::vector<int> hits;                    // rectangles the triangle reaches
     std::vector<Box> pieces;
     std::vector<unsigned> stamp, slot;  // per vertex of the list: the command that copied it, and where to
@@ -123,6 +128,7 @@ void ClipTo(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects, const 
                 if (!Empty(Intersect(clip, rects[b]))) {
                     reached.push_back(b);
                     per[b].Clear();
+                    spills[std::size_t(b)] = 0;
                 }
             if (reached.empty())
                 continue;
@@ -166,7 +172,9 @@ void ClipTo(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects, const 
                         if (!Empty(Intersect(box, rects[b])))
                             hits.push_back(b);
                 }
+                const bool spill = !Within(raw, clip) && !Within(map.Filled(vtx, at, count), clip);
                 for (int b : hits) {
+                    spills[std::size_t(b)] |= spill;
                     const Box area = Intersect(box, rects[b]);
                     const Box whole = Intersect(clip, rects[b]);
                     if (!covers.Any()) {
@@ -187,7 +195,8 @@ void ClipTo(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects, const 
             for (int b : reached)
                 for (const Part& part : per[b]) {
                     ImDrawCmd cut = cmd;
-                    cut.ClipRect = map.ToClipRect(part.clip);
+                    const bool widen = !spills[std::size_t(b)] && part.clip == Intersect(clip, rects[b]);
+                    cut.ClipRect = map.ToClipRect(widen ? rects[b] : part.clip);
                     cut.VtxOffset = base;
                     cut.IdxOffset = unsigned(outIdx.Size);
                     cut.ElemCount = unsigned(part.idx.size());
@@ -208,6 +217,37 @@ void ClipTo(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects, const 
         list.VtxBuffer.swap(outVtx);
         data->TotalIdxCount += list.IdxBuffer.Size;
         data->TotalVtxCount += list.VtxBuffer.Size;
+    }
+}
+
+void GroupByRect(ImDrawData* data, const TileRects& tiles)
+{
+    if (data == nullptr || !data->Valid || tiles.rectOf == nullptr)
+        return;
+    constexpr int kTile = AppGuiDamageTracker::kTile;
+    const Mapper map = MapperOf(data);
+    std::vector<std::pair<int, int>> order;  // (rectangle, position) per command
+    std::vector<ImDrawCmd> sorted;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        ImVector<ImDrawCmd>& cmds = data->CmdLists[l]->CmdBuffer;
+        order.clear();
+        int rect = -1;
+        bool callbacks = false;
+        for (int k = 0; k < cmds.Size; ++k) {
+            callbacks = callbacks || cmds[k].UserCallback != nullptr;
+            const Box clip = map.Clip(cmds[k].ClipRect);
+            if (!Empty(clip))  // one that draws nothing goes with the one before
+                rect = (*tiles.rectOf)[std::size_t(clip.y0 / kTile) * tiles.cols + clip.x0 / kTile];
+            order.emplace_back(rect, k);
+        }
+        if (callbacks)
+            continue;
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        sorted.clear();
+        for (const auto& [r, k] : order)
+            sorted.push_back(cmds[k]);
+        std::copy(sorted.begin(), sorted.end(), cmds.Data);
     }
 }
 

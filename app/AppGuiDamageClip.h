@@ -31,4 +31,8 @@ struct TileCovers {
 void ClipTo(ImDrawData* data, const std::vector<Box>& rects, const std::vector<Box>* cached, const TileRects& tiles,
             const TileCovers& covers);
 
+// Orders the commands of each list by the rectangle their clip rectangle
+// lies in (found through `tiles`), keeping their order within each.
+void GroupByRect(ImDrawData* data, const TileRects& tiles);
+
 }  // namespace app_gui_damage

@@ -17,6 +17,12 @@ using Box = AppGuiDamageRect;
 
 inline bool Empty(const Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
 
+// True when `a` lies inside `b` (an empty `a` lies anywhere).
+inline bool Within(const Box& a, const Box& b)
+{
+    return Empty(a) || (a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1);
+}
+
 inline Box Intersect(const Box& a, const Box& b)
 {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
@@ -70,6 +76,24 @@ struct Mapper {
             if (v != float(int(v)))
                 return {b.x0 + 1, b.y0 + 1, b.x1 - 1, b.y1 - 1};
         return b;
+    }
+    // The pixels whose centres the triangles of `count` indices at `idx`
+    // can fill: centres inside the box of their vertices, with 1/64 pixel to
+    // spare for the rasteriser's snapping of vertices to its subpixel grid.
+    Box Filled(const ImDrawVert* vtx, const ImDrawIdx* idx, std::size_t count) const
+    {
+        float x0 = vtx[idx[0]].pos.x, x1 = x0, y0 = vtx[idx[0]].pos.y, y1 = y0;
+        for (std::size_t k = 1; k < count; ++k) {
+            const ImVec2 p = vtx[idx[k]].pos;
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        constexpr float kSpare = 0.5f + 1.0f / 64.0f;
+        return {-Floor(kSpare - (x0 - off.x) * scale.x), -Floor(kSpare - (y0 - off.y) * scale.y),
+                Floor((x1 - off.x) * scale.x - 0.5f + 1.0f / 64.0f) + 1,
+                Floor((y1 - off.y) * scale.y - 0.5f + 1.0f / 64.0f) + 1};
     }
     // Rounded down and kept within +-1e6 (NaN counts as far outside).
     static int Floor(float v)

@@ -30,6 +30,10 @@ public:
     // `opaqueTextures` those whose every texel is opaque.
     bool Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor, int fbWidth,
                  int fbHeight, std::span<const ImTextureID> opaqueTextures = {});
+    // Orders the commands of `data`, as Prepare left them (lists may have
+    // been joined since), by the rectangle they are drawn in
+    // (AppGuiDamageTracker::GroupByRect).
+    void Group(ImDrawData* data) const { m_tracker.GroupByRect(data); }
     // Copies the rectangles drawn by the last Prepare (or the whole buffer
     // when the window asked for it) to the window.
     void Present(int fbWidth, int fbHeight);

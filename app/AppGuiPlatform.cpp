@@ -172,6 +172,8 @@ void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state)
         glClear(GL_COLOR_BUFFER_BIT);
     }
     state->joined.Join(data, (io.BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0);
+    if (state->partial.Active())
+        state->partial.Group(data);
     AppGuiSplitOpaqueRuns(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, kAppGuiOpaqueRunMinArea,
                           AppGuiEnterOpaque, AppGuiLeaveOpaque, AppGuiOpaqueTextures());
     ImGui_ImplOpenGL3_RenderDrawData(data);

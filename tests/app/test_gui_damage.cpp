@@ -558,4 +558,73 @@ TEST(GuiDamage, CommandsAreCutToTheRectanglesTheyReach)
     EXPECT_EQ(f.Data()->TotalIdxCount, l.IdxBuffer.Size);
 }
 
+TEST(GuiDamage, TheScissorIsTheRectangleUnlessATriangleFillsBeyondItsClip)
+{
+    // A command clipped to (0, 0)-(50, 50) inside the changed rectangle
+    // (0, 0)-(64, 64): while its quad fills no pixel centre beyond the clip,
+    // the rectangle serves as its scissor box.
+    struct Case {
+        float right;
+        float scissorRight;
+    };
+    for (const Case& c : {Case{49.0f, 64.0f}, Case{50.0f, 64.0f}, Case{50.4f, 64.0f}, Case{50.6f, 50.0f},
+                          Case{80.0f, 50.0f}}) {
+        SCOPED_TRACE(c.right);
+        Frame f(640, 480);
+        ImDrawList& l = f.List();
+        Frame::Quad(l, 10, 10, c.right, 20, 0xff0000ff, kAtlas, ImVec4(0, 0, 50, 50));
+        AppGuiClipDrawData(f.Data(), Rects{{0, 0, 64, 64}});
+        ASSERT_EQ(l.CmdBuffer.Size, 1);
+        EXPECT_EQ(l.CmdBuffer[0].ClipRect.z, c.scissorRight);
+        EXPECT_EQ(l.CmdBuffer[0].ClipRect.w, c.scissorRight == 64.0f ? 64.0f : 50.0f);
+    }
+}
+
+TEST(GuiDamage, CommandsAreGroupedByRectangleInTheirOrder)
+{
+    // Two commands, each with a label in two far tiles, both changing: cut,
+    // they alternate between the two rectangles; grouped, each rectangle's
+    // commands come together, in their order.
+    AppGuiDamageTracker t;
+    auto build = [](Frame& f, ImU32 col) {
+        ImDrawList& l = f.List();
+        Frame::Quad(l, 0, 0, 10 * kTile, 6 * kTile, 0xff202020);
+        for (int c = 0; c < 2; ++c) {
+            Frame::Quad(l, kIn0 + c, kIn0, kIn1, kIn1, col);
+            Frame::Quad(l, 9 * kTile + kIn0 + c, 5 * kTile + kIn0, 9 * kTile + kIn1, 5 * kTile + kIn1, col);
+            // One command of the two quads: the second's indices follow the first's.
+            l.CmdBuffer[l.CmdBuffer.Size - 2].ElemCount = 12;
+            for (int k = 1; k <= 6; ++k)
+                l.IdxBuffer[l.IdxBuffer.Size - k] += 4;
+            l.CmdBuffer.pop_back();
+        }
+    };
+    for (ImU32 col : {0xff00ff00u, 0xff0000ffu}) {
+        Frame f;
+        build(f, col);
+        ASSERT_EQ(t.Update(f.Data(), kAtlas, kWhite).size(), col == 0xff00ff00u ? 1u : 2u);
+        if (col == 0xff00ff00u)
+            continue;
+        t.Clip(f.Data());
+        ImDrawList& l = *f.Data()->CmdLists[0];
+        auto order = [&] {
+            std::vector<float> x;  // each command's first vertex
+            for (const ImDrawCmd& c : l.CmdBuffer)
+                x.push_back(c.UserCallback ? -1.0f : l.VtxBuffer[c.VtxOffset + l.IdxBuffer[c.IdxOffset]].pos.x);
+            return x;
+        };
+        const float a0 = kIn0, a1 = kIn0 + 1, b0 = 9 * kTile + kIn0, b1 = b0 + 1;
+        ASSERT_EQ(order(), (std::vector<float>{0, 0, a0, b0, a1, b1})) << "the background in both, then each command";
+        // A list with a callback is left as it is.
+        ImDrawCmd call;
+        call.UserCallback = [](const ImDrawList*, const ImDrawCmd*) {};
+        l.CmdBuffer.push_back(call);
+        t.GroupByRect(f.Data());
+        EXPECT_EQ(order(), (std::vector<float>{0, 0, a0, b0, a1, b1, -1}));
+        l.CmdBuffer.pop_back();
+        t.GroupByRect(f.Data());
+        EXPECT_EQ(order(), (std::vector<float>{0, a0, a1, 0, b0, b1}));
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppGuiJoinLists.h"
 #include "app/AppGuiOpaqueRuns.h"
 #include "app/AppGuiPartialPresent.h"
 #include "app/GuiGlFrame.h"
@@ -77,6 +78,7 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
     const std::span<const ImTextureID> opaque =
         opaqueImage ? std::span<const ImTextureID>(&image, 1) : std::span<const ImTextureID>();
     AppGuiPartialPresent partial;
+    AppGuiJoinedLists joined;
     for (int i = 0; i < 2; ++i)
         gui_test::BuildFrame(gl.Image(), 0);  // the windows settle after the last round
     for (const Step& s : steps) {
@@ -98,8 +100,12 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
         const bool drawn =
             partial.Prepare(ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexID, ImGui::GetIO().Fonts->TexUvWhitePixel,
                             ImVec4(s.clear, s.clear, s.clear, 1.0f), kFrameW, kFrameH, opaque);
-        if (drawn)
+        if (drawn) {
+            // As the program draws: the lists joined, the commands by rectangle.
+            joined.Join(ImGui::GetDrawData(), true);
+            partial.Group(ImGui::GetDrawData());
             Render(ImGui::GetDrawData(), opaque);
+        }
         EXPECT_TRUE(drawn) << s.what << ": the image is drawn on every frame";
         if (s.unchanged || s.hidden) {
             EXPECT_LT(partial.ChangedShare(), 0.05) << s.what;
