@@ -15,6 +15,13 @@ std::atomic<bool> gExposed{true};
 
 void OnRefresh(GLFWwindow*) { gExposed = true; }
 
+// ORVANE_REDRAW=full: every frame drawn whole.
+bool RedrawWhole()
+{
+    const char* mode = std::getenv("ORVANE_REDRAW");
+    return mode != nullptr && std::strcmp(mode, "full") == 0;
+}
+
 bool SoftwareRenderer()
 {
     const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -74,10 +81,16 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
 
 void AppGuiPartialPresentExposed() { gExposed = true; }
 
+void AppGuiChooseRasteriserThreads()
+{
+    if (!RedrawWhole())
+        setenv("LP_NUM_THREADS", "1", 0);  // 0: the user's own setting stays
+}
+
 bool AppGuiPartialPresent::Init(GLFWwindow* window)
 {
     m_copySubBuffer = nullptr;
-    if (const char* mode = std::getenv("ORVANE_REDRAW"); mode != nullptr && std::strcmp(mode, "full") == 0)
+    if (RedrawWhole())
         return false;
     Display* dpy = glXGetCurrentDisplay();
     if (dpy == nullptr || glXGetCurrentDrawable() == 0 || !SoftwareRenderer() ||
@@ -97,6 +110,7 @@ bool AppGuiPartialPresent::Init(GLFWwindow* window)
 bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor,
                                    int fbWidth, int fbHeight, std::span<const ImTextureID> opaqueTextures)
 {
+    CopyPresented(fbWidth, fbHeight);  // before this frame draws over it
     if (clearColor.x != m_clear.x || clearColor.y != m_clear.y || clearColor.z != m_clear.z ||
         clearColor.w != m_clear.w) {
         m_clear = clearColor;
@@ -120,15 +134,31 @@ bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 w
 
 void AppGuiPartialPresent::Present(int fbWidth, int fbHeight)
 {
+    glFlush();
+    m_presented.insert(m_presented.end(), m_drawn.begin(), m_drawn.end());
+    m_presentedWidth = fbWidth;
+    m_presentedHeight = fbHeight;
+    m_drawn.clear();
+}
+
+void AppGuiPartialPresent::CopyPresented(int fbWidth, int fbHeight)
+{
+    if (fbWidth != m_presentedWidth || fbHeight != m_presentedHeight) {
+        m_presented.clear();
+        return;
+    }
+    const bool whole = gExposed.exchange(false);
+    if (!whole && m_presented.empty())
+        return;
     Display* dpy = glXGetCurrentDisplay();
     const GLXDrawable drawable = glXGetCurrentDrawable();
     auto copy = reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(m_copySubBuffer);
-    if (gExposed.exchange(false)) {
+    if (whole) {
         copy(dpy, drawable, 0, 0, fbWidth, fbHeight);
     } else {
-        for (const AppGuiDamageRect& r : AppGuiCopyBoxes(m_drawn, kAppGuiCopyJoinPixels))
+        for (const AppGuiDamageRect& r : AppGuiCopyBoxes(m_presented, kAppGuiCopyJoinPixels))
             copy(dpy, drawable, r.x0, fbHeight - r.y1, r.x1 - r.x0, r.y1 - r.y0);
     }
-    m_drawn.clear();
+    m_presented.clear();
     XFlush(dpy);
 }

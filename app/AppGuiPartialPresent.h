@@ -24,8 +24,9 @@ public:
     bool Init(GLFWwindow* window);
     bool Active() const { return m_copySubBuffer != nullptr; }
 
-    // Clears and restricts `data` to the rectangles that changed since the
-    // last frame; false when nothing changed (nothing to draw or show).
+    // Shows the last frame presented (CopyPresented), then clears and
+    // restricts `data` to the rectangles that changed since the last frame;
+    // false when nothing changed (nothing to draw or show).
     // `atlas` and `whiteUv` are the font atlas and its white texel;
     // `opaqueTextures` those whose every texel is opaque.
     bool Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor, int fbWidth,
@@ -34,9 +35,16 @@ public:
     // been joined since), by the rectangle they are drawn in
     // (AppGuiDamageTracker::GroupByRect).
     void Group(ImDrawData* data) const { m_tracker.GroupByRect(data); }
-    // Copies the rectangles drawn by the last Prepare (or the whole buffer
-    // when the window asked for it) to the window.
+    // Hands the frame drawn since Prepare to the renderer, which draws it on
+    // its own threads while the program builds the next frame; the
+    // rectangles drawn are copied to the window when the next frame begins
+    // (Prepare), a frame later than drawn.
     void Present(int fbWidth, int fbHeight);
+    // Copies the rectangles of the frame presented last (or the whole buffer
+    // when the window asked for it) to the window, waiting for the renderer
+    // to finish them; nothing when they were copied already, or when the
+    // framebuffer's size is no longer theirs (a new size is drawn whole).
+    void CopyPresented(int fbWidth, int fbHeight);
 
     double ChangedShare() const { return m_tracker.ChangedShare(); }
 
@@ -45,6 +53,9 @@ private:
     CopySubBuffer m_copySubBuffer = nullptr;
     AppGuiDamageTracker m_tracker;
     std::vector<AppGuiDamageRect> m_drawn;
+    std::vector<AppGuiDamageRect> m_presented;  // drawn, handed to the renderer, not yet copied
+    int m_presentedWidth = 0;
+    int m_presentedHeight = 0;
     ImVec4 m_clear{-1.0f, -1.0f, -1.0f, -1.0f};
 };
 
@@ -59,6 +70,15 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
 // Pixels a copy may add to save one: what the X server copies in about the
 // time a round trip costs the program.
 inline constexpr long long kAppGuiCopyJoinPixels = 128 * 1024;
+
+// Called before the OpenGL context exists. Drawing only what changed, the
+// program's frames are small: one rasteriser thread of Mesa's llvmpipe
+// draws them well within a frame, while the program builds the next, and
+// spreading them over every core costs about a third more processor time
+// (each thread woken, synchronised and handed its tiles every frame). So
+// where the user has not set LP_NUM_THREADS, and frames are not drawn whole
+// (ORVANE_REDRAW=full), it is set to 1. Other drivers do not read it.
+void AppGuiChooseRasteriserThreads();
 
 // The window was exposed: the next Present copies the whole back buffer.
 void AppGuiPartialPresentExposed();

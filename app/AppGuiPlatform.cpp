@@ -26,6 +26,7 @@ void GlfwErrorCallback(int error, const char* description)
 bool AppGuiInitGlfw()
 {
     glfwSetErrorCallback(GlfwErrorCallback);
+    AppGuiChooseRasteriserThreads();
     if (!glfwInit())
         return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
