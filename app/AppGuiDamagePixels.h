@@ -59,6 +59,7 @@ struct Mapper {
         const float y1 = std::max(std::max(a.pos.y, b.pos.y), std::max(c.pos.y, d.pos.y));
         return Pixels(x0, y0, x1, y1);
     }
+    // The pixels of a box of the GUI library's coordinates, with a pixel to spare.
     Box Pixels(float x0, float y0, float x1, float y1) const
     {
         return {Floor((x0 - off.x) * scale.x) - 1, Floor((y0 - off.y) * scale.y) - 1,
@@ -90,10 +91,9 @@ struct Mapper {
             y0 = std::min(y0, p.y);
             y1 = std::max(y1, p.y);
         }
-        constexpr float kSpare = 0.5f + 1.0f / 64.0f;
-        return {-Floor(kSpare - (x0 - off.x) * scale.x), -Floor(kSpare - (y0 - off.y) * scale.y),
-                Floor((x1 - off.x) * scale.x - 0.5f + 1.0f / 64.0f) + 1,
-                Floor((y1 - off.y) * scale.y - 0.5f + 1.0f / 64.0f) + 1};
+        constexpr float kCentre = 0.5f - 1.0f / 64.0f;  // from a pixel's edge to its centre, less the spare
+        return {-Floor(1.0f - kCentre - (x0 - off.x) * scale.x), -Floor(1.0f - kCentre - (y0 - off.y) * scale.y),
+                Floor((x1 - off.x) * scale.x - kCentre) + 1, Floor((y1 - off.y) * scale.y - kCentre) + 1};
     }
     // Rounded down and kept within +-1e6 (NaN counts as far outside).
     static int Floor(float v)

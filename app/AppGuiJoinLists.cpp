@@ -25,12 +25,15 @@ void AppGuiJoinedLists::Join(ImDrawData* data, bool rendererHasVtxOffset)
             m_list.CmdBuffer.push_back(cmd);
         }
         if (list.VtxBuffer.Size > 0)
-            std::memcpy(m_list.VtxBuffer.Data + v, list.VtxBuffer.Data, sizeof(ImDrawVert) * std::size_t(list.VtxBuffer.Size));
+            std::memcpy(m_list.VtxBuffer.Data + v, list.VtxBuffer.Data,
+                        sizeof(ImDrawVert) * std::size_t(list.VtxBuffer.Size));
         if (list.IdxBuffer.Size > 0)
-            std::memcpy(m_list.IdxBuffer.Data + i, list.IdxBuffer.Data, sizeof(ImDrawIdx) * std::size_t(list.IdxBuffer.Size));
+            std::memcpy(m_list.IdxBuffer.Data + i, list.IdxBuffer.Data,
+                        sizeof(ImDrawIdx) * std::size_t(list.IdxBuffer.Size));
         v += list.VtxBuffer.Size;
         i += list.IdxBuffer.Size;
     }
+    m_lists[0] = &m_list;
     data->CmdLists = m_lists;
     data->CmdListsCount = 1;
 }

@@ -14,6 +14,10 @@
 
 class AppGuiJoinedLists {
 public:
+    AppGuiJoinedLists() = default;
+    AppGuiJoinedLists(const AppGuiJoinedLists&) = delete;
+    AppGuiJoinedLists& operator=(const AppGuiJoinedLists&) = delete;
+
     // Points `data` at one list holding all of its lists in order, valid
     // until the next Join or the object's end. Data of fewer than two
     // lists, or for a renderer without vertex offsets, is left as it is.
@@ -21,5 +25,5 @@ public:
 
 private:
     ImDrawList m_list{nullptr};
-    ImDrawList* m_lists[1] = {&m_list};
+    ImDrawList* m_lists[1] = {nullptr};
 };

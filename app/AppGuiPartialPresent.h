@@ -4,7 +4,8 @@
 // or softpipe) whose GLX offers GLX_MESA_copy_sub_buffer. The back buffer is
 // then never swapped, so it keeps the whole last frame; each frame redraws
 // the changed rectangles (AppGuiDamageTracker) into it and copies just those
-// to the window. A window the X server asks to be redrawn, or a new size,
+// to the window, when the next frame begins (the renderer draws while the
+// program builds that frame). A window the X server asks to be redrawn, or a new size,
 // gets the whole buffer again. Elsewhere, or with ORVANE_REDRAW=full, every
 // frame is drawn whole and buffers are swapped.
 #pragma once
@@ -36,7 +37,7 @@ public:
     // (AppGuiDamageTracker::GroupByRect).
     void Group(ImDrawData* data) const { m_tracker.GroupByRect(data); }
     // Hands the frame drawn since Prepare to the renderer, which draws it on
-    // its own threads while the program builds the next frame; the
+    // a thread of its own while the program builds the next frame; the
     // rectangles drawn are copied to the window when the next frame begins
     // (Prepare), a frame later than drawn.
     void Present(int fbWidth, int fbHeight);

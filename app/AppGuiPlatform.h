@@ -65,7 +65,8 @@ void AppGuiBeginFrame(const std::function<void(ImGuiIO&)>& input = {});
 // cleared and drawn.
 void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state);
 // Applies the swap-interval rule (only when it changes) and swaps buffers;
-// with partial frames, copies the drawn parts to the window instead.
+// with partial frames, hands the frame to the renderer instead, its drawn
+// parts reaching the window when the next frame begins.
 void AppGuiPresentFrame(GLFWwindow* window, AppGuiFrameState* state);
 
 // Reads the back buffer (fbWidth x fbHeight) as RGBA rows from top to
