@@ -190,7 +190,8 @@ struct Drawn {
     {
         return std::memcmp(&clip, &o.clip, sizeof clip) == 0 && tex == o.tex && callback == o.callback &&
                vertices.size() == o.vertices.size() &&
-               std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(ImDrawVert)) == 0;
+               (vertices.empty() ||
+                std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(ImDrawVert)) == 0);
     }
 };
 
