@@ -42,6 +42,10 @@ function(orvane_tests prefix)
     endif()
     set(exe ${prefix}_${short})
     add_executable(${exe} ${t})
+    # The test's own code at -O1 (the libraries it tests keep the tree's
+    # level): test sources are most of the build, and their code generation
+    # most of that.
+    target_compile_options(${exe} PRIVATE -O1)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${exe} PRIVATE

@@ -20,11 +20,20 @@ status=0
 run_tree() {
   local name=$1 sanitize=$2 label=$3
   echo "=== build/$name"
+  local start=$SECONDS
   cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE="$sanitize" >/dev/null
-  cmake --build "build/$name" -j "$JOBS"
   local args=(--test-dir "build/$name" --output-on-failure -j "$JOBS")
-  if [ -n "$label" ]; then args+=(-L "$label"); fi
+  if [ -n "$label" ]; then
+    # A labelled run builds only its test programs (and what they need).
+    args+=(-L "$label")
+    mapfile -t targets < <(ctest --test-dir "build/$name" -N -L "$label" | sed -n 's/^ *Test *#[0-9]*: //p')
+    cmake --build "build/$name" -j "$JOBS" --target "${targets[@]}"
+  else
+    cmake --build "build/$name" -j "$JOBS"
+  fi
+  echo "=== build/$name built in $((SECONDS - start)) s"
   if ! ctest "${args[@]}"; then status=1; fi
+  echo "=== build/$name done in $((SECONDS - start)) s"
 }
 
 run_tree release "" ""

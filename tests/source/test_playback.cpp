@@ -162,14 +162,20 @@ TEST_F(PlaybackTest, RealTimeRateAndTheRecordedBlocks)
     const std::string path = dir.file("rate.kx4");
     WriteNumberedRecording(path, Hf1Status(0), 1000);
     OpenAndStart(path);
-    sleepMs(300);
-    const size_t at300 = ch->Count();
-    // 36.6 packets in 300 ms; the first comes at once.
-    EXPECT_GE(at300, 28u);
-    EXPECT_LE(at300, 42u);
-    sleepMs(2200);
+    ASSERT_TRUE(waitFor([&] { return ch->Count() >= 300; }, 20000));
     ds->StopPlayback();
     const std::vector<uint8_t> file = ReadAll(path);
+    ch->With([&](CaptureChannel& c) {
+        // The pace holds from the first packet on: at most 36.6 packets (and
+        // the first, which comes at once) arrive within its first 300 ms,
+        // never a burst. Counted on the packets' own arrival times: a slow
+        // machine may deliver fewer, never more; the rate below checks the
+        // pace itself.
+        size_t at300 = 0;
+        while (at300 < c.times.size() && c.times[at300] - c.times.front() <= 300'000'000)
+            ++at300;
+        EXPECT_LE(at300, 42u);
+    });
     ch->With([&](CaptureChannel& c) {
         const size_t n = c.firstWords.size();
         ASSERT_GT(n, 250u);

@@ -73,6 +73,18 @@ protected:
         return false;
     }
 
+    // Waits until the recording holds at least `packets` packets: a loaded
+    // machine may deliver them later than the stream's own pace.
+    bool WaitRecorded(uint64_t packets, int timeoutMs)
+    {
+        for (int t = 0; t < timeoutMs; t += 5) {
+            if (ds->RecBytesWritten() >= packets * 32768u)
+                return true;
+            sleepMs(5);
+        }
+        return false;
+    }
+
     std::unique_ptr<CaptureChannel> hf1, vhf2;
     ScratchDir dir;
 };
@@ -168,7 +180,7 @@ TEST_F(RecordTest, PlaybackDeliversTheBlocksThatWereRecorded)
     ASSERT_TRUE(WaitBlocks(5, 3000));
     const std::string path = dir.file("round.kx4");
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
-    sleepMs(600);
+    ASSERT_TRUE(WaitRecorded(60, 10000));
     ASSERT_EQ(ds->StopRecFile(), 0);
     ds->Stop();
     std::vector<std::vector<int32_t>> liveHf, liveVhf;
@@ -207,7 +219,7 @@ TEST_F(RecordTest, StopOfTheStreamEndsTheRecordingCleanly)
     StartStream(EmuPacing::HostPaced);
     const std::string path = dir.file("stop.kx4");
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
-    sleepMs(200);
+    ASSERT_TRUE(WaitRecorded(1, 10000));
     ds->Stop();
     EXPECT_FALSE(ds->_bRecording);
     const std::vector<uint8_t> file = ReadAll(path);
@@ -348,7 +360,7 @@ TEST_F(RecordTest, ScheduledRecordingFromTheBoard)
     ASSERT_TRUE(ds->_bRecording);
     const std::string path = dir.file("Rec/2025_06_01-10_00_00-UTC-board test.kx4");
     EXPECT_STREQ(sched.szRecFileName, path.c_str());
-    sleepMs(500);
+    ASSERT_TRUE(WaitRecorded(21, 10000));
     clock.seconds += 1;  // 10:00:01, past the start phase + 50 ms
     clock.msPart = 200;
     sched.RecSchedulerManage();
