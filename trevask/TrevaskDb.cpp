@@ -140,6 +140,8 @@ bool Db_Backup(std::string* error)
             return false;
         }
     }
+    // A run killed during its copy left the copy's side files behind.
+    DbRemoveStaleCopies(dir);
     const time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
