@@ -188,6 +188,11 @@ std::string MemManagerWarningText(int32_t bits)
     }
 }
 
+std::string MemManagerWriteErrorText(const std::string& sqliteMessage)
+{
+    return "Warning! Memory not saved: " + sqliteMessage + ".";
+}
+
 void MemFormSetFrequency(MemManagerForm* form, double hz)
 {
     form->freqText[0] = '\0';

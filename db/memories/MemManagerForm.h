@@ -103,6 +103,10 @@ const char* MemManagerButtonTooltip(int32_t button);
 // The warning line: the message of the one bit set, empty otherwise.
 std::string MemManagerWarningText(int32_t bits);
 
+// The line of a failed Add or Save: "Warning! Memory not saved: <SQLite's
+// message>."
+std::string MemManagerWriteErrorText(const std::string& sqliteMessage);
+
 // Fills the form from a memory: frequency in kHz with three decimals in the
 // user's number format, name, channel text and each coordinate that has a
 // value in degrees, minutes ("%d") and seconds ("%0.0f") with its
