@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -255,6 +256,8 @@ bool FileBrowserModel::OpenFolder(const std::string& name)
 
 bool FileBrowserModel::EnterTypedFolder(const std::string& text)
 {
+    if (text.size() > kFileBrowserNameMax)
+        return false;
     const std::string p = FileBrowserTypedFolder(text, currentPath);
     if (p.empty())
         return false;
@@ -323,11 +326,19 @@ void FileBrowserModel::_Select(const std::string& name)
 
 FileBrowserVerdict FileBrowserModel::Confirm(const std::string& typed)
 {
+    if (typed.size() > kFileBrowserNameMax) {
+        ClearSelection();
+        _SetError("Error!", "The typed name is longer than 255 characters.");
+        return FileBrowserVerdict::TooLong;
+    }
     std::string name = typed;
     if (mode == FILEBROWSER_SAVE && typeIndex >= 0 && typeIndex < static_cast<int32_t>(types.size()))
         name = FileBrowserSaveName(name, types[static_cast<std::size_t>(typeIndex)]);
     _Select(name);
-    const std::string path = currentPath + name + (mode == FILEBROWSER_FOLDER ? "/" : "");
+    const bool absolute = !name.empty() && name[0] == '/';
+    std::string path = absolute ? name : currentPath + name;
+    if (mode == FILEBROWSER_FOLDER)
+        path = WithSlash(path);
     if (name.empty() || path.size() > kFileBrowserPathMax) {
         ClearSelection();
         _SetError("Error!", "The path of the selected name is longer than 511 characters.");
@@ -335,12 +346,25 @@ FileBrowserVerdict FileBrowserModel::Confirm(const std::string& typed)
     }
 
     bool found = false;
-    const FileBrowserEntry* sel = ShownEntry(selectedIndex);
-    if (sel != nullptr && sel->name == name && selectedIsFolder == (mode == FILEBROWSER_FOLDER))
-        found = true;
-    const std::vector<FileBrowserEntry>& list = mode == FILEBROWSER_FOLDER ? listing.folders : listing.files;
-    for (std::size_t i = 0; !found && i < list.size(); ++i)
-        found = list[i].name == name;
+    if (mode == FILEBROWSER_SAVE) {
+        // The listing may be stale and never shows sub-folders: ask the
+        // disk about the very path that would be written.
+        std::error_code ec;
+        found = std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
+                !ec;
+    } else if (absolute || name.find('/') != std::string::npos) {
+        std::error_code ec;
+        const std::filesystem::file_status st = std::filesystem::status(path, ec);
+        found = !ec && (mode == FILEBROWSER_FOLDER ? std::filesystem::is_directory(st)
+                                                   : std::filesystem::is_regular_file(st));
+    } else {
+        const FileBrowserEntry* sel = ShownEntry(selectedIndex);
+        if (sel != nullptr && sel->name == name && selectedIsFolder == (mode == FILEBROWSER_FOLDER))
+            found = true;
+        const std::vector<FileBrowserEntry>& list = mode == FILEBROWSER_FOLDER ? listing.folders : listing.files;
+        for (std::size_t i = 0; !found && i < list.size(); ++i)
+            found = list[i].name == name;
+    }
 
     if (!found) {
         if (mode == FILEBROWSER_SAVE) {
@@ -355,8 +379,10 @@ FileBrowserVerdict FileBrowserModel::Confirm(const std::string& typed)
         }
         return FileBrowserVerdict::InvalidFile;
     }
-    if (mode == FILEBROWSER_SAVE)
+    if (mode == FILEBROWSER_SAVE) {
+        _confirmedPath = path;
         return FileBrowserVerdict::AskReplace;
+    }
     if (mode == FILEBROWSER_OPEN) {
         bool ok = std::find(types.begin(), types.end(), kFileBrowserAllFiles) != types.end();
         const std::string ext = FileBrowserExtension(name);
@@ -373,7 +399,7 @@ FileBrowserVerdict FileBrowserModel::Confirm(const std::string& typed)
 
 void FileBrowserModel::AcceptReplace()
 {
-    selectedPath = currentPath + selectedName;
+    selectedPath = _confirmedPath;
 }
 
 void FileBrowserModel::ClearSelection()

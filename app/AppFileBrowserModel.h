@@ -24,6 +24,9 @@ enum FileBrowserMode : int32_t {
 
 // Longest path the program's path buffers (512 characters) hold.
 inline constexpr std::size_t kFileBrowserPathMax = 511;
+// Longest text the name input takes; the input holds one character more, so
+// that a longer text is refused instead of being cut unnoticed.
+inline constexpr std::size_t kFileBrowserNameMax = 255;
 
 inline constexpr const char* kFileBrowserAllValid = "All valid files";
 inline constexpr const char* kFileBrowserAllFiles = "*.*";
@@ -87,7 +90,7 @@ enum class FileBrowserVerdict {
     AskReplace,     // save mode, the file exists: ask before replacing it
     InvalidFile,    // open mode: missing or of another type
     InvalidFolder,  // folder mode: no such folder listed
-    TooLong,        // the resulting path does not fit the path buffers
+    TooLong,        // the typed text or the resulting path is too long
 };
 
 class FileBrowserModel {
@@ -112,7 +115,7 @@ public:
     bool selectedIsFolder = false;
     std::string selectedName, selectedPath;
     std::string previousName, previousPath;
-    char inputText[256] = {};
+    char inputText[kFileBrowserNameMax + 2] = {};
     std::string errorTitle, errorMessage;   // set when a read or check fails
 
     // The first frame of a dialog: clears the selection, takes the valid
@@ -130,7 +133,8 @@ public:
     // A listed folder opened (double-click or "Open"): ".." goes up.
     bool OpenFolder(const std::string& name);
     // A folder typed into the name input and confirmed with Enter: true when
-    // it named a folder, which is now shown.
+    // it named a folder, which is now shown (never for a text longer than
+    // kFileBrowserNameMax).
     bool EnterTypedFolder(const std::string& text);
 
     // Rebuilds the shown lists from the listing, the search text and the
@@ -145,9 +149,15 @@ public:
 
     // Checks a confirmed name. In save mode with a file type in use the
     // name first gets the type's extension, so that the existence check
-    // sees the file that would be written. Accept and AskReplace leave the
-    // final name in selectedName; Accept also fills selectedPath (folder
-    // mode: with a trailing '/').
+    // sees the file that would be written. A name starting with '/' is a
+    // full path taken as it is; another one, sub-folders included ("fx/rec1"),
+    // lies below the current folder. A text longer than kFileBrowserNameMax
+    // or a path longer than kFileBrowserPathMax is refused (TooLong, error
+    // texts set). Save mode asks before replacing whatever the final path
+    // names on disk at this moment, listed or not; open and folder modes
+    // find a plain name in the listing and a name with '/' on disk. Accept
+    // and AskReplace leave the final name in selectedName; Accept also
+    // fills selectedPath (folder mode: with a trailing '/').
     FileBrowserVerdict Confirm(const std::string& name);
     // "Yes" to the replace question: the selection is taken.
     void AcceptReplace();
@@ -164,4 +174,6 @@ public:
 private:
     bool _SetError(const char* title, const char* message);
     void _Select(const std::string& name);
+
+    std::string _confirmedPath;   // the path a "Yes" to the replace question takes
 };

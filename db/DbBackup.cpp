@@ -44,6 +44,36 @@ bool ValidPrefix(const char* prefix)
 
 } // namespace
 
+int DbRemoveStaleCopies(const fs::path& folder)
+{
+    auto endsWith = [](const std::string& s, const char* tail) {
+        const std::string t(tail);
+        return s.size() > t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+    };
+    int removed = 0;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return 0;
+    const auto now = fs::file_time_type::clock::now();
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string name = it->path().filename().string();
+        if (!endsWith(name, ".db.part") && !endsWith(name, ".db.part-journal"))
+            continue;
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc))
+            continue;
+        const auto changed = fs::last_write_time(it->path(), fileEc);
+        if (fileEc || now - changed < kDbStaleCopyAge)
+            continue;
+        if (fs::remove(it->path(), fileEc))
+            ++removed;
+    }
+    return removed;
+}
+
 DbCopyResult DbCopyDatabase(const fs::path& source, const fs::path& target, std::string* error)
 {
     CDbConnection src;
@@ -139,6 +169,7 @@ bool BackupSingleDB(const char* prefix, std::error_code& fsError)
         }
     }
 
+    DbRemoveStaleCopies(dir);
     fs::path target;
     for (int serial = 0;; ++serial) {
         target = dir / BackupFileName(prefix, local, serial);

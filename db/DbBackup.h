@@ -2,6 +2,7 @@
 // copy is a consistent snapshot even while another connection writes.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -20,12 +21,23 @@ enum class DbCopyResult {
 DbCopyResult DbCopyDatabase(const std::filesystem::path& source, const std::filesystem::path& target,
                             std::string* error = nullptr);
 
+// A copy's side file (<target>.part and its "-journal") left by a copy that
+// was killed counts as stale once it has not changed for this long; a copy
+// that runs writes its side file within seconds.
+inline constexpr std::chrono::minutes kDbStaleCopyAge{10};
+
+// Removes the stale side files of copies in `folder` (names ending in
+// ".db.part" or ".db.part-journal", unchanged for kDbStaleCopyAge or
+// longer). Returns how many files were removed.
+int DbRemoveStaleCopies(const std::filesystem::path& folder);
+
 // Time-stamped backup of "db/dborvane.db" into "db/backup/" named
 // <prefix>_yyyy_mm_dd-hh_mm_ss.db in local time ("bks" before upgrade
 // scripts, "bkd" before a bank is deleted or cleared). A name already taken
 // (two backups in one second) gets "_1", "_2", ... before ".db" instead of
-// overwriting the earlier backup. The prefix may hold only letters, digits,
-// '-' and '_'. Returns true when the backup was written.
+// overwriting the earlier backup. Stale side files of killed copies in the
+// folder are removed first (DbRemoveStaleCopies). The prefix may hold only
+// letters, digits, '-' and '_'. Returns true when the backup was written.
 bool BackupSingleDB(const char* prefix);
 
 // As BackupSingleDB; when the backup folder cannot be created, `fsError`

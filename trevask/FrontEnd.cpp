@@ -380,12 +380,18 @@ void Bank_AskCustomName(std::string& name, const std::string& typeName, char let
         } else {
             bool allowed;
             Bank_IsNameAllowed(allowed, name, typeName);
-            if (allowed) {
+            // A fixed bank holds the user's own memories: an import must
+            // never replace them.
+            const bool fixed = allowed && Bank_IsFixedName(name);
+            if (allowed && !fixed) {
                 confirmation =
                     "\n" + typeName + " file will be imported with the custom bank name: '" + name + "'.";
                 break;
             }
-            Console_Print("custom bank name not valid.", CONSOLE_RED);
+            if (fixed)
+                Console_Print("custom bank name not valid. '" + name + "' is a fixed Orvane bank.", CONSOLE_RED);
+            else
+                Console_Print("custom bank name not valid.", CONSOLE_RED);
         }
         ConsoleIO_Write("Custom bank name (ENTER to continue): ");
         Console_ReadLine(name);

@@ -140,15 +140,26 @@ void HoldBeforeCommit()
 
 enum class ReplaceResult { Done, Stopped, BulkFailed };
 
+// The detail of a failed step with SQLite's own message after it.
+std::string WithSqliteMessage(const char* detail, sqlite3* db)
+{
+    const char* msg = sqlite3_errmsg(db);
+    return std::string(detail) + ": " + (msg != nullptr ? msg : "unknown error");
+}
+
 // Replaces the bank's memories in one transaction: the bank row when it is
 // missing, the backup, the delete, the sequence and every new row. Any
-// failure rolls everything back, so the bank stays as it was.
+// failure rolls everything back, so the bank stays as it was. A failed
+// insert or commit leaves SQLite's message in *bulkError.
 ReplaceResult ReplaceBank(sqlite3* db, const ImportContext& ctx, const std::string& bankName,
-                          std::chrono::steady_clock::time_point started)
+                          std::chrono::steady_clock::time_point started, std::string* bulkError)
 {
     Transaction tx(db);
     if (tx.Begin() != SQLITE_OK) {
-        Console_ReportDbError("tbl_Memorie: memories deleting", DB_STATION_ERROR_FMT);
+        // Most often another program holds the database ("database is
+        // locked"): SQLite's message says so.
+        const std::string detail = WithSqliteMessage("tbl_Memorie: memories deleting", db);
+        Console_ReportDbError(detail, DB_STATION_ERROR_FMT);
         return ReplaceResult::Stopped;
     }
     // The copy is taken under the write lock, so it holds exactly the state
@@ -162,20 +173,23 @@ ReplaceResult ReplaceBank(sqlite3* db, const ImportContext& ctx, const std::stri
     const DbScalar count =
         Db_QueryScalar(db, "SELECT COUNT(*) FROM tbl_DescBanchi WHERE idBanco = ?", {ctx.idBanco});
     if (count.kind != 1) {
+        const std::string detail = WithSqliteMessage("tbl_DescBanchi: bank evaluation", db);
         tx.Rollback();
-        Console_ReportDbError("tbl_DescBanchi: bank evaluation", DB_STATION_ERROR_FMT);
+        Console_ReportDbError(detail, DB_STATION_ERROR_FMT);
         return ReplaceResult::Stopped;
     }
     if (count.value == 0 &&
         Db_ExecBound(db, "INSERT INTO tbl_DescBanchi(idBanco, Desc, Type) VALUES(?, ?, ?)",
                      {ctx.idBanco, bankName, std::string(ctx.type.name)}) != SQLITE_OK) {
+        const std::string detail = WithSqliteMessage("tbl_DescBanchi: bank inserting", db);
         tx.Rollback();
-        Console_ReportDbError("tbl_DescBanchi: bank inserting", DB_STATION_ERROR_FMT);
+        Console_ReportDbError(detail, DB_STATION_ERROR_FMT);
         return ReplaceResult::Stopped;
     }
     if (Db_ExecBound(db, "DELETE FROM tbl_Memorie WHERE idBanco = ?", {ctx.idBanco}) != SQLITE_OK) {
+        const std::string detail = WithSqliteMessage("tbl_Memorie: memories deleting", db);
         tx.Rollback();
-        Console_ReportDbError("tbl_Memorie: memories deleting", DB_STATION_ERROR_FMT);
+        Console_ReportDbError(detail, DB_STATION_ERROR_FMT);
         return ReplaceResult::Stopped;
     }
     // New rows take the numbers right after the highest ID left.
@@ -187,11 +201,13 @@ ReplaceResult ReplaceBank(sqlite3* db, const ImportContext& ctx, const std::stri
         Console_ReportDbError("tbl_Memorie: index reseed", DB_STATION_ERROR_FMT, true);
 
     if (InsertRows(db, ctx.rows) != SQLITE_OK) {
+        *bulkError = sqlite3_errmsg(db);
         tx.Rollback();
         return ReplaceResult::BulkFailed;
     }
     HoldBeforeCommit();
     if (tx.Commit() != SQLITE_OK) {
+        *bulkError = sqlite3_errmsg(db);
         tx.Rollback();
         return ReplaceResult::BulkFailed;
     }
@@ -296,8 +312,9 @@ void Import_Run(const ImportFileType& type, int64_t idBanco, const std::string& 
             }
             Console_Print("Backing up file dbOrvane.db..");
             ReplaceResult result;
+            std::string bulkError;
             try {
-                result = ReplaceBank(station.Get(), ctx, bankName, started);
+                result = ReplaceBank(station.Get(), ctx, bankName, started, &bulkError);
             } catch (const std::exception& e) {
                 // The transaction has been rolled back by then.
                 Timer_Stop();
@@ -308,7 +325,10 @@ void Import_Run(const ImportFileType& type, int64_t idBanco, const std::string& 
                 return;
             if (result == ReplaceResult::BulkFailed) {
                 ConsoleIO_EndLine();
-                Console_Print("Bulk insert failed.. check file.", CONSOLE_RED);
+                // SQLite's message tells a bad file from a full disk.
+                Console_Print(bulkError.empty() ? std::string("Bulk insert failed.. check file.")
+                                                : "Bulk insert failed.. check file. (" + bulkError + ")",
+                              CONSOLE_RED);
                 ctx.inserted = 0;
             } else {
                 // Gives the freed pages back; the rows are already committed.

@@ -104,6 +104,18 @@ int64_t Bank_IdForName(const std::string& name)
     return highest + 1;
 }
 
+bool Bank_IsFixedName(const std::string& name)
+{
+    if (!File_Exists(TREVASK_STATION_DB))
+        return false;
+    CDbConnection db;
+    if (db.Open(TREVASK_STATION_DB, true) != SQLITE_OK)
+        return false;
+    const DbScalar fixed =
+        Db_QueryScalar(db.Get(), "SELECT COUNT(*) FROM tbl_DescBanchi WHERE Desc = ? AND idBanco < 100", {name});
+    return fixed.kind == 1 && fixed.value > 0;
+}
+
 std::string Backup_FileName(const struct tm& local, int serial)
 {
     char name[160];
@@ -128,6 +140,8 @@ bool Db_Backup(std::string* error)
             return false;
         }
     }
+    // A run killed during its copy left the copy's side files behind.
+    DbRemoveStaleCopies(dir);
     const time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);

@@ -36,12 +36,18 @@ int Db_Exec(sqlite3* db, const char* sql, std::string* error = nullptr);
 // above every existing one and at least 200. -1 after an error (reported).
 int64_t Bank_IdForName(const std::string& name);
 
+// True when a fixed bank of the receiver program (idBanco below 100) bears
+// this name (exact comparison, as Bank_IdForName finds banks). False also
+// when the station database cannot be read: Bank_IdForName reports that.
+bool Bank_IsFixedName(const std::string& name);
+
 // Backup name "ibak-<year>_<mm>_<dd>-<hh>_<mm>_<ss>.db" (local time), with
 // "_<n>" before ".db" when the name is taken.
 std::string Backup_FileName(const struct tm& local, int serial);
 // Copies the station database into "./db/backup/" with SQLite's online
-// backup. Returns false with a reason in *error when the folder cannot be
-// made or the copy fails.
+// backup, after removing stale side files of killed copies there. Returns
+// false with a reason in *error when the folder cannot be made or the copy
+// fails.
 bool Db_Backup(std::string* error);
 
 // Descriptions of the code tables, loaded once per run. Keys are compared

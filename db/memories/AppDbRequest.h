@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/AppGuiSQLite.h"     // DbValue
@@ -83,6 +84,9 @@ struct AppDbResultInfo {
     int16_t errors = 0;              // AppDbWorkerErrors
     int64_t lastInsertId = 0;        // row id of this result's insert, 0 when none
     uint64_t listSeq = 0;            // sequence number of the request whose list was run
+    // The commands of this result that failed: the sequence number of the
+    // request that carried each, with SQLite's message.
+    std::vector<std::pair<uint64_t, std::string>> commandErrors;
     double runMs = 0.0;              // time the worker spent on this result
     double runCpuMs = 0.0;           // processor time of the worker's thread for it
 };

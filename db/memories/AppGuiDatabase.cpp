@@ -76,7 +76,7 @@ uint64_t CAppGuiDatabase::SetParams(bool force, const AppDbRequest& request)
         c.command = request.command;
         c.op = request.op;
         c.insertBank = request.insertBank;
-        _waiting.commands.emplace_back(request.op, std::move(c));
+        _waiting.commands.push_back({request.op, std::move(c), seq});
     }
     _waiting.list = request;
     _waiting.list.command.clear();
@@ -102,6 +102,12 @@ bool CAppGuiDatabase::CollectResults(AppMemoryRecord* rows, AppBankRecord* banks
         *info = _result;
     _resultReady = false;
     return true;
+}
+
+uint64_t CAppGuiDatabase::LastSeq()
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _seq;
 }
 
 bool CAppGuiDatabase::Busy()
@@ -169,8 +175,13 @@ void CAppGuiDatabase::OnRunning()
     int32_t bankCount = 0;
     bool reloadBanks = false;
 
-    for (auto& [op, cmd] : _work.commands) {
-        switch (op) {
+    std::vector<std::pair<uint64_t, std::string>> commandErrors;
+    for (QueuedCommand& q : _work.commands) {
+        const AppDbRequest& cmd = q.request;
+        std::string error;
+        if (_openResult != SQLITE_OK && !cmd.command.empty())
+            error = "the database did not open";
+        switch (q.op) {
         case APPDB_OP_INSERT: {
             if (_openResult != SQLITE_OK)
                 break;
@@ -179,7 +190,7 @@ void CAppGuiDatabase::OnRunning()
                 _workErrors |= APPDB_ERR_BANK_FULL;
                 break;
             }
-            if (ExecSQL(cmd.command) != 0)
+            if (ExecSQL(cmd.command, &error) != 0)
                 break;
             const int64_t id = sqlite3_last_insert_rowid(_db.Get());
             if (id <= 0)
@@ -189,16 +200,18 @@ void CAppGuiDatabase::OnRunning()
             break;
         }
         case APPDB_OP_EXECUTE:
-            ExecSQL(cmd.command);
+            ExecSQL(cmd.command, &error);
             break;
         case APPDB_OP_EXECUTE_BANKS:
             if (!cmd.command.empty())
-                ExecSQL(cmd.command);
+                ExecSQL(cmd.command, &error);
             reloadBanks = true;
             break;
         default:
             break;
         }
+        if (!error.empty())
+            commandErrors.emplace_back(q.seq, std::move(error));
     }
     if (reloadBanks) {
         bankCount = LoadBanks(_workBanks.get());
@@ -242,6 +255,7 @@ void CAppGuiDatabase::OnRunning()
         _result.errors = static_cast<int16_t>(_errors | (_workErrors & APPDB_ERR_BANK_FULL));
         _result.lastInsertId = lastInsertId;
         _result.listSeq = _work.listSeq;
+        _result.commandErrors = std::move(commandErrors);
         _result.runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         _result.runCpuMs = ThreadCpuMs() - cpuStarted;
         _resultReady = true;
@@ -253,15 +267,20 @@ void CAppGuiDatabase::OnRunning()
     _state = EACTIVE_IDLE;
 }
 
-int CAppGuiDatabase::ExecSQL(const std::vector<AppDbStatement>& command)
+int CAppGuiDatabase::ExecSQL(const std::vector<AppDbStatement>& command, std::string* error)
 {
     if (_openResult != SQLITE_OK || command.empty())
         return 0;
     sqlite3* db = _db.Get();
     const bool transaction = command.size() > 1;
-    if (transaction && sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::printf("SQL error: %s\n", sqlite3_errmsg(db));
+    auto fail = [&](const char* message) {
+        std::printf("SQL error: %s\n", message);
+        if (error != nullptr)
+            *error = message;
         _workErrors |= APPDB_ERR_COMMAND;
+    };
+    if (transaction && sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        fail(sqlite3_errmsg(db));
         return -1;
     }
     for (const AppDbStatement& s : command) {
@@ -280,17 +299,15 @@ int CAppGuiDatabase::ExecSQL(const std::vector<AppDbStatement>& command)
                 rc = SQLITE_OK;
         }
         if (rc != SQLITE_OK) {
-            std::printf("SQL error: %s\n", rc == SQLITE_MISUSE ? "statement refused" : sqlite3_errmsg(db));
-            _workErrors |= APPDB_ERR_COMMAND;
+            fail(rc == SQLITE_MISUSE ? "statement refused" : sqlite3_errmsg(db));
             if (transaction)
                 sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
             return -1;
         }
     }
     if (transaction && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::printf("SQL error: %s\n", sqlite3_errmsg(db));
+        fail(sqlite3_errmsg(db));
         sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
-        _workErrors |= APPDB_ERR_COMMAND;
         return -1;
     }
     return 0;

@@ -55,6 +55,8 @@ public:
 
     // True while requests wait or run (for tests and the state dump).
     bool Busy();
+    // Sequence number of the last request posted (0 before the first).
+    uint64_t LastSeq();
     // Accumulated error bits.
     int16_t Errors();
 
@@ -69,8 +71,9 @@ public:
     void Loop() override;
 
     // ---- operations on the worker's connection (worker thread) ----
-    // Runs the statements in one transaction; 0, or -1 (error 0x200 set).
-    int ExecSQL(const std::vector<AppDbStatement>& command);
+    // Runs the statements in one transaction; 0, or -1 (error 0x200 set;
+    // SQLite's message in *error when given).
+    int ExecSQL(const std::vector<AppDbStatement>& command, std::string* error = nullptr);
     // Last INTEGER value (FLOAT truncated, NULL -1) over all rows and
     // columns; -1 when the open failed, the query does not prepare or gives
     // no row.
@@ -90,8 +93,13 @@ public:
     int32_t LoadBanks(AppBankRecord* banks);
 
 private:
+    struct QueuedCommand {
+        int16_t op = APPDB_OP_REFRESH;
+        AppDbRequest request;
+        uint64_t seq = 0;        // of the request that carried it
+    };
     struct Job {
-        std::vector<std::pair<int16_t, AppDbRequest>> commands;  // queued commands in order
+        std::vector<QueuedCommand> commands;                     // queued commands in order
         AppDbRequest list;                                       // latest list request
         uint64_t listSeq = 0;
         bool hasList = false;

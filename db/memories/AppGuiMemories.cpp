@@ -83,7 +83,27 @@ bool CAppGuiMemories::TakeResult(CAppGuiDatabase& worker)
         bankCount = info.bankCount;
     lastErrors = info.errors;
     ++results;
-    if (!searchMode)
+    // The manager's Add or Save: the form waits for the result of its own
+    // request, and after a failure it stays as typed (with the failure
+    // shown) until another memory is selected.
+    bool pending = false;
+    if (managerPostSeq != 0) {
+        if (info.listSeq < managerPostSeq) {
+            pending = true;
+        } else {
+            for (const auto& [seq, text] : info.commandErrors)
+                if (seq == managerPostSeq) {
+                    managerWriteError = text;
+                    managerKeptId = selectedId;
+                }
+            managerPostSeq = 0;
+        }
+    }
+    if (!pending && !managerWriteError.empty() && selectedId != managerKeptId)
+        managerWriteError.clear();
+    if (pending || !managerWriteError.empty())
+        managerSelectedRow = RowOfId(selectedId);
+    else if (!searchMode)
         SelectMemory();
     if (info.errors != 0)
         std::printf("CAppGuiChannelSingle::GetDataReady Mem DB error %i \n", info.errors);

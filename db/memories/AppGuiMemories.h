@@ -106,8 +106,15 @@ public:
     // that does not read or that the window refuses raises the shell's
     // "Data not valid." warning; no mode raises warning 2.
     bool ManagerReadForm(double* freqHz, MemFormPosition* position);
-    bool ManagerAdd();                      // "Add": whether a memory was posted
-    bool ManagerSave();                     // "Save"
+    // "Add" and "Save": whether the memory was posted. The result of that
+    // request decides: a failure in the database (locked by the importer,
+    // full disk) is shown in the manager (managerWriteError) and the typed
+    // form stays; until the result comes, results of earlier requests
+    // leave the form alone.
+    bool ManagerAdd();
+    bool ManagerSave();
+    // Sequence number of the last request posted to the window's worker.
+    uint64_t ManagerLastSeq() const;
     bool ManagerDeleteConfirmed();          // "Yes" to "Delete the selected memory?"
     void ManagerImport();                   // "Import": start the importer, or end ours
     // Watches the importer (every frame, also with the manager closed):
@@ -171,5 +178,8 @@ public:
     bool confirmOpen = false;       // the bank-delete confirmation is shown
     bool sortPending = false;       // the table's sort order changed
     int16_t lastErrors = 0;         // error bits of the last result
+    uint64_t managerPostSeq = 0;    // request of the manager's Add/Save awaiting its result, 0 none
+    std::string managerWriteError;  // SQLite's message of a failed Add/Save, empty none
+    int64_t managerKeptId = -1;     // selected memory when it failed (the form stays while it is)
     int32_t results = 0;            // results taken (state dump)
 };

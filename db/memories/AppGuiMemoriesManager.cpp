@@ -9,6 +9,7 @@
 #include "app/AppGuiManageFrame.h"
 #include "app/AppGuiWarnings.h"
 #include "db/TrevaskLauncher.h"
+#include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/AppMemoriesHost.h"
 
@@ -72,6 +73,8 @@ bool CAppGuiMemories::ManagerModeChoice()
 
 void CAppGuiMemories::ManagerToggleSearch()
 {
+    managerWriteError.clear();
+    managerPostSeq = 0;
     searchMode = !searchMode;
     selectedId = -1;
     geoHandedId = -1;
@@ -83,6 +86,8 @@ void CAppGuiMemories::ManagerToggleSearch()
 
 void CAppGuiMemories::ManagerClear()
 {
+    managerWriteError.clear();
+    managerPostSeq = 0;
     selectedId = -1;
     geoHandedId = -1;
     SelectMemory();
@@ -106,13 +111,23 @@ bool CAppGuiMemories::ManagerReadForm(double* freqHz, MemFormPosition* position)
     return true;
 }
 
+uint64_t CAppGuiMemories::ManagerLastSeq() const
+{
+    CAppGuiDatabase* worker = host->Database();
+    return worker != nullptr ? worker->LastSeq() : 0;
+}
+
 bool CAppGuiMemories::ManagerAdd()
 {
     double hz = 0.0;
     MemFormPosition p;
     if (searchMode || total >= kMemBankRowsMax || !ManagerReadForm(&hz, &p))
         return false;
+    managerWriteError.clear();
+    const uint64_t before = ManagerLastSeq();
     host->AddMemory(hz, form.name, form.channelText, modeValue, CurrentBank(), p.longitude, p.latitude);
+    const uint64_t posted = ManagerLastSeq();
+    managerPostSeq = posted != before ? posted : 0;
     selectedId = -1;
     return true;
 }
@@ -125,8 +140,12 @@ bool CAppGuiMemories::ManagerSave()
         return false;
     const AppMemoryRecord& r = rows[managerSelectedRow];
     const int32_t button = managerBankButton >= 0 && managerBankButton < kButtons ? managerBankButton : currentButton;
+    managerWriteError.clear();
+    const uint64_t before = ManagerLastSeq();
     host->UpdateMemory(r.ID, hz, form.name, form.channelText, modeValue, bankIds[button], r.IdStazioneDab,
                        p.longitude, p.latitude);
+    const uint64_t posted = ManagerLastSeq();
+    managerPostSeq = posted != before ? posted : 0;
     // The map keeps showing the memory as it was listed until the reload.
     if (selectedId > 0 && host->GeoPlotterOpen())
         host->MarkMemoryOnMap(r.Name, r.longitude, r.latitude);

@@ -200,6 +200,11 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
     const std::string warning = MemManagerWarningText(managerWarnings);
     if (!warning.empty())
         ImGui::TextColored(notify, "%s", warning.c_str());
+    // A failed Add or Save, in SQLite's words.
+    if (!managerWriteError.empty()) {
+        ImGui::TextColored(notify, "%s", MemManagerWriteErrorText(managerWriteError).c_str());
+        AppStateItem((items + "WriteError").c_str());
+    }
     ImGui::DockSpace(ImGui::GetID("dockSpaceMem"));
     ImGui::End();
 }

@@ -193,11 +193,12 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
                     ImGui::TextUnformatted(r.ChDescDab);
                 if (ImGui::TableSetColumnIndex(kColMode))
                     ImGui::TextUnformatted(r.ModeDesc);
-                const bool position = r.latitude > MEMORY_NO_POSITION;
-                const DmsPosition dms = position ? LonLatToDms(r.longitude, r.latitude) : DmsPosition{};
-                if (ImGui::TableSetColumnIndex(kColLat) && position)
+                // Each coordinate shows when it has a value.
+                const bool hasLat = r.latitude > MEMORY_NO_POSITION, hasLon = r.longitude > MEMORY_NO_POSITION;
+                const DmsPosition dms = LonLatToDms(hasLon ? r.longitude : 0.0f, hasLat ? r.latitude : 0.0f);
+                if (ImGui::TableSetColumnIndex(kColLat) && hasLat)
                     ImGui::Text("%3d\xC2\xB0%2d'%c ", dms.nLatDegrees, dms.nLatMinutes, dms.cLatHemisphere);
-                if (ImGui::TableSetColumnIndex(kColLon) && position)
+                if (ImGui::TableSetColumnIndex(kColLon) && hasLon)
                     ImGui::Text(" %3d\xC2\xB0%2d'%c", dms.nLonDegrees, dms.nLonMinutes, dms.cLonHemisphere);
                 if (ImGui::TableSetColumnIndex(kColFromTo) && (r.TimeUTC[0] != '\0' || r.Days[0] != '\0'))
                     ImGui::Text("%s|%s", r.TimeUTC, r.Days);

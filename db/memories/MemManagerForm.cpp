@@ -93,13 +93,13 @@ bool MemFormReadFrequencyKHz(const char* text, double* kHz)
 
 MemFormPosition MemFormReadPosition(const MemManagerForm& form)
 {
+    // Each coordinate stands on its own: an empty degree field leaves only
+    // its own coordinate without a value.
     MemFormPosition p;
-    float lat = MEMORY_NO_POSITION, lon = MEMORY_NO_POSITION;
-    if (ReadCoordinate(form.latDeg, form.latMin, form.latSec, form.latHemisphere, 'S', 90.0, &lat) &&
-        ReadCoordinate(form.lonDeg, form.lonMin, form.lonSec, form.lonHemisphere, 'W', 180.0, &lon)) {
-        p.latitude = lat;
-        p.longitude = lon;
-    }
+    if (!ReadCoordinate(form.latDeg, form.latMin, form.latSec, form.latHemisphere, 'S', 90.0, &p.latitude))
+        p.latitude = MEMORY_NO_POSITION;
+    if (!ReadCoordinate(form.lonDeg, form.lonMin, form.lonSec, form.lonHemisphere, 'W', 180.0, &p.longitude))
+        p.longitude = MEMORY_NO_POSITION;
     return p;
 }
 
@@ -188,6 +188,11 @@ std::string MemManagerWarningText(int32_t bits)
     }
 }
 
+std::string MemManagerWriteErrorText(const std::string& sqliteMessage)
+{
+    return "Warning! Memory not saved: " + sqliteMessage + ".";
+}
+
 void MemFormSetFrequency(MemManagerForm* form, double hz)
 {
     form->freqText[0] = '\0';
@@ -203,18 +208,24 @@ void MemFormFillFromRecord(MemManagerForm* form, const AppMemoryRecord* r)
     // The record's texts are terminated within their fields.
     SetText(form->name, r->Name);
     SetText(form->channelText, r->ChDescDab);
-    if (r->latitude > MEMORY_NO_POSITION && r->longitude > MEMORY_NO_POSITION) {
-        const DmsPosition p = LonLatToDms(r->longitude, r->latitude);
-        const int32_t latDeg = p.nLatDegrees, latMin = p.nLatMinutes, lonDeg = p.nLonDegrees,
-                      lonMin = p.nLonMinutes;
-        const float latSec = p.fLatSeconds, lonSec = p.fLonSeconds;
+    // Each coordinate that has a value fills its fields, so that a Save
+    // keeps a lone coordinate.
+    const bool hasLat = r->latitude > MEMORY_NO_POSITION, hasLon = r->longitude > MEMORY_NO_POSITION;
+    const DmsPosition p = LonLatToDms(hasLon ? r->longitude : 0.0f, hasLat ? r->latitude : 0.0f);
+    if (hasLat) {
+        const int32_t latDeg = p.nLatDegrees, latMin = p.nLatMinutes;
+        const float latSec = p.fLatSeconds;
         std::snprintf(form->latDeg, sizeof form->latDeg, "%d", latDeg);
         std::snprintf(form->latMin, sizeof form->latMin, "%d", latMin);
         std::snprintf(form->latSec, sizeof form->latSec, "%0.0f", static_cast<double>(latSec));
+        form->latHemisphere = p.cLatHemisphere;
+    }
+    if (hasLon) {
+        const int32_t lonDeg = p.nLonDegrees, lonMin = p.nLonMinutes;
+        const float lonSec = p.fLonSeconds;
         std::snprintf(form->lonDeg, sizeof form->lonDeg, "%d", lonDeg);
         std::snprintf(form->lonMin, sizeof form->lonMin, "%d", lonMin);
         std::snprintf(form->lonSec, sizeof form->lonSec, "%0.0f", static_cast<double>(lonSec));
-        form->latHemisphere = p.cLatHemisphere;
         form->lonHemisphere = p.cLonHemisphere;
     }
 }

@@ -60,8 +60,8 @@ bool MemFormReadFrequencyKHz(const char* text, double* kHz);
 // 0..180; at exactly 90 (180) minutes and seconds are 0; minutes outside
 // 0..59 and seconds outside 0..below 60 count as 0; an empty or non-numeric
 // minute or second field counts as 0. An empty or non-numeric degree field
-// means no position: then both coordinates are MEMORY_NO_POSITION (a lone
-// coordinate is no position).
+// leaves that coordinate MEMORY_NO_POSITION; the other coordinate is read
+// all the same.
 MemFormPosition MemFormReadPosition(const MemManagerForm& form);
 
 // The mode the form stands for: the code of the chosen list entry (index 1..
@@ -103,10 +103,14 @@ const char* MemManagerButtonTooltip(int32_t button);
 // The warning line: the message of the one bit set, empty otherwise.
 std::string MemManagerWarningText(int32_t bits);
 
+// The line of a failed Add or Save: "Warning! Memory not saved: <SQLite's
+// message>."
+std::string MemManagerWriteErrorText(const std::string& sqliteMessage);
+
 // Fills the form from a memory: frequency in kHz with three decimals in the
-// user's number format, name, channel text and, when both coordinates are
-// known, the position in degrees, minutes ("%d") and seconds ("%0.0f") with
-// the hemispheres. Null record: the form is only emptied.
+// user's number format, name, channel text and each coordinate that has a
+// value in degrees, minutes ("%d") and seconds ("%0.0f") with its
+// hemisphere. Null record: the form is only emptied.
 void MemFormFillFromRecord(MemManagerForm* form, const AppMemoryRecord* record);
 
 // The frequency text from Hz (kHz, three decimals, the user's number format).

@@ -102,16 +102,30 @@ void BuildMemoryQueries(const MemoryQueryInput& in, AppDbStatement* list, AppDbS
         const std::string n = p.Add(std::string(now));
         const std::string y = p.Add(std::string(year));
         // Daily window: "<today> hh:mm" of its start and stop against now.
-        sql += " AND (CASE WHEN A.TimeUTC IS '' THEN " + d + " || ' 00:00' ELSE " + d +
-               " || ' ' || substr(A.TimeUTC, 0, 6) END) <= " + n;
-        sql += " AND (CASE WHEN A.TimeUTC IS '' THEN " + d + " || ' 23:59' ELSE " + d +
-               " || ' ' || substr(A.TimeUTC, 7, 6) END) >= " + n;
+        // A stop before the start runs past midnight: the window holds the
+        // time from the start to the end of the day and from the beginning
+        // of the day to the stop.
+        const std::string start = "(CASE WHEN A.TimeUTC IS '' THEN " + d + " || ' 00:00' ELSE " + d +
+                                  " || ' ' || substr(A.TimeUTC, 0, 6) END)";
+        const std::string stop = "(CASE WHEN A.TimeUTC IS '' THEN " + d + " || ' 23:59' ELSE " + d +
+                                 " || ' ' || substr(A.TimeUTC, 7, 6) END)";
+        const char* timeWraps = "(substr(A.TimeUTC, 7, 6) <> '' AND substr(A.TimeUTC, 7, 6) < substr(A.TimeUTC, 0, 6))";
+        sql += std::string(" AND (CASE WHEN ") + timeWraps + " THEN (" + start + " <= " + n + " OR " + stop +
+               " >= " + n + ") ELSE (" + start + " <= " + n + " AND " + stop + " >= " + n + ") END)";
         // Season: a month-day date is taken in the current year, a full
-        // date (YYYY-MM-DD, ten characters) as it stands.
-        sql += " AND (CASE WHEN A.StartDate IS '' THEN " + d + " WHEN length(A.StartDate) = 10 THEN A.StartDate ELSE " +
-               y + " || '-' || A.StartDate END) <= " + d;
-        sql += " AND (CASE WHEN A.StopDate IS '' THEN " + d + " WHEN length(A.StopDate) = 10 THEN A.StopDate ELSE " +
-               y + " || '-' || A.StopDate END) >= " + d;
+        // date (YYYY-MM-DD, ten characters) as it stands. Two month-day
+        // dates with the stop before the start run past New Year: the season
+        // holds today from the start to the end of the year and from the
+        // beginning of the year to the stop.
+        const std::string from = "(CASE WHEN A.StartDate IS '' THEN " + d +
+                                 " WHEN length(A.StartDate) = 10 THEN A.StartDate ELSE " + y +
+                                 " || '-' || A.StartDate END)";
+        const std::string to = "(CASE WHEN A.StopDate IS '' THEN " + d +
+                               " WHEN length(A.StopDate) = 10 THEN A.StopDate ELSE " + y + " || '-' || A.StopDate END)";
+        const char* seasonWraps = "(A.StartDate <> '' AND A.StopDate <> '' AND length(A.StartDate) <> 10 AND"
+                                  " length(A.StopDate) <> 10 AND A.StopDate < A.StartDate)";
+        sql += std::string(" AND (CASE WHEN ") + seasonWraps + " THEN (" + from + " <= " + d + " OR " + to +
+               " >= " + d + ") ELSE (" + from + " <= " + d + " AND " + to + " >= " + d + ") END)";
     }
     sql += " AND A.idModo = B.idModo AND A.Enabled = 'true'";
     std::string channel;    // placeholder of the channel text, when searched

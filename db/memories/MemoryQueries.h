@@ -60,6 +60,8 @@ struct MemoryQueryInput {
 // the span for the span filters, and for the time filters those whose
 // daily window (TimeUTC "hh:mm-hh:mm", '' all day) holds the current time
 // and whose season (StartDate, StopDate: MM-DD or YYYY-MM-DD, '' open)
-// holds today; a window across midnight never matches. Ordered by
-// frequency, then ID.
+// holds today. A daily window whose stop comes before its start runs past
+// midnight ("22:00-02:00" holds 23:30 and 01:00); a season of two month-day
+// dates whose stop comes before its start runs past New Year ("10-25" to
+// "03-28"); other texts compare as they are. Ordered by frequency, then ID.
 void BuildMemoryQueries(const MemoryQueryInput& in, AppDbStatement* list, AppDbStatement* count);

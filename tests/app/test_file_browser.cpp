@@ -324,6 +324,73 @@ TEST_F(ListingFixture, ConfirmedNamesInTheThreeModes)
     EXPECT_EQ(m.currentPath, base) << "the next dialog opens here";
 }
 
+// What a typed name finally names decides, not the listing of the current
+// folder: a sub-folder's file, a file made after the listing and an
+// absolute path are found on disk; an absolute path is taken as it is; a
+// text longer than the input's 255 characters is refused, not cut.
+TEST_F(ListingFixture, TypedPathsAreCheckedWhereTheyPoint)
+{
+    FileBrowserModel m;
+    m.currentPath = Real(root);
+    const std::string base = Real(root);
+    const std::string elsewhere = Real(m_dir.path() / "elsewhere");
+    Touch(root / "Sub" / "rec1.kx4");
+    Touch(m_dir.path() / "elsewhere" / "abs.kx4");
+
+    ASSERT_TRUE(m.Begin(FILEBROWSER_SAVE, ".kx4", true));
+    EXPECT_EQ(m.Confirm("Sub/rec1"), FileBrowserVerdict::AskReplace);
+    EXPECT_EQ(m.selectedName, "Sub/rec1.kx4");
+    m.AcceptReplace();
+    EXPECT_EQ(m.selectedPath, base + "Sub/rec1.kx4");
+    EXPECT_EQ(m.Confirm("Sub/rec2"), FileBrowserVerdict::Accept);
+    EXPECT_EQ(m.selectedPath, base + "Sub/rec2.kx4");
+    Touch(root / "late.kx4");   // made after the folder was listed
+    EXPECT_EQ(m.Confirm("late"), FileBrowserVerdict::AskReplace);
+    EXPECT_EQ(m.Confirm(elsewhere + "abs"), FileBrowserVerdict::AskReplace);
+    m.AcceptReplace();
+    EXPECT_EQ(m.selectedPath, elsewhere + "abs.kx4");
+    EXPECT_EQ(m.Confirm(elsewhere + "new"), FileBrowserVerdict::Accept);
+    EXPECT_EQ(m.selectedPath, elsewhere + "new.kx4");
+    EXPECT_EQ(m.Confirm("pipe"), FileBrowserVerdict::AskReplace) << "a fifo is there even though not listed";
+    m.Close();
+
+    ASSERT_TRUE(m.Begin(FILEBROWSER_OPEN, ".kx4", true));
+    EXPECT_EQ(m.Confirm(elsewhere + "abs.kx4"), FileBrowserVerdict::Accept);
+    EXPECT_EQ(m.selectedPath, elsewhere + "abs.kx4");
+    EXPECT_EQ(m.Confirm("Sub/rec1.kx4"), FileBrowserVerdict::Accept);
+    EXPECT_EQ(m.selectedPath, base + "Sub/rec1.kx4");
+    EXPECT_EQ(m.Confirm(elsewhere + "missing.kx4"), FileBrowserVerdict::InvalidFile);
+    EXPECT_EQ(m.Confirm(base + "pipe.kx4"), FileBrowserVerdict::InvalidFile) << "a fifo is no file to open";
+    EXPECT_EQ(m.Confirm(base + "Sub"), FileBrowserVerdict::InvalidFile) << "a folder is no file";
+    m.Close();
+
+    ASSERT_TRUE(m.Begin(FILEBROWSER_FOLDER, ".", true));
+    EXPECT_EQ(m.Confirm(elsewhere), FileBrowserVerdict::Accept);
+    EXPECT_EQ(m.selectedPath, elsewhere);
+    EXPECT_EQ(m.Confirm("alpha/../Sub"), FileBrowserVerdict::Accept);
+    EXPECT_EQ(m.Confirm(base + "B.kx4"), FileBrowserVerdict::InvalidFolder);
+    m.Close();
+
+    // 255 characters are taken; 256 (the input holds one more) are refused
+    // with the error popup's texts, for a name and for a typed folder.
+    ASSERT_TRUE(m.Begin(FILEBROWSER_SAVE, ".kx4", true));
+    EXPECT_EQ(sizeof m.inputText, kFileBrowserNameMax + 2);
+    const std::string longest = "/" + std::string(254, 'n');
+    EXPECT_EQ(m.Confirm(longest), FileBrowserVerdict::Accept);
+    EXPECT_EQ(m.selectedPath, longest + ".kx4");
+    m.errorTitle.clear();
+    EXPECT_EQ(m.Confirm(longest + "n"), FileBrowserVerdict::TooLong);
+    EXPECT_TRUE(m.selectedPath.empty());
+    EXPECT_EQ(m.errorTitle, "Error!");
+    EXPECT_EQ(m.errorMessage, "The typed name is longer than 255 characters.");
+    std::string deep = base;
+    while (deep.size() <= kFileBrowserNameMax)
+        deep += "Sub/../";
+    EXPECT_FALSE(m.EnterTypedFolder(deep));
+    EXPECT_EQ(m.currentPath, base);
+    m.Close();
+}
+
 TEST(FileBrowserModelStart, FirstDialogOpensInTheWorkingFolder)
 {
     FileBrowserModel m;

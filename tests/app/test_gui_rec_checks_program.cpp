@@ -5,7 +5,8 @@
 //   against the header, the packet rate over the panel's own measure of
 //   the recording's length, and no gap in the samples;
 // - the save dialog's existing-file question, "No" leaving the file as it
-//   was;
+//   was, also for a name typed with a sub-folder; a typed absolute path
+//   recorded as it is; an over-long typed name refused with the error popup;
 // - the low-disk limit on a small tmpfs: the stop within 1.1 s of crossing
 //   it, then "Start Rec" refused with the free space that df reports;
 // - the maximum recording time of 1 minute (a 65 s run: optimised build
@@ -113,6 +114,69 @@ TEST_F(RecChecks, ExistingFileQuestionAndNo)
     EXPECT_FALSE(Dump(32)["recPanel"]["recording"].Bool());
     EXPECT_EQ(Crc(settings_test::ReadBytes(Path("rec1.kx4"))), crc);
     EXPECT_EQ(Recordings(m_dir.path()).size(), 1u);
+}
+
+TEST_F(RecChecks, TypedSubFolderAbsolutePathAndOverLongName)
+{
+    AppGuiSettings s = AppGuiSettingsDefaults();
+    s.bPanelRecPlayOpen = true;
+    s.bRecChooseFile = true;
+    s.nLowDiskLimitGB = 0;
+    Prepare(s);
+    fs::create_directories(Path("fx"));
+    std::vector<uint8_t> bytes(70000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 37 + 1);
+    settings_test::WriteBytes(Path("fx/rec1.kx4"), bytes);
+    const uint32_t crc = Crc(bytes);
+    const std::string absolute = Path("fx").string() + "/abs";
+
+    const std::string script = "5 click @\"General Settings/Start Rec\"\n"
+                               "10 click @\"Save File/Name\"\n"
+                               "13 text fx/rec1\n"
+                               "15 key Enter\n" + DumpLine(20) +
+                               "22 click @\"Warning, existing file!/No\"\n"
+                               "26 click @\"Save File/Name\"\n"
+                               "29 text \"" + absolute + "\"\n"
+                               "31 key Enter\n" + DumpLine(36) +
+                               "40 click @\"General Settings/Stop Rec\"\n" + DumpLine(46) +
+                               "50 click @\"General Settings/Start Rec\"\n"
+                               "55 click @\"Save File/Name\"\n"
+                               "58 text " + std::string(300, 'n') + "\n"
+                               "60 key Enter\n" + DumpLine(65) +
+                               "67 click @Error!/Ok\n"
+                               "72 click @\"Save File/Cancel\"\n" + DumpLine(76);
+    const auto r = Run({}, 78, script, true, Env(30));
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    auto hasWindow = [](const json_read::Value& d, const std::string& name) {
+        const json_read::Value& w = d["windows"];
+        for (std::size_t i = 0; i < w.items.size(); ++i)
+            if (w[i]["name"].Str() == name)
+                return true;
+        return false;
+    };
+    // "fx/rec1" names a file below the folder shown: asked, and "No" keeps it.
+    EXPECT_TRUE(hasWindow(Dump(20), "Warning, existing file!"));
+    EXPECT_FALSE(Dump(20)["recPanel"]["recording"].Bool());
+    EXPECT_EQ(Crc(settings_test::ReadBytes(Path("fx/rec1.kx4"))), crc);
+    // The absolute path is recorded where it points.
+    const json_read::Value rec = Dump(36)["recPanel"];
+    EXPECT_TRUE(rec["recording"].Bool());
+    EXPECT_EQ(rec["path"].Str(), absolute + ".kx4");
+    EXPECT_FALSE(Dump(46)["recPanel"]["recording"].Bool());
+    ASSERT_TRUE(fs::exists(absolute + ".kx4"));
+    EXPECT_GT(fs::file_size(absolute + ".kx4"), 0u);
+    // 300 typed characters: the error popup, no recording, nothing cut.
+    const json_read::Value refused = Dump(65);
+    EXPECT_TRUE(hasWindow(refused, "Error!"));
+    EXPECT_FALSE(refused["recPanel"]["recording"].Bool());
+    EXPECT_FALSE(Dump(76)["recPanel"]["recording"].Bool());
+    EXPECT_FALSE(hasWindow(Dump(76), "Save File"));
+    EXPECT_EQ(Recordings(m_dir.path()).size(), 0u);
+    EXPECT_EQ(Recordings(Path("fx")).size(), 2u);
 }
 
 // A tmpfs of its own for the recordings folder (root only; skipped when the

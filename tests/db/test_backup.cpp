@@ -1,7 +1,9 @@
 // Backups of the station database: names, consistency of the copy, no
-// overwriting, refusal of bad prefixes and of a missing source.
+// overwriting, refusal of bad prefixes and of a missing source, and the side
+// files of killed copies removed at the next backup.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +57,39 @@ TEST_F(BackupTest, CopyHoldsTheSameRows)
     const std::string rows = "SELECT ID, idBanco, FreqHz, Name, idModo, Enabled FROM tbl_Memorie ORDER BY ID;";
     EXPECT_EQ(Query(BackupDir() / names[0], rows), Query(StationDb(), rows));
     EXPECT_EQ(Query(BackupDir() / names[0], "PRAGMA integrity_check;"), "ok");
+}
+
+TEST_F(BackupTest, StaleSideFilesOfKilledCopiesAreRemoved)
+{
+    MakeStation();
+    fs::create_directories(BackupDir());
+    // Side files that a killed copy (ours or the importer's) left an hour
+    // ago, one being written right now, and files that are no side files.
+    const std::vector<std::string> stale = {"ibak-2026_01_02-03_04_05.db.part",
+                                            "ibak-2026_01_02-03_04_05.db.part-journal",
+                                            "bkd_2026_01_02-03_04_05.db.part"};
+    const std::vector<std::string> kept = {"bks_2026_01_02-03_04_05.db.part", "ibak-2026_01_02-03_04_05.db",
+                                           "notes.part", "old.db.partial"};
+    for (const std::string& n : stale)
+        WriteFile(BackupDir() / n, "half a copy");
+    for (const std::string& n : kept)
+        WriteFile(BackupDir() / n, "keep");
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::string& n : stale)
+        fs::last_write_time(BackupDir() / n, hourAgo);
+    for (const char* n : {"ibak-2026_01_02-03_04_05.db", "notes.part", "old.db.partial"})
+        fs::last_write_time(BackupDir() / n, hourAgo);
+    // Within the age bound: a copy that may still run.
+    fs::last_write_time(BackupDir() / kept[0], fs::file_time_type::clock::now() - kDbStaleCopyAge / 2);
+
+    ASSERT_TRUE(BackupSingleDB("bkd"));
+    const auto names = Backups();
+    const std::set<std::string> left(names.begin(), names.end());
+    for (const std::string& n : stale)
+        EXPECT_EQ(left.count(n), 0u) << n;
+    for (const std::string& n : kept)
+        EXPECT_EQ(left.count(n), 1u) << n;
+    EXPECT_EQ(left.size(), kept.size() + 1) << "the new backup";
 }
 
 TEST_F(BackupTest, BackupsInTheSameSecondDoNotOverwriteEachOther)

@@ -102,6 +102,63 @@ TEST_F(AtomicityTest, ReadOnlyBackupFolderStopsBeforeDelete)
     EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_F(AtomicityTest, BulkFailureSaysWhatSQLiteSaid)
+{
+    // The database refuses the new rows (as a full disk would): the bank
+    // stays, and the message says why.
+    Query(StationDb(), "CREATE TRIGGER refuse_rows BEFORE INSERT ON tbl_Memorie WHEN NEW.idBanco = 115 "
+                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    const std::string guarded = Snapshot();
+    const RunResult r = RunTrevask(base, "b\n\n\nc");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Bulk insert failed.. check file. (database or disk is full)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("File rows inserted:  0"), std::string::npos);
+    EXPECT_EQ(Snapshot(), guarded);
+}
+
+TEST_F(AtomicityTest, LockedDatabaseSaysItIsLocked)
+{
+    // Another program holds the write lock for the whole run.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(StationDb().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const RunResult r = RunTrevask(base, "b\n\n\n\n");
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Management error using database 'dbOrvane.db' (tbl_Memorie: memories deleting: "
+                         "database is locked)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("File rows inserted"), std::string::npos);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AtomicityTest, StaleBackupSideFilesAreRemovedAtTheNextBackup)
+{
+    // What a run killed during its backup copy leaves, an hour ago.
+    const fs::path dir = base / "db/backup";
+    fs::create_directories(dir);
+    const fs::path part = dir / "ibak-2026_01_02-03_04_05.db.part";
+    fs::path journal = part;
+    journal += "-journal";
+    WriteFile(part, std::string(4096, 'x'));
+    WriteFile(journal, std::string(512, 'j'));
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(part, hourAgo);
+    fs::last_write_time(journal, hourAgo);
+    const RunResult r = RunTrevask(base, "b\n\n\nc");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("File rows inserted:  80"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_FALSE(fs::exists(journal));
+    int parts = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        parts += e.path().filename().string().find(".part") != std::string::npos;
+    EXPECT_EQ(parts, 0);
+}
+
 TEST_F(AtomicityTest, ReaderSeesOldOrNewBankOnly)
 {
     const std::string oldState = Query(StationDb(), "SELECT COUNT(*) || '|' || SUM(FreqHz) FROM tbl_Memorie WHERE idBanco = 115;");

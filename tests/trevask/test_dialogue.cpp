@@ -118,6 +118,28 @@ TEST_F(RunFolderTest, BankNameRules)
     EXPECT_EQ(Query(StationDb(), "SELECT idBanco FROM tbl_DescBanchi WHERE Desc = 'O''Brien';"), "201");
 }
 
+TEST_F(RunFolderTest, FixedBankNamesAreRefused)
+{
+    // Bank 1 ("HF") holds the user's own memories; an import named after it
+    // is refused and the name asked again, so bank 1 stays as it was.
+    Query(StationDb(), "INSERT INTO tbl_Memorie(idBanco, FreqHz, Name) VALUES (1, 6000000, 'mine a'), "
+                       "(1, 7000000, 'mine b');");
+    WriteFile(Folder("EiBi") / "sked.csv", kEiBiLine);
+    const std::string hf = Query(StationDb(), "SELECT Desc FROM tbl_DescBanchi WHERE idBanco = 1;");
+    ASSERT_EQ(hf, "HF");
+    const RunResult r = RunTrevask(base, "b\nHF\nDAB\nhf\n\nc");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("custom bank name not valid. 'HF' is a fixed Orvane bank."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("custom bank name not valid. 'DAB' is a fixed Orvane bank."), std::string::npos);
+    EXPECT_EQ(Count(r.out, "Custom bank name (ENTER to continue): "), 3u);
+    // The comparison is exact, as the bank lookup's: "hf" is a new bank.
+    EXPECT_NE(r.out.find("EiBi file will be imported with the custom bank name: 'hf'."), std::string::npos);
+    EXPECT_EQ(Query(StationDb(), "SELECT group_concat(Name, ',') FROM tbl_Memorie WHERE idBanco = 1;"),
+              "mine a,mine b");
+    EXPECT_EQ(Query(StationDb(), "SELECT idBanco FROM tbl_DescBanchi WHERE Desc = 'hf';"), "200");
+    EXPECT_EQ(Query(StationDb(), "SELECT COUNT(*) FROM tbl_Memorie WHERE idBanco = 200;"), "1");
+}
+
 TEST_F(RunFolderTest, EndOfInputAtEveryPromptExitsZero)
 {
     WriteFile(Folder("EiBi") / "a.csv", kEiBiLine);

@@ -2,7 +2,9 @@
 """Independent reader of a channel window's memory table.
 
 Reads every row of tbl_Memorie and tbl_Modi as plain data and applies the
-table's rules in Python: band of the window, span and time filters, search
+table's rules in Python: band of the window, span and time filters (a daily
+window whose stop comes before its start runs past midnight, a month-day
+season whose stop comes before its start past New Year), search
 conditions, duplicates merged (the lowest ID stands for its group), order
 by frequency then ID, at most 50,000 rows; the total counts the bank's
 distinct memories, deleted ones included.
@@ -75,10 +77,22 @@ def run_case(rows, modes, bank, filt, slot, lo, hi, smode, sfreq, sname, schan, 
             t = r["TimeUTC"]
             start = today + (" 00:00" if t == "" else " " + t[0:5])
             stop = today + (" 23:59" if t == "" else " " + t[6:12])
-            if not (start <= now and stop >= now):
+            if t != "" and t[6:12] != "" and t[6:12] < t[0:5]:
+                # past midnight: from the start on, or up to the stop
+                in_window = start <= now or stop >= now
+            else:
+                in_window = start <= now and stop >= now
+            if not in_window:
                 continue
-            if not (season_date(r["StartDate"], year, today) <= today and
-                    season_date(r["StopDate"], year, today) >= today):
+            first, last = r["StartDate"], r["StopDate"]
+            first_day = season_date(first, year, today)
+            last_day = season_date(last, year, today)
+            if first and last and len(first) != 10 and len(last) != 10 and last < first:
+                # month-day season past New Year
+                in_season = first_day <= today or last_day >= today
+            else:
+                in_season = first_day <= today and last_day >= today
+            if not in_season:
                 continue
         if smode >= 0:
             if smode > 0 and r["idModo"] != smode:

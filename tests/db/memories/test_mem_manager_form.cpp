@@ -84,8 +84,10 @@ TEST(MemManagerForm, PositionFieldsFollowTheClampingRules)
     } cases[] = {
         {Position("", "", "", 'N', "", "", "", 'E'), MEMORY_NO_POSITION, MEMORY_NO_POSITION, "empty"},
         {Position("", "", "", 'S', "", "", "", 'W'), MEMORY_NO_POSITION, MEMORY_NO_POSITION, "empty, S/W"},
-        {Position("45", "30", "0", 'N', "", "", "", 'E'), MEMORY_NO_POSITION, MEMORY_NO_POSITION, "lone latitude"},
-        {Position("abc", "", "", 'N', "10", "", "", 'E'), MEMORY_NO_POSITION, MEMORY_NO_POSITION, "letters"},
+        // A coordinate without degrees is no value; the other one stays.
+        {Position("45", "30", "0", 'N', "", "", "", 'E'), 45.5f, MEMORY_NO_POSITION, "lone latitude"},
+        {Position("", "30", "0", 'S', "7", "15", "0", 'W'), MEMORY_NO_POSITION, -7.25f, "lone longitude"},
+        {Position("abc", "", "", 'N', "10", "", "", 'E'), MEMORY_NO_POSITION, 10.0f, "letters"},
         {Position("95", "10", "10", 'N', "10", "", "", 'E'), 90.0f, 10.0f, "latitude above 90"},
         {Position("90", "30", "30", 'S', "180", "59", "59", 'W'), -90.0f, -180.0f, "poles and date line"},
         {Position("45", "30", "36", 'N', "7", "15", "0", 'E'), 45.51f, 7.25f, "plain"},
@@ -239,12 +241,24 @@ TEST(MemManagerForm, FillFromRecordAndBackGivesTheSamePosition)
     ASSERT_TRUE(MemFormReadFrequencyKHz(f.freqText, &kHz));
     EXPECT_DOUBLE_EQ(kHz, 9420.5);
 
-    // No position: the fields stay empty; a null record empties the form.
+    // A lone coordinate fills only its own fields and reads back as it
+    // was; no position leaves the fields empty; a null record empties the
+    // form.
     r.latitude = MEMORY_NO_POSITION;
     MemFormFillFromRecord(&f, &r);
     EXPECT_STREQ(f.latDeg, "");
-    EXPECT_STREQ(f.lonDeg, "");
+    EXPECT_STREQ(f.latMin, "");
     EXPECT_EQ(f.latHemisphere, 'N');
+    EXPECT_STREQ(f.lonDeg, "151");
+    EXPECT_EQ(f.lonHemisphere, 'E');
+    const MemFormPosition lone = MemFormReadPosition(f);
+    EXPECT_EQ(lone.latitude, MEMORY_NO_POSITION);
+    EXPECT_NEAR(lone.longitude, r.longitude, 1.0 / 3600.0);
+    r.longitude = MEMORY_NO_POSITION;
+    MemFormFillFromRecord(&f, &r);
+    EXPECT_STREQ(f.latDeg, "");
+    EXPECT_STREQ(f.lonDeg, "");
+    EXPECT_EQ(f.lonHemisphere, 'E');
     MemFormFillFromRecord(&f, nullptr);
     EXPECT_STREQ(f.freqText, "");
     EXPECT_STREQ(f.name, "");

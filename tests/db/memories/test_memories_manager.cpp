@@ -255,6 +255,11 @@ TEST_F(ManagerTest, SelectSaveAndDeleteTheSelectedMemory)
     EXPECT_EQ(host.lastDab, 77);
     EXPECT_NEAR(host.lastLat, 45.5f, 1e-4);
     EXPECT_NEAR(host.lastLon, -7.25f, 1e-4);
+    // Emptying only the latitude degrees drops only the latitude.
+    Set(m.form.latDeg, "");
+    ASSERT_TRUE(m.ManagerSave());
+    EXPECT_FLOAT_EQ(host.lastLat, MEMORY_NO_POSITION);
+    EXPECT_NEAR(host.lastLon, -7.25f, 1e-4);
 
     EXPECT_TRUE(m.ManagerDeleteConfirmed());
     EXPECT_EQ(host.calls.back().op, "DeleteMemory");

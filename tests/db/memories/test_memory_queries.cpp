@@ -157,6 +157,66 @@ TEST_F(MemoryQueriesTest, WorkerMatchesIndependentReader)
     EXPECT_GT(distinct, static_cast<int>(got.size()) / 3);
 }
 
+// The time filter by hand: schedules across midnight and seasons across New
+// Year are listed while they run; the other rules stay (blank texts pass,
+// full dates stand as they are, a lone start time never matches).
+class TimeFilterCases : public MemoryDbTest {
+protected:
+    std::string Extra() override
+    {
+        return "INSERT INTO tbl_Memorie (ID, idBanco, FreqHz, Name, idModo, TimeUTC, StartDate, StopDate) VALUES "
+               "(1, 10, 6000000, 'night', 6, '22:00-02:00', '', ''),"
+               "(2, 10, 6010000, 'day', 6, '08:00-17:00', '', ''),"
+               "(3, 10, 6020000, 'allday', 6, '', '', ''),"
+               "(4, 10, 6030000, 'winter', 6, '', '10-25', '03-28'),"
+               "(5, 10, 6040000, 'summer', 6, '', '03-29', '10-24'),"
+               "(6, 10, 6050000, 'fulldates', 6, '', '2026-11-01', '2027-02-01'),"
+               "(7, 10, 6060000, 'inverted', 6, '', '2027-02-01', '2026-11-01'),"
+               "(8, 10, 6070000, 'nightwinter', 6, '23:00-00:30', '12-01', '01-31'),"
+               "(9, 10, 6080000, 'lonestart', 6, '22:00', '', ''),"
+               "(10, 10, 6090000, 'tomidnight', 6, '21:00-00:00', '', '');";
+    }
+};
+
+TEST_F(TimeFilterCases, WindowsWrapPastMidnightAndNewYear)
+{
+    struct Case {
+        const char* now;
+        const char* names;   // listed, in frequency order
+    };
+    const Case cases[] = {
+        {"2026-12-31 23:30", "night allday winter fulldates nightwinter tomidnight"},
+        {"2027-01-01 00:10", "night allday winter fulldates nightwinter"},
+        {"2027-01-01 01:59", "night allday winter fulldates"},
+        {"2027-01-01 02:01", "allday winter fulldates"},
+        {"2026-07-01 12:00", "day allday summer"},
+        {"2026-07-01 21:30", "allday summer tomidnight"},
+        {"2026-03-28 00:00", "night allday winter tomidnight"},
+        {"2026-03-29 22:00", "night allday summer tomidnight"},
+        {"2026-10-25 00:30", "night allday winter"},
+    };
+    CAppGuiDatabase w(0, 1);
+    w.Start();
+    Result r;
+    for (const Case& c : cases) {
+        MemoryQueryInput in;
+        in.bank = 10;
+        in.filter = MEMFILTER_TIME;
+        in.windowSlot = 0;
+        in.utcNow = Utc(c.now);
+        AppDbRequest req;
+        BuildMemoryQueries(in, &req.list, &req.count);
+        const uint64_t seq = w.SetParams(true, req);
+        ASSERT_GT(seq, 0u);
+        ASSERT_TRUE(WaitIdleResult(w, r, seq));
+        ASSERT_EQ(r.info.errors, 0) << req.list.sql;
+        std::string names;
+        for (int i = 0; i < r.info.rowsRead; ++i)
+            names += (i ? " " : "") + std::string(r.rows[i].Name);
+        EXPECT_EQ(names, c.names) << c.now;
+    }
+}
+
 TEST(MemoryQueryText, ValuesNeverEnterTheSql)
 {
     MemoryQueryInput in;
