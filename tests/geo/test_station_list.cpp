@@ -1,6 +1,8 @@
 // Broadcast station list: reading list files (edge rows), the sort callback,
 // and the worker against a local server.
 #include <gtest/gtest.h>
+
+#include <iterator>
 #include <imgui.h>
 
 #include <algorithm>
@@ -89,6 +91,40 @@ TEST(StationList, Rows)
     EXPECT_EQ(d.days, "1234567");
     EXPECT_EQ(rows[4].id, 7);
     EXPECT_TRUE(std::isnan(rows[4].frequency));
+}
+
+TEST(StationList, PowerAndPositionOutsideTheirRangesAreNone)
+{
+    struct Case {
+        const char* power;
+        const char* lat;
+        const char* lon;
+        float powerRead, latRead, lonRead;
+    };
+    const Case cases[] = {
+        {"2500", "-90", "180", 2500.0f, -90.0f, 180.0f},
+        {"0.25", "0", "-180", 0.25f, 0.0f, -180.0f},
+        {"1e10", "54.9", "23.8", 0.0f, 54.9f, 23.8f},
+        {"nan", "nan", "nan", 0.0f, -361.0f, -361.0f},
+        {"inf", "inf", "-inf", 0.0f, -361.0f, -361.0f},
+        {"-infinity", "90.5", "180.5", 0.0f, -361.0f, -361.0f},
+        {"-5", "1e300", "-1e300", 0.0f, -361.0f, -361.0f},
+        {"2147483648", "-99999", "99999", 0.0f, -361.0f, -361.0f},
+    };
+    std::string text = kHeader;
+    for (const Case& c : cases)
+        text += std::string("6070;0000-2400;;Station;English;;Site;") + c.power + ";;daily;;;;;;" + c.lat + ";" + c.lon +
+                "\n";
+    std::vector<WrthRecord> rows;
+    ASSERT_EQ(ReadText(text, rows), 0);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.power) + " " + c.lat + " " + c.lon);
+        EXPECT_FLOAT_EQ(rows[i].power, c.powerRead);
+        EXPECT_FLOAT_EQ(rows[i].latitude, c.latRead);
+        EXPECT_FLOAT_EQ(rows[i].longitude, c.lonRead);
+    }
 }
 
 TEST(StationList, HtmlPageAndMissingFileKeepTheRows)
