@@ -204,12 +204,13 @@ void GeoUdpManageFrame(GeoUdpManager* manager, const AppGuiSettings& settings, W
             *statusBits = static_cast<uint16_t>(*statusBits | listenBit);
 
         const bool forwarding = slot.forwarderOpen.load();
-        const std::string address(block->szForwardAddr, strnlen(block->szForwardAddr, sizeof block->szForwardAddr));
-        const std::string forwardTried = ForwarderSettings(*block, settings);
-        const Attempt forwardAttempt = block->bForward && !forwarding && (*statusBits & forwardBit) == 0
+        const bool wantForwarder = block->bForward && !forwarding && (*statusBits & forwardBit) == 0;
+        const std::string forwardTried = wantForwarder ? ForwarderSettings(*block, settings) : std::string();
+        const Attempt forwardAttempt = wantForwarder
                                            ? NextAttempt(slot.forwarderFailure, forwardTried, now, manager->retryBackoff)
                                            : Attempt::None;
         if (forwardAttempt != Attempt::None) {
+            const std::string address(block->szForwardAddr, strnlen(block->szForwardAddr, sizeof block->szForwardAddr));
             const bool report = forwardAttempt == Attempt::Reported;
             if (report)
                 std::printf(kLines[i].forwarderStart, address.c_str(), block->nForwardPort);
