@@ -77,6 +77,7 @@ void WriteSettingsWindow(AppJsonWriter& j)
         j.EndObject();
     }
     j.EndArray();
+    j.String("noaaAddressShown", sAppGuiSettingsNoaaAddressShown);
     j.Bool("bQrzLookup", s.bQrzLookup);
     WriteText(j, "szQrzUser", s.szQrzUser, sizeof s.szQrzUser);
     // Passwords never leave the program: only their length.

@@ -85,7 +85,9 @@ std::optional<int64_t> AppParseInteger(const char* text)
 std::optional<int32_t> AppPortEntry(const char* text, int32_t current)
 {
     const std::optional<int64_t> value = AppParseInteger(text);
-    if (!value || *value < 0 || *value > 65534 || *value == current)
+    // The settings reader's range (AppSettings): 0 would bind a port the
+    // system picks and be reset at the next start.
+    if (!value || *value < 1 || *value > 65535 || *value == current)
         return std::nullopt;
     return static_cast<int32_t>(*value);
 }

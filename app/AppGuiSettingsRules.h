@@ -58,8 +58,8 @@ std::optional<int32_t> AppPitchEntry(const char* text, int32_t current);
 
 // A whole decimal integer (sign allowed, blanks around it), nothing else.
 std::optional<int64_t> AppParseInteger(const char* text);
-// WSJT-X listening and forwarding port on Enter: an integer in 0..65534 that
-// differs from the current port.
+// WSJT-X listening and forwarding port on Enter: an integer in 1..65535 (the
+// range the settings reader keeps) that differs from the current port.
 std::optional<int32_t> AppPortEntry(const char* text, int32_t current);
 // WSJT-X forward address on Enter: the text when it is a dotted IPv4 address
 // (inet_pton); at most 15 characters, so it always fits the 16-byte field.

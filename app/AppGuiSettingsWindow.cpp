@@ -22,6 +22,7 @@
 #include "app/AppTextUtf8.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumerators.h"
+#include "geo/AppGuiGEOShape.h"
 #include "gui/ImGuiCompat.h"
 #include "platform/audio/AudioDeviceId.h"
 #include "source/AppRecorderScheduler.h"
@@ -32,6 +33,7 @@ bool bAppGuiSettingsOpen = false;
 bool bAppGuiSettingsFocus = false;
 bool bAppGuiMaxRecTimeChanged = false;
 double dAppGuiCalRefFreqHz = kAppRefFreqDefaultHz;
+std::string sAppGuiSettingsNoaaAddressShown;
 
 namespace {
 
@@ -528,7 +530,9 @@ void RunningState(bool running)
 void GeoTab(AppGuiSettings* s)
 {
     ImGui::SeparatorText("NOAA File");
-    ImGui::TextUnformatted("https://services.swpc.noaa.gov/products/");
+    // The address the downloads use, as GeoFiles/services.conf sets it.
+    sAppGuiSettingsNoaaAddressShown = NoaaForecastFolderUrl();
+    ImGui::TextUnformatted(sAppGuiSettingsNoaaAddressShown.c_str());
     ImGui::Checkbox("Enable file download", &s->bNoaaDownload);
 
     ImGui::SeparatorText("Home Tooltip");

@@ -3,6 +3,8 @@
 // straight into the live records; they are saved at exit.
 #pragma once
 
+#include <string>
+
 #include "app/AppSettings.h"
 
 // The window's flags: shown (its close box clears it), a request to take the
@@ -17,6 +19,10 @@ extern bool bAppGuiMaxRecTimeChanged;
 // The reference frequency of the "Signal at Freq." calibration (Hz), kept
 // for the run.
 extern double dAppGuiCalRefFreqHz;
+
+// The forecast address the Geo Plotter tab showed when it was last drawn
+// (empty before).
+extern std::string sAppGuiSettingsNoaaAddressShown;
 
 // Draws the window for one frame; call while bAppGuiSettingsOpen is set.
 void AppGuiShowSettings(AppGuiSettings* settings);

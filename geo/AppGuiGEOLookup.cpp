@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,30 @@ void ZeroResult(QrzLookupResult* r)
 }
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// A coordinate of a reply: one decimal number (blanks around it allowed)
+// that is finite and within -limit..limit; anything else counts as no
+// coordinate. Independent of the C locale.
+bool ParseCoordinate(const char* text, double limit, float* out)
+{
+    const char* p = text;
+    const char* end = text + std::strlen(text);
+    while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    if (p < end && *p == '+')
+        ++p;
+    double v = 0;
+    const auto r = std::from_chars(p, end, v);
+    if (r.ec != std::errc())
+        return false;
+    for (const char* q = r.ptr; q < end; ++q)
+        if (!std::isspace(static_cast<unsigned char>(*q)))
+            return false;
+    if (!std::isfinite(v) || v < -limit || v > limit)
+        return false;
+    *out = static_cast<float>(v);
+    return true;
+}
 
 // Both the session key and a password travel in the query: shown nowhere.
 constexpr const char* kPlaceholderUser = "_user";
@@ -135,13 +161,13 @@ void CAppGuiGEOLookup::SetAccount(const char* user, const char* password)
 }
 
 uint32_t CAppGuiGEOLookup::SetParams(int32_t firstSlotIn, const char* firstIn, const char* fallbackIn,
-                                     int32_t secondSlotIn, const char* secondIn)
+                                     int32_t secondSlotIn, const char* secondIn, bool repeat)
 {
     char f[16], l[16], s[16];
     CopyCut(f, 16, firstIn);
     CopyCut(l, 16, fallbackIn);
     CopyCut(s, 16, secondIn);
-    if (firstSlotIn == firstSlot && secondSlotIn == secondSlot && std::memcmp(f, firstCallsign, 16) == 0 &&
+    if (!repeat && firstSlotIn == firstSlot && secondSlotIn == secondSlot && std::memcmp(f, firstCallsign, 16) == 0 &&
         std::memcmp(l, fallbackLocator, 16) == 0 && std::memcmp(s, secondCallsign, 16) == 0)
         return 0;
     const uint32_t sequence = _nextSequence + 1 == 0 ? 1 : _nextSequence + 1;
@@ -357,9 +383,14 @@ void CAppGuiGEOLookup::DownloadKeyFromQRZ(const char* callsign, const char* fall
     read("fname", result->fname, sizeof result->fname);
     read("addr1", result->addr1, sizeof result->addr1);
     read("addr2", result->addr2, sizeof result->addr2);
+    // A position needs both coordinates, each a finite number in its range;
+    // otherwise the reply has none (-361) and the grid square stands in.
+    float longitude = 0, latitude = 0;
     std::memset(number, 0, sizeof number);
-    result->longitude = read("lon", number, sizeof number) ? static_cast<float>(std::strtod(number, nullptr)) : -361.0f;
+    const bool hasLongitude = read("lon", number, sizeof number) && ParseCoordinate(number, 180.0, &longitude);
     std::memset(number, 0, sizeof number);
-    result->latitude = read("lat", number, sizeof number) ? static_cast<float>(std::strtod(number, nullptr)) : -361.0f;
+    const bool hasLatitude = read("lat", number, sizeof number) && ParseCoordinate(number, 90.0, &latitude);
+    result->longitude = hasLongitude && hasLatitude ? longitude : -361.0f;
+    result->latitude = hasLongitude && hasLatitude ? latitude : -361.0f;
     result->flags = flags | QRZ_DATA_READ | QRZ_DONE;
 }

@@ -57,8 +57,10 @@ public:
 
     // Post step (GUI thread). Returns the request's sequence number, 0 when
     // nothing was posted (unchanged, or dropped because a request waits).
+    // With `repeat` a block equal to the posted one is posted again (a new
+    // lookup of the same callsigns, answered under a new number).
     uint32_t SetParams(int32_t firstSlot, const char* firstCallsign, const char* fallbackLocator,
-                       int32_t secondSlot, const char* secondCallsign);
+                       int32_t secondSlot, const char* secondCallsign, bool repeat = false);
     // In state 2: returns ready and, when it is 1, copies the slot (6 or
     // more reads slot 0; a negative slot copies nothing). Else 0.
     uint8_t GetResult(int32_t slot, QrzLookupResult* out);

@@ -13,6 +13,9 @@ namespace {
 
 constexpr const char* kProduct = "wfs";
 
+// The server's folder of the product's runs, after the base address.
+std::string ProductFolder() { return std::string("/pub/data/nccf/com/") + kProduct + "/prod/"; }
+
 bool SameTime(const AppDateTime& a, const AppDateTime& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 tm Utc(int64_t seconds)
@@ -24,6 +27,8 @@ tm Utc(int64_t seconds)
 }
 
 } // namespace
+
+std::string NoaaForecastFolderUrl() { return GeoServicesGet().forecastUrl + ProductFolder(); }
 
 NoaaForecastTarget NoaaForecastNames(int64_t when, bool keepAllFiles, int32_t channel)
 {
@@ -38,8 +43,8 @@ NoaaForecastTarget NoaaForecastNames(int64_t when, bool keepAllFiles, int32_t ch
     std::snprintf(validTime, sizeof validTime, "%02d%02d00", valid.tm_hour, minute5);
 
     char path[1024];
-    std::snprintf(path, sizeof path, "/pub/data/nccf/com/%s/prod/%s.%s/%02d/%s.t%02dz.ipe05.%s_%s.nc", kProduct,
-                  kProduct, cycleDate, cycleHour, kProduct, cycleHour, validDate, validTime);
+    std::snprintf(path, sizeof path, "%s%s.%s/%02d/%s.t%02dz.ipe05.%s_%s.nc", ProductFolder().c_str(), kProduct,
+                  cycleDate, cycleHour, kProduct, cycleHour, validDate, validTime);
     out.path = path;
     char file[160];
     if (keepAllFiles)

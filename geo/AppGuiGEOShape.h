@@ -29,6 +29,10 @@ struct NoaaForecastTarget {
 // Names for the forecast valid at `when` (seconds since 1970, UTC).
 NoaaForecastTarget NoaaForecastNames(int64_t when, bool keepAllFiles, int32_t channel);
 
+// Where the forecast files are fetched from: the configured forecast server
+// (GeoFiles/services.conf) and the product's folder, ending in '/'.
+std::string NoaaForecastFolderUrl();
+
 class CAppGuiGEOShape : public CGeoWorker {
 public:
     CAppGuiGEOShape();

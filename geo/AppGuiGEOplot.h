@@ -240,6 +240,7 @@ public:
     char memoryRequestName[64] = {};
     std::vector<int64_t> wrthPassbandIds;
     char pendingCaller[16] = {}, pendingCalled[16] = {};
+    uint32_t pendingSequence = 0;   // the background request's number: only its answers are taken
 
     // Seconds since 1970 used as "now" by the caller upkeep and the list
     // filter; 0 = the system clock (tests set it).

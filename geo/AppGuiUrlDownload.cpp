@@ -47,6 +47,9 @@ int32_t CAppGuiUrlDownload::DownloadFromUrl(const char* url, const char* file, c
         return URL_DL_FILE_ERROR;
     case HTTP_DL_CANCELLED:
         return URL_DL_CLOSING;
+    case HTTP_DL_NO_CONNECTION:
+        std::printf("CAppGuiUrlDownload::DownloadFromUrl() ERROR: no internet connection\n");
+        return URL_DL_NO_INTERNET;
     default:
         return URL_DL_FAILED;
     }

@@ -6,7 +6,8 @@
 //       than 2xx (the file is left as it was)
 //    4  the output file cannot be written
 //  128  the connection check failed
-//  256  the computer is not connected
+//  256  the computer is not connected, or the server's name did not
+//       resolve or no connection to it could be made
 //   -1  the application started to close
 #pragma once
 

@@ -31,6 +31,14 @@ double LeadingNumber(const std::string& s)
     return r.ec == std::errc() ? v : 0.0;
 }
 
+// A number of the list that must be finite and within lo..hi: `none`
+// otherwise (the table shows power and position as whole numbers).
+float BoundedNumber(const std::string& s, double lo, double hi, float none)
+{
+    const double v = LeadingNumber(s);
+    return std::isfinite(v) && v >= lo && v <= hi ? static_cast<float>(v) : none;
+}
+
 long LeadingInteger(const std::string& s)
 {
     long v = 0;
@@ -124,7 +132,7 @@ int32_t ReadWrthList(const char* path, std::vector<WrthRecord>& rows)
         r.program = f[3];
         r.language = f[4];
         r.location = f[6];
-        r.power = static_cast<float>(LeadingNumber(f[7]));
+        r.power = BoundedNumber(f[7], 0.0, kWrthMaxPowerKw, 0.0f);
         r.days = f[9];
         if (r.days == "daily") {
             std::memset(r.dayFlags, 1, sizeof r.dayFlags);
@@ -133,8 +141,8 @@ int32_t ReadWrthList(const char* path, std::vector<WrthRecord>& rows)
                 r.dayFlags[k] = r.days[static_cast<size_t>(k)] == '.' ? 0 : 1;
         }
         const bool hasPosition = f.size() >= 17;
-        r.latitude = hasPosition && !f[15].empty() ? static_cast<float>(LeadingNumber(f[15])) : -361.0f;
-        r.longitude = hasPosition && !f[16].empty() ? static_cast<float>(LeadingNumber(f[16])) : -361.0f;
+        r.latitude = hasPosition && !f[15].empty() ? BoundedNumber(f[15], -90.0, 90.0, -361.0f) : -361.0f;
+        r.longitude = hasPosition && !f[16].empty() ? BoundedNumber(f[16], -180.0, 180.0, -361.0f) : -361.0f;
         read.push_back(std::move(r));
     }
     if (dataLines > 0 && read.empty())

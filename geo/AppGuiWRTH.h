@@ -39,10 +39,16 @@ constexpr const char* WRTH_REQUEST_PATH = "/talwyn/getdata.php?token=";
 constexpr int16_t WRTH_FILE_MISSING = 0x20;
 constexpr int16_t WRTH_DATA_NOT_VALID = 0x200;
 
+// Above any broadcast transmitter: a larger power in the list is taken as
+// none (0).
+constexpr double kWrthMaxPowerKw = 100000.0;
+
 // Reads a list file into rows: 0, 0x20 (cannot be opened) or 0x200 (data
 // lines came but none had the columns of a row: the rows are left as they
 // were). Rows with fewer than 10 columns are skipped; a time span shorter
-// than "HHMM-HHMM" gives 0 for all four time fields.
+// than "HHMM-HHMM" gives 0 for all four time fields. A power that is not a
+// finite number in 0..kWrthMaxPowerKw is read as 0, a latitude or longitude
+// that is not a finite number in its range as -361 (none).
 int32_t ReadWrthList(const char* path, std::vector<WrthRecord>& rows);
 
 // Sort callback of the list view: walks the table's sort order

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kHalfDay = 12 * 3600;
+
 int SecondsOfDay(const std::tm& t) { return t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec; }
 int SecondsOfDay(const WsjtxCallTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
 
@@ -123,9 +125,14 @@ bool AppGuiGEOplot::DeleteExpiredCallers()
     const int timeout = 60 * kGeoTimeoutMinutes[deleteTimeoutIndex];
     auto& callers = callerTable->callers;
     for (const WsjtxCallerRecord& c : callers) {
+        // The stamps are times of day: an age below -12 h is one that
+        // crossed midnight; a smaller negative age is a sender whose clock
+        // runs a little ahead of ours, heard just now.
         int age = nowSec - SecondsOfDay(c.lastCall);
-        if (age < 0)
-            age += 86400;   // heard before midnight
+        if (age < -kHalfDay)
+            age += 86400;
+        else if (age < 0)
+            age = 0;
         if (timeout - age >= 0)
             continue;
         if (c.id < 0)
@@ -205,24 +212,33 @@ void AppGuiGEOplot::ScheduleLookups()
         std::memset(called, 0, sizeof(called));
     }
     lookupBackground->SetAccount(appGuiSettings.szQrzUser, appGuiSettings.szQrzPassword);
-    const uint32_t sequence = lookupBackground->SetParams(0, due->caller, due->locator, second, called);
-    char posted[16];
-    std::memset(posted, 0, sizeof(posted));
-    std::strncpy(posted, due->caller, 15);
-    if (sequence == 0 && std::memcmp(lookupBackground->firstCallsign, posted, 16) != 0) {
+    // Every plan is a new lookup, also of the callsigns asked last time: only
+    // the answer under its own number is taken.
+    const uint32_t sequence = lookupBackground->SetParams(0, due->caller, due->locator, second, called, true);
+    if (sequence == 0) {
         // Dropped (an earlier request still waits): plan again next frame.
+        if (second == 1)
+            callerTable->links.pop_back();
         std::memset(pendingCalled, 0, sizeof(pendingCalled));
         return;
     }
+    char posted[16];
+    std::memset(posted, 0, sizeof(posted));
+    std::strncpy(posted, due->caller, 15);
     nowClock->dt = NowUtc();
     due->lastLookup = nowClock->dt;
     std::memcpy(pendingCaller, posted, 16);
+    pendingSequence = sequence;
 }
 
 bool AppGuiGEOplot::ApplyLookupToCallers(const QrzLookupResult& r)
 {
     bool replaced = false;
     const bool notFound = (r.flags & QRZ_NOT_FOUND) != 0;
+    // A lookup that failed (download, service or file error) says nothing
+    // about the callsign.
+    if (!notFound && (r.flags & QRZ_DATA_READ) == 0)
+        return false;
     for (WsjtxCallerRecord& c : callerTable->callers) {
         if (std::memcmp(c.caller, r.call, 16) != 0 && std::memcmp(c.caller, r.xref, 16) != 0)
             continue;
@@ -262,7 +278,7 @@ bool AppGuiGEOplot::ApplyLookupToCallers(const QrzLookupResult& r)
 bool AppGuiGEOplot::ApplyLookupToLinks(const QrzLookupResult& r)
 {
     bool updated = false;
-    if ((r.flags & QRZ_NOT_FOUND) == 0) {
+    if ((r.flags & QRZ_NOT_FOUND) == 0 && (r.flags & QRZ_DATA_READ) != 0) {
         for (WsjtxLocatorLink& l : callerTable->links) {
             if (std::memcmp(l.callsign, r.call, 16) != 0)
                 continue;
@@ -320,7 +336,7 @@ int AppGuiGEOplot::UpdateCallerTable()
         if (pendingCaller[0] == '\0' && pendingCalled[0] == '\0')
             ScheduleLookups();
         QrzLookupResult r{};
-        if (lookupBackground->GetResult(0, &r) == 1 && pendingCaller[0] != '\0' &&
+        if (lookupBackground->GetResult(0, &r) == 1 && pendingCaller[0] != '\0' && r.sequence == pendingSequence &&
             std::memcmp(r.callsign, pendingCaller, 16) == 0) {
             ApplyLookupToCallers(r);
             lookupResults[0] = r;
@@ -328,7 +344,7 @@ int AppGuiGEOplot::UpdateCallerTable()
             changed = true;
         }
         r = QrzLookupResult{};
-        if (lookupBackground->GetResult(1, &r) == 1 && pendingCalled[0] != '\0' &&
+        if (lookupBackground->GetResult(1, &r) == 1 && pendingCalled[0] != '\0' && r.sequence == pendingSequence &&
             std::memcmp(r.callsign, pendingCalled, 16) == 0) {
             ApplyLookupToLinks(r);
             lookupResults[1] = r;

@@ -7,8 +7,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include <netinet/in.h>
+
+#include "geo/UdpOwnSenders.h"
 #include "geo/WsjtxReceive.h"
 
 class CJvUdpInput;
@@ -16,12 +22,23 @@ class CJvUdpOutput;
 struct AppGuiSettings;
 struct WsjtxCallerTable;
 
+// The last failed start of a listener or forwarder: what was tried (the
+// settings it depended on) and when. A failure is reported once; the same
+// settings are tried again, quietly, only after the manager's back-off.
+struct UdpStartFailure {
+    bool failed = false;
+    std::string tried;
+    std::chrono::steady_clock::time_point at{};
+};
+
 struct UdpChannelSlot {
     CJvUdpInput* input = nullptr;             // owned; created by Init
     bool inputRunning = false;                // started and not stopped
     CJvUdpOutput* forwarder = nullptr;        // owned; created by Init
     std::atomic<bool> forwarderOpen{false};   // read by the receive thread
     UdpReceiveContext context;                // handed to the listener's callback
+    UdpStartFailure inputFailure;             // of the listener's last start
+    UdpStartFailure forwarderFailure;         // of the forwarder's last start
 };
 
 class GeoUdpManager {
@@ -45,6 +62,12 @@ public:
     void Shutdown();
 
     UdpChannelSlot slots[kChannels];
+    // The source ports of the open forwarders: every listener drops what
+    // they send to it.
+    UdpOwnSenders ownSenders;
+    // How long a start that failed waits before the same settings are tried
+    // again.
+    std::chrono::milliseconds retryBackoff{30000};
 
 private:
     bool _initialised = false;
@@ -54,17 +77,23 @@ private:
 extern GeoUdpManager* geoUdpManager;
 
 // Why a forward destination is refused, or null when it is allowed: it
-// must be dotted IPv4 text other than 0.0.0.0, its port 1..65535, and a
-// loopback address may not name one of the four listening ports (either
-// would feed the forwarded datagrams back into a listener of ours).
+// must be dotted IPv4 text other than 0.0.0.0, its port 1..65535, and an
+// address of this computer (loopback or one of `localAddresses`) may not
+// name one of the four listening ports (either would feed the forwarded
+// datagrams back into a listener of ours).
+const char* GeoForwardRefusal(const char* address, int32_t port, const AppGuiSettings& settings,
+                              const std::vector<in_addr>& localAddresses);
+// The same with the addresses of this computer's interfaces as they are now.
 const char* GeoForwardRefusal(const char* address, int32_t port, const AppGuiSettings& settings);
 
 // The shell's per-frame management of the listeners and forwarders, for
 // channel indices 0..3 in turn, listener first: opens or closes them to
-// follow the channel's WSJT-X block, retries a failed start every frame
-// while enabled, notices a listener whose receive thread ended on an error
-// (it counts as stopped and is started again), and keeps the status word:
-// bit i while listener i runs, bit i + 4 while forwarder i is open.
+// follow the channel's WSJT-X block; a failed start is reported once and
+// tried again at once when the settings it depended on change (switching
+// it off and on included), else quietly after the manager's back-off;
+// notices a listener whose receive thread ended on an error (it counts as
+// stopped and is started again), and keeps the status word: bit i while
+// listener i runs, bit i + 4 while forwarder i is open.
 // tables are the four channels' caller tables.
 void GeoUdpManageFrame(GeoUdpManager* manager, const AppGuiSettings& settings, WsjtxCallerTable* tables,
                        uint16_t* statusBits);

@@ -19,11 +19,14 @@ int32_t CJvUdpOutput::Init(const char* address, int32_t port)
     const int s = net::UdpSocket();
     if (s == net::kInvalidSocket)
         return 0;
-    if (!net::SetNonBlocking(s)) {
+    // Bound at once (to a free port) rather than at the first send, so that
+    // the listeners can tell this forwarder's datagrams by their source port.
+    if (!net::SetNonBlocking(s) || !net::BindAnyIpv4(s, 0)) {
         net::CloseSocket(s);
         return 0;
     }
     _socket = s;
+    _sourcePort = net::LocalPort(s);
     _destination = net::MakeIpv4Address(to, static_cast<uint16_t>(port));
     _bytesSent = 0;
     return 1;
@@ -46,6 +49,7 @@ void CJvUdpOutput::Close()
     if (_socket >= 0) {
         net::CloseSocket(_socket);
         _socket = -1;
+        _sourcePort = 0;
     }
 }
 

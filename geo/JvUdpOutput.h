@@ -37,6 +37,8 @@ public:
 
     bool IsOpen() const;
     uint32_t BytesSent() const { return _bytesSent.load(); }
+    // The local port the datagrams leave from while open, else 0.
+    uint16_t SourcePort() const { return _sourcePort.load(); }
     sockaddr_in Destination() const;
 
 private:
@@ -45,4 +47,5 @@ private:
     sockaddr_in _destination{};
     int32_t _waitMicroseconds;
     std::atomic<uint32_t> _bytesSent{0};
+    std::atomic<uint16_t> _sourcePort{0};
 };

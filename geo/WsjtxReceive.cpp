@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "geo/JvUdpInput.h"
 #include "geo/JvUdpOutput.h"
+#include "geo/UdpOwnSenders.h"
 #include "geo/WsjtxCallerTable.h"
 #include "geo/WsjtxMessage.h"
 
@@ -16,6 +18,8 @@ constexpr const char* kTimeoutLines[4] = {
     "onReceiveCb_CH3. Wait Semaphoro timeout error.\n",
     "onReceiveCb_CH4. Wait Semaphoro timeout error.\n",
 };
+
+sockaddr_in SenderOf(const CJvUdpInput* listener) { return listener != nullptr ? listener->FromAddress() : sockaddr_in{}; }
 
 }  // namespace
 
@@ -50,24 +54,35 @@ void WsjtxReceiveDatagram(int channel, WsjtxMessage* reader, UdpReceiveContext* 
     reader->callerRecord.caller[0] = '\0';
 }
 
-void onReceiveCb_CH1(void* userData, CJvUdpInput*, char* data, int32_t length)
+void WsjtxReceiveFrom(int channel, UdpReceiveContext* context, const sockaddr_in& from, char* data, int32_t length)
 {
-    WsjtxReceiveDatagram(0, wsjtxMessageReaders[0], static_cast<UdpReceiveContext*>(userData), data, length);
+    if (context != nullptr && context->ownSenders != nullptr && context->ownSenders->IsOwn(from)) {
+        if (context->ownDropped.fetch_add(1) == 0)
+            std::printf("UDP CH%d: datagrams forwarded by this program itself are dropped (forwarding loop)\n",
+                        (channel & 3) + 1);
+        return;
+    }
+    WsjtxReceiveDatagram(channel, wsjtxMessageReaders[channel & 3], context, data, length);
 }
 
-void onReceiveCb_CH2(void* userData, CJvUdpInput*, char* data, int32_t length)
+void onReceiveCb_CH1(void* userData, CJvUdpInput* listener, char* data, int32_t length)
 {
-    WsjtxReceiveDatagram(1, wsjtxMessageReaders[1], static_cast<UdpReceiveContext*>(userData), data, length);
+    WsjtxReceiveFrom(0, static_cast<UdpReceiveContext*>(userData), SenderOf(listener), data, length);
 }
 
-void onReceiveCb_CH3(void* userData, CJvUdpInput*, char* data, int32_t length)
+void onReceiveCb_CH2(void* userData, CJvUdpInput* listener, char* data, int32_t length)
 {
-    WsjtxReceiveDatagram(2, wsjtxMessageReaders[2], static_cast<UdpReceiveContext*>(userData), data, length);
+    WsjtxReceiveFrom(1, static_cast<UdpReceiveContext*>(userData), SenderOf(listener), data, length);
 }
 
-void onReceiveCb_CH4(void* userData, CJvUdpInput*, char* data, int32_t length)
+void onReceiveCb_CH3(void* userData, CJvUdpInput* listener, char* data, int32_t length)
 {
-    WsjtxReceiveDatagram(3, wsjtxMessageReaders[3], static_cast<UdpReceiveContext*>(userData), data, length);
+    WsjtxReceiveFrom(2, static_cast<UdpReceiveContext*>(userData), SenderOf(listener), data, length);
+}
+
+void onReceiveCb_CH4(void* userData, CJvUdpInput* listener, char* data, int32_t length)
+{
+    WsjtxReceiveFrom(3, static_cast<UdpReceiveContext*>(userData), SenderOf(listener), data, length);
 }
 
 WsjtxReceiveCallback WsjtxReceiveCallbackFor(int channel)

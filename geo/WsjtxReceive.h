@@ -7,8 +7,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include <netinet/in.h>
+
 class CJvUdpInput;
 class CJvUdpOutput;
+class UdpOwnSenders;
 class WsjtxMessage;
 struct WsjtxCallerTable;
 
@@ -18,6 +21,8 @@ struct UdpReceiveContext {
     WsjtxCallerTable* callerTable = nullptr;        // the channel's caller table
     std::atomic<bool>* forwardingOpen = nullptr;    // forward only while it reads true
     CJvUdpOutput* forwarder = nullptr;              // the channel's forwarder
+    const UdpOwnSenders* ownSenders = nullptr;      // datagrams from these are dropped
+    std::atomic<uint32_t> ownDropped{0};            // datagrams dropped as our own since the start
 };
 
 // The channel readers, one per channel index; null until the geo service
@@ -34,6 +39,12 @@ void onReceiveCb_CH4(void* userData, CJvUdpInput* listener, char* data, int32_t 
 // The callback of channel index 0..3 (null for another index).
 using WsjtxReceiveCallback = void (*)(void*, CJvUdpInput*, char*, int32_t);
 WsjtxReceiveCallback WsjtxReceiveCallbackFor(int channel);
+
+// What the four callbacks do: a datagram that one of this program's own
+// forwarders sent (context->ownSenders) is dropped, the first one of a
+// listener's run with a console line; any other goes to
+// WsjtxReceiveDatagram with the channel's reader.
+void WsjtxReceiveFrom(int channel, UdpReceiveContext* context, const sockaddr_in& from, char* data, int32_t length);
 
 // The shared body of the four callbacks, with the channel's reader.
 void WsjtxReceiveDatagram(int channel, WsjtxMessage* reader, UdpReceiveContext* context, char* data, int32_t length);

@@ -243,6 +243,8 @@ HttpDownloadResult HttpDownloadToFile(const char* url, const char* path, const H
             done = msg->data.result;
     }
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+    curl_off_t connectUs = 0;
+    curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectUs);
     result.bytes = t.bytes;
     curl_multi_remove_handle(multi, e);
     curl_easy_cleanup(e);
@@ -252,6 +254,11 @@ HttpDownloadResult HttpDownloadToFile(const char* url, const char* path, const H
         result.code = HTTP_DL_CANCELLED;
     } else if (t.fileError) {
         result.code = HTTP_DL_FILE_ERROR;
+    } else if (done == CURLE_COULDNT_RESOLVE_HOST || done == CURLE_COULDNT_RESOLVE_PROXY ||
+               done == CURLE_COULDNT_CONNECT || (done == CURLE_OPERATION_TIMEDOUT && connectUs == 0)) {
+        // Nothing answered: the network, not the address, is at fault.
+        std::printf("HttpDownloadToFile: no connection: %s\n", curl_easy_strerror(done));
+        result.code = HTTP_DL_NO_CONNECTION;
     } else if (done != CURLE_OK || t.tooLong) {
         std::printf("HttpDownloadToFile: transfer failed: %s\n",
                     t.tooLong ? "body too long" : curl_easy_strerror(done));

@@ -17,6 +17,7 @@
 // Result codes.
 constexpr int32_t HTTP_DL_OK = 0;          // body stored in the target
 constexpr int32_t HTTP_DL_FAILED = 2;      // transfer failed or the status was not 2xx
+constexpr int32_t HTTP_DL_NO_CONNECTION = 3;  // the host name did not resolve or no connection was made
 constexpr int32_t HTTP_DL_FILE_ERROR = 4;  // the output file cannot be written
 constexpr int32_t HTTP_DL_CANCELLED = -1;  // the cancel flag was raised
 

@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -184,5 +186,30 @@ sockaddr_in MakeIpv4Address(in_addr address, uint16_t port)
 }
 
 bool IsLoopbackIpv4(in_addr address) { return (ntohl(address.s_addr) >> 24) == 127; }
+
+std::vector<in_addr> LocalIpv4Addresses()
+{
+    std::vector<in_addr> out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return out;
+    for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_UP) == 0)
+            continue;
+        out.push_back(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+bool IsLocalIpv4(in_addr address, const std::vector<in_addr>& localAddresses)
+{
+    if (IsLoopbackIpv4(address))
+        return true;
+    for (const in_addr& a : localAddresses)
+        if (a.s_addr == address.s_addr)
+            return true;
+    return false;
+}
 
 }  // namespace net

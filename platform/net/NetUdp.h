@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <netinet/in.h>
 
@@ -69,5 +70,13 @@ sockaddr_in MakeIpv4Address(in_addr address, uint16_t port);
 
 // 127.0.0.0/8.
 bool IsLoopbackIpv4(in_addr address);
+
+// The IPv4 addresses of this computer's interfaces as they are now (those
+// that are up; the loopback address included when lo is up).
+std::vector<in_addr> LocalIpv4Addresses();
+
+// A datagram sent to this address stays on this computer: 127.0.0.0/8 or
+// one of the addresses given.
+bool IsLocalIpv4(in_addr address, const std::vector<in_addr>& localAddresses);
 
 }  // namespace net

@@ -275,6 +275,30 @@ TEST_F(MiscWindows, EveryWindowAndTabOpensForwardAddressMustParseAndPasswordsSta
     EXPECT_EQ(gui_test::ReadText(Path("state.json")).find(kPassword), std::string::npos);
 }
 
+TEST_F(MiscWindows, GeoTabShowsTheForecastAddressInUseAndTakesThePortsTheReaderKeeps)
+{
+    std::string script = "3 click @\"General Settings/Miscellaneous\"\n"
+                         "7 click @\"General Settings/Settings\"\n"
+                         "11 move \"@Settings/tab/Geo Plotter\"\n"
+                         "13 click \"@Settings/tab/Geo Plotter\"\n"
+                         "16 move 300 400\n"
+                         "17 wheel -30\n";
+    script += TypeInto(20, "Settings/wsjtxport_ch1", "0");
+    script += TypeInto(26, "Settings/wsjtxfwport_ch2", "65535");
+    script += TypeInto(32, "Settings/wsjtxport_ch3", "65535");
+    script += TypeInto(38, "Settings/wsjtxfwport_ch4", "65536");
+    Run(script, 46, true);
+    // The run folder's services.conf sends the forecast downloads to a
+    // local server: that is the address shown.
+    EXPECT_EQ(m_state["settingsWindow"]["noaaAddressShown"].Str(),
+              "http://127.0.0.1:" + std::to_string(gui_test::LocalForecastServerPort()) + "/pub/data/nccf/com/wfs/prod/");
+    const json_read::Value& w = m_state["settingsWindow"]["wsjtx"];
+    EXPECT_EQ(w[0]["nPort"].Num(), 2237.0);   // 0 refused
+    EXPECT_EQ(w[1]["nForwardPort"].Num(), 65535.0);
+    EXPECT_EQ(w[2]["nPort"].Num(), 65535.0);
+    EXPECT_EQ(w[3]["nForwardPort"].Num(), w[3]["nPort"].Num());   // 65536 refused: the default stays
+}
+
 // ---------------------------------------------------------------- settings
 
 TEST_F(MiscWindows, CalibrationWritesTheNcoWordsAndIgnoresOutOfRange)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/AppGuiSettingsRules.h"
+#include "app/AppSettings.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppTextUtf8.h"
 
@@ -127,10 +128,22 @@ TEST_F(SettingsRules, PitchPortsAddressAndRecordingTime)
     EXPECT_FALSE(AppPitchEntry("800", 800).has_value());
 
     EXPECT_EQ(*AppPortEntry("2240", 2237), 2240);
-    EXPECT_EQ(*AppPortEntry("0", 2237), 0);
+    EXPECT_EQ(*AppPortEntry("1", 2237), 1);
     EXPECT_EQ(*AppPortEntry(" 65534 ", 2237), 65534);
-    for (const char* bad : {"65535", "-1", "2237", "12ab", "", "99999999999999999999"})
+    EXPECT_EQ(*AppPortEntry("65535", 2237), 65535);
+    for (const char* bad : {"0", "65536", "-1", "2237", "12ab", "", "99999999999999999999"})
         EXPECT_FALSE(AppPortEntry(bad, 2237).has_value()) << bad;
+
+    // A port the input takes is one the settings reader keeps at the next
+    // start, and the other way round.
+    for (const int32_t port : {0, 1, 2, 2237, 65534, 65535, 65536}) {
+        AppGuiSettings s = AppGuiSettingsDefaults();
+        AppGuiWsjtxBlock(&s, 0)->nPort = port;
+        AppGuiWsjtxBlock(&s, 0)->nForwardPort = port;
+        AppGuiSettingsValidate(&s);
+        const bool kept = AppGuiWsjtxBlock(&s, 0)->nPort == port && AppGuiWsjtxBlock(&s, 0)->nForwardPort == port;
+        EXPECT_EQ(AppPortEntry(std::to_string(port).c_str(), 4000).has_value(), kept) << port;
+    }
 
     EXPECT_EQ(*AppForwardAddressEntry("192.168.1.20"), "192.168.1.20");
     EXPECT_EQ(*AppForwardAddressEntry("255.255.255.255"), "255.255.255.255");

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "geo/AppGuiGEOLookup.h"
 #include "geo/GeoServices.h"
@@ -28,6 +30,43 @@ std::string Found(const std::string& call, const std::string& extra)
            "<country>United States</country>\n<name>A very long name that goes on and on beyond sixty-three characters in all</name>\n"
            "<fname>Hiram</fname>\n<addr1>225 Main St</addr1>\n<addr2>Newington</addr2>\n"
            "<lon>-72.727</lon>\n<lat>41.714</lat>\n</Callsign>\n<Session>\n<Key>newkey123</Key>\n</Session>\n</QRZDatabase>\n";
+}
+
+// Coordinates as a reply may carry them: callsign "POS" + letter (A, B, ...)
+// answers with the row of that letter.
+struct PositionCase {
+    const char* lon;   // element text; null: no element
+    const char* lat;
+    bool kept;         // the reply's position is taken
+    float lonValue, latValue;
+};
+const PositionCase kPositionCases[] = {
+    {"-72.727", "41.714", true, -72.727f, 41.714f},
+    {" 180 ", "-90", true, 180.0f, -90.0f},
+    {"+12.5", "+0", true, 12.5f, 0.0f},
+    {"nan", "41.7", false, 0, 0},
+    {"-72.7", "NaN", false, 0, 0},
+    {"inf", "41.7", false, 0, 0},
+    {"-72.7", "-infinity", false, 0, 0},
+    {"99999", "41.7", false, 0, 0},
+    {"-72.7", "99819", false, 0, 0},
+    {"180.01", "0", false, 0, 0},
+    {"0", "-90.5", false, 0, 0},
+    {"1e400", "0", false, 0, 0},
+    {"12abc", "0", false, 0, 0},
+    {"", "41.7", false, 0, 0},
+    {nullptr, "41.7", false, 0, 0},
+    {"-72.7", nullptr, false, 0, 0},
+};
+
+std::string FoundAt(const std::string& call, const PositionCase& c)
+{
+    std::string body = "<QRZDatabase version=\"1.31\"><Callsign><call>" + call + "</call><grid>FN31pr</grid>";
+    if (c.lon != nullptr)
+        body += std::string("<lon>") + c.lon + "</lon>";
+    if (c.lat != nullptr)
+        body += std::string("<lat>") + c.lat + "</lat>";
+    return body + "</Callsign><Session><Key>newkey123</Key></Session></QRZDatabase>";
 }
 
 class CallsignLookup : public ::testing::Test {
@@ -59,6 +98,9 @@ protected:
                 return LocalHttpServer::Response{200, Found(call, "")};
             if (call == "EMPTYGRID")
                 return LocalHttpServer::Response{200, Found(call, "<grid></grid>\n")};
+            if (call.size() == 4 && call.compare(0, 3, "POS") == 0 &&
+                static_cast<size_t>(call[3] - 'A') < std::size(kPositionCases))
+                return LocalHttpServer::Response{200, FoundAt(call, kPositionCases[call[3] - 'A'])};
             if (call == "DENIED")
                 return LocalHttpServer::Response{200, "<QRZDatabase><Session><Error>Subscription required</Error></Session></QRZDatabase>"};
             return LocalHttpServer::Response{200, Found(call, "<grid>fn31pr</grid>\n")};
@@ -158,6 +200,25 @@ TEST_F(CallsignLookup, NotFoundAndServiceErrors)
     r = Lookup("W2XYZ");
     EXPECT_EQ(r.flags, QRZ_NEW_KEY | QRZ_SERVICE_ERROR | QRZ_DONE);
     EXPECT_STREQ(lookup.loginKey, "");
+}
+
+TEST_F(CallsignLookup, APositionOutsideTheGlobeOrNotANumberIsNoPosition)
+{
+    for (size_t i = 0; i < std::size(kPositionCases); ++i) {
+        const PositionCase& c = kPositionCases[i];
+        const std::string call = std::string("POS") + static_cast<char>('A' + i);
+        SCOPED_TRACE(call + " lon " + (c.lon ? c.lon : "(none)") + " lat " + (c.lat ? c.lat : "(none)"));
+        const QrzLookupResult r = Lookup(call.c_str());
+        EXPECT_EQ(r.flags & QRZ_DATA_READ, QRZ_DATA_READ);
+        EXPECT_STREQ(r.grid, "FN31PR");   // the rest of the reply stands
+        if (c.kept) {
+            EXPECT_FLOAT_EQ(r.longitude, c.lonValue);
+            EXPECT_FLOAT_EQ(r.latitude, c.latValue);
+        } else {
+            EXPECT_EQ(r.longitude, -361.0f);
+            EXPECT_EQ(r.latitude, -361.0f);
+        }
+    }
 }
 
 TEST_F(CallsignLookup, GridFallbackSlashAndRefusedNames)

@@ -208,13 +208,18 @@ TEST_F(ForecastWorker, ServerErrorAndCounterWrap)
     ex.requestTime = Dt(2024, 3, 5, 13, 47, 0);
     RunFrames();
     EXPECT_EQ(ex.changeCounter, 1);
-    // An unreachable server is a real failure: shown as a warning.
-    GeoServiceConfig cfg;
-    cfg.forecastUrl = "http://127.0.0.1:1";
-    GeoServicesSet(cfg);
-    ex.refresh = 1;
-    EXPECT_EQ(RunFrames(), 0x2);
-    EXPECT_EQ(ex.changeCounter, 1);
+    // A server that does not answer, or whose name does not resolve, is
+    // no connection (not a wrong address): shown as that warning.
+    for (const char* url : {"http://127.0.0.1:1", "http://orvane-forecast.invalid"}) {
+        SCOPED_TRACE(url);
+        GeoServiceConfig cfg;
+        cfg.forecastUrl = url;
+        GeoServicesSet(cfg);
+        ex.refresh = 1;
+        EXPECT_EQ(RunFrames(), 0x100);
+        EXPECT_EQ(ex.lastResult, 0x100);
+        EXPECT_EQ(ex.changeCounter, 1);
+    }
 }
 
 TEST_F(ForecastWorker, ClosingEndsAStalledDownload)

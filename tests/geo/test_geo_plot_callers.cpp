@@ -126,6 +126,39 @@ TEST_F(Callers, ExpiryAcrossMidnightAndWithoutTimeout)
     EXPECT_EQ(table.callers.size(), 1u);
 }
 
+TEST_F(Callers, AStampAheadOfOurClockIsHeardNowNotADayAgo)
+{
+    // 12:00:00; time-out 1 minute.
+    struct Case {
+        int h, m, s;
+        bool stays;
+    };
+    const Case cases[] = {
+        {12, 0, 20, true},    // a sender 20 s ahead
+        {12, 30, 0, true},    // 30 min ahead
+        {23, 59, 59, true},   // 12 h ahead at most: still ahead
+        {11, 59, 10, true},   // 50 s ago
+        {11, 58, 0, false},   // 2 min ago
+        {0, 0, 0, false},     // 12 h ago
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.h) + ":" + std::to_string(c.m) + ":" + std::to_string(c.s));
+        table.callers = {Caller(1, "K1AA", "FN42", c.h, c.m, c.s)};
+        plot->deleteMsg = 1;
+        plot->deleteTimeoutIndex = 0;
+        plot->lastExpiryCheck = std::tm{};
+        Frame();
+        EXPECT_EQ(table.callers.size(), c.stays ? 1u : 0u);
+    }
+    // Just after midnight, a caller heard at 23:59:50 is 40 s old.
+    plot->fixedNowUnix = kNoon + 12 * 3600 + 30;   // 00:00:30 the next day
+    table.callers = {Caller(1, "K1AA", "FN42", 23, 59, 50), Caller(2, "K2BB", "FN31", 23, 58, 0)};
+    plot->lastExpiryCheck = std::tm{};
+    Frame();
+    ASSERT_EQ(table.callers.size(), 1u);
+    EXPECT_EQ(table.callers[0].id, 1);
+}
+
 TEST_F(Callers, SelectionMarksAndLocatorLinks)
 {
     table.callers = {Caller(1, "K1AA", "FN42", 12, 0, 0, "DL1ABC"), Caller(2, "K2BB", "FN42", 12, 0, 0),
@@ -189,6 +222,90 @@ TEST_F(Callers, LinkResultsPlaceTheCalledStation)
     EXPECT_NEAR(table.links[0].longitude, LocatorToLongitude("JO62qm"), 1e-4);
     EXPECT_NEAR(plot->markCalled.longitude, LocatorToLongitude("JO62qm"), 1e-4);
     EXPECT_FALSE(plot->ApplyLookupToLinks(Result("DL1ABC", "", QRZ_NOT_FOUND)));
+}
+
+TEST_F(Callers, AFailedLookupChangesNoLinkAndNoCaller)
+{
+    table.callers = {Caller(1, "K1AA", "", 12, 0, 0, "DL1ABC"), Caller(2, "K2BB", "FN31", 12, 0, 0)};
+    table.links = {Link(1, "DL1ABC", "")};
+    plot->SelectCaller(table.callers[0], 0);
+    // Flags of failed lookups: a refused account (0x68), a failed download,
+    // a malformed reply, finished with nothing read.
+    const int32_t failures[] = {QRZ_SERVICE_ERROR | QRZ_NEW_KEY | QRZ_DONE, QRZ_DOWNLOAD_FAILED | QRZ_DONE,
+                                QRZ_FILE_ERROR | QRZ_DONE, QRZ_DONE, 0};
+    for (const int32_t flags : failures) {
+        SCOPED_TRACE(flags);
+        EXPECT_FALSE(plot->ApplyLookupToLinks(Result("DL1ABC", "", flags, 0.0f, 0.0f)));
+        EXPECT_STREQ(table.links[0].locator, "");
+        EXPECT_EQ(table.links[0].longitude, kGeoNoPosition);
+        EXPECT_EQ(table.links[0].latitude, kGeoNoPosition);
+        EXPECT_EQ(plot->markCalled.longitude, kGeoNoPosition);
+        EXPECT_FALSE(plot->ApplyLookupToCallers(Result("K1AA", "", flags, 0.0f, 0.0f)));
+        EXPECT_FALSE(plot->ApplyLookupToCallers(Result("K2BB", "", flags, 0.0f, 0.0f)));
+        EXPECT_STREQ(table.callers[0].locator, "");
+        EXPECT_EQ(table.callers[0].longitude, kGeoNoPosition);
+        EXPECT_STREQ(table.callers[1].locator, "FN31");
+    }
+}
+
+TEST_F(Callers, OnlyTheAnswerToTheOutstandingRequestIsTaken)
+{
+    appGuiSettings.bQrzLookup = true;
+    for (int i = 0; i < 10000 && plot->lookupBackground->GetState() != EACTIVE_IDLE; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(plot->lookupBackground->GetState(), EACTIVE_IDLE);
+    // An answer to an earlier request for the same callsign waits.
+    QrzLookupResult old = Result("K1AA", "", QRZ_DOWNLOAD_FAILED | QRZ_DONE);
+    old.sequence = 7;
+    plot->lookupBackground->results[0] = old;
+    plot->lookupBackground->ready = 1;
+    table.callers = {Caller(1, "K1AA", "FN42", 12, 0, 0)};
+    std::strcpy(plot->pendingCaller, "K1AA");
+    plot->pendingSequence = 8;
+    Frame();
+    EXPECT_STREQ(plot->pendingCaller, "K1AA");   // still waiting for its own
+    EXPECT_EQ(plot->lookupResults[0].sequence, 0u);
+    QrzLookupResult fresh = Result("K1AA", "FN42ab", QRZ_DATA_READ | QRZ_DONE, -71.5f, 42.1f);
+    fresh.sequence = 8;
+    plot->lookupBackground->results[0] = fresh;
+    Frame();
+    EXPECT_STREQ(plot->pendingCaller, "");
+    EXPECT_EQ(plot->lookupResults[0].sequence, 8u);
+    EXPECT_STREQ(table.callers[0].locator, "FN42ab");
+    appGuiSettings.bQrzLookup = false;
+}
+
+TEST_F(Callers, ACallerLookedUpBeforeIsLookedUpAgainNotAnsweredFromTheOldResult)
+{
+    setenv("ORVANE_NET_PROBE", "down", 1);   // lookups fail at once, nothing leaves the machine
+    appGuiSettings.bQrzLookup = true;
+    table.callers = {Caller(1, "K1AA", "FN42", 12, 0, 0)};
+    // The first lookup, answered (it failed) and taken.
+    Frame();
+    ASSERT_STREQ(plot->pendingCaller, "K1AA");
+    const uint32_t first = plot->pendingSequence;
+    ASSERT_NE(first, 0u);
+    for (int i = 0; i < 10000 && plot->pendingCaller[0] != '\0'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Frame();
+    }
+    ASSERT_STREQ(plot->pendingCaller, "");
+    EXPECT_EQ(plot->lookupResults[0].sequence, first);
+    // A day later the same caller is due again: a new request, whose own
+    // answer is taken.
+    plot->fixedNowUnix += 86400;
+    table.callers[0].lastCall = WsjtxCallTime{12, 0, 0};
+    Frame();
+    ASSERT_STREQ(plot->pendingCaller, "K1AA");
+    const uint32_t second = plot->pendingSequence;
+    EXPECT_NE(second, first);
+    for (int i = 0; i < 10000 && plot->pendingCaller[0] != '\0'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Frame();
+    }
+    EXPECT_STREQ(plot->pendingCaller, "");
+    EXPECT_EQ(plot->lookupResults[0].sequence, second);
+    appGuiSettings.bQrzLookup = false;
 }
 
 TEST_F(Callers, BackgroundLookupsArePlannedOncePerDay)

@@ -175,7 +175,17 @@ TEST(GeoUdpProgram, ForwardsEveryDatagramAndKeepsTheCallers)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("UDP CH1 client. Listening to port " + std::to_string(hf1Port) + "\n"),
               std::string::npos);
-    EXPECT_NE(result.out.find("Error in UDP CH2 start\n"), std::string::npos);
+    // HF 2's refused forwarder is reported once in the whole run, not in
+    // every frame.
+    const auto count = [&](const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = result.out.find(line); at != std::string::npos; at = result.out.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Error in UDP CH2 start\n"), 1u) << result.out;
+    EXPECT_EQ(count("UDP forwarding of channel 2 refused"), 1u);
+    EXPECT_EQ(count("UDP fwd client CH1. Forwarding to 127.0.0.1 port " + std::to_string(target.Port()) + "\n"), 1u);
 
     json_read::Value v;
     ASSERT_TRUE(ReadDump(state, &v));

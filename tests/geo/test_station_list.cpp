@@ -1,6 +1,13 @@
 // Broadcast station list: reading list files (edge rows), the sort callback,
 // and the worker against a local server.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <iterator>
 #include <imgui.h>
 
 #include <algorithm>
@@ -91,6 +98,40 @@ TEST(StationList, Rows)
     EXPECT_TRUE(std::isnan(rows[4].frequency));
 }
 
+TEST(StationList, PowerAndPositionOutsideTheirRangesAreNone)
+{
+    struct Case {
+        const char* power;
+        const char* lat;
+        const char* lon;
+        float powerRead, latRead, lonRead;
+    };
+    const Case cases[] = {
+        {"2500", "-90", "180", 2500.0f, -90.0f, 180.0f},
+        {"0.25", "0", "-180", 0.25f, 0.0f, -180.0f},
+        {"1e10", "54.9", "23.8", 0.0f, 54.9f, 23.8f},
+        {"nan", "nan", "nan", 0.0f, -361.0f, -361.0f},
+        {"inf", "inf", "-inf", 0.0f, -361.0f, -361.0f},
+        {"-infinity", "90.5", "180.5", 0.0f, -361.0f, -361.0f},
+        {"-5", "1e300", "-1e300", 0.0f, -361.0f, -361.0f},
+        {"2147483648", "-99999", "99999", 0.0f, -361.0f, -361.0f},
+    };
+    std::string text = kHeader;
+    for (const Case& c : cases)
+        text += std::string("6070;0000-2400;;Station;English;;Site;") + c.power + ";;daily;;;;;;" + c.lat + ";" + c.lon +
+                "\n";
+    std::vector<WrthRecord> rows;
+    ASSERT_EQ(ReadText(text, rows), 0);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.power) + " " + c.lat + " " + c.lon);
+        EXPECT_FLOAT_EQ(rows[i].power, c.powerRead);
+        EXPECT_FLOAT_EQ(rows[i].latitude, c.latRead);
+        EXPECT_FLOAT_EQ(rows[i].longitude, c.lonRead);
+    }
+}
+
 TEST(StationList, HtmlPageAndMissingFileKeepTheRows)
 {
     std::vector<WrthRecord> rows(3);
@@ -138,6 +179,20 @@ TEST(StationList, SortOrder)
     EXPECT_EQ(ids(), (std::vector<int>{4, 2, 3, 6, 1, 5}));
     AppGuiSortSpecs = nullptr;
     EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// A local TCP port where nothing listens (bound, then released).
+int ClosedTcpPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
 }
 
 class StationListWorker : public ::testing::Test {
@@ -199,6 +254,35 @@ TEST_F(StationListWorker, DownloadsWithTheAccountAndDeletesTheFile)
     EXPECT_EQ(RunOnce(1, "listener", "page"), WRTH_DATA_NOT_VALID);
     EXPECT_EQ(g_wrthList.records.size(), 2u);
     EXPECT_FALSE(fs::exists(WRTH_FILE));
+}
+
+TEST_F(StationListWorker, NoAnswerIsNoConnectionAndAMissingAddressIsAWrongOne)
+{
+    server.Route("/talwyn/getdata.php", {200, std::string(kHeader) + "6070;0000-2400;;A;;;;1;;daily\n"});
+    ASSERT_EQ(RunOnce(1, "listener", "s3cret"), 0);
+    // A port where nothing listens, a name that never resolves (RFC 6761):
+    // the network's fault, reported as no connection; an answer that says
+    // the address is wrong stays a wrong address. The rows stay.
+    const std::string nothing = "http://127.0.0.1:" + std::to_string(ClosedTcpPort());
+    struct Case {
+        std::string url;
+        int16_t flags;
+    };
+    const Case cases[] = {
+        {nothing, URL_DL_NO_INTERNET},
+        {"http://orvane-station-list.invalid", URL_DL_NO_INTERNET},
+        {"http://127.0.0.1:" + std::to_string(server.port()) + "/elsewhere", URL_DL_FAILED},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        GeoServiceConfig cfg;
+        cfg.stationListUrl = c.url;
+        GeoServicesSet(cfg);
+        EXPECT_EQ(RunOnce(1, "listener", ("p" + std::to_string(++n)).c_str()), c.flags);
+        EXPECT_EQ(g_wrthList.resultCode, c.flags);
+        EXPECT_EQ(g_wrthList.records.size(), 1u);
+    }
 }
 
 TEST_F(StationListWorker, NoServiceConfiguredMakesNoRequest)

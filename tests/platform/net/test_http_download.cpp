@@ -2,7 +2,11 @@
 // unwritable targets, credentials, redirects, stalls and cancellation. The
 // target is replaced only by a complete 2xx body.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -97,6 +101,29 @@ TEST_F(HttpDownload, StatusTable)
     ASSERT_EQ(server.requestCount(), 5u);
     EXPECT_EQ(server.requests()[0].method, "GET");
     EXPECT_EQ(server.requests()[0].target, "/ok");
+}
+
+TEST_F(HttpDownload, NoAnswerIsNoConnectionNotAFailedTransfer)
+{
+    // A local port where nothing listens, and a name that never resolves
+    // (RFC 6761 reserves .invalid).
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/file";
+    for (const std::string& url : {closed, std::string("http://orvane-download.invalid/file")}) {
+        WriteFile(target, "old contents");
+        const HttpDownloadResult r = HttpDownloadToFile(url.c_str(), target.c_str(), HttpDownloadOptions{});
+        EXPECT_EQ(r.code, HTTP_DL_NO_CONNECTION) << url;
+        EXPECT_EQ(r.httpStatus, 0) << url;
+        EXPECT_EQ(ReadFile(target), "old contents") << url;
+        ExpectOnlyTarget();
+    }
 }
 
 TEST_F(HttpDownload, FileModeAndQuery)
