@@ -239,7 +239,7 @@ uint64_t LittleEndian(const uint8_t* p, int bytes)
 
 NetCdfHeaderVerdict CheckHdf5(const uint8_t* data, size_t size, uint64_t fileLength)
 {
-    if (size < 12)
+    if (size < 16)
         return Refuse("HDF5 superblock cut short");
     const int version = data[8];
     int offsets = 0, addresses = 0;

@@ -212,6 +212,11 @@ TEST_F(ForecastField, HeaderCheckOnCutsAndDeclaredSizes)
     const auto* data4 = reinterpret_cast<const uint8_t*>(nc4.data());
     EXPECT_EQ(CheckNetCdfHeaderBytes(data4, nc4.size(), nc4.size()).kind, NetCdfKind::Hdf5);
     EXPECT_EQ(CheckNetCdfHeaderBytes(data4, nc4.size(), nc4.size() / 2).kind, NetCdfKind::Refused);
+    for (size_t cut = 0; cut < 100; ++cut) {
+        // Copied, so that AddressSanitizer sees a read beyond the cut.
+        const std::vector<uint8_t> head(data4, data4 + cut);
+        ASSERT_EQ(CheckNetCdfHeaderBytes(head.data(), head.size(), cut).kind, NetCdfKind::Refused) << cut;
+    }
     EXPECT_EQ(CheckNetCdfHeader((*dir / "page.nc").c_str()).kind, NetCdfKind::Refused);
 }
 
