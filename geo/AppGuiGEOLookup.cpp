@@ -271,8 +271,11 @@ int32_t CAppGuiGEOLookup::DownloadKey()
     std::fill(url.begin(), url.end(), '\0');
     if (r == 0) {
         char key[100] = {};
-        if (ReadXmlNodeValue(keyPath, "Key", key, sizeof key) == 0)
+        const int32_t read = ReadXmlNodeValue(keyPath, "Key", key, sizeof key);
+        if (read == 0)
             CopyCut(loginKey, sizeof loginKey, key);
+        else if (read == 2)
+            std::remove(keyPath);   // a reply that does not parse is not kept
     } else if (std::remove(keyPath) != 0) {
         std::printf("CAppGuiGEOLookup::DownloadKeyFromQRZ delete file on closing app!\n");
     }

@@ -265,6 +265,7 @@ TEST_F(CallsignLookup, DeeplyNestedRepliesAreRefusedAndNotKept)
     r = Lookup("W3DEF");
     EXPECT_EQ(r.flags, QRZ_NEW_KEY | QRZ_SERVICE_ERROR | QRZ_DONE);
     EXPECT_STREQ(lookup.loginKey, "");
+    EXPECT_FALSE(fs::exists("GeoFiles/xml/QRZkey.xml"));
 }
 
 TEST(CallsignText, Validate)
