@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "geo/NetCdfHeaderCheck.h"
@@ -230,6 +231,10 @@ int CGeoForecastField::ReadNetCDF(const char* path, float* tecField, float* hmf2
         std::printf("NetCDF Error nc_open %d (%s)\n", NC_ENOTNC, verdict.reason.c_str());
         return FORECAST_NETCDF_ERROR;
     }
+    // The library's own set-up (no file read) is done here once, so that
+    // each copy starts with it done.
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { nc_initialize(); });
     SharedBlock<ForecastRead> read;
     char* units[3] = {tecUnits, hmf2Units, nmf2Units};
     for (int i = 0; i < 3; ++i)
