@@ -1,4 +1,4 @@
-// Runs a piece of work in a forked copy of the process, so that a library
+// Runs a task in a forked copy of the process, so that a library
 // that crashes or hangs on hostile input takes down only the copy. Results
 // come back through memory shared with the copy (SharedBlock).
 //
