@@ -17,6 +17,7 @@
 
 #include "geo/AppGuiUrlDownload.h"
 #include "geo/GeoServices.h"
+#include "platform/XmlNesting.h"
 
 namespace {
 
@@ -112,6 +113,10 @@ int32_t ReadXmlNodeValue(const char* path, const char* name, char* out, int n)
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         start = 3;
+    // A reply nested deeper than any real one would exhaust the parser's
+    // recursion: refused like any reply that is not well-formed.
+    if (!XmlNestingWithin(std::string_view(text).substr(start)))
+        return 2;
     std::vector<char> buffer(text.begin() + static_cast<std::ptrdiff_t>(start), text.end());
     buffer.push_back('\0');
     rapidxml::xml_document<> doc;
@@ -292,8 +297,11 @@ int32_t CAppGuiGEOLookup::DownloadKey()
     std::fill(url.begin(), url.end(), '\0');
     if (r == 0) {
         char key[100] = {};
-        if (ReadXmlNodeValue(keyPath, "Key", key, sizeof key) == 0)
+        const int32_t read = ReadXmlNodeValue(keyPath, "Key", key, sizeof key);
+        if (read == 0)
             CopyCut(loginKey, sizeof loginKey, key);
+        else if (read == 2)
+            std::remove(keyPath);   // a reply that does not parse is not kept
     } else if (std::remove(keyPath) != 0) {
         std::printf("CAppGuiGEOLookup::DownloadKeyFromQRZ delete file on closing app!\n");
     }

@@ -47,7 +47,7 @@ int32_t ValidateCallsign(const char* callsign, char* out);
 // Text of the element `name` among the children of the root element's first
 // child element: at most n - 1 bytes and a terminator. 0 found, 1 not found
 // (or the file cannot be read; out unchanged), 2 the file is not well-formed
-// XML (out unchanged).
+// XML or nests deeper than kXmlMaxNesting (out unchanged).
 int32_t ReadXmlNodeValue(const char* path, const char* name, char* out, int n);
 
 class CAppGuiGEOLookup : public CGeoWorker {

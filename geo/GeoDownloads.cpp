@@ -12,10 +12,15 @@
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/AppGuiUrlDownload.h"
 #include "geo/AppGuiWRTH.h"
+#include "platform/net/HttpDownload.h"
 
 namespace {
 
 constexpr int kChannels = 4;
+constexpr const char* kForecastFolder = "GeoFiles/nc";
+// Older than any transfer in progress could leave its temporary file
+// untouched (connection time-out plus stall time-out, with a margin).
+constexpr int64_t kStaleTemporarySeconds = 600;
 std::unique_ptr<CAppGuiGEOShape> g_shapes[kChannels];
 std::unique_ptr<CAppGuiLoadFiles> g_loader;
 std::unique_ptr<CAppGuiWRTH> g_wrth;
@@ -53,6 +58,10 @@ void WriteState(AppJsonWriter& j)
 void GeoDownloadsStartup()
 {
     CAppGuiUrlDownload::SetClosingFlag(&bAppClosing);
+    // Forecast downloads cut short by a kill leave their temporary files.
+    const int stale = HttpRemoveStaleTemporaries(kForecastFolder, ".nc", kStaleTemporarySeconds);
+    if (stale > 0)
+        std::printf("GeoDownloadsStartup: %d partial forecast download(s) removed\n", stale);
     for (int i = 0; i < kChannels; ++i) {
         NoaaFileExchangeInit(g_noaaExchange[i]);
         if (!g_shapes[i]) {

@@ -38,6 +38,11 @@ public:
     // texts (FORECAST_UNITS_SIZE bytes each, terminated). On results 1 to 4
     // the grids keep their values; on 16 the grid whose regridding failed
     // does. The file is closed on every path.
+    // A file whose header fails CheckNetCdfHeader gives 1 without the
+    // netCDF library seeing it; the library reads the others in a forked
+    // copy of the program, whose crash, or silence for 10 s, gives 1 as
+    // well. Of "alt" at most the first 1024 values are read, and of a
+    // "units" attribute at most 4096 bytes (a longer one gives 1).
     int ReadNetCDF(const char* path, float* tecField, float* hmf2Field, float* nmf2Field, char* tecUnits,
                    char* hmf2Units, char* nmf2Units);
 

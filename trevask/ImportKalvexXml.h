@@ -14,7 +14,10 @@ using XmlRow = std::vector<std::string>;
 
 // Parses an XML text (modified in place; must end with a NUL) and returns
 // the column names (the first row) and the later rows that hold at least one
-// value. Throws rapidxml::parse_error for a document that is not well-formed.
+// value. Throws rapidxml::parse_error for a document that is not well-formed
+// or nests elements deeper than kXmlMaxNesting, and for one whose rows
+// together would hold more values (ss:Index gaps included) than the text has
+// bytes plus 2^20.
 void Xml_ReadRowsFromText(std::vector<char>& text, XmlRow& columns, std::vector<XmlRow>& rows);
 void Xml_ReadRows(const std::string& path, XmlRow& columns, std::vector<XmlRow>& rows);
 

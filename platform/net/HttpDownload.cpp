@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <mutex>
 #include <string>
 
@@ -136,6 +139,35 @@ UrlParts SplitUrl(const char* url)
 }
 
 } // namespace
+
+int HttpRemoveStaleTemporaries(const char* folder, const char* targetSuffix, int64_t minAgeSeconds)
+{
+    DIR* d = opendir(folder);
+    if (d == nullptr)
+        return 0;
+    const std::string suffix = std::string(targetSuffix) + ".";
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    int removed = 0;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        // "<name><suffix>." and the six characters of mkostemp.
+        if (name.size() < suffix.size() + 7 || name.compare(name.size() - 6 - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        bool random = true;
+        for (size_t i = name.size() - 6; i < name.size(); ++i)
+            random = random && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+        if (!random)
+            continue;
+        const std::string path = std::string(folder) + "/" + name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - static_cast<int64_t>(st.st_mtime) < minAgeSeconds)
+            continue;
+        if (unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    closedir(d);
+    return removed;
+}
 
 bool HttpIsLoopbackHost(const char* host)
 {

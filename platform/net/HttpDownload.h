@@ -48,5 +48,12 @@ struct HttpDownloadResult {
 
 HttpDownloadResult HttpDownloadToFile(const char* url, const char* path, const HttpDownloadOptions& options);
 
+// Removes what downloads cut short by a kill leave behind: the regular files
+// of `folder` named "<name><targetSuffix>.XXXXXX" (six letters or digits,
+// the temporary files of HttpDownloadToFile) that were not modified for
+// minAgeSeconds (a transfer in progress writes at least every lowSpeedTimeS
+// once connected). Nothing else is touched. Returns the number removed.
+int HttpRemoveStaleTemporaries(const char* folder, const char* targetSuffix, int64_t minAgeSeconds);
+
 // True for "localhost", 127.0.0.0/8 and ::1 (with or without brackets).
 bool HttpIsLoopbackHost(const char* host);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the forecast-field fixtures as CDL (turned into netCDF by ncgen in
-the test) and the expected 364 x 360 grids of the good files.
+the test: classic format, or netCDF-4 for names ending in "_nc4") and the
+expected 364 x 360 grids of the good files.
 usage: forecast_fixtures.py <folder>
 
 Expected grids: the 91 x 90 field (latitude rows) is laid out with one row
@@ -31,11 +32,12 @@ def values(a):
     return ", ".join("%.9g" % v for v in np.ravel(a))
 
 
-def cdl(name, nlat=91, nlon=90, field_shape=None, alt_dims="alt", units=None, seven=None, drop=None, fields=None):
+def cdl(name, nlat=91, nlon=90, field_shape=None, alt_dims="alt", units=None, seven=None, drop=None, fields=None,
+        nalt=3):
     units = dict({"lat": "degrees_north", "lon": "degrees_east", "alt": "km", "tec": "TECu", "HmF2": "km",
                   "NmF2": "m-3"}, **(units or {}))
     field_dims = field_shape or "lat, lon"
-    dims = ["lat = %d ;" % nlat, "lon = %d ;" % nlon, "lon89 = 89 ;", "alt = 3 ;", "two = 2 ;"]
+    dims = ["lat = %d ;" % nlat, "lon = %d ;" % nlon, "lon89 = 89 ;", "alt = %d ;" % nalt, "two = 2 ;"]
     if seven == "unlimited":
         dims.append("time = UNLIMITED ;")
     var_lines, data_lines = [], []
@@ -46,11 +48,13 @@ def cdl(name, nlat=91, nlon=90, field_shape=None, alt_dims="alt", units=None, se
             return
         var_lines.append("  float %s(%s) ;" % (vname, vdims))
         var_lines.append('    %s:units = "%s" ;' % (vname, units[vname]))
-        data_lines.append("  %s = %s ;" % (vname, values(vals)))
+        if vals is not None:
+            data_lines.append("  %s = %s ;" % (vname, values(vals)))
 
     var("lat", "lat", np.linspace(-90, 90, nlat))
     var("lon", "lon", np.arange(nlon) * 4.0)
-    var("alt", alt_dims, np.arange(6 if alt_dims != "alt" else 3) * 100.0 + 300.0)
+    # A long "alt" is declared only: netCDF-4 stores no values for it.
+    var("alt", alt_dims, None if nalt != 3 else np.arange(6 if alt_dims != "alt" else 3) * 100.0 + 300.0)
     for f in ("tec", "NmF2", "HmF2"):
         vals = fields[f] if fields else np.zeros(n_field)
         var(f, field_dims, vals)
@@ -81,3 +85,6 @@ cdl("alt_2d", alt_dims="alt, two")
 cdl("tec_units", units={"tec": "TECx"})
 cdl("nmf2_units", units={"NmF2": "cm-3"})
 cdl("missing_hmf2", drop="HmF2")
+# Names ending in "_nc4" are written as netCDF-4 (HDF5) files.
+cdl("good_nc4", fields=good)
+cdl("alt_huge_nc4", fields=good, nalt=250000000)

@@ -69,6 +69,23 @@ std::string FoundAt(const std::string& call, const PositionCase& c)
     return body + "</Callsign><Session><Key>newkey123</Key></Session></QRZDatabase>";
 }
 
+// The beginning of an element nesting depth levels deep.
+std::string DeepNest(int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "<a>";
+    return s;
+}
+
+std::string DeepClose(int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "</a>";
+    return s;
+}
+
 class CallsignLookup : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnterFreshFolder("callsign"); }
@@ -94,6 +111,8 @@ protected:
                 return LocalHttpServer::Response{200, "<QRZDatabase><Session><Error>Not found: ZZ9ZZZ</Error><Key>newkey123</Key></Session></QRZDatabase>"};
             if (call == "BAD1XML")
                 return LocalHttpServer::Response{200, "<QRZDatabase><Callsign><call>BAD1XML</call><grid>x</Callsign>"};
+            if (call == "DEEP1")
+                return LocalHttpServer::Response{200, "<QRZDatabase><Callsign>" + DeepNest(100000)};
             if (call == "NOGRID")
                 return LocalHttpServer::Response{200, Found(call, "")};
             if (call == "EMPTYGRID")
@@ -285,6 +304,31 @@ TEST_F(CallsignLookup, MalformedReplyIsDroppedAndTheWorkerGoesOn)
     EXPECT_EQ(lookup.SetParams(-1, "K2ABC", "", 3, ""), 0u);
 }
 
+TEST_F(CallsignLookup, DeeplyNestedRepliesAreRefusedAndNotKept)
+{
+    // A reply nesting 100,000 elements: refused as malformed, not cached.
+    QrzLookupResult r = Lookup("DEEP1");
+    EXPECT_EQ(r.flags, QRZ_NEW_KEY | QRZ_FILE_ERROR | QRZ_DONE);
+    EXPECT_FALSE(fs::exists("GeoFiles/xml/DEEP1.xml"));
+    // Such a reply cached by an earlier run is refused and dropped as well,
+    // without the service.
+    WriteFile("GeoFiles/xml/DEEP2.xml", "<QRZDatabase><Callsign>" + DeepNest(100000));
+    setenv("ORVANE_NET_PROBE", "down", 1);
+    r = Lookup("DEEP2");
+    EXPECT_EQ(r.flags, QRZ_FILE_ERROR | QRZ_DONE);
+    EXPECT_FALSE(fs::exists("GeoFiles/xml/DEEP2.xml"));
+    setenv("ORVANE_NET_PROBE", "up", 1);
+    // A login reply as deep gives no key.
+    server.Handler("/xml/1.31/", [](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Response{200, "<QRZDatabase><Session><Key>deepkey</Key>" + DeepNest(100000)};
+    });
+    std::memset(lookup.loginKey, 0, sizeof lookup.loginKey);
+    r = Lookup("W3DEF");
+    EXPECT_EQ(r.flags, QRZ_NEW_KEY | QRZ_SERVICE_ERROR | QRZ_DONE);
+    EXPECT_STREQ(lookup.loginKey, "");
+    EXPECT_FALSE(fs::exists("GeoFiles/xml/QRZkey.xml"));
+}
+
 TEST(CallsignText, Validate)
 {
     struct Case {
@@ -309,7 +353,7 @@ TEST(CallsignText, ReadXmlNodeValue)
 {
     const fs::path p = fs::temp_directory_path() / ("orvane_xml_" + std::to_string(getpid()));
     struct Case {
-        const char* xml;
+        std::string xml;
         const char* name;
         int n;
         int32_t result;
@@ -323,6 +367,8 @@ TEST(CallsignText, ReadXmlNodeValue)
         {"", "c", 16, 1, "-"},
         {"<a><b><c>x</b></a>", "c", 16, 2, "-"},
         {"<html><body><p>Error 500</p></body>", "c", 16, 2, "-"},
+        {"<a><b><c>x</c></b></a>" + DeepNest(33), "c", 16, 2, "-"},   // well-formed so far, but too deep
+        {"<a><b><c>x</c>" + DeepNest(30) + DeepClose(30) + "</b></a>", "c", 16, 0, "x"},   // 32 levels
     };
     for (const auto& c : cases) {
         WriteFile(p, c.xml);

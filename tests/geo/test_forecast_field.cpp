@@ -7,9 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sys/resource.h>
 #include <vector>
 
 #include "geo/GeoForecastField.h"
+#include "geo/NetCdfHeaderCheck.h"
 #include "GeoTestDir.h"
 
 using namespace geotest;
@@ -28,7 +31,10 @@ protected:
         for (const auto& e : fs::directory_iterator(*dir)) {
             if (e.path().extension() == ".cdl") {
                 const fs::path nc = fs::path(e.path()).replace_extension(".nc");
-                ASSERT_EQ(std::system(("ncgen -o " + nc.string() + " " + e.path().string()).c_str()), 0);
+                const bool nc4 = e.path().stem().string().ends_with("_nc4");
+                ASSERT_EQ(std::system(("ncgen " + std::string(nc4 ? "-k nc4 " : "") + "-o " + nc.string() + " " +
+                                       e.path().string()).c_str()),
+                          0);
             }
         }
     }
@@ -43,6 +49,20 @@ protected:
     {
         return field.ReadNetCDF((*dir / (name + ".nc")).c_str(), tec.data(), hmf2.data(), nmf2.data(), tecUnits,
                                 hmf2Units, nmf2Units);
+    }
+
+    // Exit code of a read with the address space limited to `extra` bytes
+    // beyond what the program holds: 0 for a good read, 10 + the result else.
+    int ReadWithinAddressSpace(const std::string& name, size_t extra)
+    {
+        std::ifstream statm("/proc/self/statm");
+        size_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + extra;
+        const rlimit r{limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        const int result = Read(name);
+        return result == FORECAST_OK && std::strcmp(tecUnits, "TECu") == 0 ? 0 : 10 + result;
     }
 
     static std::vector<double> Ref(const std::string& name)
@@ -80,13 +100,17 @@ fs::path* ForecastField::dir = nullptr;
 
 TEST_F(ForecastField, RandomFieldMatchesTheScipyReference)
 {
-    ASSERT_EQ(Read("good"), FORECAST_OK);
-    ExpectClose(tec, Ref("good_tec.f64"), "tec");
-    ExpectClose(hmf2, Ref("good_HmF2.f64"), "HmF2");
-    ExpectClose(nmf2, Ref("good_NmF2.f64"), "NmF2");
-    EXPECT_STREQ(tecUnits, "TECu");
-    EXPECT_STREQ(hmf2Units, "km");
-    EXPECT_STREQ(nmf2Units, "m-3");
+    // The same values as a classic file and as a netCDF-4 one.
+    for (const char* name : {"good", "good_nc4"}) {
+        std::fill(tec.begin(), tec.end(), -5.0f);
+        ASSERT_EQ(Read(name), FORECAST_OK) << name;
+        ExpectClose(tec, Ref("good_tec.f64"), "tec");
+        ExpectClose(hmf2, Ref("good_HmF2.f64"), "HmF2");
+        ExpectClose(nmf2, Ref("good_NmF2.f64"), "NmF2");
+        EXPECT_STREQ(tecUnits, "TECu");
+        EXPECT_STREQ(hmf2Units, "km");
+        EXPECT_STREQ(nmf2Units, "m-3");
+    }
     EXPECT_EQ(field.regridSrc.size(), 92u * 91u);
     EXPECT_EQ(field.regridDst.size(), 368u * 364u);
 }
@@ -137,6 +161,97 @@ TEST_F(ForecastField, RefusedFilesLeaveTheGridsUnchanged)
         }
     }
 }
+
+// Files that crash (cut17, dims_beyond, string_type) or hang (cut16,
+// attr_beyond) the netCDF library when it opens them, or declare data far
+// beyond their bytes: refused as a read error, the grids unchanged.
+TEST_F(ForecastField, HostileFilesAreRefused)
+{
+    const fs::path hostile = fs::path(ORVANE_TEST_SOURCE_DIR) / "data" / "netcdf_hostile";
+    for (const char* name : {"cut17", "cut16", "dims_beyond", "string_type", "attr_beyond", "record_beyond",
+                             "hdf5_cut"}) {
+        fs::copy_file(hostile / (std::string(name) + ".nc"), *dir / (std::string(name) + ".nc"),
+                      fs::copy_options::overwrite_existing);
+        EXPECT_EQ(Read(name), FORECAST_NETCDF_ERROR) << name;
+        for (size_t i = 0; i < FORECAST_GRID_SIZE; i += 97) {
+            ASSERT_EQ(tec[i], -5.0f) << name;
+            ASSERT_EQ(nmf2[i], -7.0f) << name;
+        }
+    }
+}
+
+// Every cut of a good file, in its header or in its data, is refused by the
+// header check; so is every header with a count, length or offset made
+// absurd. The genuine files of the three classic versions and of netCDF-4
+// pass it.
+TEST_F(ForecastField, HeaderCheckOnCutsAndDeclaredSizes)
+{
+    for (const char* kind : {"classic", "64-bit-offset", "cdf5"}) {
+        const fs::path nc = *dir / (std::string("good_") + kind + ".nc");
+        ASSERT_EQ(std::system(("ncgen -k " + std::string(kind) + " -o " + nc.string() + " " + (*dir / "good.cdl").string())
+                                  .c_str()),
+                  0);
+        const std::string bytes = ReadFile(nc);
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        EXPECT_EQ(CheckNetCdfHeaderBytes(data, bytes.size(), bytes.size()).kind, NetCdfKind::Classic) << kind;
+        for (size_t cut = 0; cut < bytes.size(); cut += cut < 2000 ? 1 : 997)
+            ASSERT_EQ(CheckNetCdfHeaderBytes(data, cut, cut).kind, NetCdfKind::Refused) << kind << " " << cut;
+        // Every aligned 4-byte field of the header set to 0x7FFFFFF0: never a
+        // crash; where it is a count, a length or an offset, refused.
+        int refused = 0;
+        for (size_t at = 4; at + 4 <= 1200; at += 4) {
+            std::string bad = bytes;
+            const char big[4] = {0x7F, static_cast<char>(0xFF), static_cast<char>(0xFF), static_cast<char>(0xF0)};
+            bad.replace(at, 4, big, 4);
+            refused += CheckNetCdfHeaderBytes(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), bad.size()).kind ==
+                       NetCdfKind::Refused;
+        }
+        EXPECT_GT(refused, 50) << kind;   // name characters and attribute values may change freely
+    }
+    const std::string nc4 = ReadFile(*dir / "good_nc4.nc");
+    const auto* data4 = reinterpret_cast<const uint8_t*>(nc4.data());
+    EXPECT_EQ(CheckNetCdfHeaderBytes(data4, nc4.size(), nc4.size()).kind, NetCdfKind::Hdf5);
+    EXPECT_EQ(CheckNetCdfHeaderBytes(data4, nc4.size(), nc4.size() / 2).kind, NetCdfKind::Refused);
+    for (size_t cut = 0; cut < 100; ++cut) {
+        // Copied, so that AddressSanitizer sees a read beyond the cut.
+        const std::vector<uint8_t> head(data4, data4 + cut);
+        ASSERT_EQ(CheckNetCdfHeaderBytes(head.data(), head.size(), cut).kind, NetCdfKind::Refused) << cut;
+    }
+    EXPECT_EQ(CheckNetCdfHeader((*dir / "page.nc").c_str()).kind, NetCdfKind::Refused);
+}
+
+// Random changes to a good file's header: each file is refused or read,
+// none ends the program (the reader runs in a copy of the process).
+TEST_F(ForecastField, MutatedHeadersNeverCrashTheReader)
+{
+    const std::string good = ReadFile(*dir / "good.nc");
+    std::mt19937 rng(2024);
+    int refused = 0;
+    for (int i = 0; i < 100; ++i) {
+        std::string bad = good;
+        for (int k = 0; k < 1 + i % 4; ++k) {
+            const size_t at = rng() % 1000;
+            bad[at] = static_cast<char>(i % 3 == 0 ? 0xFF : rng() & 0xFF);
+        }
+        WriteFile(*dir / "mutated.nc", bad);
+        const int r = Read("mutated");
+        EXPECT_TRUE(r == FORECAST_OK || r == FORECAST_NETCDF_ERROR || r == FORECAST_VARIABLE_COUNT ||
+                    r == FORECAST_GRID_SIZE_ERROR || r == FORECAST_UNITS_ERROR)
+            << r;
+        refused += r != FORECAST_OK;
+    }
+    EXPECT_GT(refused, 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A netCDF-4 file of some 100 KB declaring "alt" of 250,000,000 values (1 GB
+// of floats): read within an address space of 512 MB beyond what the test
+// program already holds.
+TEST_F(ForecastField, DeclaredAltLengthIsNotRead)
+{
+    EXPECT_EXIT(std::exit(ReadWithinAddressSpace("alt_huge_nc4", size_t{512} << 20)), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(ForecastRegrid, TransposeAndWrapSeam)
 {

@@ -2,9 +2,11 @@
 // loads the map, the frame step posts and collects forecasts and the
 // station list, shutdown stops everything in order.
 #include <gtest/gtest.h>
+#include <utime.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "app/AppGuiManageFrame.h"
 #include "app/AppSettings.h"
@@ -41,8 +43,19 @@ TEST(GeoDownloads, StartupFrameAndShutdown)
     bWrthApply = true;
     GeoErrorFlags = 0;
 
+    // Partial downloads of an earlier run that was killed go; one that a
+    // transfer may still write stays.
+    const fs::path stale = dir / "GeoFiles" / "nc" / "lastNoaaNetCDF.nc.Xk3f9Q";
+    const fs::path recent = dir / "GeoFiles" / "nc" / "lastNoaaNetCDF.nc.Pq7Lm2";
+    WriteFile(stale, std::string(1500, 'x'));
+    WriteFile(recent, std::string(1500, 'x'));
+    const utimbuf past{time(nullptr) - 3600, time(nullptr) - 3600};
+    ASSERT_EQ(utime(stale.c_str(), &past), 0);
+
     GeoDownloadsStartup();
     ASSERT_NE(GeoMapLoader(), nullptr);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(recent));
     // Live forecasts of all four channels (not on the server: quietly not
     // available), the list, and the map.
     ASSERT_TRUE(WaitFor([&] {

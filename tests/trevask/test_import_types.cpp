@@ -135,14 +135,29 @@ TEST_F(RunFolderTest, OldDatabaseVersionIsRefused)
     EXPECT_EQ(Query(StationDb(), "SELECT COUNT(*) FROM tbl_DescBanchi WHERE idBanco = 115;"), "0");
 }
 
-// A malformed spreadsheet ends the run with the type's error line.
+// A malformed spreadsheet ends the run with the type's error line; so does
+// one nested far deeper than the format (700 KB of unclosed elements).
 TEST_F(RunFolderTest, MalformedXmlReportsParserError)
 {
-    WriteFile(Folder("KALVEX") / "broken.xml", "<Workbook><Worksheet><Table><Row>");
-    const RunResult r = RunTrevask(base, "e\n\n\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Import xml Kalvex Error: "), std::string::npos) << r.out;
-    EXPECT_EQ(Query(StationDb(), "SELECT COUNT(*) FROM tbl_DescBanchi WHERE idBanco = 125;"), "0");
+    std::string deep = "<Workbook><Worksheet><Table><Row><Cell><Data>";
+    for (int i = 0; i < 700000 / 3; ++i)
+        deep += "<a>";
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"<Workbook><Worksheet><Table><Row>", "Import xml Kalvex Error: "},
+        {deep, "Import xml Kalvex Error: elements nested too deeply"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Folder("KALVEX"));
+        fs::create_directories(Folder("KALVEX"));
+        WriteFile(Folder("KALVEX") / "broken.xml", c.text);
+        const RunResult r = RunTrevask(base, "e\n\n\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(Query(StationDb(), "SELECT COUNT(*) FROM tbl_DescBanchi WHERE idBanco = 125;"), "0");
+    }
 }
 
 } // namespace

@@ -62,7 +62,13 @@ TEST(ReadersFuzz, RandomBytesNeverCrash)
     for (int i = 0; i < 3000; ++i) {
         std::string text = kSheet;
         // Mutate a few bytes of the valid sheet, or write pure noise.
-        if (i % 3 == 0) {
+        if (i % 50 == 0) {
+            // Deep nesting somewhere in the sheet.
+            std::string deep;
+            for (int k = 33 + static_cast<int>(rng() % 5000); k > 0; --k)
+                deep += "<a>";
+            text.insert(rng() % text.size(), deep);
+        } else if (i % 3 == 0) {
             text.assign(rng() % 200, ' ');
             for (char& c : text)
                 c = alphabet[rng() % alphabet.size()];
@@ -74,6 +80,41 @@ TEST(ReadersFuzz, RandomBytesNeverCrash)
         parsed += ParseOutcome(text, rows) == 0;
     }
     EXPECT_GT(parsed, 0);
+}
+
+// Nesting far deeper than the format, inserted into the valid sheet or as
+// noise, and ss:Index values that declare far more columns than the text
+// holds: refused as parse errors, never a crash or an exhausted memory.
+TEST(ReadersFuzz, DeepNestingAndFarIndexesAreRefused)
+{
+    std::mt19937 rng(999);
+    const std::string opens[] = {"<a>", "<Row>", "<Cell>", "<Data>", "<b x=\"1\">"};
+    for (int i = 0; i < 40; ++i) {
+        const int depth = 33 + static_cast<int>(rng() % 200000);
+        std::string deep;
+        for (int k = 0; k < depth; ++k)
+            deep += opens[rng() % std::size(opens)];
+        std::string text = kSheet;
+        text.insert(text.find("<Row>", text.find("<Row>") + 1), deep);
+        size_t rows = 0;
+        EXPECT_EQ(ParseOutcome(text, rows), 1) << depth;
+        EXPECT_EQ(ParseOutcome(deep, rows), 1) << depth;
+    }
+    // 30,000 rows of one value each at column 100,000 would hold three
+    // billion values; the first rows beyond the budget end the reading.
+    std::string far = "<Workbook><Worksheet><Table><Row><Cell><Data>Frequency</Data></Cell></Row>";
+    for (int i = 0; i < 30000; ++i)
+        far += "<Row><Cell ss:Index=\"100000\"><Data>7</Data></Cell></Row>";
+    far += "</Table></Worksheet></Workbook>";
+    size_t rows = 0;
+    EXPECT_EQ(ParseOutcome(far, rows), 1);
+    // Far indexes within the budget are kept, as the format allows.
+    std::string few = "<Workbook><Worksheet><Table><Row><Cell><Data>Frequency</Data></Cell></Row>";
+    for (int i = 0; i < 5; ++i)
+        few += "<Row><Cell ss:Index=\"100000\"><Data>7</Data></Cell></Row>";
+    few += "</Table></Worksheet></Workbook>";
+    ASSERT_EQ(ParseOutcome(few, rows), 0);
+    EXPECT_EQ(rows, 5u);
 }
 
 TEST(ReadersFuzz, EiBiLinesNeverCrash)

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <atomic>
 #include <chrono>
@@ -288,4 +289,42 @@ TEST_F(HttpDownload, ConcurrentDownloadsOfOneTarget)
     const std::string got = ReadFile(target);
     EXPECT_TRUE(got == a || got == b);
     ExpectOnlyTarget();
+}
+
+// Temporary files left by killed downloads: only old ones of our naming
+// pattern go.
+TEST_F(HttpDownload, StaleTemporariesAreRemoved)
+{
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {"lastNoaaNetCDF.nc.Ab12Z9", true, true},
+        {"wfs.t06z.ipe05.20240305_134500_2.nc.q0W9e1", true, true},
+        {"lastNoaaNetCDF.nc.Ab12Z8", false, false},   // a transfer may still write it
+        {"lastNoaaNetCDF.nc", true, false},
+        {"x.nc.Ab12Z", true, false},
+        {"x.nc.Ab12Z9x", true, false},
+        {"x.nc.Ab-2Z9", true, false},
+        {"x.csv.Ab12Z9", true, false},
+        {".nc.Ab12Z9", true, false},
+        {"notes.txt", true, false},
+    };
+    const time_t past = time(nullptr) - 3600;
+    for (const auto& c : cases) {
+        WriteFile(dir / c.name, "partial");
+        if (c.old) {
+            const utimbuf t{past, past};
+            ASSERT_EQ(utime((dir / c.name).c_str(), &t), 0);
+        }
+    }
+    fs::create_directory(dir / "d.nc.Ab12Z7");
+    const utimbuf t{past, past};
+    utime((dir / "d.nc.Ab12Z7").c_str(), &t);
+    EXPECT_EQ(HttpRemoveStaleTemporaries(dir.c_str(), ".nc", 600), 2);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir / "d.nc.Ab12Z7"));
+    EXPECT_EQ(HttpRemoveStaleTemporaries((dir / "missing").c_str(), ".nc", 600), 0);
 }

@@ -1,0 +1,69 @@
+#include "platform/ForkCall.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+ForkCallResult FromStatus(int status)
+{
+    ForkCallResult r;
+    if (WIFSIGNALED(status)) {
+        r.outcome = ForkCallOutcome::Crashed;
+        r.signal = WTERMSIG(status);
+    } else {
+        r.outcome = ForkCallOutcome::Finished;
+        r.exitCode = WEXITSTATUS(status);
+    }
+    return r;
+}
+
+} // namespace
+
+ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        for (int s : {SIGSEGV, SIGFPE, SIGBUS, SIGILL, SIGABRT})
+            std::signal(s, SIG_DFL);
+        int code = 255;
+        try {
+            code = work() & 0xFF;
+        } catch (...) {
+            std::signal(SIGABRT, SIG_DFL);
+            std::raise(SIGABRT);
+        }
+        _exit(code);
+    }
+    // Short polls first: the work usually takes milliseconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        int status = 0;
+        const pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == pid)
+            return FromStatus(status);
+        if (w < 0 && errno != EINTR)
+            return {};
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    // Not reaped yet, so the id is still our child's.
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ForkCallResult r;
+    r.outcome = ForkCallOutcome::TimedOut;
+    r.signal = SIGKILL;
+    return r;
+}

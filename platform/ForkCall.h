@@ -1,0 +1,55 @@
+// Runs a task in a forked copy of the process, so that a library
+// that crashes or hangs on hostile input takes down only the copy. Results
+// come back through memory shared with the copy (SharedBlock).
+//
+// The copy runs only the calling thread: the work must not wait for other
+// threads, print through stdio or start threads. It ends with _exit (no
+// atexit handlers, no stdio flush) after the work returns.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <sys/mman.h>
+
+enum class ForkCallOutcome {
+    Finished,    // the work returned; exitCode is its value (0..255)
+    Crashed,     // a signal ended the copy (signal)
+    TimedOut,    // still running after the timeout: killed
+    NotStarted,  // fork failed
+};
+
+struct ForkCallResult {
+    ForkCallOutcome outcome = ForkCallOutcome::NotStarted;
+    int exitCode = -1;
+    int signal = 0;
+};
+
+// Runs work() in the copy and waits for it, at most timeoutMs; a copy still
+// running then is killed (SIGKILL to its own process id) and reaped. The
+// signals of faults (SEGV, FPE, BUS, ILL, ABRT) take their default action in
+// the copy.
+ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs);
+
+// One T in anonymous shared memory: what the copy writes there, the caller
+// reads after ForkCall. T must be trivially copyable.
+template <typename T>
+class SharedBlock {
+public:
+    SharedBlock()
+    {
+        void* p = mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_value = new (p) T{};
+    }
+    ~SharedBlock() { munmap(m_value, sizeof(T)); }
+    SharedBlock(const SharedBlock&) = delete;
+    SharedBlock& operator=(const SharedBlock&) = delete;
+
+    T* operator->() { return m_value; }
+    T& operator*() { return *m_value; }
+
+private:
+    T* m_value = nullptr;
+};
