@@ -6,6 +6,7 @@
 #include "app/AppGuiAboutText.h"
 #include "app/AppGuiFonts.h"
 #include "app/AppGuiMainGlobals.h"
+#include "app/AppGuiPlacement.h"
 #include "app/AppStateDump.h"
 #include "db/UpdateDB.h"
 #include "gui/ImGuiCompat.h"
@@ -19,6 +20,8 @@ bool bAppGuiAboutInfoCopied = false;
 namespace {
 
 const ImVec4 kTitleColour(0.87f, 0.68f, 0.00f, 1.00f);
+constexpr float kAboutWidth = 780.0f;
+constexpr float kAboutHeight = 580.0f;
 
 // Windows that take part in no docking.
 void NoDockingClass()
@@ -39,7 +42,10 @@ void PushFont(ImFont* font)
 void AppGuiShowAbout()
 {
     NoDockingClass();
-    ImGui::SetNextWindowSizeConstraints(ImVec2(500, 400), ImVec2(500, 400));
+    // A fixed size that shows its longest line (the licences) and every
+    // line down to the copyright without scrolling.
+    AppGuiPlaceBesideColumn(kAppGuiSlotAbout);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(kAboutWidth, kAboutHeight), ImVec2(kAboutWidth, kAboutHeight));
     if (ImGui::Begin("About", &bAppGuiAboutOpen, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoDocking)) {
         if (bAppGuiAboutFocus) {
             ImGui::SetWindowFocus();
@@ -80,6 +86,7 @@ void AppGuiShowAbout()
 void AppGuiShowHelp()
 {
     NoDockingClass();
+    AppGuiPlaceBesideColumn(kAppGuiSlotHelp);
     if (ImGui::Begin("Help", &bAppGuiHelpOpen, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoDocking)) {
         if (bAppGuiHelpFocus) {
             ImGui::SetWindowFocus();

@@ -3,6 +3,7 @@
 
 #include "app/AppChannelSettings.h"
 #include "app/AppGuiFonts.h"
+#include "app/AppGuiPlacement.h"
 #include "app/AppGuiPopup.h"
 #include "app/AppGuiStyleFiles.h"
 #include "app/AppGuiStyleSave.h"
@@ -26,15 +27,6 @@ struct DebugState {
 };
 DebugState gDebug;
 
-// Tool windows open beside the column, not over it (the library places a
-// window without a position at (60, 60)).
-void PlaceBesideColumn(int slot)
-{
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + 220.0f + 30.0f * slot, vp->WorkPos.y + 20.0f + 30.0f * slot),
-                            ImGuiCond_FirstUseEver);
-}
-
 void Item(const char* label)
 {
     char name[96];
@@ -44,7 +36,7 @@ void Item(const char* label)
 
 void CharsWindow()
 {
-    PlaceBesideColumn(0);
+    AppGuiPlaceBesideColumn(0);
     ImGui::SetNextWindowSize(ImVec2(300, 500), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("RDS/DAB Chars", &gDebug.chars)) {
         ImGui::End();
@@ -76,12 +68,12 @@ void CharsWindow()
 
 void StyleWindows()
 {
-    PlaceBesideColumn(1);
+    AppGuiPlaceBesideColumn(1);
     if (ImGui::Begin("ImGui Style", &gDebug.style))
         ImGui::ShowStyleEditor();
     ImGui::End();
     if (gDebug.style) {
-        PlaceBesideColumn(2);
+        AppGuiPlaceBesideColumn(2);
         if (ImGui::Begin("ImPlot Style", &gDebug.style))
             ImPlot::ShowStyleEditor();
         ImGui::End();
@@ -143,7 +135,7 @@ void AppGuiDebugPanel()
     if (gDebug.demo)
         ImGui::ShowDemoWindow(&gDebug.demo);
     if (gDebug.plotDemo) {
-        PlaceBesideColumn(3);
+        AppGuiPlaceBesideColumn(3);
         ImPlot::ShowDemoWindow(&gDebug.plotDemo);
     }
     if (gDebug.chars)
@@ -151,11 +143,11 @@ void AppGuiDebugPanel()
     if (gDebug.style)
         StyleWindows();
     if (gDebug.metrics) {
-        PlaceBesideColumn(4);
+        AppGuiPlaceBesideColumn(4);
         ImGui::ShowMetricsWindow(&gDebug.metrics);
     }
     if (gDebug.stack) {
-        PlaceBesideColumn(5);
+        AppGuiPlaceBesideColumn(5);
         ImGui::ShowStackToolWindow(&gDebug.stack);
     }
 }

@@ -6,6 +6,7 @@
 #include "app/AppChannelSettings.h"
 #include "app/AppGuiAboutWindow.h"
 #include "app/AppGuiPopup.h"
+#include "app/AppGuiPlacement.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyleEditor.h"
 #include "app/AppGuiStyleSave.h"
@@ -139,6 +140,10 @@ void StyleEditorWindow(AppGuiMiscPanelState& p)
     }
     char title[64];
     std::snprintf(title, sizeof title, "%s Style", AppGuiStyleDisplayName(appGuiChannelSettings.nStyleIndex));
+    // Its controls take half the window's width: at this width their labels
+    // show beside them.
+    AppGuiPlaceBesideColumn(kAppGuiSlotStyleEditor);
+    ImGui::SetNextWindowSize(ImVec2(560, 680), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(title, &p.editorOpen)) {
         if (p.editorToFront) {
             ImGui::SetWindowFocus();

@@ -110,7 +110,16 @@ bool AppGuiPartialPresent::Init(GLFWwindow* window)
 bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor,
                                    int fbWidth, int fbHeight, std::span<const ImTextureID> opaqueTextures)
 {
-    CopyPresented(fbWidth, fbHeight);  // before this frame draws over it
+    if (fbWidth != m_bufferWidth || fbHeight != m_bufferHeight)
+        NewSize(fbWidth, fbHeight);
+    else
+        CopyPresented(fbWidth, fbHeight);  // before this frame draws over it
+    // A frame laid out for another size (the window changed size while it
+    // was built) would be drawn misplaced: the next one is laid out anew.
+    const int laidOutWidth = int(data->DisplaySize.x * data->FramebufferScale.x);
+    const int laidOutHeight = int(data->DisplaySize.y * data->FramebufferScale.y);
+    if (laidOutWidth != fbWidth || laidOutHeight != fbHeight)
+        return false;
     if (clearColor.x != m_clear.x || clearColor.y != m_clear.y || clearColor.z != m_clear.z ||
         clearColor.w != m_clear.w) {
         m_clear = clearColor;
@@ -129,7 +138,30 @@ bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 w
     glDisable(GL_SCISSOR_TEST);
     if (!(m_drawn.size() == 1 && m_drawn[0] == AppGuiDamageRect{0, 0, fbWidth, fbHeight}))
         m_tracker.Clip(data);
+    m_swappedUndrawn = false;  // the drawing that follows has the renderer take the window's size
     return true;
+}
+
+void AppGuiPartialPresent::NewSize(int fbWidth, int fbHeight)
+{
+    // The software renderer reads the window's size only when buffers are
+    // swapped: without a swap its back buffer keeps the size it had, so a
+    // smaller window would show the frame shifted down and a larger one would
+    // ask the X server to copy from outside the buffer (an X error that ends
+    // the program). The swap shows the last frame whole once more, and the
+    // next drawing finds a back buffer of the window's size, whose contents
+    // are undefined: this frame is drawn whole. Until a frame is drawn,
+    // nothing is copied (the renderer would copy from the buffer of the old
+    // size, whatever the window asks for).
+    Display* dpy = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (dpy != nullptr && drawable != 0)
+        glXSwapBuffers(dpy, drawable);
+    m_presented.clear();
+    m_tracker.Invalidate();
+    m_swappedUndrawn = true;
+    m_bufferWidth = fbWidth;
+    m_bufferHeight = fbHeight;
 }
 
 void AppGuiPartialPresent::Present(int fbWidth, int fbHeight)
@@ -143,7 +175,7 @@ void AppGuiPartialPresent::Present(int fbWidth, int fbHeight)
 
 void AppGuiPartialPresent::CopyPresented(int fbWidth, int fbHeight)
 {
-    if (fbWidth != m_presentedWidth || fbHeight != m_presentedHeight) {
+    if (m_swappedUndrawn || fbWidth != m_presentedWidth || fbHeight != m_presentedHeight) {
         m_presented.clear();
         return;
     }

@@ -5,8 +5,10 @@
 // then never swapped, so it keeps the whole last frame; each frame redraws
 // the changed rectangles (AppGuiDamageTracker) into it and copies just those
 // to the window, when the next frame begins (the renderer draws while the
-// program builds that frame). A window the X server asks to be redrawn, or a new size,
-// gets the whole buffer again. Elsewhere, or with ORVANE_REDRAW=full, every
+// program builds that frame). A window the X server asks to be redrawn gets
+// the whole buffer again; at a new size buffers are swapped once, so that
+// the renderer's back buffer takes the window's size, and the frame is drawn
+// whole. Elsewhere, or with ORVANE_REDRAW=full, every
 // frame is drawn whole and buffers are swapped.
 #pragma once
 
@@ -25,9 +27,12 @@ public:
     bool Init(GLFWwindow* window);
     bool Active() const { return m_copySubBuffer != nullptr; }
 
-    // Shows the last frame presented (CopyPresented), then clears and
-    // restricts `data` to the rectangles that changed since the last frame;
-    // false when nothing changed (nothing to draw or show).
+    // Shows the last frame presented (CopyPresented; at a new framebuffer
+    // size NewSize instead), then clears and restricts `data` to the
+    // rectangles that changed since the last frame; false when nothing
+    // changed (nothing to draw or show), or when `data` was laid out for
+    // another size than the framebuffer's (the window changed size while
+    // the frame was built: the next frame is laid out for the new one).
     // `atlas` and `whiteUv` are the font atlas and its white texel;
     // `opaqueTextures` those whose every texel is opaque.
     bool Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor, int fbWidth,
@@ -50,11 +55,20 @@ public:
     double ChangedShare() const { return m_tracker.ChangedShare(); }
 
 private:
+    // The framebuffer has a new size (the first frame's included): swaps
+    // buffers once, which shows the last frame whole and has the renderer
+    // take the window's size for its back buffer before the next drawing;
+    // the frame is then drawn whole.
+    void NewSize(int fbWidth, int fbHeight);
+
     using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
     CopySubBuffer m_copySubBuffer = nullptr;
     AppGuiDamageTracker m_tracker;
     std::vector<AppGuiDamageRect> m_drawn;
     std::vector<AppGuiDamageRect> m_presented;  // drawn, handed to the renderer, not yet copied
+    int m_bufferWidth = 0;  // framebuffer size at the last swap
+    int m_bufferHeight = 0;
+    bool m_swappedUndrawn = false;  // swapped, and nothing drawn since
     int m_presentedWidth = 0;
     int m_presentedHeight = 0;
     ImVec4 m_clear{-1.0f, -1.0f, -1.0f, -1.0f};

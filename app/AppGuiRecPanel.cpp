@@ -172,6 +172,8 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
         ImGui::EndDisabled();
         const bool schedPressed = CustomButton("Scheduler", p.bSchedWindowOpen, ImVec2(90, 20));
         Item("Scheduler");
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Right))
+            p.bSchedWindowToFront = true;
         if (schedPressed) {
             p.bSchedWindowOpen = !p.bSchedWindowOpen;
             if (p.bSchedWindowOpen)
@@ -232,7 +234,8 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
         sched.nStatusBits = 0;
         p.bSchedWindowOpen = false;
     }
-    AppGuiRecSchedWindow(sched, &p.bSchedWindowOpen, recording && !(sched.bRunning && sched.bRecordingActive));
+    AppGuiRecSchedWindow(sched, &p.bSchedWindowOpen, &p.bSchedWindowToFront,
+                         recording && !(sched.bRunning && sched.bRecordingActive));
     if (sched.bConfirmPopupOpen) {
         gConfirmOpen = true;
         const int answer = AppGuiPopup("Warning!", "\nA recording is active. Stop recording now?\n\n", &gConfirmOpen,

@@ -5,6 +5,7 @@
 
 #include "app/AppFormat.h"
 #include "app/AppGuiMainGlobals.h"
+#include "app/AppGuiPlacement.h"
 #include "app/AppGuiPopup.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyle.h"
@@ -79,7 +80,7 @@ void Tip(const char* text)
 
 }  // namespace
 
-void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecording)
+void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, bool manualRecording)
 {
     RecSchedEditor& e = appRecSchedEditor;
     // A new maximum recording time changes which schedules are too long.
@@ -101,10 +102,15 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool manualRecor
         else
             e.flags &= static_cast<uint16_t>(~RECSCHED_WIN_LOW_SPACE);
     }
+    AppGuiPlaceBesideColumn(kAppGuiSlotScheduler);
     ImGui::SetNextWindowSize(ImVec2(720, 560), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Recordings Scheduler", open)) {
         ImGui::End();
         return;
+    }
+    if (toFront != nullptr && *toFront) {
+        ImGui::SetWindowFocus();
+        *toFront = false;
     }
     if ((nDbErrorFlags & 0xC000u) != 0)
         ImGui::TextUnformatted("Schedules database not available.");

@@ -7,8 +7,9 @@
 
 #include "app/AppRecSchedEditor.h"
 
-// Draws the window for one frame while *open is set.
-void AppGuiRecSchedWindow(CAppRecorderScheduler& sched, bool* open, bool manualRecording);
+// Draws the window for one frame while *open is set; a request in *toFront
+// (the panel's right-click) brings it to the front once and is cleared.
+void AppGuiRecSchedWindow(CAppRecorderScheduler& sched, bool* open, bool* toFront, bool manualRecording);
 
 // The window's editor.
 extern RecSchedEditor appRecSchedEditor;

@@ -11,6 +11,7 @@
 
 #include "app/AppDateTime.h"
 #include "app/AppDemodSettings.h"
+#include "app/AppGuiPlacement.h"
 #include "app/AppFileBrowserDialog.h"
 #include "app/AppFormat.h"
 #include "app/AppGuiManageFrame.h"
@@ -671,7 +672,10 @@ void AppGuiShowSettings(AppGuiSettings* settings)
     windowClass.DockNodeFlagsOverrideSet = ImGuiDockNodeFlags_NoDockingSplitMe | ImGuiDockNodeFlags_NoDockingOverMe;
     windowClass.DockingAllowUnclassed = true;
     ImGui::SetNextWindowClass(&windowClass);
-    ImGui::SetNextWindowSize(ImVec2(500, 680), ImGuiCond_FirstUseEver);
+    // Wide enough for the longest row (the Recording tab's), tall enough
+    // for the General tab without scrolling.
+    AppGuiPlaceBesideColumn(kAppGuiSlotSettings);
+    ImGui::SetNextWindowSize(ImVec2(640, 740), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(400, 400), ImVec2(1000, 1000));
     if (ImGui::Begin("Settings", &bAppGuiSettingsOpen, ImGuiWindowFlags_NoDocking)) {
         if (bAppGuiSettingsFocus) {

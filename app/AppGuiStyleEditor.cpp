@@ -1,5 +1,8 @@
 #include "app/AppGuiStyleEditor.h"
 
+#include <string>
+
+#include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/plot/implot_internal.h"
 
@@ -255,23 +258,29 @@ void AppGuiShowStyleEditor(ImGuiStyle* gui, AppGuiStyleExt* ext, ImPlotStyle* pl
     AppGuiHelpMarker("Cancels changes made since opening the style editing window.");
 
     if (ImGui::BeginTabBar("##tabs")) {
-        if (ImGui::BeginTabItem("Sizes")) {
+        // Tabs named "Style Editor/tab/<name>" in the state dump.
+        const auto tab = [](const char* name) {
+            const bool open = ImGui::BeginTabItem(name);
+            AppStateItem((std::string("Style Editor/tab/") + name).c_str());
+            return open;
+        };
+        if (tab("Sizes")) {
             SizesTab(*gui, *ext, *plot);
             ImGui::EndTabItem();
         }
-        if (ImGui::BeginTabItem("Colors")) {
+        if (tab("Colors")) {
             ColorsTab(st, live);
             ImGui::EndTabItem();
         }
-        if (ImGui::BeginTabItem("Plots")) {
+        if (tab("Plots")) {
             PlotsTab(st, *plot);
             ImGui::EndTabItem();
         }
-        if (ImGui::BeginTabItem("Rendering")) {
+        if (tab("Rendering")) {
             RenderingTab(*gui);
             ImGui::EndTabItem();
         }
-        if (ImGui::BeginTabItem("Fonts")) {
+        if (tab("Fonts")) {
             FontsTab();
             ImGui::EndTabItem();
         }

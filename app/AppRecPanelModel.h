@@ -25,6 +25,7 @@ struct RecPanelState {
     bool bError = false;            // the "Error!" popup
     std::string errorText;
     bool bSchedWindowOpen = false;
+    bool bSchedWindowToFront = false;  // right-click on "Scheduler": bring the window to the front
     bool bPlayerEnabled = false;
 };
 

@@ -245,6 +245,15 @@ bool AppScript::Parse(const std::string& text, std::string* errors)
             ok = i < t.size() && !t[i].empty();
             if (ok)
                 a.text = t[i++];
+        } else if (cmd == "resize") {
+            a.op = Op::Resize;
+            long long w = 0, h = 0;
+            ok = i + 1 < t.size() && ParseInt(t[i], 1, 16384, &w) && ParseInt(t[i + 1], 1, 16384, &h);
+            if (ok) {
+                a.width = static_cast<int>(w);
+                a.height = static_cast<int>(h);
+                i += 2;
+            }
         } else {
             bad(("unknown command \"" + cmd + "\"").c_str());
             continue;
@@ -293,6 +302,16 @@ int AppScript::LastFrame() const
         last = std::max(last, a.frame + extra);
     }
     return last;
+}
+
+bool AppScript::TakeWindowSize(int* width, int* height)
+{
+    if (m_windowWidth <= 0 || m_windowHeight <= 0)
+        return false;
+    *width = m_windowWidth;
+    *height = m_windowHeight;
+    m_windowWidth = m_windowHeight = 0;
+    return true;
 }
 
 bool AppScript::Resolve(const Pos& p, const ItemLookup& lookup, int line, ImVec2* out) const
@@ -388,6 +407,10 @@ void AppScript::Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vec
         case Op::Dump:
             if (dumps != nullptr)
                 dumps->push_back(a.text);
+            break;
+        case Op::Resize:
+            m_windowWidth = a.width;
+            m_windowHeight = a.height;
             break;
         }
     }

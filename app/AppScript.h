@@ -21,6 +21,10 @@
 //   key [ctrl+][shift+][alt+]<name> pressed for one frame (names below)
 //   text <string>                  typed characters (UTF-8)
 //   dump <file>                    the state dump, written after this frame
+//   resize <width> <height>        the main window is given that size, as a
+//                                  window manager would when the user drags
+//                                  its border or maximises it (the frame is
+//                                  laid out for the size it had)
 //
 // Key names: Tab Left Right Up Down PageUp PageDown Home End Insert Delete
 // Backspace Space Enter Escape KeyPadEnter A C V X Y Z.
@@ -55,6 +59,9 @@ public:
     // The script has moved or pressed the pointer: from then on the pointer
     // state is the script's in every frame.
     bool OwnsPointer() const { return m_ownsPointer; }
+    // The size the last applied frame asked for the main window, once:
+    // false when it asked for none since the last call.
+    bool TakeWindowSize(int* width, int* height);
 
 private:
     struct Pos {
@@ -62,13 +69,14 @@ private:
         std::string name;
         float x = 0, y = 0;
     };
-    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, Text, Dump };
+    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, Text, Dump, Resize };
     struct Action {
         int frame = 0;
         int line = 0;
         Op op = Op::Move;
         Pos a, b;
         int button = 0;
+        int width = 0, height = 0;  // resize
         float wheelY = 0, wheelX = 0;
         int key = -1;  // ImGuiKey_
         bool ctrl = false, shift = false, alt = false;
@@ -93,4 +101,6 @@ private:
     bool m_ownsPointer = false;
     ImVec2 m_pointer = ImVec2(-FLT_MAX, -FLT_MAX);
     bool m_buttons[3] = {false, false, false};
+    int m_windowWidth = 0;  // a resize asked for and not taken; 0: none
+    int m_windowHeight = 0;
 };

@@ -61,6 +61,14 @@ void WriteWindows(AppJsonWriter& j)
             const float size[2] = {w->Size.x, w->Size.y};
             j.Floats("pos", pos, 2);
             j.Floats("size", size, 2);
+            // What the content needs against the room inside the window's
+            // padding: a wider need means lines cut at the right edge (the
+            // windows have no horizontal scrollbar), a taller one scrolling.
+            const float content[2] = {w->ContentSizeIdeal.x, w->ContentSizeIdeal.y};
+            const float room[2] = {w->InnerRect.GetWidth() - 2.0f * w->WindowPadding.x,
+                                   w->InnerRect.GetHeight() - 2.0f * w->WindowPadding.y};
+            j.Floats("content", content, 2);
+            j.Floats("room", room, 2);
             j.Bool("focused", w == focused);
             j.Bool("collapsed", w->Collapsed);
             j.Bool("popup", (w->Flags & ImGuiWindowFlags_Popup) != 0);

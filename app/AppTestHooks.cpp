@@ -30,6 +30,8 @@ AppTestHooks AppReadTestHooks()
     hooks.exitAfterFrames = AppParseFrameCount(std::getenv("ORVANE_EXIT_AFTER_FRAMES"));
     if (const char* shot = std::getenv("ORVANE_SCREENSHOT"))
         hooks.screenshotPath = shot;
+    if (const char* shown = std::getenv("ORVANE_WINDOW_SHOT"))
+        hooks.windowShotPath = shown;
     if (const char* state = std::getenv("ORVANE_STATE_JSON"))
         hooks.stateJsonPath = state;
     if (const char* script = std::getenv("ORVANE_SCRIPT"))
@@ -77,6 +79,11 @@ void AppTestRun::Input(int frame, ImGuiIO& io)
     if (m_script != nullptr)
         m_script->Apply(frame, io, AppStateFindItem, &m_dumps);
     AppStateClearItems();
+}
+
+bool AppTestRun::TakeWindowSize(int* width, int* height)
+{
+    return m_script != nullptr && m_script->TakeWindowSize(width, height);
 }
 
 bool AppTestRun::CloseAfter(int frame) const

@@ -3,6 +3,9 @@
 //                               as if the user had closed it;
 //   ORVANE_SCREENSHOT=<file>    with the above, writes the last frame as a
 //                               PNG picture before it is shown;
+//   ORVANE_WINDOW_SHOT=<file>   with ORVANE_EXIT_AFTER_FRAMES, writes what
+//                               the X server shows of the main window once
+//                               the last frame reached it, as a PNG picture;
 //   ORVANE_STATE_JSON=<file>    writes the model state as JSON every 30
 //                               frames and at exit (AppStateDump.h);
 //   ORVANE_SCRIPT=<file>        scripted input by frame (AppScript.h);
@@ -27,6 +30,7 @@ class AppScript;
 struct AppTestHooks {
     int exitAfterFrames = 0;     // 0: never
     std::string screenshotPath;  // empty: none
+    std::string windowShotPath;  // empty: none
     std::string stateJsonPath;   // empty: none
     std::string scriptPath;      // empty: none
     int frameRate = 0;           // frames per second, 0: not paced (at most 1000)
@@ -57,6 +61,9 @@ public:
     // script's input for the frame, then the item rectangles of the last
     // frame are forgotten.
     void Input(int frame, ImGuiIO& io);
+    // After Input: the size the script gives the main window now (the
+    // script's "resize"); false when none.
+    bool TakeWindowSize(int* width, int* height);
     // After the frame was drawn: true when the window is to close now.
     bool CloseAfter(int frame) const;
     // After the frame was presented and the status change handled: the

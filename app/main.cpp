@@ -16,6 +16,7 @@
 #include "app/AppGuiStartup.h"
 #include "app/AppGuiStateSections.h"
 #include "app/AppGuiStatusChange.h"
+#include "app/AppGuiWindowPixels.h"
 #include "app/AppSettings.h"
 #include "app/AppTestHooks.h"
 #include "db/UpdateDB.h"
@@ -31,6 +32,18 @@ void SaveScreenshot(const AppGuiFrameState& frame, const std::string& path)
     std::vector<uint8_t> rgba;
     if (!AppGuiReadFramebuffer(frame, &rgba) || !AppWritePngRgba(path, frame.fbWidth, frame.fbHeight, rgba))
         std::fprintf(stderr, "Screenshot %s not written\n", path.c_str());
+}
+
+// Test aid: what the window shows once the last frame reached it.
+void SaveWindowShot(GLFWwindow* window, AppGuiFrameState* frame, const std::string& path)
+{
+    if (frame->partial.Active())
+        frame->partial.CopyPresented(frame->fbWidth, frame->fbHeight);
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    if (!AppGuiReadWindowPixels(window, &rgba, &width, &height) || !AppWritePngRgba(path, width, height, rgba))
+        std::fprintf(stderr, "Window picture %s not written\n", path.c_str());
 }
 
 }  // namespace
@@ -99,6 +112,10 @@ int main(int argc, char** argv)
     while (!glfwWindowShouldClose(window)) {
         ++frames;
         AppGuiBeginFrame([&](ImGuiIO& io) { testRun.Input(frames, io); });
+        int width = 0;
+        int height = 0;
+        if (testRun.TakeWindowSize(&width, &height))
+            glfwSetWindowSize(window, width, height);
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
         AppGuiMainFrame(viewport, viewport->WorkSize);
         AppGuiDrawFrame(window, &frame);
@@ -112,6 +129,8 @@ int main(int argc, char** argv)
         testRun.EndOfFrame(frames);
     }
     testRun.AtExit(frames);
+    if (!testRun.Hooks().windowShotPath.empty())
+        SaveWindowShot(window, &frame, testRun.Hooks().windowShotPath);
 
     bAppClosing = true;
     AppGuiStoreWindowGeometry(window, &appGuiSettings);

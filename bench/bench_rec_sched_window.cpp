@@ -109,7 +109,7 @@ void BM_SchedWindowFrame(benchmark::State& state)
     bool open = true;
     auto frame = [&] {
         gui.BeginFrame();
-        AppGuiRecSchedWindow(sched, &open, false);
+        AppGuiRecSchedWindow(sched, &open, nullptr, false);
         gui.EndFrame();
     };
     // New windows are laid out hidden in their first frame.

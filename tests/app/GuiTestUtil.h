@@ -118,12 +118,12 @@ inline void AddSanitizerEnvironment(std::map<std::string, std::string>& env)
 // An Xvfb server on a display number it picks itself (-displayfd), so that
 // test programs running in parallel never share one. DISPLAY is set for this
 // process and the programs it starts. Usable only when xvfb-run and Xvfb are
-// installed.
+// installed. `screen` is the size of its screen, "<width>x<height>x<depth>".
 class XvfbServer {
 public:
     static bool Available() { return ProgramOnPath("xvfb-run") && ProgramOnPath("Xvfb"); }
 
-    XvfbServer()
+    explicit XvfbServer(const std::string& screen = "1600x1000x24")
     {
         if (!Available())
             return;
@@ -143,7 +143,7 @@ public:
                 ::dup2(devnull, 2);
             }
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                      "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }

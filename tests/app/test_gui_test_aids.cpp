@@ -276,6 +276,32 @@ TEST(AppScript, DoubleClickWheelAndModifiersArriveAsTheBackEndWouldDeliverThem)
     EXPECT_FALSE(g.m_gui.IO().KeyCtrl) << "modifiers released with the key";
 }
 
+TEST(AppScript, ResizeIsHandedOverOnceAtItsFrame)
+{
+    AppScript s;
+    std::string errors;
+    EXPECT_FALSE(s.Parse("3 resize 1920 1080\n"
+                         "5 resize 1400 850\n"
+                         "6 resize 0 850\n"        // line 3
+                         "6 resize 1400\n"         // line 4
+                         "6 resize 1400 850 1\n"   // line 5
+                         "6 resize 1400.5 850\n",  // line 6
+                         &errors));
+    for (int line : {3, 4, 5, 6})
+        EXPECT_NE(errors.find("line " + std::to_string(line) + ":"), std::string::npos) << errors;
+    ImGuiHeadless gui;
+    std::vector<std::pair<int, std::pair<int, int>>> taken;
+    for (int frame = 1; frame <= 6; ++frame) {
+        s.Apply(frame, gui.IO(), {}, nullptr);
+        int w = 0, h = 0;
+        if (s.TakeWindowSize(&w, &h))
+            taken.push_back({frame, {w, h}});
+        EXPECT_FALSE(s.TakeWindowSize(&w, &h)) << "handed over once";
+    }
+    const std::vector<std::pair<int, std::pair<int, int>>> expected = {{3, {1920, 1080}}, {5, {1400, 850}}};
+    EXPECT_EQ(taken, expected);
+}
+
 TEST(AppScript, MissingItemIsSkipped)
 {
     ScriptedGui g("1 click @nothing\n");

@@ -1,0 +1,183 @@
+// The windows opened from the "General Settings" column at the first-start
+// layout (main window 1360 x 820): Settings, About, Help, the style editor
+// and the Recordings Scheduler open beside the column, inside the main
+// window, at a size where their lines show whole (the dump's `content`
+// width within its `room`) on every tab; a place stored in the window-layout
+// file still wins. A right-click on "Scheduler" brings its window back to
+// the front.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GuiTestUtil.h"
+#include "JsonRead.h"
+#include "settings_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kColumnWidth = 200.0f;
+constexpr float kMainWidth = 1360.0f;
+constexpr float kMainHeight = 820.0f;
+
+class ToolWindows : public gui_test::XvfbTestSuite {
+protected:
+    void SetUp() override
+    {
+        if (Server() == nullptr)
+            GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+        ASSERT_TRUE(Server()->Running());
+        ASSERT_TRUE(gui_test::PrepareRunFolder(m_dir.path()));
+    }
+    fs::path Path(const std::string& name) const { return m_dir.path() / name; }
+
+    gui_test::RunResult Run(const std::string& script, int frames)
+    {
+        {
+            std::ofstream f(Path("script.txt"));
+            f << script;
+        }
+        std::map<std::string, std::string> env = {
+            {"ORVANE_EXIT_AFTER_FRAMES", std::to_string(frames)},
+            {"ORVANE_AUDIO", "null"},
+            {"ORVANE_USB", "emulator"},
+            {"ORVANE_STATE_JSON", Path("state.json").string()},
+            {"ORVANE_SCRIPT", Path("script.txt").string()},
+            {"LSAN_OPTIONS", gui_test::LsanOptions()},
+        };
+        gui_test::AddSanitizerEnvironment(env);
+        return gui_test::RunProgram(m_dir.path(), {}, env, 180);
+    }
+    json_read::Value Dump(const std::string& name) const
+    {
+        json_read::Value v;
+        EXPECT_TRUE(json_read::Parse(gui_test::ReadText(Path(name)), &v)) << name;
+        return v;
+    }
+    static const json_read::Value* Window(const json_read::Value& d, const std::string& name)
+    {
+        for (const auto& w : d["windows"].items)
+            if (w["name"].Str() == name)
+                return &w;
+        return nullptr;
+    }
+
+    settings_test::TempDir m_dir;
+};
+
+// Script lines that show a tab: the pointer on it first, then the click.
+std::string Tab(int frame, const std::string& item, const std::string& dump)
+{
+    return std::to_string(frame) + " move \"@" + item + "\"\n" + std::to_string(frame + 2) + " click \"@" + item +
+           "\"\n" + std::to_string(frame + 6) + " dump " + dump + "\n";
+}
+
+TEST_F(ToolWindows, OpenBesideTheColumnAtSizesThatShowTheirLines)
+{
+    // A user style, so that the style editor can be opened.
+    fs::copy_file(Path("KX4Style_Dark.gui"), Path("KX4Style_User2.gui"));
+    struct Shown {
+        std::string window;  // its name
+        std::string dump;    // the dump that shows it (one tab)
+    };
+    std::vector<Shown> shown;
+    std::string script = "3 click @\"General Settings/Miscellaneous\"\n"
+                         "8 click @\"General Settings/Settings\"\n";
+    int frame = 12;
+    for (const char* tab : {"General", "Audio", "Recording", "Geo Plotter", "Network Services"}) {
+        const std::string dump = Path("settings" + std::to_string(frame) + ".json").string();
+        script += Tab(frame, std::string("Settings/tab/") + tab, dump);
+        shown.push_back({"Settings", dump});
+        frame += 8;
+    }
+    script += std::to_string(frame) + " click @\"General Settings/About\"\n";
+    script += std::to_string(frame + 4) + " click @\"General Settings/Help\"\n";
+    script += std::to_string(frame + 8) + " click @\"General Settings/Skin\"\n";
+    script += std::to_string(frame + 12) + " click @\"General Settings/Skin/User2\"\n";
+    script += std::to_string(frame + 16) + " click \"@General Settings/Modify Style\"\n";
+    frame += 22;
+    for (const char* tab : {"Sizes", "Colors", "Plots", "Rendering", "Fonts"}) {
+        const std::string dump = Path("style" + std::to_string(frame) + ".json").string();
+        script += Tab(frame, std::string("Style Editor/tab/") + tab, dump);
+        shown.push_back({"User2 Style", dump});
+        shown.push_back({"About", dump});
+        shown.push_back({"Help", dump});
+        frame += 8;
+    }
+    script += std::to_string(frame) + " click @\"General Settings/Recording/Playback\"\n";
+    script += std::to_string(frame + 4) + " click @\"General Settings/Scheduler\"\n";
+    script += std::to_string(frame + 10) + " dump " + Path("sched.json").string() + "\n";
+    shown.push_back({"Recordings Scheduler", Path("sched.json").string()});
+    const gui_test::RunResult r = Run(script, frame + 14);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.window + " in " + s.dump);
+        const json_read::Value d = Dump(fs::path(s.dump).filename().string());
+        const json_read::Value* w = Window(d, s.window);
+        ASSERT_NE(w, nullptr);
+        const double x = (*w)["pos"][0].Num(), y = (*w)["pos"][1].Num();
+        const double width = (*w)["size"][0].Num(), height = (*w)["size"][1].Num();
+        EXPECT_GE(x, kColumnWidth) << "over the column";
+        EXPECT_GE(y, 0.0);
+        EXPECT_LE(x + width, kMainWidth);
+        EXPECT_LE(y + height, kMainHeight);
+        EXPECT_LE((*w)["content"][0].Num(), (*w)["room"][0].Num()) << "lines cut at the right edge";
+    }
+}
+
+TEST_F(ToolWindows, AStoredPlaceWins)
+{
+    {
+        std::ofstream ini(Path("imgui.ini"));
+        ini << "[Window][Settings]\nPos=400,100\nSize=700,600\nCollapsed=0\n\n";
+    }
+    const gui_test::RunResult r = Run("3 click @\"General Settings/Miscellaneous\"\n"
+                                      "8 click @\"General Settings/Settings\"\n"
+                                      "14 dump " + Path("d.json").string() + "\n",
+                                      16);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("d.json");
+    const json_read::Value* w = Window(d, "Settings");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ((*w)["pos"][0].Num(), 400.0);
+    EXPECT_EQ((*w)["pos"][1].Num(), 100.0);
+    EXPECT_EQ((*w)["size"][0].Num(), 700.0);
+    EXPECT_EQ((*w)["size"][1].Num(), 600.0);
+}
+
+// The scheduler window opened, HF 1 (first-use place 210, 10, 800 x 600)
+// raised over it by a click on its title bar, then "Scheduler"
+// right-clicked: the scheduler window is in front and has the focus.
+TEST_F(ToolWindows, RightClickOnSchedulerBringsItsWindowToTheFront)
+{
+    const gui_test::RunResult r = Run("3 click @\"General Settings/Recording/Playback\"\n"
+                                      "8 click @\"General Settings/Scheduler\"\n"
+                                      "18 click 900 18\n"
+                                      "24 dump " + Path("raised.json").string() + "\n"
+                                      "26 move @\"General Settings/Scheduler\"\n"
+                                      "28 click @\"General Settings/Scheduler\" right\n"
+                                      "34 dump " + Path("front.json").string() + "\n",
+                                      36);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto front = [](const json_read::Value& d) {
+        const json_read::Value* last = nullptr;
+        for (const auto& w : d["windows"].items)
+            if (!w["popup"].Bool())
+                last = &w;
+        return last != nullptr ? (*last)["name"].Str() + ((*last)["focused"].Bool() ? " (focused)" : "") : "";
+    };
+    const json_read::Value raised = Dump("raised.json");
+    ASSERT_NE(Window(raised, "Recordings Scheduler"), nullptr) << "not opened";
+    EXPECT_TRUE(front(raised).ends_with("###HF 1 (focused)")) << front(raised);
+    const json_read::Value d = Dump("front.json");
+    EXPECT_EQ(front(d), "Recordings Scheduler (focused)");
+    ASSERT_NE(Window(d, "General Settings"), nullptr);
+    EXPECT_TRUE(d["recSched"]["windowOpen"].Bool()) << "still open";
+}
+
+}  // namespace
