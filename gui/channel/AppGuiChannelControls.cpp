@@ -25,6 +25,8 @@ namespace {
 
 constexpr float kDbPerDiv[] = {1, 2, 5, 10, 15, 20};
 constexpr int kHeaderFrontEnd = 0, kHeaderTuning = 1, kHeaderSpectrum = 2, kHeaderWaterfall = 3;
+// (4 is the Geo Plotter's.)
+constexpr int kHeaderDabGraphs = 5;
 
 void Tooltip(const char* text)
 {
@@ -581,6 +583,19 @@ void CAppGuiChannelSingle::DrawWaterfallSection()
         SetWaterfallPalette(mn, mx, pal);
 }
 
+void CAppGuiChannelSingle::DrawDabGraphsSection()
+{
+    static const struct {
+        const char* label;
+        int32_t graph;
+    } kGraphs[] = {{"Data Symbols FFT", 0}, {"TII Symbol FFT", 3}, {"CIR", 1}};
+    for (const auto& g : kGraphs) {
+        if (ImGui::RadioButton(g.label, dabGraph == g.graph))
+            SetDabGraph(g.graph);
+        AppStateItem((name + "/graph/" + g.label).c_str());
+    }
+}
+
 void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
 {
     _columnChanged = false;
@@ -598,6 +613,12 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
         DrawChannelSpectrumSection();
     if (Header("Waterfall", set.headerOpen[kHeaderWaterfall]))
         DrawWaterfallSection();
+    if (dabMode) {
+        const bool open = Header("DAB+ Graphs", set.headerOpen[kHeaderDabGraphs]);
+        AppStateItem((name + "/DAB+ Graphs").c_str());
+        if (open)
+            DrawDabGraphsSection();
+    }
     DrawGeoPlotterSection();
 
     // 4. into or out of DAB mode.
@@ -610,7 +631,8 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
             spanFraction = zt[1].zoom != 0 ? zt[1].fraction : spanFraction;
     }
     // End of the column: apply a changed span entry.
-    if (_columnChanged && _columnZoomRow > 0) {
+    // (The impulse response keeps its own 1502 points whatever the span.)
+    if (_columnChanged && _columnZoomRow > 0 && !IsCirGraph()) {
         const ZoomTableRow* zt = ZoomTable(RateIndex() < 0 ? 3 : RateIndex(), IsDabCode());
         const ZoomTableRow& e = zt[_columnZoomRow];
         if (e.fraction != appliedSpanFraction || e.zoom != zoomFactor) {

@@ -261,10 +261,14 @@ void CirPage(CAppGuiChannelSingle& w)
         if (ImPlot::BeginPlot("CIR", ImVec2(-1.0f, -1.0f), kPlotFlags)) {
             ImPlot::SetupAxis(ImAxis_X1, "dT/Tc");
             ImPlot::SetupAxis(ImAxis_Y1, nullptr);
-            ImPlot::SetupAxisLimits(ImAxis_Y1, -40.0, 0.0, ImPlotCond_Always);
-            ImPlot::SetupAxisTicks(ImAxis_Y1, -40.0, 0.0, 9);
-            if (w.cir.size() >= 2048 && w.cirAxis.size() >= 2048)
-                ImPlot::PlotLine("DABimpulse", w.cirAxis.data() + 273, w.cir.data() + 273, 1502);
+            const bool filled = w.cir.size() >= 2048 && w.cirAxis.size() >= 2048;
+            const DabCirAxis a =
+                filled ? DabCirAxisFor(w.cir.data() + kDabCirFirstPoint, kDabCirPoints) : DabCirAxis{};
+            ImPlot::SetupAxisLimits(ImAxis_Y1, a.bottom, a.top, ImPlotCond_Always);
+            ImPlot::SetupAxisTicks(ImAxis_Y1, a.bottom, a.top, a.ticks);
+            if (filled)
+                ImPlot::PlotLine("DABimpulse", w.cirAxis.data() + kDabCirFirstPoint, w.cir.data() + kDabCirFirstPoint,
+                                 kDabCirPoints);
             ImPlot::EndPlot();
         }
     }

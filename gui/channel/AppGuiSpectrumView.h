@@ -146,4 +146,8 @@ public:
     ImVec2 plotMin{0, 0}, plotMax{0, 0};
     ImVec2 waterfallMin{0, 0}, waterfallMax{0, 0};
     double axisMin = 0.0, axisMax = 0.0;
+    // Level axis of the last spectrum frame.
+    double levelBottom = 0.0, levelTop = 0.0;
+    // The scaled impulse response pushed as a waterfall line.
+    std::vector<float> cirLine;
 };

@@ -121,6 +121,49 @@ TEST_F(ChannelProgram, StoredDabWindowUsesTheDecoderFromTheFirstFrame)
     }
 }
 
+// Paths of the objects in v that hold a key twice (a JSON reader keeps
+// only one of the two values).
+void DuplicateKeys(const json_read::Value& v, const std::string& path, std::vector<std::string>* out)
+{
+    for (size_t i = 0; i < v.members.size(); ++i) {
+        for (size_t k = 0; k < i; ++k)
+            if (v.members[k].first == v.members[i].first)
+                out->push_back(path + "/" + v.members[i].first);
+        DuplicateKeys(v.members[i].second, path + "/" + v.members[i].first, out);
+    }
+    for (size_t i = 0; i < v.items.size(); ++i)
+        DuplicateKeys(v.items[i], path + "[" + std::to_string(i) + "]", out);
+}
+
+TEST_F(ChannelProgram, EveryDumpObjectNamesItsKeysOnce)
+{
+    // All six windows, VHF 1 in DAB+, HF 1 in WFM: every section of the
+    // channels is written.
+    m_status.hf2Enable = 1;
+    m_status.hf12Enable = 1;
+    m_status.vhf1Enable = 1;
+    m_status.vhf2Enable = 1;
+    m_status.vhf12Enable = 1;
+    m_status.dDDCFreq[2] = 202928000.0;
+    m_demod.records[2].nDemodCode = 11;
+    m_demod.records[0].nDemodCode = 8;
+    WriteFiles({"HF 1", "HF 2", "HF 1 & 2", "VHF 1", "VHF 2", "VHF 1 & 2"});
+    const gui_test::RunResult r = Run(12, "10 dump " + Path("all.json").string() + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("all.json");
+    ASSERT_EQ(d["channels"].items.size(), 6u);
+    std::vector<std::string> dup;
+    DuplicateKeys(d, "", &dup);
+    for (const std::string& p : dup)
+        ADD_FAILURE() << "key written twice: " << p;
+    // The window's Tracking and the spectrum menu's Signal Tracking, the
+    // passband marks and the sub-channel view's passband edges, apart.
+    const auto& w = Window(d, "HF 1");
+    EXPECT_TRUE(w.Has("tracking") && w.Has("signalTracking"));
+    EXPECT_EQ(w["passband"].items.size(), 4u);
+    EXPECT_EQ(w["subPassband"].items.size(), 4u);
+}
+
 TEST_F(ChannelProgram, MissingDabDataFileEndsStartUpInOrder)
 {
     fs::remove(Path(".syncds.dab"));
