@@ -243,6 +243,38 @@ TEST_F(ChannelProgram, BiasBlockSentOnceAgainAfterARateChange)
     EXPECT_EQ(Window(d, "VHF 1")["frontEndSends"].Num(), 2.0);
 }
 
+// A lower rate narrows the channel: HF 1 at 2 MS/s tuned 313 kHz off the
+// centre, then 0.25 MS/s (half the rate 125 kHz): the sub-channel comes
+// back inside the shown span with its passband marks.
+TEST_F(ChannelProgram, LoweredRateBringsTheSubChannelInsideTheChannel)
+{
+    m_status.srchanidx = 3;
+    m_status.dDDCFreq[0] = 10000000.0;
+    m_demod.records[0].nSampleRate = 2000000;
+    m_demod.records[0].nDemodCode = 1;
+    m_demod.records[0].dSubChanOffset = 313000.0;
+    WriteFiles({"HF 1"});
+    const std::string script = "4 click @\"General Settings/ADC Channels Selection\"\n" + FS(20) + " dump " +
+                               Path("fast.json").string() + "\n" + FS(30) +
+                               " click @\"General Settings/0.25\"\n" + std::to_string(F(30) + 6) +
+                               " click @Warning!/Yes\n" + FS(90) + " dump " + Path("slow.json").string() + "\n";
+    const gui_test::RunResult r = Run(F(96), script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value fast = Dump("fast.json");
+    EXPECT_EQ(Window(fast, "HF 1")["offsetHz"].Num(), 313000.0);
+    const json_read::Value slow = Dump("slow.json");
+    ASSERT_EQ(slow["guiStatus"]["srchanidx"].Num(), 0.0);
+    const auto& w = Window(slow, "HF 1");
+    EXPECT_EQ(w["rate"].Num(), 250000.0);
+    // Inside the shown span and its axis; the passband marks keep their
+    // width (0.25 MS/s, 2048 points: a 9 kHz AM passband is about 90 points).
+    EXPECT_LE(std::fabs(w["offsetHz"].Num()), 0.8 * 125000.0);
+    EXPECT_GE(w["tunedHz"].Num() / 1000.0, w["axisMin"].Num());
+    EXPECT_LE(w["tunedHz"].Num() / 1000.0, w["axisMax"].Num());
+    EXPECT_GT(w["passband"][2].Num() - w["passband"][0].Num(), 10.0);
+    EXPECT_EQ(w["ddcHz"].Num(), 10000000.0);
+}
+
 // -------------------------------------------------------------------- WFM
 
 TEST_F(ChannelProgram, WfmIsDeEmphasisedFromTheFirstFrame)
