@@ -33,6 +33,28 @@ TEST_F(ChannelProgram, SettingsBlockWrittenBackByTheLoadRules)
         ASSERT_EQ(static_cast<uint8_t>(block[i]), static_cast<uint8_t>(b[i])) << "offset 0x" << std::hex << i;
 }
 
+// Display values from the file are drawn within their controls' ranges
+// from the first frame, with their sections closed: a stored 0 dB per
+// division is 1 (not a flat line), a reference level of +57 dBm is +20.
+TEST_F(ChannelProgram, StoredDisplayValuesOutsideTheControlsAreBroughtIn)
+{
+    m_block.dbPerDiv[0] = 0.0f;
+    m_block.refLevel[0] = 57.0f;
+    m_block.heightFraction[0] = 0.0f;
+    m_block.headerOpen[2][0] = 0;  // "Channel Spectrum" closed
+    WriteFiles();
+    const gui_test::RunResult r = Run(12, "10 dump " + Path("first.json").string() + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("first.json");
+    const auto& w = Window(d, "HF 1");
+    EXPECT_EQ(w["dbPerDiv"].Num(), 1.0);
+    EXPECT_EQ(w["refLevel"].Num(), 20.0);
+    EXPECT_EQ(w["levelAxis"][0].Num(), 20.0 - 14.0);
+    EXPECT_EQ(w["levelAxis"][1].Num(), 20.0);
+    // Half the free height for the spectrum (the default), not its least 70.
+    EXPECT_GT(w["plot"][3].Num() - w["plot"][1].Num(), 100.0);
+}
+
 // -------------------------------------------------------------------- tuning
 
 TEST_F(ChannelProgram, TypedFrequenciesTuneOffsetOrCentre)
