@@ -286,6 +286,8 @@ public:
 
     // Front-end transfers sent by this window (for the dump).
     int32_t frontEndSends = 0;
+    // Width the "Span/NBW" box's text needs, padding included (for the dump).
+    float spanLabelWidth = 0.0f;
 
     // --- Geo Plotter (AppGuiChannelGeo.cpp) ---
     void CreateGeoPlot();

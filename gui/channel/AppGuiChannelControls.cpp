@@ -436,7 +436,11 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
         if (ImGui::ArrowButton("_zDown", ImGuiDir_Left))
             sel = std::min(rows - 1, sel + 1);
         ImGui::SameLine();
-        const int wheel = ValueBox("##zoombtn", label, 90.0f);
+        // The column's width less the right arrow: "1600.0k/1958.2" fits.
+        spanLabelWidth = ImGui::CalcTextSize(label).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+        const int wheel = ValueBox("##zoombtn", label,
+                                   ImGui::GetContentRegionAvail().x - ImGui::GetFrameHeight() -
+                                       ImGui::GetStyle().ItemSpacing.x);
         AppStateItem((name + "/Span").c_str());
         if (wheel > 0)
             sel = std::max(1, sel - 1);

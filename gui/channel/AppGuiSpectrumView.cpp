@@ -376,3 +376,19 @@ void CAppGuiSpectrumView::PushWaterfallLine(const float* values, int32_t count)
     if (imageCreated)
         image.PushLine(values, count);
 }
+
+int SpectrumLevelLabelStep(float dataHeight, int divisions, float textHeight)
+{
+    if (divisions < 1 || !(dataHeight > 0.0f))
+        return std::max(1, divisions);
+    const float spacing = dataHeight / static_cast<float>(divisions);
+    const int k = static_cast<int>(std::ceil((textHeight + 1.0f) / spacing));
+    return std::clamp(k, 1, divisions);
+}
+
+std::string SpectrumLevelLabel(double level)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", level);
+    return std::strcmp(buf, "-0") == 0 ? std::string("0") : std::string(buf);
+}

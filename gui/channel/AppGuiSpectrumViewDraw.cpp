@@ -41,6 +41,26 @@ SpectrumMouseInput GatherInput(const CAppGuiSpectrumViewChild& c, bool active)
     return in;
 }
 
+// The labels an axis shows this frame and where (for the state dump):
+// text, and the label's extent along the axis (pixels).
+void CaptureTickLabels(const ImPlotPlot& plot, ImAxis axis, std::vector<SpectrumTickLabel>* out)
+{
+    out->clear();
+    const ImPlotAxis& a = plot.Axes[axis];
+    if (!a.HasTickLabels())
+        return;
+    for (int i = 0; i < a.Ticker.Ticks.Size; ++i) {
+        const ImPlotTick& t = a.Ticker.Ticks[i];
+        const char* text = a.Ticker.GetText(i);
+        if (!t.ShowLabel || t.TextOffset < 0 || text == nullptr || *text == '\0')
+            continue;
+        if (t.PlotPos < a.Range.Min || t.PlotPos > a.Range.Max)
+            continue;
+        const float half = (a.Vertical ? t.LabelSize.y : t.LabelSize.x) * 0.5f;
+        out->push_back({text, t.PixelPos - half, t.PixelPos + half});
+    }
+}
+
 void DrawPassband(CAppGuiSpectrumViewChild& c, ImDrawList* dl)
 {
     CAppGuiSpectrumView& v = *c.owner;
@@ -126,11 +146,34 @@ void DrawSpectrum(CAppGuiSpectrumView& v, ImVec2 /*size*/, const float* values)
         v.axisMin = x0;
         v.axisMax = x1;
         ImPlot::SetupAxisLimits(ImAxis_X1, x0, x1, ImPlotCond_Always);
-        ImPlot::SetupAxisTicks(ImAxis_Y1, bottom, top, ticks);
+        if (w.set.yAxis && ticks > 2) {
+            // Level labels that neither overlap nor leave the frame: every
+            // k-th tick from the top, without the two ends (the top one would
+            // stand half above the frame, the bottom one on the frequency
+            // labels).
+            const float textH = ImGui::GetTextLineHeight();
+            const float dataH = static_cast<float>(w.spectrumHeight) - textH -
+                                2.0f * ImPlot::GetStyle().LabelPadding.y;
+            v.levelLabelStep = SpectrumLevelLabelStep(dataH, ticks - 1, textH);
+            v.levelLabels.assign(static_cast<size_t>(ticks), std::string());
+            for (int i = 1; i + 1 < ticks; ++i) {
+                const int fromTop = ticks - 1 - i;
+                if (fromTop % v.levelLabelStep == 0)
+                    v.levelLabels[i] = SpectrumLevelLabel(bottom + (top - bottom) * i / (ticks - 1));
+            }
+            v.levelLabelPtrs.clear();
+            for (const std::string& l : v.levelLabels)
+                v.levelLabelPtrs.push_back(l.c_str());
+            ImPlot::SetupAxisTicks(ImAxis_Y1, bottom, top, ticks, v.levelLabelPtrs.data());
+        } else {
+            ImPlot::SetupAxisTicks(ImAxis_Y1, bottom, top, ticks);
+        }
         ImPlot::SetupAxisLimits(ImAxis_Y1, bottom, top, ImPlotCond_Always);
         ImPlot::PlotLine("FFT", v.axis.data() + first, v.plotValues.data() + first, count);
         c.menuOpen = v.ShowSettingsPopUp();
         ImPlotPlot* plot = ImPlot::GetCurrentPlot();
+        CaptureTickLabels(*plot, ImAxis_X1, &v.xTickLabels);
+        CaptureTickLabels(*plot, ImAxis_Y1, &v.yTickLabels);
         c.origin = plot->FrameRect.Min;
         c.size = ImVec2(plot->FrameRect.GetWidth(), plot->FrameRect.GetHeight());
         c.leftInset = plot->PlotRect.Min.x - plot->FrameRect.Min.x;

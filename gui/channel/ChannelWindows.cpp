@@ -186,6 +186,7 @@ void WriteSection(AppJsonWriter& j)
         j.Double("refLevel", w->set.refLevel);
         j.Double("dbPerDiv", w->set.dbPerDiv);
         j.Int("frontEndSends", w->frontEndSends);
+        j.Double("spanLabelWidth", w->spanLabelWidth);
         j.Int("dabGraph", w->dabGraph);
         j.Int("spectrumN", v.n);
         j.Int("waterfallWidth", v.imageWidth);
@@ -226,6 +227,19 @@ void WriteSection(AppJsonWriter& j)
         j.Int("dragState", v.spectrumChild.state);
         j.Double("spectrumDataWidth", v.spectrumChild.DataWidth());
         Rect(j, "plot", v.plotMin, v.plotMax);
+        for (const auto& [key, labels] : {std::pair<const char*, const std::vector<SpectrumTickLabel>*>{
+                                              "xTickLabels", &v.xTickLabels},
+                                          {"yTickLabels", &v.yTickLabels}}) {
+            j.BeginArray(key);
+            for (const SpectrumTickLabel& l : *labels) {
+                j.BeginObject();
+                j.String("text", l.text);
+                j.Double("from", l.from);
+                j.Double("to", l.to);
+                j.EndObject();
+            }
+            j.EndArray();
+        }
         Rect(j, "waterfall", v.waterfallMin, v.waterfallMax);
         Rect(j, "passband", v.marks[0], v.marks[1]);
         const float tl[2] = {v.marks[2].x, v.marks[3].x};

@@ -55,6 +55,42 @@ TEST_F(ChannelProgram, StoredDisplayValuesOutsideTheControlsAreBroughtIn)
     EXPECT_GT(w["plot"][3].Num() - w["plot"][1].Num(), 100.0);
 }
 
+// "Y Axis" on at the first-use size: the level labels stay inside the plot
+// and apart, the frequency labels keep their values; the "Span/NBW" box
+// holds its whole text at full span.
+TEST_F(ChannelProgram, SpectrumLabelsFitTheirPlotAndBox)
+{
+    m_block.yAxis[0] = 1;
+    m_block.headerOpen[2][0] = 1;  // "Channel Spectrum" open
+    m_status.srchanidx = 3;
+    m_demod.records[0].nSampleRate = 2000000;
+    WriteFiles({});
+    std::error_code ec;
+    fs::remove(Path("imgui.ini"), ec);
+    const gui_test::RunResult r = Run(12, "10 dump " + Path("first.json").string() + "\n", {},
+                                      {}, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("first.json");
+    const auto& w = Window(d, "HF 1");
+    const double y0 = w["plot"][1].Num(), y1 = w["plot"][3].Num();
+    const auto& ys = w["yTickLabels"].items;
+    ASSERT_GE(ys.size(), 2u);
+    for (size_t i = 0; i < ys.size(); ++i) {
+        EXPECT_GE(ys[i]["from"].Num(), y0 - 0.5) << ys[i]["text"].Str();
+        EXPECT_LE(ys[i]["to"].Num(), y1 + 0.5) << ys[i]["text"].Str();
+        if (i > 0)
+            EXPECT_LE(ys[i]["to"].Num(), ys[i - 1]["from"].Num()) << ys[i]["text"].Str() << " on " << ys[i - 1]["text"].Str();
+    }
+    const auto& xs = w["xTickLabels"].items;
+    ASSERT_GE(xs.size(), 3u);
+    for (size_t i = 1; i < xs.size(); ++i)
+        EXPECT_NE(xs[i]["text"].Str(), xs[i - 1]["text"].Str());
+    const auto& span = d["items"]["HF 1/Span"];
+    ASSERT_EQ(span.items.size(), 4u);
+    EXPECT_GE(span[2].Num() - span[0].Num(), w["spanLabelWidth"].Num());
+    EXPECT_LE(span[2].Num(), w["plot"][0].Num() - 20.0) << "the box and its arrow inside the column";
+}
+
 // -------------------------------------------------------------------- tuning
 
 TEST_F(ChannelProgram, TypedFrequenciesTuneOffsetOrCentre)
