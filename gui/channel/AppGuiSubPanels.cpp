@@ -129,7 +129,10 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
     CAppGuiChannelSingle& w = Window();
     const SubPanelMetrics m = Metrics();
     if (w.record->nDemodCode == 11)
-        return SubDabPanelHeight(m) + (SubDabInfoWidth(m, width) < SubDabInfoMinWidth(m) ? m.scrollbarSize : 0.0f);
+    {
+        const float need = DabInfoAreaNeed(w);
+        return SubDabPanelHeight(m) + (SubDabInfoWidth(m, width, need) < need ? m.scrollbarSize : 0.0f);
+    }
     const float sp = m.itemSpacingX;
     const FirSetRow* rows = w.GetFilterSet(0);
     const int32_t count = SubIfRowCount(rows);

@@ -223,4 +223,47 @@ TEST_F(DabGraphsProgram, EachGraphChoiceSetsThePlotAxisAndWaterfall)
     EXPECT_EQ(b["levelAxis"][1].Num(), ref);
 }
 
+// At the first-use size (800 x 600) the information area shows every value:
+// labels, channel line, value rows, "Mute" and the volume slider lie wholly
+// inside the visible part of their boxes, the area inside the window.
+TEST_F(DabGraphsProgram, InformationAreaShowsEveryValueAtTheFirstUseSize)
+{
+    if (kFrameDivisor != 1)
+        GTEST_SKIP() << "the decoder does not keep up with the stream in a sanitizer build";
+    WriteMultiplex();
+    const gui_test::RunResult r =
+        Run(250, "240 dump " + Path("info.json").string() + "\n", Env("dab_info_area.png"), {}, 400);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("info.json");
+    ASSERT_TRUE(Window(d, "VHF 1")["dab"]["sync"].Bool());
+    auto rect = [&](const std::string& name) {
+        const json_read::Value& v = d["items"]["VHF 1/dab/" + name];
+        EXPECT_EQ(v.items.size(), 4u) << name;
+        return std::vector<double>{v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()};
+    };
+    auto inside = [&](const std::string& item, const std::string& box) {
+        const std::vector<double> a = rect(item), b = rect(box);
+        if (a.size() != 4 || b.size() != 4 || a[0] == 0.0)
+            return;
+        EXPECT_GE(a[0], b[0] - 0.5) << item << " left of " << box;
+        EXPECT_LE(a[2], b[2] + 0.5) << item << " right of " << box;
+        EXPECT_GE(a[1], b[1] - 0.5) << item << " above " << box;
+        EXPECT_LE(a[3], b[3] + 0.5) << item << " below " << box;
+    };
+    for (const char* item : {"info/ensemble", "info/service", "info/channelFreq"})
+        inside(item, "panel/channel");
+    for (const char* item : {"info/SNR", "info/Freq.Error", "info/FIB ok", "Mute", "Volume"})
+        inside(item, "panel/audio");
+    inside("panel/channel", "panel/info");
+    inside("panel/audio", "panel/info");
+    for (const auto& w : d["windows"].items)
+        if (w["title"].Str().compare(0, 5, "VHF 1") == 0) {
+            EXPECT_EQ(w["size"][0].Num(), 800.0);
+            EXPECT_EQ(w["size"][1].Num(), 600.0);
+            const std::vector<double> info = rect("panel/info");
+            EXPECT_LE(info[2], w["pos"][0].Num() + w["size"][0].Num());
+            EXPECT_LE(info[3], w["pos"][1].Num() + w["size"][1].Num());
+        }
+}
+
 }  // namespace
