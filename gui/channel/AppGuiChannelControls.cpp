@@ -110,13 +110,29 @@ void CAppGuiChannelSingle::GuiShowFrontEnd(GuiStatus* st, int input)
                         src->GetChannelScale(input));
         }
     };
-    std::string prefix = name + "/";
+    // A pair window shows both inputs in columns of 80 pixels: there each
+    // check box's text goes on the line below it and the attenuator steps
+    // two to a line, so that every control shows whole and takes clicks.
+    // Its items are named by input ("HF 1 & 2/HF2/Att 20").
+    static const char* const inputNames[] = {"HF1", "HF2", "VHF1", "VHF2"};
+    const bool narrow = dualInput;
+    std::string prefix = name + "/" + (narrow ? std::string(inputNames[input & 3]) + "/" : std::string());
+    const auto afterBox = [narrow] {
+        if (!narrow)
+            ImGui::SameLine();
+    };
+    if (narrow) {
+        // Smaller boxes and gaps: "20" and "30" side by side in 72 pixels.
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 1.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(2.0f, ImGui::GetStyle().ItemInnerSpacing.y));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, ImGui::GetStyle().ItemSpacing.y));
+    }
     if (input >= 2) {
         bool bias = st->biasOn[input] != 0;
         if (ImGui::Checkbox(bias ? "On##Bias" : "Off##Bias", &bias))
             st->biasOn[input] = bias ? 1 : 0;
         AppStateItem((prefix + "Bias").c_str());
-        ImGui::SameLine();
+        afterBox();
         ImGui::TextUnformatted("Bias");
         SyncBias(st, input);
     }
@@ -136,7 +152,7 @@ void CAppGuiChannelSingle::GuiShowFrontEnd(GuiStatus* st, int input)
     static const char* const hfAtt[] = {"0", "10", "20", "30"};
     static const char* const vhfAtt[] = {"0", "6", "12", "18"};
     for (int i = 0; i < 4; ++i) {
-        if (i > 0)
+        if (i > 0 && !(narrow && i == 2))
             ImGui::SameLine();
         const char* label = input < 2 ? hfAtt[i] : vhfAtt[i];
         if (ImGui::RadioButton(label, attIdx == i) && attIdx != i) {
@@ -154,7 +170,7 @@ void CAppGuiChannelSingle::GuiShowFrontEnd(GuiStatus* st, int input)
             send(false, true);
         }
         AppStateItem((prefix + "Presel").c_str());
-        ImGui::SameLine();
+        afterBox();
         if (on)
             ImGui::TextUnformatted("Presel");
         else
@@ -169,9 +185,11 @@ void CAppGuiChannelSingle::GuiShowFrontEnd(GuiStatus* st, int input)
             send(false, false);
         }
         AppStateItem((prefix + "Preamp").c_str());
-        ImGui::SameLine();
+        afterBox();
         ImGui::TextUnformatted("Preamp");
     }
+    if (narrow)
+        ImGui::PopStyleVar(3);
     if (file)
         ImGui::EndDisabled();
     ImGui::PopID();

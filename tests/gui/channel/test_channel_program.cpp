@@ -333,6 +333,67 @@ TEST_F(ChannelProgram, LoweredRateBringsTheSubChannelInsideTheChannel)
     EXPECT_EQ(w["ddcHz"].Num(), 10000000.0);
 }
 
+// The pair window's front end at its first-use size: both inputs' controls
+// lie whole in their 80-pixel columns, apart, and take clicks; the
+// decorrelation buttons fit the column.
+TEST_F(ChannelProgram, PairFrontEndControlsShowAndTakeClicks)
+{
+    m_status.hf1Enable = 0;
+    m_status.hf12Enable = 1;
+    m_block.headerOpen[0][4] = 1;  // "Front End" open in HF 1 & 2
+    WriteFiles({});
+    std::error_code ec;
+    fs::remove(Path("imgui.ini"), ec);
+    const std::string p = "HF 1 & 2/";
+    const std::string script = "5 click @\"" + p + "HF1/Att 20\"\n9 click @\"" + p + "HF2/Att 30\"\n13 click @\"" + p +
+                               "HF2/Presel\"\n17 click @\"" + p + "Decorrelation\"\n21 dump " +
+                               Path("pair.json").string() + "\n";
+    const fs::path shot = fs::path(ORVANE_TEST_BINARY_DIR) / "pair_front_end.png";
+    const gui_test::RunResult r = Run(24, script, {{"ORVANE_SCREENSHOT", shot.string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("pair.json");
+    const auto& g = d["guiStatus"];
+    EXPECT_EQ(g["attIdx"][0].Num(), 2.0);
+    EXPECT_EQ(g["attIdx"][1].Num(), 3.0);
+    EXPECT_EQ(g["hf2PreselOn"].Num(), 1.0 - m_status.hf2PreselOn);
+    // The frequency digits span the control column.
+    const double plotLeft = d["items"][p + "digits"][2].Num();
+    ASSERT_GT(plotLeft, 0.0);
+    struct Box {
+        std::string name;
+        double x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    double hf1Right = 0.0, hf2Left = 1e9;
+    for (const char* input : {"HF1", "HF2"})
+        for (const char* c : {"Att 0", "Att 10", "Att 20", "Att 30", "Presel"}) {
+            const std::string name = p + input + "/" + c;
+            const auto& v = d["items"][name];
+            ASSERT_EQ(v.items.size(), 4u) << name;
+            boxes.push_back({name, v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()});
+            if (std::string(input) == "HF1")
+                hf1Right = std::max(hf1Right, v[2].Num());
+            else
+                hf2Left = std::min(hf2Left, v[0].Num());
+        }
+    for (const char* c : {"None", "Noise", "Signal"}) {
+        const auto& v = d["items"][p + c];
+        ASSERT_EQ(v.items.size(), 4u) << c;
+        boxes.push_back({c, v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()});
+    }
+    // The first input's column ends before the second's begins, the second
+    // before the spectrum; no two controls overlap.
+    EXPECT_LE(hf1Right + 4.0, hf2Left);
+    for (const Box& b : boxes)
+        EXPECT_LE(b.x1, plotLeft) << b.name;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t k = i + 1; k < boxes.size(); ++k) {
+            const double w = std::min(boxes[i].x1, boxes[k].x1) - std::max(boxes[i].x0, boxes[k].x0);
+            const double h = std::min(boxes[i].y1, boxes[k].y1) - std::max(boxes[i].y0, boxes[k].y0);
+            EXPECT_FALSE(w > 0.5 && h > 0.5) << boxes[i].name << " overlaps " << boxes[k].name;
+        }
+}
+
 // -------------------------------------------------------------------- WFM
 
 TEST_F(ChannelProgram, WfmIsDeEmphasisedFromTheFirstFrame)
