@@ -126,6 +126,11 @@ float SubDemodMinWidth(const SubPanelMetrics& m, float rdsTextWidth)
     return std::max({smeter, agcRow, audio});
 }
 
+float SubOptionalPartWidth(float width, float leastReadable)
+{
+    return width >= leastReadable ? width : 0.0f;
+}
+
 float SubMiddleWidth(float stated, float room, const SubPanelMetrics& m, float demodMin)
 {
     const float fit = room - m.itemSpacingX - demodMin;

@@ -89,6 +89,14 @@ constexpr float kSubSMeterMinWidth = 90.0f;
 // The middle part never shrinks below this (nor above its stated width).
 constexpr float kSubMiddleMinWidth = 100.0f;
 
+// The RDS constellation is an optional part: narrower than this its title
+// and labels run into each other and into the column beside it, so it is
+// not drawn and the column right of it takes its width.
+constexpr float kSubRdsConstellationMinWidth = 150.0f;
+// An optional part's width: as given, or 0 (hidden) below its least
+// readable width.
+float SubOptionalPartWidth(float width, float leastReadable);
+
 // Width the column right of the middle part needs: the S-meter beside its
 // 50-pixel buttons, one row of the four AGC choice buttons, and the bordered
 // audio box (the audio group, and beside it in WFM the RDS text, whose

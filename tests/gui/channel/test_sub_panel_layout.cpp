@@ -184,6 +184,16 @@ TEST(SubPanelLayout, DabPageChildGivesWayToTheInformationArea)
     EXPECT_LT(SubDabInfoWidth(m, 400.0f, 230.0f), 230.0f);
 }
 
+// The RDS constellation gives way below its least readable width.
+TEST(SubPanelLayout, OptionalPartHiddenBelowItsReadableWidth)
+{
+    EXPECT_EQ(SubOptionalPartWidth(285.0f, kSubRdsConstellationMinWidth), 285.0f);
+    EXPECT_EQ(SubOptionalPartWidth(kSubRdsConstellationMinWidth, kSubRdsConstellationMinWidth),
+              kSubRdsConstellationMinWidth);
+    EXPECT_EQ(SubOptionalPartWidth(149.0f, kSubRdsConstellationMinWidth), 0.0f);
+    EXPECT_EQ(SubOptionalPartWidth(kSubMiddleMinWidth, kSubRdsConstellationMinWidth), 0.0f);
+}
+
 // A frame as the window draws it: the spectrum view takes H plus its own
 // extra unless its minimum height (70 + 30) is larger; the sub-channel view
 // takes the panel plus its tab bar and mode row.
