@@ -77,19 +77,22 @@ const char* FileName(const char* path)
     return s != nullptr ? s + 1 : path;
 }
 
-// Text lowered to sit beside the 20-pixel buttons.
-void LoweredText(const char* text)
+// Text lowered to sit beside the 20-pixel buttons of the row whose top is
+// rowY (window coordinates): measured from the row, not from the item
+// before, so that texts and buttons after it stay on the row.
+void LoweredText(const char* text, float rowY)
 {
     ImGui::SameLine();
     const float dy = (20.0f - ImGui::GetTextLineHeight()) * 0.8f;
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + dy);
+    ImGui::SetCursorPosY(rowY + dy);
     ImGui::TextUnformatted(text);
 }
 
-void MarkerButton(CDataSourceOrvane& ds, PlayerModel& p, bool markerB)
+void MarkerButton(CDataSourceOrvane& ds, PlayerModel& p, bool markerB, float rowY)
 {
     const bool saving = p.Saving();
     ImGui::SameLine();
+    ImGui::SetCursorPosY(rowY);
     ImGui::BeginDisabled(saving);
     const char* id = markerB ? "MARKER B" : "MARKER A";
     if (Transport(markerB ? kIconMarkerB : kIconMarkerA, id, ImVec2(30, 20), false, AppGuiFonts.fontIcons12))
@@ -106,7 +109,7 @@ void MarkerButton(CDataSourceOrvane& ds, PlayerModel& p, bool markerB)
     p.RoundMarker(ds, m);
     char text[80];
     std::snprintf(text, sizeof text, " %s ", m.text);
-    LoweredText(text);
+    LoweredText(text, rowY);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", m.unit);
 }
@@ -314,6 +317,7 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
             ImGui::SetTooltip("%s", totalUnit);
 
         // Buttons.
+        const float rowY = ImGui::GetCursorPosY();
         ImGui::BeginDisabled(saving);
         if (Transport(kIconBackward, "BACKWARD", ImVec2(50, 20), false))
             p.Backward(ds);
@@ -345,15 +349,15 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
         Tip("SAVE\nSave to file from marker A (%.3f sec) to marker B (%.3f sec).",
             static_cast<double>(p.markA.ms) / 1000.0, static_cast<double>(p.markB.ms) / 1000.0);
         ImGui::EndDisabled();
-        MarkerButton(ds, p, false);
-        MarkerButton(ds, p, true);
+        MarkerButton(ds, p, false, rowY);
+        MarkerButton(ds, p, true, rowY);
         char seg[48], segTime[48], text[120];
         const int64_t bytes = p.markB.offset - p.markA.offset;
         const int64_t ms = p.markB.ms - p.markA.ms;
         FormatU64WithGrouping(static_cast<uint64_t>(bytes > 0 ? bytes : 0) / 1024, seg, sizeof seg);
         FormatMilliseconds(static_cast<uint64_t>(ms > 0 ? ms : 0), segTime, sizeof segTime);
         std::snprintf(text, sizeof text, "(%s kB, %s)", seg, segTime);
-        LoweredText(text);
+        LoweredText(text, rowY);
 
         if (moved)
             p.SeekBar(v);

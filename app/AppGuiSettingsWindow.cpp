@@ -547,14 +547,26 @@ void GeoTab(AppGuiSettings* s)
     DmsInput("##homelatprimi", AppDms_LatMinutes, &home, "'");
     DmsInput("##homelatsec", AppDms_LatSeconds, &home, "\"");
     int ns = home.cLatHemisphere == 'S' ? 1 : 0;
-    if (ImGui::RadioButton("N", &ns, 0) | (ImGui::SameLine(), ImGui::RadioButton("S", &ns, 1)))
+    // Drawn in order: the second button on the line of the first.
+    bool nsChanged = ImGui::RadioButton("N", &ns, 0);
+    NameItem("##homeN");
+    ImGui::SameLine();
+    nsChanged = ImGui::RadioButton("S", &ns, 1) || nsChanged;
+    NameItem("##homeS");
+    if (nsChanged)
         home.cLatHemisphere = ns == 1 ? 'S' : 'N';
     RowLabel("Longitude:", 100.0f);
     DmsInput("##homelondeg", AppDms_LonDegrees, &home, "\xC2\xB0");
     DmsInput("##homelonprimi", AppDms_LonMinutes, &home, "'");
     DmsInput("##homelongsec", AppDms_LonSeconds, &home, "\"");
     int ew = home.cLonHemisphere == 'W' ? 1 : 0;
-    if (ImGui::RadioButton("E", &ew, 0) | (ImGui::SameLine(), ImGui::RadioButton("W", &ew, 1)))
+    // Drawn in order: the second button on the line of the first.
+    bool ewChanged = ImGui::RadioButton("E", &ew, 0);
+    NameItem("##homeE");
+    ImGui::SameLine();
+    ewChanged = ImGui::RadioButton("W", &ew, 1) || ewChanged;
+    NameItem("##homeW");
+    if (ewChanged)
         home.cLonHemisphere = ew == 1 ? 'W' : 'E';
 
     ImGui::SeparatorText("WSJT-X UDP Settings");

@@ -72,6 +72,11 @@ void WriteWindows(AppJsonWriter& j)
             j.Bool("focused", w == focused);
             j.Bool("collapsed", w->Collapsed);
             j.Bool("popup", (w->Flags & ImGuiWindowFlags_Popup) != 0);
+            // Scroll bars shown: the content does not fit the window.
+            j.BeginArray("scrollbars");
+            j.Bool(nullptr, w->ScrollbarX);
+            j.Bool(nullptr, w->ScrollbarY);
+            j.EndArray();
             j.EndObject();
         }
     }

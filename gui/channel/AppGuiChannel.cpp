@@ -197,6 +197,17 @@ void CAppGuiChannelSingle::ResetSpectrumScale()
     view.imageCreated = false;
 }
 
+void CAppGuiChannelSingle::SetDabGraph(int32_t graph)
+{
+    if (graph != 0 && graph != 1 && graph != 3)
+        return;
+    if (graph == dabGraph)
+        return;
+    dabGraph = graph;
+    ResetSpectrumScale();
+    redraw = true;
+}
+
 void CAppGuiChannelSingle::LoadSettings()
 {
     set.Load(appGuiChannelSettings, Slot());

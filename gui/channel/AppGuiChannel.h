@@ -89,6 +89,11 @@ public:
     // Span fraction 0.8, the point scale for the current spectrum length (or
     // the 1502 points of the DAB impulse response) and a new waterfall image.
     void ResetSpectrumScale();
+    // The "DAB+ Graphs" choice: 0 data-symbol spectrum, 1 impulse response,
+    // 3 TII-symbol spectrum (other values are refused). A change re-scales
+    // the spectrum view and starts a new waterfall.
+    void SetDabGraph(int32_t graph);
+    bool IsCirGraph() const { return dabGraph == 1 && IsDabCode(); }
     void LoadSettings();
     void SaveSettings();
     int Slot() const;
@@ -281,6 +286,8 @@ public:
 
     // Front-end transfers sent by this window (for the dump).
     int32_t frontEndSends = 0;
+    // Width the "Span/NBW" box's text needs, padding included (for the dump).
+    float spanLabelWidth = 0.0f;
 
     // --- Geo Plotter (AppGuiChannelGeo.cpp) ---
     void CreateGeoPlot();
@@ -300,6 +307,7 @@ protected:
     void DrawTuningOptions();
     void DrawChannelSpectrumSection();
     void DrawWaterfallSection();
+    void DrawDabGraphsSection();
     bool _columnChanged = false;
     int32_t _columnZoomRow = -1;
 };

@@ -25,6 +25,8 @@ namespace {
 
 constexpr float kDbPerDiv[] = {1, 2, 5, 10, 15, 20};
 constexpr int kHeaderFrontEnd = 0, kHeaderTuning = 1, kHeaderSpectrum = 2, kHeaderWaterfall = 3;
+// (4 is the Geo Plotter's.)
+constexpr int kHeaderDabGraphs = 5;
 
 void Tooltip(const char* text)
 {
@@ -108,13 +110,29 @@ void CAppGuiChannelSingle::GuiShowFrontEnd(GuiStatus* st, int input)
                         src->GetChannelScale(input));
         }
     };
-    std::string prefix = name + "/";
+    // A pair window shows both inputs in columns of 80 pixels: there each
+    // check box's text goes on the line below it and the attenuator steps
+    // two to a line, so that every control shows whole and takes clicks.
+    // Its items are named by input ("HF 1 & 2/HF2/Att 20").
+    static const char* const inputNames[] = {"HF1", "HF2", "VHF1", "VHF2"};
+    const bool narrow = dualInput;
+    std::string prefix = name + "/" + (narrow ? std::string(inputNames[input & 3]) + "/" : std::string());
+    const auto afterBox = [narrow] {
+        if (!narrow)
+            ImGui::SameLine();
+    };
+    if (narrow) {
+        // Smaller boxes and gaps: "20" and "30" side by side in 72 pixels.
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 1.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(2.0f, ImGui::GetStyle().ItemInnerSpacing.y));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, ImGui::GetStyle().ItemSpacing.y));
+    }
     if (input >= 2) {
         bool bias = st->biasOn[input] != 0;
         if (ImGui::Checkbox(bias ? "On##Bias" : "Off##Bias", &bias))
             st->biasOn[input] = bias ? 1 : 0;
         AppStateItem((prefix + "Bias").c_str());
-        ImGui::SameLine();
+        afterBox();
         ImGui::TextUnformatted("Bias");
         SyncBias(st, input);
     }
@@ -134,7 +152,7 @@ void CAppGuiChannelSingle::GuiShowFrontEnd(GuiStatus* st, int input)
     static const char* const hfAtt[] = {"0", "10", "20", "30"};
     static const char* const vhfAtt[] = {"0", "6", "12", "18"};
     for (int i = 0; i < 4; ++i) {
-        if (i > 0)
+        if (i > 0 && !(narrow && i == 2))
             ImGui::SameLine();
         const char* label = input < 2 ? hfAtt[i] : vhfAtt[i];
         if (ImGui::RadioButton(label, attIdx == i) && attIdx != i) {
@@ -152,7 +170,7 @@ void CAppGuiChannelSingle::GuiShowFrontEnd(GuiStatus* st, int input)
             send(false, true);
         }
         AppStateItem((prefix + "Presel").c_str());
-        ImGui::SameLine();
+        afterBox();
         if (on)
             ImGui::TextUnformatted("Presel");
         else
@@ -167,9 +185,11 @@ void CAppGuiChannelSingle::GuiShowFrontEnd(GuiStatus* st, int input)
             send(false, false);
         }
         AppStateItem((prefix + "Preamp").c_str());
-        ImGui::SameLine();
+        afterBox();
         ImGui::TextUnformatted("Preamp");
     }
+    if (narrow)
+        ImGui::PopStyleVar(3);
     if (file)
         ImGui::EndDisabled();
     ImGui::PopID();
@@ -434,7 +454,11 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
         if (ImGui::ArrowButton("_zDown", ImGuiDir_Left))
             sel = std::min(rows - 1, sel + 1);
         ImGui::SameLine();
-        const int wheel = ValueBox("##zoombtn", label, 90.0f);
+        // The column's width less the right arrow: "1600.0k/1958.2" fits.
+        spanLabelWidth = ImGui::CalcTextSize(label).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+        const int wheel = ValueBox("##zoombtn", label,
+                                   ImGui::GetContentRegionAvail().x - ImGui::GetFrameHeight() -
+                                       ImGui::GetStyle().ItemSpacing.x);
         AppStateItem((name + "/Span").c_str());
         if (wheel > 0)
             sel = std::max(1, sel - 1);
@@ -581,6 +605,19 @@ void CAppGuiChannelSingle::DrawWaterfallSection()
         SetWaterfallPalette(mn, mx, pal);
 }
 
+void CAppGuiChannelSingle::DrawDabGraphsSection()
+{
+    static const struct {
+        const char* label;
+        int32_t graph;
+    } kGraphs[] = {{"Data Symbols FFT", 0}, {"TII Symbol FFT", 3}, {"CIR", 1}};
+    for (const auto& g : kGraphs) {
+        if (ImGui::RadioButton(g.label, dabGraph == g.graph))
+            SetDabGraph(g.graph);
+        AppStateItem((name + "/graph/" + g.label).c_str());
+    }
+}
+
 void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
 {
     _columnChanged = false;
@@ -598,6 +635,12 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
         DrawChannelSpectrumSection();
     if (Header("Waterfall", set.headerOpen[kHeaderWaterfall]))
         DrawWaterfallSection();
+    if (dabMode) {
+        const bool open = Header("DAB+ Graphs", set.headerOpen[kHeaderDabGraphs]);
+        AppStateItem((name + "/DAB+ Graphs").c_str());
+        if (open)
+            DrawDabGraphsSection();
+    }
     DrawGeoPlotterSection();
 
     // 4. into or out of DAB mode.
@@ -610,7 +653,8 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
             spanFraction = zt[1].zoom != 0 ? zt[1].fraction : spanFraction;
     }
     // End of the column: apply a changed span entry.
-    if (_columnChanged && _columnZoomRow > 0) {
+    // (The impulse response keeps its own 1502 points whatever the span.)
+    if (_columnChanged && _columnZoomRow > 0 && !IsCirGraph()) {
         const ZoomTableRow* zt = ZoomTable(RateIndex() < 0 ? 3 : RateIndex(), IsDabCode());
         const ZoomTableRow& e = zt[_columnZoomRow];
         if (e.fraction != appliedSpanFraction || e.zoom != zoomFactor) {

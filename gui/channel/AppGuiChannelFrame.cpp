@@ -13,6 +13,7 @@
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/SubPanelLayout.h"
+#include "source/AppPlaybackThread.h"
 #include "source/DataSourceOrvane.h"
 
 void CAppGuiChannelSingle::GuiShowWindow(GuiStatus* st, uint8_t* enable)
@@ -41,12 +42,19 @@ void CAppGuiChannelSingle::GuiShowWindow(GuiStatus* st, uint8_t* enable)
         AppGuiBringToFrontBits &= static_cast<uint16_t>(~(1u << slot));
     }
     const bool visible = ImGui::Begin(id.c_str(), pOpen, flags);
-    // 6. source change.
-    if (st->nFileSource != lastSourceMode) {
+    // 6. source change: the other source, or in file mode another
+    // recording (told apart by its start time).
+    const int64_t fileTime = (st->nFileSource == 1 && src != nullptr && src->_pPlaybackInfo != nullptr)
+                                 ? int64_t{src->_pPlaybackInfo->llStartTime}
+                                 : 0;
+    if (st->nFileSource != lastSourceMode || (st->nFileSource == 1 && fileTime != lastFileTime)) {
         view.UpdateFreqAxis();
+        subView.RefreshAxis();
         redraw = true;
-        if (st->nFileSource == 1)
+        if (st->nFileSource == 1) {
             SetSubchannelOffset(0.0, 0, set.center);
+            lastFileTime = fileTime;
+        }
         lastSourceMode = st->nFileSource;
     }
     // 7. Center is suspended while a recording is written.

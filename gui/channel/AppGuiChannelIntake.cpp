@@ -56,7 +56,17 @@ void CAppGuiChannelSingle::CheckSampleRate(GuiStatus* st)
     record->nSampleRate = GuiStatusSampleRate(idx);
     nbwFactor = 0.0;
     view.UpdateFreqAxis();
+    subView.RefreshAxis();
     ResetSpanFraction();
+    // A lower rate narrows the channel: a sub-channel tuned outside the new
+    // span goes back to its centre (its passband, read-out and S-meter would
+    // otherwise belong to no part of the spectrum shown).
+    if (!IsInsideSpan(TunedHz())) {
+        std::printf("offset %.0f Hz outside the %d Hz channel: re-centred\n", record->dSubChanOffset,
+                    record->nSampleRate);
+        SetSubchannelOffset(0.0, 0, set.center);
+        lastTuned = DdcHz();
+    }
     redraw = true;
 }
 

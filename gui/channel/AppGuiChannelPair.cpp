@@ -146,7 +146,9 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
         for (int i = 0; i < 3; ++i) {
             if (i > 0)
                 ImGui::SameLine();
-            if (CustomButton(names[i], preprocessMode == i, ImVec2(60, 22))) {
+            // As wide as its text: the three fit the 160-pixel column.
+            const float bw = ImGui::CalcTextSize(names[i]).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+            if (CustomButton(names[i], preprocessMode == i, ImVec2(bw, 22))) {
                 preprocessMode = i;
                 pair->Preprocess(i);
             }

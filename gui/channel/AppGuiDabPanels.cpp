@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -115,15 +116,17 @@ void PageColumn(CAppGuiChannelSingle& w, float height)
 
 void ListPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
 {
-    if (!ImGui::BeginChild("EnsambleChild", ImVec2(400.0f, 0.0f))) {
+    // 400 wide, or what the page child leaves (the table then scrolls
+    // sideways).
+    if (!ImGui::BeginChild("EnsambleChild", ImVec2(std::min(400.0f, ImGui::GetContentRegionAvail().x), 0.0f))) {
         ImGui::EndChild();
         return;
     }
     ImFont* f = AppGuiFonts.fontConsola13;
     if (f)
         ImGui::PushFont(f);
-    const ImGuiTableFlags tf = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersOuter |
-                               ImGuiTableFlags_SizingFixedFit;
+    const ImGuiTableFlags tf = ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX | ImGuiTableFlags_RowBg |
+                               ImGuiTableFlags_BordersOuter | ImGuiTableFlags_SizingFixedFit;
     if (ImGui::BeginTable("tableDABensemble", 6, tf)) {
         ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableSetupColumn("Id #", ImGuiTableColumnFlags_NoHide | ImGuiTableColumnFlags_WidthFixed, 30.0f);
@@ -220,12 +223,12 @@ void FftPage(CAppGuiChannelSingle& w, const float* data)
 void TiiPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
 {
     (void)w;
-    if (!ImGui::BeginChild("TiiChild", ImVec2(400.0f, 0.0f))) {
+    if (!ImGui::BeginChild("TiiChild", ImVec2(std::min(400.0f, ImGui::GetContentRegionAvail().x), 0.0f))) {
         ImGui::EndChild();
         return;
     }
-    const ImGuiTableFlags tf = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersOuter |
-                               ImGuiTableFlags_SizingFixedFit;
+    const ImGuiTableFlags tf = ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX | ImGuiTableFlags_RowBg |
+                               ImGuiTableFlags_BordersOuter | ImGuiTableFlags_SizingFixedFit;
     if (ImGui::BeginTable("tableDABTii", 6, tf)) {
         ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableSetupColumn("Main", ImGuiTableColumnFlags_NoHide | ImGuiTableColumnFlags_WidthFixed, 30.0f);
@@ -261,10 +264,14 @@ void CirPage(CAppGuiChannelSingle& w)
         if (ImPlot::BeginPlot("CIR", ImVec2(-1.0f, -1.0f), kPlotFlags)) {
             ImPlot::SetupAxis(ImAxis_X1, "dT/Tc");
             ImPlot::SetupAxis(ImAxis_Y1, nullptr);
-            ImPlot::SetupAxisLimits(ImAxis_Y1, -40.0, 0.0, ImPlotCond_Always);
-            ImPlot::SetupAxisTicks(ImAxis_Y1, -40.0, 0.0, 9);
-            if (w.cir.size() >= 2048 && w.cirAxis.size() >= 2048)
-                ImPlot::PlotLine("DABimpulse", w.cirAxis.data() + 273, w.cir.data() + 273, 1502);
+            const bool filled = w.cir.size() >= 2048 && w.cirAxis.size() >= 2048;
+            const DabCirAxis a =
+                filled ? DabCirAxisFor(w.cir.data() + kDabCirFirstPoint, kDabCirPoints) : DabCirAxis{};
+            ImPlot::SetupAxisLimits(ImAxis_Y1, a.bottom, a.top, ImPlotCond_Always);
+            ImPlot::SetupAxisTicks(ImAxis_Y1, a.bottom, a.top, a.ticks);
+            if (filled)
+                ImPlot::PlotLine("DABimpulse", w.cirAxis.data() + kDabCirFirstPoint, w.cir.data() + kDabCirFirstPoint,
+                                 kDabCirPoints);
             ImPlot::EndPlot();
         }
     }
@@ -331,21 +338,45 @@ void IqPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
 void MemoryPage(CAppGuiChannelSingle& w)
 {
     if (w.memories) {
-        const ImVec2 size(400.0f, ImGui::GetContentRegionAvail().y);
+        const ImVec2 size(std::min(400.0f, ImGui::GetContentRegionAvail().x), ImGui::GetContentRegionAvail().y);
         w.memories->LoadMemorieAndSelect(size, static_cast<int32_t>(w.TunedHz()), false);
     }
+}
+
+float TextWidth(ImFont* font, const char* text)
+{
+    if (font != nullptr)
+        ImGui::PushFont(font);
+    const float x = ImGui::CalcTextSize(text).x;
+    if (font != nullptr)
+        ImGui::PopFont();
+    return x;
+}
+
+std::string ChannelLine(const CAppGuiChannelSingle& w, std::string* freq)
+{
+    const DabChannel& ch = kDabChannelTable[DabNearestChannelIndex(w.TunedHz())];
+    char text[96];
+    std::snprintf(text, sizeof text, "CH:%s ", ch.label);
+    *freq = DabChannelFreqText(ch.hz);
+    return text;
+}
+
+void VisibleRect(const CAppGuiChannelSingle& w, const char* what)
+{
+    if (!AppStateItemsEnabled())
+        return;
+    const ImGuiWindow* box = ImGui::GetCurrentWindowRead();
+    AppStateItemRect((w.name + "/dab/" + what).c_str(), box->InnerClipRect.Min, box->InnerClipRect.Max);
 }
 
 void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
 {
     const ImGuiStyle& st = ImGui::GetStyle();
-    // Narrower than its value rows need: the area scrolls sideways over
+    // Narrower than its values need: the area scrolls sideways over
     // content of the needed width, above its scroll bar (the panel's height
     // holds the bar).
-    SubPanelMetrics m;
-    m.itemSpacingX = st.ItemSpacing.x;
-    m.windowPaddingX = st.WindowPadding.x;
-    const float need = SubDabInfoMinWidth(m);
+    const float need = DabInfoAreaNeed(w);
     ImGuiWindowFlags flags = 0;
     if (ImGui::GetContentRegionAvail().x < need) {
         ImGui::SetNextWindowContentSize(ImVec2(need, std::max(1.0f, height - st.ScrollbarSize)));
@@ -355,31 +386,31 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         ImGui::EndChild();
         return;
     }
+    VisibleRect(w, "panel/info");
     if (ImGui::BeginChild("DABCHchildInfo", ImVec2(0.0f, 85.0f - st.ItemSpacing.y), true)) {
+        VisibleRect(w, "panel/channel");
         if (AppGuiFonts.fontConsola20)
             ImGui::PushFont(AppGuiFonts.fontConsola20);
         ImGui::TextUnformatted(DabLabelToUtf8(c.label).c_str());
+        Item(w, "info/ensemble");
         const ChannelDabServiceRow* cur = CurrentRow(c, w.currentDabService);
         ImGui::TextUnformatted(cur ? DabLabelToUtf8(cur->label).c_str() : "- - -");
+        Item(w, "info/service");
         if (AppGuiFonts.fontConsola20)
             ImGui::PopFont();
         if (AppGuiFonts.fontConsola16)
             ImGui::PushFont(AppGuiFonts.fontConsola16);
-        const DabChannel& ch = kDabChannelTable[DabNearestChannelIndex(w.TunedHz())];
-        char text[96];
-        std::snprintf(text, sizeof text, "CH:%s ", ch.label);
-        ImGui::TextUnformatted(text);
+        std::string freq;
+        ImGui::TextUnformatted(ChannelLine(w, &freq).c_str());
         ImGui::SameLine();
-        ImGui::TextUnformatted(DabChannelFreqText(ch.hz).c_str());
+        ImGui::TextUnformatted(freq.c_str());
+        Item(w, "info/channelFreq");
         if (AppGuiFonts.fontConsola16)
             ImGui::PopFont();
     }
     ImGui::EndChild();
     if (ImGui::BeginChild("DABAAUDIOchildInfo", ImVec2(0.0f, 0.0f), true)) {
-        if (AppStateItemsEnabled()) {
-            const ImGuiWindow* box = ImGui::GetCurrentWindowRead();
-            AppStateItemRect((w.name + "/dab/panel/audio").c_str(), box->InnerClipRect.Min, box->InnerClipRect.Max);
-        }
+        VisibleRect(w, "panel/audio");
         StatusButton("Sync", w.dabSync, 50.0f);
         ImGui::SameLine();
         StatusButton("FIB", c.fibCount >= 7, 50.0f);
@@ -389,6 +420,7 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
             ImGui::SameLine();
             ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), x0 + 200.0f - ImGui::CalcTextSize(value.c_str()).x));
             ImGui::TextUnformatted(value.c_str());
+            Item(w, (std::string("info/") + label).c_str());
         };
         row("SNR", DabSnrText(w.dabSnr));
         row("Freq.Error", DabFreqErrorText(w.dabFreqError));
@@ -439,6 +471,24 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
 
 } // namespace
 
+float DabInfoAreaNeed(const CAppGuiChannelSingle& w)
+{
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const ChannelDabCopies& c = *w.dabCopy;
+    // The value rows end 200 pixels from the audio box's left edge; the
+    // volume slider is 140 wide.
+    float inner = 200.0f;
+    inner = std::max(inner, TextWidth(AppGuiFonts.fontConsola20, DabLabelToUtf8(c.label).c_str()));
+    const ChannelDabServiceRow* cur = CurrentRow(c, w.currentDabService);
+    inner = std::max(inner, TextWidth(AppGuiFonts.fontConsola20, cur ? DabLabelToUtf8(cur->label).c_str() : "- - -"));
+    std::string freq;
+    const std::string line = ChannelLine(w, &freq);
+    inner = std::max(inner, TextWidth(AppGuiFonts.fontConsola16, line.c_str()) + st.ItemSpacing.x +
+                                TextWidth(AppGuiFonts.fontConsola16, freq.c_str()));
+    // Each box: its padding and border on both sides.
+    return std::ceil(inner + 2.0f * (st.WindowPadding.x + st.ChildBorderSize));
+}
+
 void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data)
 {
     const ImGuiStyle& st = ImGui::GetStyle();
@@ -446,7 +496,13 @@ void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data)
     const ChannelDabCopies c = *w.dabCopy;
     const float h = std::max(60.0f, std::min(size.y, ImGui::GetContentRegionAvail().y));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 5.0f);
-    if (ImGui::BeginChild("STYLEchild", ImVec2(460.0f + 6.0f * st.ItemSpacing.x, h - st.ItemSpacing.y), true,
+    // The page child gives up width (down to its least) so that the
+    // information area shows every value.
+    SubPanelMetrics m;
+    m.itemSpacingX = st.ItemSpacing.x;
+    m.windowPaddingX = st.WindowPadding.x;
+    const float pageWidth = SubDabPageWidth(m, ImGui::GetContentRegionAvail().x, DabInfoAreaNeed(w));
+    if (ImGui::BeginChild("STYLEchild", ImVec2(pageWidth, h - st.ItemSpacing.y), true,
                           ImGuiWindowFlags_NoScrollbar)) {
         PageColumn(w, h);
         ImGui::SameLine();

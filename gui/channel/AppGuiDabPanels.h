@@ -16,6 +16,12 @@ class CAppGuiChannelSingle;
 // data-symbol spectrum in DAB+ mode).
 void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data);
 
+// The width the information area needs to show every value of this frame:
+// its labels and the channel line in their fonts, the value rows ending 200
+// pixels from the left edge, the volume slider; boxes' padding and borders
+// included. Needs a frame (measures text).
+float DabInfoAreaNeed(const CAppGuiChannelSingle& w);
+
 // The page buttons, in order; page 6 is "M-List".
 constexpr int kDabPageCount = 7;
 extern const char* const kDabPageNames[kDabPageCount];

@@ -87,6 +87,9 @@ public:
     double cursorFrequency = 1.0;
     bool cursorInside = false;
     bool levelColumnCollapsed = true;
+    // The RDS constellation was drawn this frame (it gives way in a narrow
+    // panel).
+    bool constellationShown = false;
     int32_t dabListRow = -1;
     bool allParametersShown = false;
     int32_t parameterTab = 0;  // 0 AGC, 1 NR, 2 Notch, 3 NB

@@ -9,6 +9,7 @@
 #include "app/AppSettings.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"
+#include "gui/channel/DabPanelModel.h"
 
 namespace {
 
@@ -260,9 +261,12 @@ void CAppGuiSpectrumView::UpdateFreqAxis()
     const double f0 = w.DdcHz() * k;
     if (axis.size() != static_cast<size_t>(n))
         axis.assign(static_cast<size_t>(n), 0.0);
-    if (w.dabGraph == 1 && w.IsDabCode() && !w.cirAxis.empty()) {
-        for (int i = 0; i < n && i < static_cast<int>(w.cirAxis.size()); ++i)
-            axis[i] = w.cirAxis[i];
+    if (w.IsCirGraph() && !w.cirAxis.empty()) {
+        // Time offsets of the shown response points (samples).
+        for (int i = 0; i < n; ++i) {
+            const int k = kDabCirFirstPoint + i;
+            axis[i] = k < static_cast<int>(w.cirAxis.size()) ? w.cirAxis[k] : axis[i > 0 ? i - 1 : 0] + 1.0;
+        }
         return;
     }
     const int32_t zoom = std::max(1, w.zoomFactor);
@@ -371,4 +375,20 @@ void CAppGuiSpectrumView::PushWaterfallLine(const float* values, int32_t count)
     ++linesPushed;
     if (imageCreated)
         image.PushLine(values, count);
+}
+
+int SpectrumLevelLabelStep(float dataHeight, int divisions, float textHeight)
+{
+    if (divisions < 1 || !(dataHeight > 0.0f))
+        return std::max(1, divisions);
+    const float spacing = dataHeight / static_cast<float>(divisions);
+    const int k = static_cast<int>(std::ceil((textHeight + 1.0f) / spacing));
+    return std::clamp(k, 1, divisions);
+}
+
+std::string SpectrumLevelLabel(double level)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", level);
+    return std::strcmp(buf, "-0") == 0 ? std::string("0") : std::string(buf);
 }

@@ -22,6 +22,20 @@
 class CAppGuiChannelSingle;
 class CAppGuiSpectrumView;
 
+// A tick label shown on an axis of the spectrum plot: its text and its
+// extent along the axis (screen pixels).
+struct SpectrumTickLabel {
+    std::string text;
+    float from = 0.0f, to = 0.0f;
+};
+
+// Level labels of the spectrum plot with "Y Axis" on: every step-th tick
+// from the top is labelled, step the least number of divisions (of
+// dataHeight / divisions pixels each) that holds a text line and a pixel.
+int SpectrumLevelLabelStep(float dataHeight, int divisions, float textHeight);
+// A level label: "%.0f", with "0" for minus zero.
+std::string SpectrumLevelLabel(double level);
+
 // Input of the mouse state machine for one frame, gathered by the drawing
 // code (or a test) from the GUI library.
 struct SpectrumMouseInput {
@@ -146,4 +160,13 @@ public:
     ImVec2 plotMin{0, 0}, plotMax{0, 0};
     ImVec2 waterfallMin{0, 0}, waterfallMax{0, 0};
     double axisMin = 0.0, axisMax = 0.0;
+    // Level axis of the last spectrum frame, its labels with "Y Axis" on,
+    // and the labels both axes showed (for the state dump).
+    double levelBottom = 0.0, levelTop = 0.0;
+    int levelLabelStep = 1;
+    std::vector<std::string> levelLabels;
+    std::vector<const char*> levelLabelPtrs;
+    std::vector<SpectrumTickLabel> xTickLabels, yTickLabels;
+    // The scaled impulse response pushed as a waterfall line.
+    std::vector<float> cirLine;
 };

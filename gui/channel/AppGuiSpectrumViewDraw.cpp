@@ -11,6 +11,7 @@
 #include "app/AppGuiStyle.h"
 #include "app/AppStateDump.h"
 #include "gui/channel/AppGuiChannel.h"
+#include "gui/channel/DabPanelModel.h"
 #include "gui/plot/implot.h"
 #include "gui/plot/implot_internal.h"
 
@@ -40,6 +41,26 @@ SpectrumMouseInput GatherInput(const CAppGuiSpectrumViewChild& c, bool active)
     return in;
 }
 
+// The labels an axis shows this frame and where (for the state dump):
+// text, and the label's extent along the axis (pixels).
+void CaptureTickLabels(const ImPlotPlot& plot, ImAxis axis, std::vector<SpectrumTickLabel>* out)
+{
+    out->clear();
+    const ImPlotAxis& a = plot.Axes[axis];
+    if (!a.HasTickLabels())
+        return;
+    for (int i = 0; i < a.Ticker.Ticks.Size; ++i) {
+        const ImPlotTick& t = a.Ticker.Ticks[i];
+        const char* text = a.Ticker.GetText(i);
+        if (!t.ShowLabel || t.TextOffset < 0 || text == nullptr || *text == '\0')
+            continue;
+        if (t.PlotPos < a.Range.Min || t.PlotPos > a.Range.Max)
+            continue;
+        const float half = (a.Vertical ? t.LabelSize.y : t.LabelSize.x) * 0.5f;
+        out->push_back({text, t.PixelPos - half, t.PixelPos + half});
+    }
+}
+
 void DrawPassband(CAppGuiSpectrumViewChild& c, ImDrawList* dl)
 {
     CAppGuiSpectrumView& v = *c.owner;
@@ -63,14 +84,34 @@ void DrawSpectrum(CAppGuiSpectrumView& v, ImVec2 /*size*/, const float* values)
     CAppGuiChannelSingle& w = *v.owner;
     CAppGuiSpectrumViewChild& c = v.spectrumChild;
     const int n = v.n;
+    // The impulse response shows its middle 1502 points.
+    const bool cir = w.IsCirGraph();
+    const bool carriers = w.IsDabCode() && w.dabGraph == 2;
+    if (cir)
+        values += kDabCirFirstPoint;
     for (int i = 0; i < n; ++i)
         v.plotValues[i] = values[i];
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.05f, 0.05f, 0.05f, 1.0f));
     ImPlot::PushStyleVar(ImPlotStyleVar_PlotPadding, ImVec2(0, 0));
-    const double top = w.set.refLevel;
-    const double bottom = top - 14.0 * w.set.dbPerDiv;
-    const int first = std::clamp(static_cast<int>(v.first + 0.5f), 0, n - 1);
-    const int count = std::clamp(static_cast<int>(v.span + 0.5f), 1, n - first);
+    double top = w.set.refLevel;
+    double bottom = top - 14.0 * w.set.dbPerDiv;
+    int ticks = 15;
+    int first = std::clamp(static_cast<int>(v.first + 0.5f), 0, n - 1);
+    int count = std::clamp(static_cast<int>(v.span + 0.5f), 1, n - first);
+    if (cir) {
+        const DabCirAxis a = DabCirAxisFor(values, n);
+        bottom = a.bottom;
+        top = a.top;
+        ticks = a.ticks;
+    } else if (carriers) {
+        bottom = 0.0;
+        top = 1.0;
+        ticks = 6;
+        first = 0;
+        count = std::min<int>(n, static_cast<int>(w.carriers.size()));
+    }
+    v.levelBottom = bottom;
+    v.levelTop = top;
     // The peak of the shown part (read by the state dump).
     int peak = first;
     for (int i = first; i < first + count; ++i)
@@ -105,11 +146,34 @@ void DrawSpectrum(CAppGuiSpectrumView& v, ImVec2 /*size*/, const float* values)
         v.axisMin = x0;
         v.axisMax = x1;
         ImPlot::SetupAxisLimits(ImAxis_X1, x0, x1, ImPlotCond_Always);
-        ImPlot::SetupAxisTicks(ImAxis_Y1, bottom, top, 15);
+        if (w.set.yAxis && ticks > 2) {
+            // Level labels that neither overlap nor leave the frame: every
+            // k-th tick from the top, without the two ends (the top one would
+            // stand half above the frame, the bottom one on the frequency
+            // labels).
+            const float textH = ImGui::GetTextLineHeight();
+            const float dataH = static_cast<float>(w.spectrumHeight) - textH -
+                                2.0f * ImPlot::GetStyle().LabelPadding.y;
+            v.levelLabelStep = SpectrumLevelLabelStep(dataH, ticks - 1, textH);
+            v.levelLabels.assign(static_cast<size_t>(ticks), std::string());
+            for (int i = 1; i + 1 < ticks; ++i) {
+                const int fromTop = ticks - 1 - i;
+                if (fromTop % v.levelLabelStep == 0)
+                    v.levelLabels[i] = SpectrumLevelLabel(bottom + (top - bottom) * i / (ticks - 1));
+            }
+            v.levelLabelPtrs.clear();
+            for (const std::string& l : v.levelLabels)
+                v.levelLabelPtrs.push_back(l.c_str());
+            ImPlot::SetupAxisTicks(ImAxis_Y1, bottom, top, ticks, v.levelLabelPtrs.data());
+        } else {
+            ImPlot::SetupAxisTicks(ImAxis_Y1, bottom, top, ticks);
+        }
         ImPlot::SetupAxisLimits(ImAxis_Y1, bottom, top, ImPlotCond_Always);
         ImPlot::PlotLine("FFT", v.axis.data() + first, v.plotValues.data() + first, count);
         c.menuOpen = v.ShowSettingsPopUp();
         ImPlotPlot* plot = ImPlot::GetCurrentPlot();
+        CaptureTickLabels(*plot, ImAxis_X1, &v.xTickLabels);
+        CaptureTickLabels(*plot, ImAxis_Y1, &v.yTickLabels);
         c.origin = plot->FrameRect.Min;
         c.size = ImVec2(plot->FrameRect.GetWidth(), plot->FrameRect.GetHeight());
         c.leftInset = plot->PlotRect.Min.x - plot->FrameRect.Min.x;
@@ -202,8 +266,15 @@ void CAppGuiSpectrumView::Draw(ImVec2 size, float* values)
         DrawWaterfall(*this, wfSize.x > 2 ? wfSize : size);
         DrawSpectrum(*this, size, values);
     }
-    // 5. push the new line.
-    if (w.newLine) {
+    // 5. push the new line; the impulse response's own, scaled to the
+    // waterfall's colour range, in its graph.
+    if (w.IsCirGraph()) {
+        cirLine.resize(kDabCirPoints);
+        for (int i = 0; i < kDabCirPoints; ++i)
+            cirLine[i] = values[kDabCirFirstPoint + i] * kDabCirWaterfallGain;
+        PushWaterfallLine(cirLine.data(), kDabCirPoints);
+        w.newLine = false;
+    } else if (w.newLine) {
         PushWaterfallLine(line, n);
         w.newLine = false;
     }

@@ -129,7 +129,10 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
     CAppGuiChannelSingle& w = Window();
     const SubPanelMetrics m = Metrics();
     if (w.record->nDemodCode == 11)
-        return SubDabPanelHeight(m) + (SubDabInfoWidth(m, width) < SubDabInfoMinWidth(m) ? m.scrollbarSize : 0.0f);
+    {
+        const float need = DabInfoAreaNeed(w);
+        return SubDabPanelHeight(m) + (SubDabInfoWidth(m, width, need) < need ? m.scrollbarSize : 0.0f);
+    }
     const float sp = m.itemSpacingX;
     const FirSetRow* rows = w.GetFilterSet(0);
     const int32_t count = SubIfRowCount(rows);
@@ -167,12 +170,14 @@ SubAnalogWidths CAppGuiPlotSubSpectrum::AnalogWidths(float width) const
     if (w.memoryListShown) {
         r.middle = SubMiddleWidth(330.0f + 35.0f + sp, room, m, demodMin);
     } else if (view->rdsShown) {
-        r.middle = SubMiddleWidth(250.0f + 35.0f + sp, room, m, demodMin);
+        r.middle = SubOptionalPartWidth(SubMiddleWidth(250.0f + 35.0f + sp, room, m, demodMin),
+                                        kSubRdsConstellationMinWidth);
     } else {
         r.fixed = (levelColumnCollapsed ? static_cast<float>(static_cast<int>(3.0f * sp + 35.0f)) : 120.0f) + sp;
         r.middle = SubMiddleWidth(250.0f, room - r.fixed, m, demodMin);
     }
-    r.demod = room - r.fixed - r.middle - sp;
+    // A hidden middle part takes no spacing either.
+    r.demod = room - r.fixed - r.middle - (r.middle > 0.0f || r.fixed > 0.0f ? sp : 0.0f);
     r.demodNeed = demodMin;
     return r;
 }
@@ -269,14 +274,19 @@ void CAppGuiPlotSubSpectrum::DrawAnalogPanel(ImVec2 size, float* data)
         w.DrawMemoryPanel(ImGui::GetContentRegionAvail());
         ImGui::EndChild();
     } else if (view->rdsShown) {
-        DrawRdsConstellation(w.rds, ImVec2(widths.middle, height), w.freqSel.DecimalPoint(),
-                             w.freqSel.GroupSeparator());
+        constellationShown = widths.middle > 0.0f;
+        if (constellationShown)
+            DrawRdsConstellation(w.rds, ImVec2(widths.middle, height), w.freqSel.DecimalPoint(),
+                                 w.freqSel.GroupSeparator());
     } else {
         DrawAvgColumn(height);
         ImGui::SameLine();
         DrawSubSpectrum(ImVec2(widths.middle, height), data);
     }
-    ImGui::SameLine();
+    if (!view->rdsShown || w.memoryListShown)
+        constellationShown = false;
+    if (!(view->rdsShown && !w.memoryListShown && !constellationShown))
+        ImGui::SameLine();
     DrawDemodColumn(ImVec2(ImGui::GetContentRegionAvail().x, height), widths.demodNeed);
 }
 

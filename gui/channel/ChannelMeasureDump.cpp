@@ -44,7 +44,7 @@ void WriteMarkers(AppJsonWriter& j, CAppGuiChannelSingle& w)
     }
     j.EndArray();
     j.Bool("peakDetector", m.peakDetector);
-    j.Bool("tracking", m.tracking);
+    j.Bool("signalTracking", m.tracking);
     j.Int("selectedMarker", m.selected);
     j.Double("menuFreq", m.menuFreq);
     j.Bool("settingsMenuOpen", v.spectrumChild.menuOpen);

@@ -1,6 +1,7 @@
 #include "gui/channel/ChannelWindowSettings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gui/channel/TuningTables.h"
 
@@ -24,6 +25,40 @@ int IndexOf(const float (&list)[N], float v)
     return -1;
 }
 
+// The level settings (reference levels, dBm): the range the controls step
+// in; a value that is no number takes the default.
+float LevelInRange(float v, float dflt)
+{
+    return std::isfinite(v) ? std::clamp(v, -160.0f, 20.0f) : dflt;
+}
+
+// dB per division: an entry of the controls' list, else 1 (as the control
+// itself resets a value it does not list).
+float DbPerDivInList(float v)
+{
+    static const float kList[] = {1, 2, 5, 10, 15, 20};
+    for (float e : kList)
+        if (v == e)
+            return v;
+    return 1.0f;
+}
+
+// Averaging counts of the sliders: whole numbers 1-20.
+float AveragingInRange(float v)
+{
+    return std::isfinite(v) ? std::clamp(std::trunc(v), 1.0f, 20.0f) : 1.0f;
+}
+
+// Height of the spectrum: the control's tenths 10 % ... 100 %; a value
+// outside (0, 1] takes the default half.
+float HeightInRange(float v)
+{
+    if (!(v > 0.0f && v <= 1.0f))
+        return 0.5f;
+    const int tenths = std::clamp(static_cast<int>(std::lround(v * 10.0f)), 1, 10);
+    return static_cast<float>(tenths) * 0.1f;
+}
+
 }  // namespace
 
 int ChannelWindowSlot(int32_t channel, bool dualInput)
@@ -40,7 +75,9 @@ void ChannelWindowSettings::Load(const AppGuiChannelSettings& b, int s)
     tracking = b.tracking[s] != 0;
     snap = b.snap[s] != 0;
     autoCenter = b.autoCenter[s] != 0;
-    stepUnit = b.stepUnit[s];
+    // A unit outside Hz, kHz, MHz reads the Hz table (the one the step
+    // table gives it), so it becomes Hz.
+    stepUnit = (b.stepUnit[s] >= 0 && b.stepUnit[s] <= 2) ? b.stepUnit[s] : 0;
     stepIndex = 0;
     const StepEntry* table = StepTable(stepUnit);
     for (int i = 0; table[i].value >= 0; ++i)
@@ -50,8 +87,10 @@ void ChannelWindowSettings::Load(const AppGuiChannelSettings& b, int s)
         }
     stepValue = table[stepIndex].value;
     levelUnit = (b.levelUnit[s] >= 0 && b.levelUnit[s] <= 3) ? b.levelUnit[s] : 0;
-    refLevel = b.refLevel[s];
-    dbPerDiv = b.dbPerDiv[s];
+    // Display values within what their controls allow: a stored 0 dB per
+    // division would draw a flat line until the section was opened.
+    refLevel = LevelInRange(b.refLevel[s], -10.0f);
+    dbPerDiv = DbPerDivInList(b.dbPerDiv[s]);
     yAxis = b.yAxis[s] != 0;
     const float wmin = b.waterfallMin[s], wmax = b.waterfallMax[s];
     if (wmin >= -160.0f && wmax <= 20.0f && wmax > wmin) {
@@ -61,29 +100,29 @@ void ChannelWindowSettings::Load(const AppGuiChannelSettings& b, int s)
         waterfallMin = -160.0f;
         waterfallMax = 20.0f;
     }
-    scroll = b.scroll[s];
-    heightFraction = b.heightFraction[s];
-    dabVolume = b.dabVolume[s];
+    scroll = (b.scroll[s] != 0.0f && !std::isnan(b.scroll[s])) ? 1.0f : 0.0f;
+    heightFraction = HeightInRange(b.heightFraction[s]);
+    dabVolume = std::isfinite(b.dabVolume[s]) ? std::clamp(b.dabVolume[s], -50.0f, 0.0f) : -50.0f;
     const int rec = DabRecord(s);
     for (int k = 0; k < kAppDabServiceEntries; ++k)
         dabService[k] = rec >= 0 ? b.dabService[rec][k] : 0;
     for (int h = 0; h < 6; ++h)
         headerOpen[h] = b.headerOpen[h][s] != 0;
     headerOpen7 = b.headerOpen7[s] != 0;
-    waterfallAveraging = b.waterfallAveraging[s];
-    channelSpectrumAveraging = b.channelSpectrumAveraging[s];
-    noiseBlankerLevel = b.noiseBlankerLevel[s];
+    waterfallAveraging = AveragingInRange(b.waterfallAveraging[s]);
+    channelSpectrumAveraging = AveragingInRange(b.channelSpectrumAveraging[s]);
+    noiseBlankerLevel = std::clamp(b.noiseBlankerLevel[s], 8, 40);
     snapModeIndex = 0;
 
     audioVolume = std::clamp(b.audioVolume[s], -50.0f, 0.0f);
-    subSpectrumAveraging = b.subSpectrumAveraging[s];
-    agcMode = b.agcMode[s];
-    agcManualGain = b.agcManualGain[s];
-    agcThreshold = b.agcThreshold[s];
-    audioSide = b.audioSide[s];
-    smeterMode = b.smeterMode[s];
-    subRefLevel = b.subRefLevel[s];
-    subDbPerDiv = b.subDbPerDiv[s];
+    subSpectrumAveraging = AveragingInRange(b.subSpectrumAveraging[s]);
+    agcMode = (b.agcMode[s] >= 0 && b.agcMode[s] <= 3) ? b.agcMode[s] : 2;
+    agcManualGain = std::clamp(b.agcManualGain[s], 0, 100);
+    agcThreshold = std::clamp(b.agcThreshold[s], 0, 100);
+    audioSide = (b.audioSide[s] >= 0 && b.audioSide[s] <= 2) ? b.audioSide[s] : 0;
+    smeterMode = (b.smeterMode[s] >= 0 && b.smeterMode[s] <= 1) ? b.smeterMode[s] : 0;
+    subRefLevel = LevelInRange(b.subRefLevel[s], -10.0f);
+    subDbPerDiv = DbPerDivInList(b.subDbPerDiv[s]);
     subYAxis = b.subYAxis[s] != 0;
 
     memFilterMode = b.memFilterMode[s];

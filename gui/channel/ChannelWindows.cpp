@@ -164,7 +164,7 @@ void WriteSection(AppJsonWriter& j)
         j.Bool("hasFocusId", AppGuiFocusList.requested == slot);
         j.Int("subPoints", w->subView.pointCount);
         j.Double("subSpan", w->subView.span);
-        j.Floats("passband", w->subView.passband[0], 4);
+        j.Floats("subPassband", w->subView.passband[0], 4);
         {
             // Axis value (kHz) of the sub-spectrum's strongest point.
             const std::vector<float>& sub = w->subSpectrum;
@@ -186,7 +186,14 @@ void WriteSection(AppJsonWriter& j)
         j.Double("refLevel", w->set.refLevel);
         j.Double("dbPerDiv", w->set.dbPerDiv);
         j.Int("frontEndSends", w->frontEndSends);
+        j.Double("spanLabelWidth", w->spanLabelWidth);
+        j.Int("dabGraph", w->dabGraph);
         j.Int("spectrumN", v.n);
+        j.Int("waterfallWidth", v.imageWidth);
+        {
+            const float levels[2] = {static_cast<float>(v.levelBottom), static_cast<float>(v.levelTop)};
+            j.Floats("levelAxis", levels, 2);
+        }
         j.Double("first", v.first);
         j.Double("span", v.span);
         j.Double("axisMin", v.axisMin);
@@ -200,6 +207,16 @@ void WriteSection(AppJsonWriter& j)
         j.Double("peakHz", v.peakBin >= 0 && v.peakBin < static_cast<int>(v.axis.size()) ? v.axis[v.peakBin] * scale
                                                                                            : 0.0);
         j.Double("peakLevel", v.peakLevel);
+        {
+            // Median of the shown points (the level of the bulk of the trace).
+            const int first = std::clamp(static_cast<int>(v.first + 0.5f), 0, std::max(0, v.n - 1));
+            const int count = std::clamp(static_cast<int>(v.span + 0.5f), 0, v.n - first);
+            if (count > 0 && static_cast<int>(v.plotValues.size()) >= first + count) {
+                std::vector<double> shown(v.plotValues.begin() + first, v.plotValues.begin() + first + count);
+                std::nth_element(shown.begin(), shown.begin() + count / 2, shown.end());
+                j.Double("shownMedian", shown[count / 2]);
+            }
+        }
         if (v.peakBin >= 0 && v.peakBin < static_cast<int>(v.lastLine.size())) {
             j.Double("lineLevelAtPeak", v.lastLine[v.peakBin]);
             j.Uint("texelAtPeak", ReadNewestTexel(v, v.peakBin));
@@ -210,6 +227,19 @@ void WriteSection(AppJsonWriter& j)
         j.Int("dragState", v.spectrumChild.state);
         j.Double("spectrumDataWidth", v.spectrumChild.DataWidth());
         Rect(j, "plot", v.plotMin, v.plotMax);
+        for (const auto& [key, labels] : {std::pair<const char*, const std::vector<SpectrumTickLabel>*>{
+                                              "xTickLabels", &v.xTickLabels},
+                                          {"yTickLabels", &v.yTickLabels}}) {
+            j.BeginArray(key);
+            for (const SpectrumTickLabel& l : *labels) {
+                j.BeginObject();
+                j.String("text", l.text);
+                j.Double("from", l.from);
+                j.Double("to", l.to);
+                j.EndObject();
+            }
+            j.EndArray();
+        }
         Rect(j, "waterfall", v.waterfallMin, v.waterfallMax);
         Rect(j, "passband", v.marks[0], v.marks[1]);
         const float tl[2] = {v.marks[2].x, v.marks[3].x};

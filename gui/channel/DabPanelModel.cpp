@@ -242,3 +242,17 @@ std::string DabFibText(int fibCount)
     std::snprintf(buf, sizeof buf, "%2d/12", fibCount);
     return buf;
 }
+
+DabCirAxis DabCirAxisFor(const float* values, int count)
+{
+    DabCirAxis a;
+    float peak = -1e30f;
+    for (int i = 0; i < count; ++i)
+        if (std::isfinite(values[i]))
+            peak = std::max(peak, values[i]);
+    // At most 40 dB above 0: a larger value is no level of this display.
+    if (peak > 0.0f)
+        a.top = 5.0 * std::ceil(std::min(peak, 40.0f) / 5.0f);
+    a.ticks = static_cast<int>((a.top - a.bottom) / 5.0 + 0.5) + 1;
+    return a;
+}

@@ -78,3 +78,23 @@ std::string DabChannelFreqText(double hz);
 std::string DabVolumeText(float volumeDb);
 std::string DabFreqErrorText(float hz);
 std::string DabFibText(int fibCount);
+
+// The impulse response shown by the CIR page and the spectrum view's "CIR"
+// graph: points 273 ... 1774 of the decoder's 2048 (time offsets -751 ...
+// 750 samples), in dB.
+constexpr int kDabCirFirstPoint = 273;
+constexpr int kDabCirPoints = 1502;
+// The waterfall line of the "CIR" graph is the response times this factor,
+// so that -40 ... +5 dB spans most of the waterfall's colour range.
+constexpr float kDabCirWaterfallGain = 3.75f;
+
+// Level axis of the impulse response: -40 dB at the bottom, 5 dB per
+// division; the top is 0 dB, or the multiple of 5 dB at or above the
+// strongest point when that lies above 0 dB (the smoothing of the response
+// lifts an isolated path to about +2 dB, several close paths higher).
+struct DabCirAxis {
+    double bottom = -40.0;
+    double top = 0.0;
+    int ticks = 9;
+};
+DabCirAxis DabCirAxisFor(const float* values, int count);

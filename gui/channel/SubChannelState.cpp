@@ -102,6 +102,7 @@ void WriteWindow(AppJsonWriter& j, CAppGuiChannelSingle& w)
     j.Double("averaging", w.set.subSpectrumAveraging);
     j.Bool("memoryListShown", w.memoryListShown);
     j.Bool("rdsShown", v.rdsShown);
+    j.Bool("constellationShown", c.constellationShown);
     j.Bool("levelColumnCollapsed", c.levelColumnCollapsed);
     j.Bool("allParametersShown", c.allParametersShown);
     j.Int("parameterTab", c.parameterTab);

@@ -99,9 +99,16 @@ float SubDabPanelHeight(const SubPanelMetrics& m)
     return std::max(kSubPanelMinHeight, 85.0f + audio + m.itemSpacingY);
 }
 
-float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth)
+float SubDabPageWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed)
 {
-    return panelWidth - (460.0f + 6.0f * m.itemSpacingX) - m.itemSpacingX;
+    const float stated = 460.0f + 6.0f * m.itemSpacingX;
+    const float room = panelWidth - infoNeed - m.itemSpacingX;
+    return std::clamp(room, std::min(stated, kSubDabPageMinWidth), stated);
+}
+
+float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed)
+{
+    return panelWidth - SubDabPageWidth(m, panelWidth, infoNeed) - m.itemSpacingX;
 }
 
 float SubDabInfoMinWidth(const SubPanelMetrics& m)
@@ -117,6 +124,11 @@ float SubDemodMinWidth(const SubPanelMetrics& m, float rdsTextWidth)
     if (rdsTextWidth > 0.0f)
         audio += m.itemSpacingX + rdsTextWidth;
     return std::max({smeter, agcRow, audio});
+}
+
+float SubOptionalPartWidth(float width, float leastReadable)
+{
+    return width >= leastReadable ? width : 0.0f;
 }
 
 float SubMiddleWidth(float stated, float room, const SubPanelMetrics& m, float demodMin)

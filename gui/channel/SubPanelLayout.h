@@ -65,13 +65,17 @@ float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, i
 // error and FIB rows, audio status and mode line, "Mute", the volume
 // slider), at least kSubPanelMinHeight.
 float SubDabPanelHeight(const SubPanelMetrics& m);
-// The DAB panel's information area: the width it gets beside the page
-// child (460 + 6 spacings) in a panel of the given width, and the width it
-// needs (the value rows end 200 pixels from the audio box's left edge).
-// Narrower, it scrolls sideways above its scroll bar and the panel grows by
-// the bar's height.
-float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth);
+// The DAB panel's information area: the width it needs at least (the value
+// rows end 200 pixels from the audio box's left edge; the caller measures
+// its labels, which may need more: infoNeed), the width of the page child
+// beside it (its stated 460 + 6 spacings, given up down to
+// kSubDabPageMinWidth so that the area gets what it needs) and the width the
+// area gets. Narrower than infoNeed, it scrolls sideways above its scroll
+// bar and the panel grows by the bar's height.
+constexpr float kSubDabPageMinWidth = 300.0f;
 float SubDabInfoMinWidth(const SubPanelMetrics& m);
+float SubDabPageWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed);
+float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed);
 
 // Widths. Left to right the analog panel holds the IF column, a middle part
 // (the averaging column and the sub-spectrum plot, the RDS constellation or
@@ -84,6 +88,14 @@ float SubDabInfoMinWidth(const SubPanelMetrics& m);
 constexpr float kSubSMeterMinWidth = 90.0f;
 // The middle part never shrinks below this (nor above its stated width).
 constexpr float kSubMiddleMinWidth = 100.0f;
+
+// The RDS constellation is an optional part: narrower than this its title
+// and labels run into each other and into the column beside it, so it is
+// not drawn and the column right of it takes its width.
+constexpr float kSubRdsConstellationMinWidth = 150.0f;
+// An optional part's width: as given, or 0 (hidden) below its least
+// readable width.
+float SubOptionalPartWidth(float width, float leastReadable);
 
 // Width the column right of the middle part needs: the S-meter beside its
 // 50-pixel buttons, one row of the four AGC choice buttons, and the bordered

@@ -134,12 +134,14 @@ std::string SubIfRowLabel(const FirSetRow* row)
 {
     if (row == nullptr)
         return "--";
-    const double width = static_cast<double>(row->shownFraction) * static_cast<double>(row->subRate);
+    // To the nearest hertz first: 0.8192 x 1953.125 is 1600 Hz, which the
+    // float fraction (0.81919998) leaves a hair below.
+    const long hz = std::lround(static_cast<double>(row->shownFraction) * static_cast<double>(row->subRate));
     char buf[32];
-    if (width / 1000.0 >= 3.0)
-        std::snprintf(buf, sizeof buf, "%dkHz", static_cast<int>(width / 1000.0));
+    if (hz >= 3000)
+        std::snprintf(buf, sizeof buf, "%ldkHz", hz / 1000);
     else
-        std::snprintf(buf, sizeof buf, "%dHz", static_cast<int>(width));
+        std::snprintf(buf, sizeof buf, "%ldHz", hz);
     return buf;
 }
 

@@ -257,6 +257,21 @@ TEST_F(MiscWindows, EveryWindowAndTabOpensForwardAddressMustParseAndPasswordsSta
         EXPECT_TRUE(d["items"].Has(item)) << tab;
     }
     EXPECT_EQ(m_result.err.find("GLFW Error"), std::string::npos) << m_result.err;
+    {
+        // The home position's hemisphere buttons: "S" beside "N", "W"
+        // beside "E", each pair on one line.
+        json_read::Value d;
+        ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path(dumpName("Geo Plotter"))), &d));
+        for (const auto& [a, b] : {std::pair<const char*, const char*>{"Settings/homeN", "Settings/homeS"},
+                                   {"Settings/homeE", "Settings/homeW"}}) {
+            const json_read::Value& ra = d["items"][a];
+            const json_read::Value& rb = d["items"][b];
+            ASSERT_EQ(ra.items.size(), 4u) << a;
+            ASSERT_EQ(rb.items.size(), 4u) << b;
+            EXPECT_EQ(rb[1].Num(), ra[1].Num()) << b << " on the line of " << a;
+            EXPECT_GT(rb[0].Num(), ra[2].Num()) << b << " right of " << a;
+        }
+    }
 
     // The forward address is stored only when it parses as dotted IPv4.
     json_read::Value bad;

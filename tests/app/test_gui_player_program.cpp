@@ -45,6 +45,27 @@ TEST_F(ShellProgram, PlayerTransportSeeksAndExport)
     ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("out-of-range"), std::string::npos) << r.err;
 
+    {
+        // The transport row: every button on the line of PLAY, and the
+        // 85-pixel strip without scroll bars.
+        const json_read::Value d = Dump(24);
+        const json_read::Value& play = d["items"]["Player/PLAY"];
+        ASSERT_EQ(play.items.size(), 4u);
+        for (const char* b : {"Player/BACKWARD", "Player/LOOP", "Player/SAVE", "Player/MARKER A", "Player/MARKER B"}) {
+            ASSERT_EQ(d["items"][b].items.size(), 4u) << b;
+            EXPECT_EQ(d["items"][b][1].Num(), play[1].Num()) << b;
+            EXPECT_EQ(d["items"][b][3].Num(), play[3].Num()) << b;
+        }
+        bool found = false;
+        for (const auto& w : d["windows"].items)
+            if (w["name"].Str() == "Player") {
+                found = true;
+                EXPECT_EQ(w["size"][1].Num(), 85.0);
+                EXPECT_FALSE(w["scrollbars"][0].Bool());
+                EXPECT_FALSE(w["scrollbars"][1].Bool());
+            }
+        EXPECT_TRUE(found);
+    }
     const json_read::Value started = Dump(24)["player"];
     ASSERT_FALSE(started.IsNull());
     EXPECT_TRUE(started["open"].Bool());

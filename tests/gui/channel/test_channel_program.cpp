@@ -33,6 +33,64 @@ TEST_F(ChannelProgram, SettingsBlockWrittenBackByTheLoadRules)
         ASSERT_EQ(static_cast<uint8_t>(block[i]), static_cast<uint8_t>(b[i])) << "offset 0x" << std::hex << i;
 }
 
+// Display values from the file are drawn within their controls' ranges
+// from the first frame, with their sections closed: a stored 0 dB per
+// division is 1 (not a flat line), a reference level of +57 dBm is +20.
+TEST_F(ChannelProgram, StoredDisplayValuesOutsideTheControlsAreBroughtIn)
+{
+    m_block.dbPerDiv[0] = 0.0f;
+    m_block.refLevel[0] = 57.0f;
+    m_block.heightFraction[0] = 0.0f;
+    m_block.headerOpen[2][0] = 0;  // "Channel Spectrum" closed
+    WriteFiles();
+    const gui_test::RunResult r = Run(12, "10 dump " + Path("first.json").string() + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("first.json");
+    const auto& w = Window(d, "HF 1");
+    EXPECT_EQ(w["dbPerDiv"].Num(), 1.0);
+    EXPECT_EQ(w["refLevel"].Num(), 20.0);
+    EXPECT_EQ(w["levelAxis"][0].Num(), 20.0 - 14.0);
+    EXPECT_EQ(w["levelAxis"][1].Num(), 20.0);
+    // Half the free height for the spectrum (the default), not its least 70.
+    EXPECT_GT(w["plot"][3].Num() - w["plot"][1].Num(), 100.0);
+}
+
+// "Y Axis" on at the first-use size: the level labels stay inside the plot
+// and apart, the frequency labels keep their values; the "Span/NBW" box
+// holds its whole text at full span.
+TEST_F(ChannelProgram, SpectrumLabelsFitTheirPlotAndBox)
+{
+    m_block.yAxis[0] = 1;
+    m_block.headerOpen[2][0] = 1;  // "Channel Spectrum" open
+    m_status.srchanidx = 3;
+    m_demod.records[0].nSampleRate = 2000000;
+    WriteFiles({});
+    std::error_code ec;
+    fs::remove(Path("imgui.ini"), ec);
+    const gui_test::RunResult r = Run(12, "10 dump " + Path("first.json").string() + "\n", {},
+                                      {}, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("first.json");
+    const auto& w = Window(d, "HF 1");
+    const double y0 = w["plot"][1].Num(), y1 = w["plot"][3].Num();
+    const auto& ys = w["yTickLabels"].items;
+    ASSERT_GE(ys.size(), 2u);
+    for (size_t i = 0; i < ys.size(); ++i) {
+        EXPECT_GE(ys[i]["from"].Num(), y0 - 0.5) << ys[i]["text"].Str();
+        EXPECT_LE(ys[i]["to"].Num(), y1 + 0.5) << ys[i]["text"].Str();
+        if (i > 0)
+            EXPECT_LE(ys[i]["to"].Num(), ys[i - 1]["from"].Num()) << ys[i]["text"].Str() << " on " << ys[i - 1]["text"].Str();
+    }
+    const auto& xs = w["xTickLabels"].items;
+    ASSERT_GE(xs.size(), 3u);
+    for (size_t i = 1; i < xs.size(); ++i)
+        EXPECT_NE(xs[i]["text"].Str(), xs[i - 1]["text"].Str());
+    const auto& span = d["items"]["HF 1/Span"];
+    ASSERT_EQ(span.items.size(), 4u);
+    EXPECT_GE(span[2].Num() - span[0].Num(), w["spanLabelWidth"].Num());
+    EXPECT_LE(span[2].Num(), w["plot"][0].Num() - 20.0) << "the box and its arrow inside the column";
+}
+
 // -------------------------------------------------------------------- tuning
 
 TEST_F(ChannelProgram, TypedFrequenciesTuneOffsetOrCentre)
@@ -121,6 +179,49 @@ TEST_F(ChannelProgram, StoredDabWindowUsesTheDecoderFromTheFirstFrame)
     }
 }
 
+// Paths of the objects in v that hold a key twice (a JSON reader keeps
+// only one of the two values).
+void DuplicateKeys(const json_read::Value& v, const std::string& path, std::vector<std::string>* out)
+{
+    for (size_t i = 0; i < v.members.size(); ++i) {
+        for (size_t k = 0; k < i; ++k)
+            if (v.members[k].first == v.members[i].first)
+                out->push_back(path + "/" + v.members[i].first);
+        DuplicateKeys(v.members[i].second, path + "/" + v.members[i].first, out);
+    }
+    for (size_t i = 0; i < v.items.size(); ++i)
+        DuplicateKeys(v.items[i], path + "[" + std::to_string(i) + "]", out);
+}
+
+TEST_F(ChannelProgram, EveryDumpObjectNamesItsKeysOnce)
+{
+    // All six windows, VHF 1 in DAB+, HF 1 in WFM: every section of the
+    // channels is written.
+    m_status.hf2Enable = 1;
+    m_status.hf12Enable = 1;
+    m_status.vhf1Enable = 1;
+    m_status.vhf2Enable = 1;
+    m_status.vhf12Enable = 1;
+    m_status.dDDCFreq[2] = 202928000.0;
+    m_demod.records[2].nDemodCode = 11;
+    m_demod.records[0].nDemodCode = 8;
+    WriteFiles({"HF 1", "HF 2", "HF 1 & 2", "VHF 1", "VHF 2", "VHF 1 & 2"});
+    const gui_test::RunResult r = Run(12, "10 dump " + Path("all.json").string() + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("all.json");
+    ASSERT_EQ(d["channels"].items.size(), 6u);
+    std::vector<std::string> dup;
+    DuplicateKeys(d, "", &dup);
+    for (const std::string& p : dup)
+        ADD_FAILURE() << "key written twice: " << p;
+    // The window's Tracking and the spectrum menu's Signal Tracking, the
+    // passband marks and the sub-channel view's passband edges, apart.
+    const auto& w = Window(d, "HF 1");
+    EXPECT_TRUE(w.Has("tracking") && w.Has("signalTracking"));
+    EXPECT_EQ(w["passband"].items.size(), 4u);
+    EXPECT_EQ(w["subPassband"].items.size(), 4u);
+}
+
 TEST_F(ChannelProgram, MissingDabDataFileEndsStartUpInOrder)
 {
     fs::remove(Path(".syncds.dab"));
@@ -198,6 +299,99 @@ TEST_F(ChannelProgram, BiasBlockSentOnceAgainAfterARateChange)
     EXPECT_EQ(std::count(clearedAfter, bias.end(), true), 1);
     EXPECT_EQ(std::count(bias.begin(), bias.end(), true), 2);
     EXPECT_EQ(Window(d, "VHF 1")["frontEndSends"].Num(), 2.0);
+}
+
+// A lower rate narrows the channel: HF 1 at 2 MS/s tuned 313 kHz off the
+// centre, then 0.25 MS/s (half the rate 125 kHz): the sub-channel comes
+// back inside the shown span with its passband marks.
+TEST_F(ChannelProgram, LoweredRateBringsTheSubChannelInsideTheChannel)
+{
+    m_status.srchanidx = 3;
+    m_status.dDDCFreq[0] = 10000000.0;
+    m_demod.records[0].nSampleRate = 2000000;
+    m_demod.records[0].nDemodCode = 1;
+    m_demod.records[0].dSubChanOffset = 313000.0;
+    WriteFiles({"HF 1"});
+    const std::string script = "4 click @\"General Settings/ADC Channels Selection\"\n" + FS(20) + " dump " +
+                               Path("fast.json").string() + "\n" + FS(30) +
+                               " click @\"General Settings/0.25\"\n" + std::to_string(F(30) + 6) +
+                               " click @Warning!/Yes\n" + FS(90) + " dump " + Path("slow.json").string() + "\n";
+    const gui_test::RunResult r = Run(F(96), script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value fast = Dump("fast.json");
+    EXPECT_EQ(Window(fast, "HF 1")["offsetHz"].Num(), 313000.0);
+    const json_read::Value slow = Dump("slow.json");
+    ASSERT_EQ(slow["guiStatus"]["srchanidx"].Num(), 0.0);
+    const auto& w = Window(slow, "HF 1");
+    EXPECT_EQ(w["rate"].Num(), 250000.0);
+    // Inside the shown span and its axis; the passband marks keep their
+    // width (0.25 MS/s, 2048 points: a 9 kHz AM passband is about 90 points).
+    EXPECT_LE(std::fabs(w["offsetHz"].Num()), 0.8 * 125000.0);
+    EXPECT_GE(w["tunedHz"].Num() / 1000.0, w["axisMin"].Num());
+    EXPECT_LE(w["tunedHz"].Num() / 1000.0, w["axisMax"].Num());
+    EXPECT_GT(w["passband"][2].Num() - w["passband"][0].Num(), 10.0);
+    EXPECT_EQ(w["ddcHz"].Num(), 10000000.0);
+}
+
+// The pair window's front end at its first-use size: both inputs' controls
+// lie whole in their 80-pixel columns, apart, and take clicks; the
+// decorrelation buttons fit the column.
+TEST_F(ChannelProgram, PairFrontEndControlsShowAndTakeClicks)
+{
+    m_status.hf1Enable = 0;
+    m_status.hf12Enable = 1;
+    m_block.headerOpen[0][4] = 1;  // "Front End" open in HF 1 & 2
+    WriteFiles({});
+    std::error_code ec;
+    fs::remove(Path("imgui.ini"), ec);
+    const std::string p = "HF 1 & 2/";
+    const std::string script = "5 click @\"" + p + "HF1/Att 20\"\n9 click @\"" + p + "HF2/Att 30\"\n13 click @\"" + p +
+                               "HF2/Presel\"\n17 click @\"" + p + "Decorrelation\"\n21 dump " +
+                               Path("pair.json").string() + "\n";
+    const fs::path shot = fs::path(ORVANE_TEST_BINARY_DIR) / "pair_front_end.png";
+    const gui_test::RunResult r = Run(24, script, {{"ORVANE_SCREENSHOT", shot.string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("pair.json");
+    const auto& g = d["guiStatus"];
+    EXPECT_EQ(g["attIdx"][0].Num(), 2.0);
+    EXPECT_EQ(g["attIdx"][1].Num(), 3.0);
+    EXPECT_EQ(g["hf2PreselOn"].Num(), 1.0 - m_status.hf2PreselOn);
+    // The frequency digits span the control column.
+    const double plotLeft = d["items"][p + "digits"][2].Num();
+    ASSERT_GT(plotLeft, 0.0);
+    struct Box {
+        std::string name;
+        double x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    double hf1Right = 0.0, hf2Left = 1e9;
+    for (const char* input : {"HF1", "HF2"})
+        for (const char* c : {"Att 0", "Att 10", "Att 20", "Att 30", "Presel"}) {
+            const std::string name = p + input + "/" + c;
+            const auto& v = d["items"][name];
+            ASSERT_EQ(v.items.size(), 4u) << name;
+            boxes.push_back({name, v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()});
+            if (std::string(input) == "HF1")
+                hf1Right = std::max(hf1Right, v[2].Num());
+            else
+                hf2Left = std::min(hf2Left, v[0].Num());
+        }
+    for (const char* c : {"None", "Noise", "Signal"}) {
+        const auto& v = d["items"][p + c];
+        ASSERT_EQ(v.items.size(), 4u) << c;
+        boxes.push_back({c, v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()});
+    }
+    // The first input's column ends before the second's begins, the second
+    // before the spectrum; no two controls overlap.
+    EXPECT_LE(hf1Right + 4.0, hf2Left);
+    for (const Box& b : boxes)
+        EXPECT_LE(b.x1, plotLeft) << b.name;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t k = i + 1; k < boxes.size(); ++k) {
+            const double w = std::min(boxes[i].x1, boxes[k].x1) - std::max(boxes[i].x0, boxes[k].x0);
+            const double h = std::min(boxes[i].y1, boxes[k].y1) - std::max(boxes[i].y0, boxes[k].y0);
+            EXPECT_FALSE(w > 0.5 && h > 0.5) << boxes[i].name << " overlaps " << boxes[k].name;
+        }
 }
 
 // -------------------------------------------------------------------- WFM

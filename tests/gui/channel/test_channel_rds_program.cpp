@@ -26,7 +26,7 @@ GuiStatus RecordingStatus()
 
 // Writes the generator's float32 I/Q as a recording: header, then whole
 // packets of int32 words (x 2^29, half of the full scale).
-bool WriteRecording(const fs::path& iq, const fs::path& out, const GuiStatus& st)
+bool WriteRecording(const fs::path& iq, const fs::path& out, const GuiStatus& st, int64_t startTime = 1714892400)
 {
     std::ifstream in(iq, std::ios::binary);
     std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -37,7 +37,7 @@ bool WriteRecording(const fs::path& iq, const fs::path& out, const GuiStatus& st
         return false;
     const size_t packets = floats / wordsPerPacket;
     std::vector<uint8_t> bytes(KX4_HEADER_BYTES);
-    Kx4BuildHeader(bytes.data(), 1714892400, st, KX4_PAD_RECORDING);
+    Kx4BuildHeader(bytes.data(), startTime, st, KX4_PAD_RECORDING);
     bytes.resize(KX4_HEADER_BYTES + packets * pb);
     for (size_t k = 0; k < packets * wordsPerPacket; ++k) {
         float v;
@@ -103,6 +103,46 @@ TEST_F(ChannelProgram, RdsFromARecordingShowsTheCharacterTable)
     EXPECT_GT(seenAt, 0) << "PI " << w["rds"]["pi"].Num() << " PS \"" << w["rds"]["ps"].Str() << "\" RT \""
                          << w["rds"]["rt"].Str() << "\"";
     EXPECT_LE(seenAt, 5) << "within 5 s of the opening";
+}
+
+// Opening another recording puts the sub-channel back on the centre, as
+// the first one did: a step tuned between the two files does not carry
+// over into the second.
+TEST_F(ChannelProgram, AnotherRecordingStartsCentred)
+{
+    const fs::path silence = Path("silence.f32");
+    {
+        std::ofstream f(silence, std::ios::binary);
+        const std::vector<char> zeros(250000 * 2 * sizeof(float) * 4, 0);  // 4 s
+        f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    const GuiStatus st = RecordingStatus();
+    ASSERT_TRUE(WriteRecording(silence, Path("a.kx4"), st, 1714892400));
+    ASSERT_TRUE(WriteRecording(silence, Path("b.kx4"), st, 1714896000));
+    m_demod.records[0].nDemodCode = 1;  // AM
+    m_demod.records[0].dSubChanOffset = 20000.0;
+    m_status.nFileSource = 1;
+    WriteFiles();
+    AppGuiSettings settings = AppGuiSettingsDefaults();
+    settings.bPanelRecPlayOpen = true;
+    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, settings));
+    auto open = [&](int frame, const char* file) {
+        return std::to_string(frame) + " click @\"General Settings/File...\"\n" + std::to_string(frame + 4) +
+               " click @\"Open File/Name\"\n" + std::to_string(frame + 6) + " text \"" + file + "\"\n" +
+               std::to_string(frame + 7) + " key Enter\n";
+    };
+    const std::string script = "4 click @\"Warning!/Ok\"\n" + open(8, "a.kx4") + "40 dump " +
+                               Path("a.json").string() + "\n42 click @\"HF 1/Up\"\n46 dump " +
+                               Path("up.json").string() + "\n" + open(48, "b.kx4") + "80 dump " +
+                               Path("b.json").string() + "\n";
+    const gui_test::RunResult r = Run(84, script, {{"ORVANE_FRAME_RATE", "60"}}, {"-f"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value a = Dump("a.json"), up = Dump("up.json");
+    EXPECT_EQ(Window(a, "HF 1")["offsetHz"].Num(), 0.0) << "the first recording";
+    EXPECT_EQ(Window(up, "HF 1")["offsetHz"].Num(), 1000.0) << "one step up";
+    const json_read::Value b = Dump("b.json");
+    EXPECT_EQ(b["player"]["open"].Bool(), true);
+    EXPECT_EQ(Window(b, "HF 1")["offsetHz"].Num(), 0.0) << "the second recording";
 }
 
 }  // namespace

@@ -174,6 +174,34 @@ public:
     const bool ok;
 };
 
+// The impulse response's level axis: -40 dB up to 0 dB, or up to the
+// multiple of 5 dB at or above a strongest point above 0 dB (the smoothed
+// response of an isolated path peaks near +2 dB), 5 dB per division.
+TEST(DabCirAxis, TopFollowsPeaksAboveZero)
+{
+    const struct {
+        std::vector<float> values;
+        double top;
+        int ticks;
+    } cases[] = {
+        {{-40.0f, -12.0f, -3.0f}, 0.0, 9},
+        {{-40.0f, 0.0f}, 0.0, 9},
+        {{-20.0f, 2.09f, 1.0f}, 5.0, 10},
+        {{4.45f, -30.0f}, 5.0, 10},
+        {{5.0f}, 5.0, 10},
+        {{5.01f, 4.0f}, 10.0, 11},
+        {{NAN, 1.0f, INFINITY}, 5.0, 10},
+        {{1000.0f}, 40.0, 17},
+        {{}, 0.0, 9},
+    };
+    for (const auto& c : cases) {
+        const DabCirAxis a = DabCirAxisFor(c.values.data(), static_cast<int>(c.values.size()));
+        EXPECT_EQ(a.bottom, -40.0);
+        EXPECT_EQ(a.top, c.top) << (c.values.empty() ? 0.0f : c.values[0]);
+        EXPECT_EQ(a.ticks, c.ticks) << (c.values.empty() ? 0.0f : c.values[0]);
+    }
+}
+
 TEST(DabPanelText, InformationAreaNumbersFollowTheUserNumberFormat)
 {
     struct Case {

@@ -6,7 +6,9 @@
 // screenshot of the List page is kept next to the test program.
 #include "ChannelProgramFixture.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -98,6 +100,170 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     EXPECT_NEAR(after["settingsWindow"]["dFreqCalFactor"].Num(), (f - e) / f, 20.0 / f);
     EXPECT_EQ(after["settingsWindow"]["fCalCleared"].Num(), 0.0);
     EXPECT_TRUE(fs::exists(shot));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace channel_test;
+
+// A multiplex from two transmitters (TII 39/5 and 12/7, 40 samples later and
+// 3 dB weaker) and an extra path 60 samples late, 1.92 s (20 whole frames,
+// so the looped file keeps the TII frames in step).
+class DabGraphsProgram : public ChannelProgram {
+protected:
+    void WriteMultiplex()
+    {
+        const std::string iq = Path("mux.iq32").string();
+        const std::string gen = std::string(ORVANE_PYTHON) + " " + Src("../../dab/dabgen.py") +
+                                " --seconds 1.92 --start-offset 0 --snr 25 --seed 4 --tii 39:5 --tii 12:7:40:-3"
+                                " --path 60:-6 --i32 " + iq + " > /dev/null";
+        ASSERT_EQ(std::system(gen.c_str()), 0);
+        m_status.hf1Enable = 0;
+        m_status.vhf1Enable = 1;
+        m_status.srchanidx = 3;
+        m_status.dDDCFreq[2] = 202928000.0;  // 9A
+        m_demod.records[2].nSampleRate = 2000000;
+        m_demod.records[2].nDemodCode = 11;
+        WriteFiles({});
+        // No imgui.ini: VHF 1 opens at its first-use size (800 x 600).
+        std::error_code ec;
+        fs::remove(Path("imgui.ini"), ec);
+    }
+    std::map<std::string, std::string> Env(const std::string& shot)
+    {
+        return {{"ORVANE_USB_EMU_DATA", "iqfile:" + Path("mux.iq32").string()},
+                {"ORVANE_FRAME_RATE", "60"},
+                {"ORVANE_SCREENSHOT", (fs::path(ORVANE_TEST_BINARY_DIR) / shot).string()}};
+    }
+};
+
+// The "DAB+ Graphs" section: each choice gives the spectrum plot and the
+// waterfall their own points, axis and content.
+TEST_F(DabGraphsProgram, EachGraphChoiceSetsThePlotAxisAndWaterfall)
+{
+    if (kFrameDivisor != 1)
+        GTEST_SKIP() << "the decoder does not keep up with the stream in a sanitizer build";
+    WriteMultiplex();
+    // Locked after 4 s; then the section's three choices in turn, each
+    // given a second, and back to the data symbols.
+    std::ostringstream script;
+    script << "240 dump " << Path("data.json").string() << "\n"
+           << "241 click @\"VHF 1/DAB+ Graphs\"\n"
+           << "245 click @\"VHF 1/graph/TII Symbol FFT\"\n"
+           << "305 dump " << Path("tii.json").string() << "\n"
+           << "306 click @\"VHF 1/graph/CIR\"\n"
+           << "366 dump " << Path("cir.json").string() << "\n"
+           << "367 click @\"VHF 1/graph/Data Symbols FFT\"\n"
+           << "427 dump " << Path("back.json").string() << "\n"
+           << "428 click @\"VHF 1/graph/CIR\"\n";
+    const gui_test::RunResult r = Run(490, script.str(), Env("dab_graph_cir.png"), {}, 400);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    const json_read::Value data = Dump("data.json");
+    const auto& d0 = Window(data, "VHF 1");
+    ASSERT_TRUE(d0["dab"]["sync"].Bool());
+    // The data symbols: 2048 points over the channel, the window's level
+    // axis (reference level, 14 divisions), a waterfall as wide.
+    EXPECT_EQ(d0["dabGraph"].Num(), 0.0);
+    EXPECT_EQ(d0["spectrumN"].Num(), 2048.0);
+    EXPECT_EQ(d0["waterfallWidth"].Num(), 2048.0);
+    EXPECT_NEAR(d0["axisMin"].Num(), 202928.0 - 800.0, 1.0);
+    EXPECT_NEAR(d0["axisMax"].Num(), 202928.0 + 800.0, 1.0);
+    const double ref = d0["refLevel"].Num(), div = d0["dbPerDiv"].Num();
+    EXPECT_EQ(d0["levelAxis"][0].Num(), ref - 14.0 * div);
+    EXPECT_EQ(d0["levelAxis"][1].Num(), ref);
+    // The section is drawn only in DAB+ and offers the three choices.
+    for (const char* item : {"VHF 1/DAB+ Graphs"})
+        EXPECT_EQ(data["items"][item].items.size(), 4u) << item;
+
+    const json_read::Value tii = Dump("tii.json");
+    const auto& t = Window(tii, "VHF 1");
+    for (const char* item : {"VHF 1/graph/Data Symbols FFT", "VHF 1/graph/TII Symbol FFT", "VHF 1/graph/CIR"})
+        EXPECT_EQ(tii["items"][item].items.size(), 4u) << item;
+    EXPECT_EQ(t["dabGraph"].Num(), 3.0);
+    EXPECT_EQ(t["spectrumN"].Num(), 2048.0);
+    EXPECT_EQ(t["waterfallWidth"].Num(), 2048.0);
+    EXPECT_NEAR(t["axisMin"].Num(), 202928.0 - 800.0, 1.0);
+    EXPECT_NEAR(t["axisMax"].Num(), 202928.0 + 800.0, 1.0);
+    EXPECT_EQ(t["levelAxis"][1].Num(), ref);
+    // Its content is the null symbol's: the TII combs stand out of a spectrum
+    // far below the data symbols' level.
+    EXPECT_GT(t["peakLevel"].Num() - t["shownMedian"].Num(), 20.0);
+    EXPECT_LT(t["shownMedian"].Num(), d0["shownMedian"].Num() - 10.0);
+
+    // The impulse response: 1502 points from -751 to 750 samples, -40 dB
+    // at the bottom and a top at or above its strongest point (the first
+    // path, at 0); the waterfall 1502 wide, its newest line the response
+    // times 3.75.
+    const json_read::Value cir = Dump("cir.json");
+    const auto& c = Window(cir, "VHF 1");
+    EXPECT_EQ(c["dabGraph"].Num(), 1.0);
+    EXPECT_EQ(c["spectrumN"].Num(), 1502.0);
+    EXPECT_EQ(c["waterfallWidth"].Num(), 1502.0);
+    EXPECT_EQ(c["axisFirst"].Num(), -751.0);
+    EXPECT_EQ(c["axisLast"].Num(), 750.0);
+    EXPECT_EQ(c["axisMin"].Num(), -751.0);
+    EXPECT_EQ(c["axisMax"].Num(), 751.0);
+    EXPECT_NEAR(c["peakHz"].Num() / 1000.0, 0.0, 1.5);
+    EXPECT_EQ(c["levelAxis"][0].Num(), -40.0);
+    EXPECT_GE(c["levelAxis"][1].Num(), c["peakLevel"].Num());
+    EXPECT_GE(c["levelAxis"][1].Num(), 0.0);
+    EXPECT_EQ(std::fmod(c["levelAxis"][1].Num(), 5.0), 0.0);
+    EXPECT_NEAR(c["lineLevelAtPeak"].Num(), 3.75 * c["peakLevel"].Num(), 1e-3 * std::fabs(c["peakLevel"].Num()) + 1e-3);
+
+    // Back to the data symbols: the channel's axis and 2048 points again.
+    const json_read::Value back = Dump("back.json");
+    const auto& b = Window(back, "VHF 1");
+    EXPECT_EQ(b["dabGraph"].Num(), 0.0);
+    EXPECT_EQ(b["spectrumN"].Num(), 2048.0);
+    EXPECT_EQ(b["waterfallWidth"].Num(), 2048.0);
+    EXPECT_NEAR(b["axisMin"].Num(), 202928.0 - 800.0, 1.0);
+    EXPECT_EQ(b["levelAxis"][1].Num(), ref);
+}
+
+// At the first-use size (800 x 600) the information area shows every value:
+// labels, channel line, value rows, "Mute" and the volume slider lie wholly
+// inside the visible part of their boxes, the area inside the window.
+TEST_F(DabGraphsProgram, InformationAreaShowsEveryValueAtTheFirstUseSize)
+{
+    if (kFrameDivisor != 1)
+        GTEST_SKIP() << "the decoder does not keep up with the stream in a sanitizer build";
+    WriteMultiplex();
+    const gui_test::RunResult r =
+        Run(250, "240 dump " + Path("info.json").string() + "\n", Env("dab_info_area.png"), {}, 400);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("info.json");
+    ASSERT_TRUE(Window(d, "VHF 1")["dab"]["sync"].Bool());
+    auto rect = [&](const std::string& name) {
+        const json_read::Value& v = d["items"]["VHF 1/dab/" + name];
+        EXPECT_EQ(v.items.size(), 4u) << name;
+        return std::vector<double>{v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()};
+    };
+    auto inside = [&](const std::string& item, const std::string& box) {
+        const std::vector<double> a = rect(item), b = rect(box);
+        if (a.size() != 4 || b.size() != 4 || a[0] == 0.0)
+            return;
+        EXPECT_GE(a[0], b[0] - 0.5) << item << " left of " << box;
+        EXPECT_LE(a[2], b[2] + 0.5) << item << " right of " << box;
+        EXPECT_GE(a[1], b[1] - 0.5) << item << " above " << box;
+        EXPECT_LE(a[3], b[3] + 0.5) << item << " below " << box;
+    };
+    for (const char* item : {"info/ensemble", "info/service", "info/channelFreq"})
+        inside(item, "panel/channel");
+    for (const char* item : {"info/SNR", "info/Freq.Error", "info/FIB ok", "Mute", "Volume"})
+        inside(item, "panel/audio");
+    inside("panel/channel", "panel/info");
+    inside("panel/audio", "panel/info");
+    for (const auto& w : d["windows"].items)
+        if (w["title"].Str().compare(0, 5, "VHF 1") == 0) {
+            EXPECT_EQ(w["size"][0].Num(), 800.0);
+            EXPECT_EQ(w["size"][1].Num(), 600.0);
+            const std::vector<double> info = rect("panel/info");
+            EXPECT_LE(info[2], w["pos"][0].Num() + w["size"][0].Num());
+            EXPECT_LE(info[3], w["pos"][1].Num() + w["size"][1].Num());
+        }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppLocaleFormat.h"
+#include "gui/channel/AppGuiSpectrumView.h"
 #include "gui/channel/SpectrumMarkers.h"
 
 namespace {
@@ -284,6 +285,23 @@ TEST_F(Markers, BiasNoteFollowsTheWindowsDownConverterAndTheSetting)
     EXPECT_FALSE(BiasNoteShown(bias, 3, true));
     EXPECT_FALSE(BiasNoteShown(bias, 0, true));
     EXPECT_FALSE(BiasNoteShown(nullptr, 2, true));
+}
+
+// Level labels with "Y Axis" on: the least step of divisions that holds a
+// 13-pixel text line and a pixel; the label of -0 is "0".
+TEST(SpectrumLevelLabels, StepHoldsALineOfTextAndZeroHasNoSign)
+{
+    const struct {
+        float height;
+        int divisions;
+        int step;
+    } cases[] = {{280.0f, 14, 1}, {196.0f, 14, 1}, {182.0f, 14, 2}, {100.0f, 14, 2}, {97.0f, 14, 3},
+                 {40.0f, 14, 5}, {10.0f, 14, 14}, {0.0f, 14, 14}, {100.0f, 0, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SpectrumLevelLabelStep(c.height, c.divisions, 13.0f), c.step) << c.height << " " << c.divisions;
+    EXPECT_EQ(SpectrumLevelLabel(-0.0), "0");
+    EXPECT_EQ(SpectrumLevelLabel(-150.0), "-150");
+    EXPECT_EQ(SpectrumLevelLabel(20.0), "20");
 }
 
 }  // namespace

@@ -162,6 +162,38 @@ TEST(SubPanelLayout, DabPanelHoldsTheInformationArea)
     EXPECT_FLOAT_EQ(SubDabPanelHeight(tiny), kSubPanelMinHeight);
 }
 
+// The page child gives the information area the width it needs, down to
+// the page child's least width; it never grows past its stated width.
+TEST(SubPanelLayout, DabPageChildGivesWayToTheInformationArea)
+{
+    const SubPanelMetrics m = FrameStyle();
+    const float stated = 460.0f + 6.0f * m.itemSpacingX;
+    const struct {
+        float panel, need, page;
+    } cases[] = {
+        {1200.0f, 230.0f, stated},                           // room for both
+        {620.0f, 230.0f, 620.0f - 230.0f - m.itemSpacingX},  // the first-use window
+        {400.0f, 230.0f, kSubDabPageMinWidth},               // too narrow: the area scrolls
+        {0.0f, 230.0f, kSubDabPageMinWidth},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(SubDabPageWidth(m, c.panel, c.need), c.page) << c.panel;
+        EXPECT_FLOAT_EQ(SubDabInfoWidth(m, c.panel, c.need), c.panel - c.page - m.itemSpacingX) << c.panel;
+    }
+    EXPECT_GE(SubDabInfoWidth(m, 620.0f, 230.0f), 230.0f - 1e-3f);
+    EXPECT_LT(SubDabInfoWidth(m, 400.0f, 230.0f), 230.0f);
+}
+
+// The RDS constellation gives way below its least readable width.
+TEST(SubPanelLayout, OptionalPartHiddenBelowItsReadableWidth)
+{
+    EXPECT_EQ(SubOptionalPartWidth(285.0f, kSubRdsConstellationMinWidth), 285.0f);
+    EXPECT_EQ(SubOptionalPartWidth(kSubRdsConstellationMinWidth, kSubRdsConstellationMinWidth),
+              kSubRdsConstellationMinWidth);
+    EXPECT_EQ(SubOptionalPartWidth(149.0f, kSubRdsConstellationMinWidth), 0.0f);
+    EXPECT_EQ(SubOptionalPartWidth(kSubMiddleMinWidth, kSubRdsConstellationMinWidth), 0.0f);
+}
+
 // A frame as the window draws it: the spectrum view takes H plus its own
 // extra unless its minimum height (70 + 30) is larger; the sub-channel view
 // takes the panel plus its tab bar and mode row.

@@ -349,4 +349,42 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     }
 }
 
+// Four windows at 565 x 535 (the size of the multi-window tests), HF 1 in
+// WFM with the RDS constellation switched on: below the width at which the
+// constellation can be read it gives way, and the controls beside it keep
+// their whole texts.
+TEST_F(SubPanelLayoutProgram, FourNarrowWindowsHideTheConstellationBeforeCuttingControls)
+{
+    m_status.srchanidx = 3;
+    m_status.hf2Enable = 1;
+    m_status.vhf1Enable = 1;
+    m_status.vhf2Enable = 1;
+    m_status.dDDCFreq[0] = 14150000.0;
+    for (int c = 0; c < 4; ++c)
+        m_demod.records[c].nSampleRate = 2000000;
+    m_demod.records[0].nDemodCode = 8;
+    m_demod.records[0].nIfBwRow = 0;
+    m_demod.records[1].nDemodCode = 1;
+    WriteFiles({"HF 1", "HF 2", "VHF 1", "VHF 2"});
+    const fs::path shot = fs::path(ORVANE_TEST_BINARY_DIR) / "four_narrow_windows.png";
+    const gui_test::RunResult r = Run(24, "8 click @\"HF 1/sub/rds\"\n20 dump " + Path("four.json").string() + "\n",
+                                      {{"ORVANE_SCREENSHOT", shot.string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value d = Dump("four.json");
+    for (const auto& w : d["windows"].items)
+        if (w["title"].Str().compare(0, 4, "HF 1") == 0) {
+            EXPECT_EQ(w["size"][0].Num(), 565.0);
+            EXPECT_EQ(w["size"][1].Num(), 535.0);
+        }
+    const auto& sub = Sub(d, "HF 1");
+    EXPECT_TRUE(sub["rdsShown"].Bool());
+    EXPECT_FALSE(sub["constellationShown"].Bool());
+    // Every control whole inside its part and the parts inside the window:
+    // the column beside the IF rows no longer scrolls sideways.
+    CheckLayout("four.json", false,
+                {"rds", "mlist", "smeter", "pk", "rms", "tab/agc", "tab/nr", "tab/notch", "tab/nb", "agc/Fast",
+                 "agc/Manual", "L", "R", "mute", "stereo", "volume", "rdsPi"},
+                "HF 1");
+}
+
 }  // namespace

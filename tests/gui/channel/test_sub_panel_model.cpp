@@ -125,6 +125,13 @@ TEST(SubPanel, IfRowsAndLabels)
     EXPECT_EQ(SubIfRowLabel(&rows[0]), "10kHz");
     EXPECT_EQ(SubIfRowLabel(&rows[1]), "2500Hz");
     EXPECT_EQ(SubIfRowLabel(nullptr), "--");
+    // The narrow rows of the common table: 0.8192 (as a float) of 1953.125
+    // and 976.5625 Hz are 1600 and 800 Hz to the nearest hertz.
+    FirSetRow narrow[2] = {};
+    narrow[0] = {256, 210, 1953.125f, 0.8192f, 1500.0f, 0.0f, 4};
+    narrow[1] = {256, 210, 976.5625f, 0.8192f, 500.0f, 0.0f, 8};
+    EXPECT_EQ(SubIfRowLabel(&narrow[0]), "1600Hz");
+    EXPECT_EQ(SubIfRowLabel(&narrow[1]), "800Hz");
     EXPECT_TRUE(SubRdsSwitchShown(8, &rows[2]));
     EXPECT_FALSE(SubRdsSwitchShown(8, &rows[0]));
     EXPECT_FALSE(SubRdsSwitchShown(7, &rows[2]));

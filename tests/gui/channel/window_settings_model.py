@@ -10,6 +10,7 @@ fields as stored).
 --valid-rows: the remembered IF-bandwidth rows hold rows 0-6 (as a file the
 program wrote does) instead of random bytes.
 """
+import math
 import random
 import struct
 import sys
@@ -65,6 +66,13 @@ def make_input(rng, valid_rows=False):
         put(b, 0x3BC + 4 * s, F32, 100)                                   # snap-mode value
         put(b, 0x536 + 4 * s, F32, [5, 7, 60, 1, 0, 30][s])                # WSJT-X time-out
         put(b, 0x560 + 4 * s, F32, [5, 180, 4, 15, 30, 60][s])             # browse step
+        nan = float("nan")
+        put(b, 0x04A + 4 * s, F32, [57, -200, -30, 20, nan, -160][s])           # reference level
+        put(b, 0x062 + 4 * s, F32, [0, 5, 15, 3, 20, 1][s])                    # dB per division
+        put(b, 0x0E0 + 4 * s, F32, [0, 0.55, 1.0, 1.7, 0.1, nan][s])           # height fraction
+        put(b, 0x0C8 + 4 * s, F32, [0, 1, -3, nan, 0, 0.5][s])                 # scroll
+        put(b, 0x716 + 4 * s, F32, [0, 7.9, 25, nan, 1, 20][s])                # waterfall averaging
+        put(b, 0x746 + 4 * s, F32, [10, 0, 2, 7, 15, 20][s])                   # sub dB per division
         banks = [[0, 1, 2, 3, 4, 5], [1, 2, 3, 4, 5, 6], [7, 0, 9, 10, 11, 12], [3, 3, 3, 3, 3, 3],
                  [1, 2, 3, 4, 5, 0], [11, 12, 13, 14, 15, 16]][s]
         for i, v in enumerate(banks):
@@ -79,6 +87,7 @@ def load_save(b, owners=False):
             out[off + s] = 1 if b[off + s] else 0
         unit = get(b, 0x01A + 4 * s, I32)
         table = STEPS.get(unit, STEPS[0])
+        put(out, 0x01A + 4 * s, I32, unit if unit in STEPS else 0)
         stored = get(b, 0x07A + 4 * s, F32)
         match = [v for v in table if f32(v) == stored]
         put(out, 0x07A + 4 * s, F32, match[0] if match else table[0])
@@ -92,6 +101,37 @@ def load_save(b, owners=False):
         vol = get(b, 0x2FC + 4 * s, F32)
         put(out, 0x2FC + 4 * s, F32, min(0.0, max(-50.0, vol)))
         put(out, 0x3BC + 4 * s, F32, 0.0)
+        # Values within what their controls allow.
+        for off in (0x04A, 0x72E):                                        # reference levels
+            v = get(b, off + 4 * s, F32)
+            put(out, off + 4 * s, F32, -10.0 if math.isnan(v) else min(20.0, max(-160.0, v)))
+        for off in (0x062, 0x746):                                        # dB per division
+            v = get(b, off + 4 * s, F32)
+            put(out, off + 4 * s, F32, v if v in (1, 2, 5, 10, 15, 20) else 1.0)
+        h = get(b, 0x0E0 + 4 * s, F32)
+        if 0 < h <= 1:
+            tenths = min(10, max(1, math.floor(f32(h * 10) + 0.5)))
+            h = f32(tenths * f32(0.1))
+        else:
+            h = 0.5
+        put(out, 0x0E0 + 4 * s, F32, h)
+        v = get(b, 0x0C8 + 4 * s, F32)
+        put(out, 0x0C8 + 4 * s, F32, 0.0 if v == 0 or math.isnan(v) else 1.0)
+        v = get(b, 0x0F8 + 4 * s, F32)
+        put(out, 0x0F8 + 4 * s, F32, -50.0 if math.isnan(v) else min(0.0, max(-50.0, v)))
+        for off in (0x314, 0x32C, 0x716):                                 # averaging
+            v = get(b, off + 4 * s, F32)
+            put(out, off + 4 * s, F32, 1.0 if math.isnan(v) else min(20.0, max(1.0, float(math.trunc(v)))))
+        v = get(b, 0x4DC + 4 * s, I32)
+        put(out, 0x4DC + 4 * s, I32, min(40, max(8, v)))
+        v = get(b, 0x344 + 4 * s, I32)
+        put(out, 0x344 + 4 * s, I32, v if 0 <= v <= 3 else 2)
+        for off in (0x35C, 0x374):                                        # AGC gain and threshold
+            put(out, off + 4 * s, I32, min(100, max(0, get(b, off + 4 * s, I32))))
+        v = get(b, 0x38C + 4 * s, I32)
+        put(out, 0x38C + 4 * s, I32, v if 0 <= v <= 2 else 0)
+        v = get(b, 0x3A4 + 4 * s, I32)
+        put(out, 0x3A4 + 4 * s, I32, v if 0 <= v <= 1 else 0)
         if owners:
             # With the memories object and the geo plot of the running program:
             mf = get(b, 0x2E4 + 4 * s, I32)                                   # memory filter: 4 modes
