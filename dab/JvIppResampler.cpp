@@ -3,23 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-// Four floats: two complex samples, or two duplicated taps.
-typedef float V4 __attribute__((vector_size(16)));
+#include "dab/DabVec.h"
 
-inline V4 Load(const float* p)
-{
-    V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline V4 SwapPairs(V4 v)
-{
-    typedef int I4 __attribute__((vector_size(16)));
-    return __builtin_shuffle(v, I4{1, 0, 3, 2});
-}
-} // namespace
+using dabvec::Load;
+using dabvec::SwapPairs;
+using dabvec::V4;
 
 CJvIppResampler::~CJvIppResampler() { Free(); }
 
