@@ -1,5 +1,5 @@
 // DAB decoder on a long generated recording: 60 s of DAB mode I (dabgen.py:
-// four DAB+ services of AAC fixtures, the first at 64 kbit/s, TII, 15 dB
+// four DAB+ services of AAC fixtures at 64, 48, 48 and 96 kbit/s, TII, 15 dB
 // SNR, int32 I/Q at 2.000 MS/s) fed in 16384-sample packets (8.192 ms)
 // through UserCallback -> ProcessInputData, as the data source does on the
 // sample thread, with the first service selected and playing (audio on the
@@ -50,6 +50,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+// The generator's four services, the third at 48 kbit/s so that every one
+// holds an AAC fixture, each carrying one.
+const std::string kServices = " --service '5A01:Orvane Alpha:10:1:64:0:2' --service '5A02:Orvane News:1:2:48:0:1'"
+                              " --service '5A03:Orvane Classic:14:3:48:0:2' --service '5A04:Orvane Talk:4:4:96:0:3'"
+                              " --dabplus 1:mono48 --dabplus 2:mono24sbr --dabplus 3:mono32 --dabplus 4:stereo48";
 constexpr uint32_t kPacket = 16384;
 constexpr double kRate = 2000000.0;
 
@@ -165,8 +170,7 @@ int main(int argc, char** argv)
         char secs[32];
         std::snprintf(secs, sizeof secs, "%.3f", seconds);
         const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR +
-                                "/tests/dab/dabgen.py --seconds " + secs + " --snr 15 --tii 39:5 --seed 9 --dabplus 1:mono48" +
-                                " --dabplus 2:stereo48 --dabplus 3:mono24sbr --dabplus 4:mono32" +
+                                "/tests/dab/dabgen.py --seconds " + secs + " --snr 15 --tii 39:5 --seed 9" + kServices +
                                 " --i32 " + iq32 +
                                 (welle ? " --f32 " + cf32 : std::string()) + " --json " +
                                 (scratch / "dab.json").string();
