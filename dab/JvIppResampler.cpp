@@ -3,11 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dab/DabVec.h"
-
-using dabvec::Load;
-using dabvec::SwapPairs;
-using dabvec::V4;
 
 CJvIppResampler::~CJvIppResampler() { Free(); }
 
@@ -34,7 +29,7 @@ bool CJvIppResampler::Init(const Ipp32fc* taps, int tapsLen)
         return false;
     }
     const int longest = (tapsLen + kUp - 1) / kUp;
-    const int T = (longest + 3) & ~3;
+    const int T = (longest + 7) & ~7;
     const int floatsPerPhase = 4 * T; // (re, re) pairs then (-im, im) pairs
     _taps = ippsMalloc_32f(kUp * floatsPerPhase);
     _buf = ippsMalloc_32fc(T - 1 + kIn);
@@ -74,36 +69,70 @@ bool CJvIppResampler::Init(const Ipp32fc* taps, int tapsLen)
     return true;
 }
 
-template <bool kComplexTaps>
-void CJvIppResampler::Run()
+namespace {
+
+// Eight floats: four complex samples or four duplicated taps. On x86-64
+// the kernel is built twice, for AVX2 with FMA and for the baseline (where
+// each operation is two SSE ones); the loader picks one for the processor.
+// The vectors never cross a call that is not inlined, so the warning about
+// their ABI without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float V8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline V8 Load8(const float* p)
 {
-    const int T = _branchLen;
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// All outputs of one call: per output phase u (taps at h + u * 4T floats,
+// window from x + 2 * start[u] floats), iterations of 125 input samples.
+template <bool kComplexTaps>
+[[gnu::always_inline]] inline void PolyphaseBody(const float* x0, const float* taps, const int* start, int T,
+                                                 float* y)
+{
     const size_t floatsPerPhase = 4 * static_cast<size_t>(T);
-    const float* x0 = reinterpret_cast<const float*>(_buf);
-    float* y = reinterpret_cast<float*>(_out);
-    for (int it = 0; it < kIters; ++it) {
-        const float* xi = x0 + 2 * static_cast<size_t>(it) * kDown;
-        const float* h = _taps;
-        for (int u = 0; u < kUp; ++u, h += floatsPerPhase, y += 2) {
-            const float* x = xi + 2 * _start[u];
-            // Two complex products per vector, two vectors per pass:
+    for (int it = 0; it < CJvIppResampler::kIters; ++it) {
+        const float* xi = x0 + 2 * static_cast<size_t>(it) * CJvIppResampler::kDown;
+        const float* h = taps;
+        for (int u = 0; u < CJvIppResampler::kUp; ++u, h += floatsPerPhase, y += 2) {
+            const float* x = xi + 2 * start[u];
+            // Four complex products per vector, two vectors per pass:
             // a = x * (re, re), b = (x.im, x.re) * (-im, im).
-            V4 a0 = {}, a1 = {}, b0 = {}, b1 = {};
-            for (int t = 0; t < 2 * T; t += 8) {
-                const V4 xa = Load(x + t), xb = Load(x + t + 4);
-                a0 += xa * Load(h + t);
-                a1 += xb * Load(h + t + 4);
+            V8 a0 = {}, a1 = {}, b0 = {}, b1 = {};
+            for (int t = 0; t < 2 * T; t += 16) {
+                const V8 xa = Load8(x + t), xb = Load8(x + t + 8);
+                a0 += xa * Load8(h + t);
+                a1 += xb * Load8(h + t + 8);
                 if constexpr (kComplexTaps) {
-                    b0 += SwapPairs(xa) * Load(h + 2 * T + t);
-                    b1 += SwapPairs(xb) * Load(h + 2 * T + t + 4);
+                    const I8 swap = {1, 0, 3, 2, 5, 4, 7, 6};
+                    b0 += __builtin_shuffle(xa, swap) * Load8(h + 2 * T + t);
+                    b1 += __builtin_shuffle(xb, swap) * Load8(h + 2 * T + t + 8);
                 }
             }
-            const V4 s = (a0 + a1) + (b0 + b1);
-            y[0] = s[0] + s[2];
-            y[1] = s[1] + s[3];
+            const V8 s = (a0 + a1) + (b0 + b1);
+            y[0] = (s[0] + s[2]) + (s[4] + s[6]);
+            y[1] = (s[1] + s[3]) + (s[5] + s[7]);
         }
     }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void Polyphase(const float* x0, const float* taps, const int* start, int T, bool complexTaps, float* y)
+{
+    if (complexTaps)
+        PolyphaseBody<true>(x0, taps, start, T, y);
+    else
+        PolyphaseBody<false>(x0, taps, start, T, y);
+}
+#pragma GCC diagnostic pop
+
+} // namespace
 
 void CJvIppResampler::Process(const Ipp32fc* in)
 {
@@ -111,9 +140,7 @@ void CJvIppResampler::Process(const Ipp32fc* in)
         return;
     const int hist = _branchLen - 1;
     std::memcpy(_buf + hist, in, sizeof(Ipp32fc) * kIn);
-    if (_complexTaps)
-        Run<true>();
-    else
-        Run<false>();
+    Polyphase(reinterpret_cast<const float*>(_buf), _taps, _start, _branchLen, _complexTaps,
+              reinterpret_cast<float*>(_out));
     std::memmove(_buf, _buf + kIn, sizeof(Ipp32fc) * static_cast<size_t>(hist));
 }

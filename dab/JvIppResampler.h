@@ -33,13 +33,11 @@ public:
     void Process(const Ipp32fc* in);
     const Ipp32fc* Output() const { return _out; }
 
-    // Taps per branch after padding (a multiple of 4).
+    // Taps per branch after padding (a multiple of 8).
     int BranchLength() const { return _branchLen; }
 
 private:
     void Free();
-    template <bool kComplexTaps>
-    void Run();
 
     int _branchLen = 0;       // complex taps per branch, padded
     bool _complexTaps = false; // some tap has a non-zero imaginary part

@@ -126,7 +126,7 @@ TEST(DabResampler, RefusesMissingTaps)
     const Ipp32fc one{1.0f, 0.0f};
     EXPECT_FALSE(rs.Init(&one, 0));
     EXPECT_TRUE(rs.Init(&one, 1));
-    EXPECT_EQ(rs.BranchLength(), 4);
+    EXPECT_EQ(rs.BranchLength(), 8);
 }
 
 } // namespace
