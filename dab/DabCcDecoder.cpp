@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "dab/DabVec.h"
@@ -162,6 +163,125 @@ void CDABCcDecoder::Depuncture(const float* soft)
             _compact[static_cast<size_t>(t) * _Q + k] = _dep[static_cast<size_t>(t) * 4 + k];
 }
 
+namespace {
+
+// The forward and backward recursions over the 32 butterflies, eight at a
+// time. On x86-64 built twice, for AVX2 with FMA and for the baseline
+// (where each operation is two SSE ones); the loader picks one for the
+// processor. The vectors never cross a call that is not inlined, so the
+// warning about their ABI without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float V8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+constexpr int kRow = CDABCcDecoder::kStates;
+constexpr int kHalf = kRow / 2;
+
+[[gnu::always_inline]] inline V8 Load8(const float* p)
+{
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void Store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+
+[[gnu::always_inline]] inline float Sum8(V8 v) { return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7])); }
+
+// Divides a row by its sum; a row summing to exactly 0 (or not finite)
+// becomes the uniform distribution.
+[[gnu::always_inline]] inline void Normalise(float* row, V8 sumv, const float* uniform)
+{
+    const float sum = Sum8(sumv);
+    if (sum == 0.0f || !std::isfinite(sum)) {
+        std::copy(uniform, uniform + kRow, row);
+        return;
+    }
+    const float inv = 1.0f / sum;
+    const V8 k = {inv, inv, inv, inv, inv, inv, inv, inv};
+    for (int i = 0; i < kRow; i += 8)
+        Store8(row + i, Load8(row + i) * k);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void Recursions(const float* branch, float* alpha, float* beta, const float* uniform, int steps, int outBits,
+                uint8_t* bits)
+{
+    // Forward: row t is the state distribution before step t. Butterfly j:
+    // 2j gets alpha(j) A + alpha(j + 32) A', 2j + 1 gets alpha(j) A' +
+    // alpha(j + 32) A.
+    float* a = alpha;
+    std::fill(a, a + kRow, 0.0f);
+    a[0] = 1.0f;
+    for (int t = 0; t + 1 < steps; ++t) {
+        const float* cur = a + static_cast<size_t>(t) * kRow;
+        float* nxt = a + static_cast<size_t>(t + 1) * kRow;
+        const float* b = branch + static_cast<size_t>(t) * kRow;
+        V8 sum = {};
+        for (int j = 0; j < kHalf; j += 8) {
+            const V8 lo = Load8(cur + j), hi = Load8(cur + kHalf + j);
+            const V8 ga = Load8(b + j), gb = Load8(b + kHalf + j);
+            const V8 even = lo * ga + hi * gb, odd = lo * gb + hi * ga;
+            Store8(nxt + 2 * j, __builtin_shuffle(even, odd, I8{0, 8, 1, 9, 2, 10, 3, 11}));
+            Store8(nxt + 2 * j + 8, __builtin_shuffle(even, odd, I8{4, 12, 5, 13, 6, 14, 7, 15}));
+            sum += even + odd;
+        }
+        Normalise(nxt, sum, uniform);
+    }
+
+    // Backward, with the decisions: beta of the state after step t (evens
+    // then odds) is 1 for state 0 after the last step. Decision of step t:
+    // P0 = sum over butterflies of (alpha(j) A + alpha(j + 32) A') beta(2j),
+    // P1 the same with A and A' exchanged and beta(2j + 1); 1 when P1 > P0.
+    // From step t's beta, the state s before it (s = j or j + 32) gets the
+    // sum over its two branches of their probability times the beta of
+    // where they lead.
+    float* be = beta;
+    std::fill(be, be + kRow, 0.0f);
+    be[0] = 1.0f;
+    const I8 evens = {0, 2, 4, 6, 8, 10, 12, 14}, odds = {1, 3, 5, 7, 9, 11, 13, 15};
+    for (int t = steps - 1; t >= 0; --t) {
+        const float* b = branch + static_cast<size_t>(t) * kRow;
+        if (t < outBits) {
+            const float* al = a + static_cast<size_t>(t) * kRow;
+            V8 p0 = {}, p1 = {};
+            for (int j = 0; j < kHalf; j += 8) {
+                const V8 lo = Load8(al + j), hi = Load8(al + kHalf + j);
+                const V8 ga = Load8(b + j), gb = Load8(b + kHalf + j);
+                p0 += (lo * ga + hi * gb) * Load8(be + j);
+                p1 += (lo * gb + hi * ga) * Load8(be + kHalf + j);
+            }
+            bits[t] = Sum8(p1) > Sum8(p0) ? 1 : 0;
+        }
+        if (t == 0)
+            break;
+        // Row for step t - 1: states j .. j + 15 and j + 32 .. j + 47,
+        // stored as evens then odds.
+        float row[kRow];
+        V8 sum = {};
+        for (int j = 0; j < kHalf; j += 16) {
+            const V8 ea = Load8(be + j), eb = Load8(be + j + 8);
+            const V8 oa = Load8(be + kHalf + j), ob = Load8(be + kHalf + j + 8);
+            const V8 gaA = Load8(b + j), gaB = Load8(b + j + 8);
+            const V8 gbA = Load8(b + kHalf + j), gbB = Load8(b + kHalf + j + 8);
+            const V8 loA = gaA * ea + gbA * oa, loB = gaB * eb + gbB * ob;
+            const V8 hiA = gbA * ea + gaA * oa, hiB = gbB * eb + gaB * ob;
+            Store8(row + j / 2, __builtin_shuffle(loA, loB, evens));
+            Store8(row + kHalf + j / 2, __builtin_shuffle(loA, loB, odds));
+            Store8(row + kHalf / 2 + j / 2, __builtin_shuffle(hiA, hiB, evens));
+            Store8(row + kHalf + kHalf / 2 + j / 2, __builtin_shuffle(hiA, hiB, odds));
+            sum += (loA + loB) + (hiA + hiB);
+        }
+        std::copy(row, row + kRow, be);
+        Normalise(be, sum, uniform);
+    }
+}
+#pragma GCC diagnostic pop
+
+} // namespace
+
 bool CDABCcDecoder::Decode(const float* soft, uint8_t** bits)
 {
     if (bits == nullptr) {
@@ -226,84 +346,5 @@ void CDABCcDecoder::Run()
         }
     }
 
-    // Divides a row by its sum; a row summing to exactly 0 (or not finite)
-    // becomes the uniform distribution.
-    auto normalise = [this](float* row, V4 sumv) {
-        const float sum = Sum(sumv);
-        if (sum == 0.0f || !std::isfinite(sum)) {
-            std::copy(_uniform, _uniform + kStates, row);
-            return;
-        }
-        const V4 inv = Splat(1.0f / sum);
-        for (int i = 0; i < kStates; i += 4)
-            Store(row + i, Load(row + i) * inv);
-    };
-
-    // Forward: row t is the state distribution before step t. Butterfly j:
-    // 2j gets alpha(j) A + alpha(j + 32) A', 2j + 1 gets alpha(j) A' +
-    // alpha(j + 32) A.
-    float* a = _alpha.data();
-    std::fill(a, a + kStates, 0.0f);
-    a[0] = 1.0f;
-    for (int t = 0; t + 1 < steps; ++t) {
-        const float* cur = a + static_cast<size_t>(t) * kStates;
-        float* nxt = a + static_cast<size_t>(t + 1) * kStates;
-        const float* b = &_branch[static_cast<size_t>(t) * kStates];
-        V4 sum = {};
-        for (int j = 0; j < kHalf; j += 4) {
-            const V4 lo = Load(cur + j), hi = Load(cur + kHalf + j);
-            const V4 ga = Load(b + j), gb = Load(b + kHalf + j);
-            const V4 even = lo * ga + hi * gb, odd = lo * gb + hi * ga;
-            Store(nxt + 2 * j, ZipLo(even, odd));
-            Store(nxt + 2 * j + 4, ZipHi(even, odd));
-            sum += even + odd;
-        }
-        normalise(nxt, sum);
-    }
-
-    // Backward, with the decisions: beta of the state after step t (evens
-    // then odds) is 1 for state 0 after the last step. Decision of step t:
-    // P0 = sum over butterflies of (alpha(j) A + alpha(j + 32) A') beta(2j),
-    // P1 the same with A and A' exchanged and beta(2j + 1); 1 when P1 > P0.
-    // From step t's beta, the state s before it (s = j or j + 32) gets the
-    // sum over its two branches of their probability times the beta of
-    // where they lead.
-    float* be = _beta;
-    std::fill(be, be + kStates, 0.0f);
-    be[0] = 1.0f;
-    for (int t = steps - 1; t >= 0; --t) {
-        const float* b = &_branch[static_cast<size_t>(t) * kStates];
-        if (t < _outBits) {
-            const float* al = a + static_cast<size_t>(t) * kStates;
-            V4 p0 = {}, p1v = {};
-            for (int j = 0; j < kHalf; j += 4) {
-                const V4 lo = Load(al + j), hi = Load(al + kHalf + j);
-                const V4 ga = Load(b + j), gb = Load(b + kHalf + j);
-                p0 += (lo * ga + hi * gb) * Load(be + j);
-                p1v += (lo * gb + hi * ga) * Load(be + kHalf + j);
-            }
-            _bits[static_cast<size_t>(t)] = Sum(p1v) > Sum(p0) ? 1 : 0;
-        }
-        if (t == 0)
-            break;
-        // Row for step t - 1: state j and j + 32 in state order, stored as
-        // evens then odds.
-        float row[kStates];
-        V4 sum = {};
-        for (int j = 0; j < kHalf; j += 8) {
-            const V4 ea = Load(be + j), eb = Load(be + j + 4);
-            const V4 oa = Load(be + kHalf + j), ob = Load(be + kHalf + j + 4);
-            const V4 gaA = Load(b + j), gaB = Load(b + j + 4);
-            const V4 gbA = Load(b + kHalf + j), gbB = Load(b + kHalf + j + 4);
-            const V4 loA = gaA * ea + gbA * oa, loB = gaB * eb + gbB * ob; // states j .. j + 7
-            const V4 hiA = gbA * ea + gaA * oa, hiB = gbB * eb + gaB * ob; // states j + 32 .. j + 39
-            Store(row + j / 2, Evens(loA, loB));
-            Store(row + kHalf + j / 2, Odds(loA, loB));
-            Store(row + kHalf / 2 + j / 2, Evens(hiA, hiB));
-            Store(row + kHalf + kHalf / 2 + j / 2, Odds(hiA, hiB));
-            sum += (loA + loB) + (hiA + hiB);
-        }
-        std::copy(row, row + kStates, be);
-        normalise(be, sum);
-    }
+    Recursions(_branch.data(), _alpha.data(), _beta, _uniform, steps, _outBits, _bits.data());
 }
