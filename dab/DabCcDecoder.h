@@ -11,8 +11,8 @@
 // so the trellis is made of 32 butterflies: states j and j + 32 both lead to
 // 2j and 2j + 1, with label A(j) on j -> 2j and j + 32 -> 2j + 1 and its
 // complement on the other two. The recursions run over the 32 butterflies
-// in four-float vectors, with the two branch probabilities of each
-// butterfly gathered per step from the step's table of 2^Q labels.
+// eight at a time, with the two branch probabilities of each butterfly
+// gathered per step from the step's table of 2^Q labels.
 #pragma once
 
 #include <cstdint>
