@@ -1,12 +1,15 @@
 // DAB decoder on a long generated recording: 60 s of DAB mode I (dabgen.py:
-// four services, the first a 64 kbit/s DAB+ service of AAC fixtures, TII,
-// 15 dB SNR, int32 I/Q at 2.000 MS/s) fed in 16384-sample packets (8.192 ms)
+// four DAB+ services of AAC fixtures at 64, 48, 48 and 96 kbit/s, TII, 15 dB
+// SNR, int32 I/Q at 2.000 MS/s) fed in 16384-sample packets (8.192 ms)
 // through UserCallback -> ProcessInputData, as the data source does on the
-// sample thread, with that service selected and playing (audio on the null
-// device unless ORVANE_AUDIO says otherwise; --no-service for none).
+// sample thread, with the first service selected and playing (audio on the
+// null device unless ORVANE_AUDIO says otherwise; --no-service for none).
 //
 // Reports
-//  - CPU-seconds per signal-second of the whole call (thread CPU time);
+//  - CPU-seconds per signal-second of the whole call (thread CPU time), with
+//    the service playing and for the front end alone (synchronisation,
+//    OFDM, FIC: no service selected), per round and as minimum and median
+//    over --rounds rounds;
 //  - time per packet (mean, p99, max) of the whole call, and its split:
 //      resampler: conversion and the 128/125 resampler alone on the same
 //                 packets (a second pass with the decoder's resampler class
@@ -16,9 +19,11 @@
 //      OFDM:      the rest of each packet (synchronisation, FFTs,
 //                 demodulation, TII);
 //  - welle-cli's CPU time (user + system) on the same signal at 2.048 MS/s,
-//    where it is installed (it reads the file in real time: 60 s).
+//    once per round where it is installed (it reads the file in real time
+//    and decodes the services one after the other, 10 s each), and the
+//    ratios of our figures to its, minimum to minimum and median to median.
 //
-//   bench_dab [--seconds S] [--iq32 FILE --cf32 FILE] [--no-welle] [--no-service] [--keep]
+//   bench_dab [--seconds S] [--rounds N] [--iq32 FILE --cf32 FILE] [--no-welle] [--no-service] [--keep]
 // Without files the signal is generated into a scratch folder first.
 #include <sys/resource.h>
 #include <time.h>
@@ -45,6 +50,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+// The generator's four services, the third at 48 kbit/s so that every one
+// holds an AAC fixture, each carrying one.
+const std::string kServices = " --service '5A01:Orvane Alpha:10:1:64:0:2' --service '5A02:Orvane News:1:2:48:0:1'"
+                              " --service '5A03:Orvane Classic:14:3:48:0:2' --service '5A04:Orvane Talk:4:4:96:0:3'"
+                              " --dabplus 1:mono48 --dabplus 2:mono24sbr --dabplus 3:mono32 --dabplus 4:stereo48";
 constexpr uint32_t kPacket = 16384;
 constexpr double kRate = 2000000.0;
 
@@ -78,6 +88,17 @@ Stats Summarise(std::vector<double> v)
     s.max = v.back();
     return s;
 }
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 std::string RunCapture(const std::string& cmd)
 {
@@ -116,10 +137,13 @@ int main(int argc, char** argv)
     double seconds = 60.0;
     std::string iq32, cf32;
     bool welle = true, keep = false, service = true;
+    int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--iq32" && i + 1 < argc)
             iq32 = argv[++i];
         else if (a == "--cf32" && i + 1 < argc)
@@ -131,7 +155,7 @@ int main(int argc, char** argv)
         else if (a == "--no-service")
             service = false;
         else {
-            std::fprintf(stderr, "usage: bench_dab [--seconds S] [--iq32 FILE --cf32 FILE] [--no-welle] [--no-service] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_dab [--seconds S] [--rounds N] [--iq32 FILE --cf32 FILE] [--no-welle] [--no-service] [--keep]\n");
             return 2;
         }
     }
@@ -146,7 +170,7 @@ int main(int argc, char** argv)
         char secs[32];
         std::snprintf(secs, sizeof secs, "%.3f", seconds);
         const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR +
-                                "/tests/dab/dabgen.py --seconds " + secs + " --snr 15 --tii 39:5 --seed 9 --dabplus 1:mono48" +
+                                "/tests/dab/dabgen.py --seconds " + secs + " --snr 15 --tii 39:5 --seed 9" + kServices +
                                 " --i32 " + iq32 +
                                 (welle ? " --f32 " + cf32 : std::string()) + " --json " +
                                 (scratch / "dab.json").string();
@@ -157,6 +181,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (!cf32.empty())
+        cf32 = fs::absolute(cf32).string();
     std::vector<int32_t> data = ReadI32(iq32);
     const size_t packets = data.size() / (2 * kPacket);
     if (packets == 0) {
@@ -171,7 +197,7 @@ int main(int argc, char** argv)
     }
 
     setenv("ORVANE_AUDIO", "null", 0);
-    // Pass 1: the whole decoder.
+    // Pass 1: the whole decoder, with the service playing or without.
     std::vector<double> total(packets), totalCpu(packets);
     std::vector<uint8_t> frameDone(packets), superframeDone(packets), acquiring(packets);
     std::vector<uint64_t> restartsAt(packets);
@@ -179,7 +205,7 @@ int main(int argc, char** argv)
     bool synced = false;
     uint64_t fibOk = 0, fibAll = 0;
     DABPlusStats plus;
-    {
+    auto pass1 = [&](bool service) {
         CJvDspDabDecoder dec(2, nullptr);
         dec.Demodulator().FrameDecoder().verbose = false;
         if (service)
@@ -209,6 +235,36 @@ int main(int argc, char** argv)
         fibOk = dec.Demodulator().FrameDecoder().fibGood;
         fibAll = dec.Demodulator().FrameDecoder().fibTotal;
         plus = dec.Demodulator().FrameDecoder().plusStats;
+        return cpu1;
+    };
+    // welle-cli's CPU time for the whole file, or a negative value.
+    auto welleRun = [&]() {
+        char secs[32];
+        std::snprintf(secs, sizeof secs, "%.1f", signalSeconds);
+        const std::string out = RunCapture(std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR +
+                                           "/tests/dab/welle_check.py " + cf32 + " --seconds " + secs);
+        const auto at = out.find("cpu_seconds ");
+        if (out.find("welle_installed 1") == std::string::npos || at == std::string::npos)
+            return -1.0;
+        return std::atof(out.c_str() + at + 12);
+    };
+    // Rounds: the front end alone, welle-cli, then the decoder with the
+    // service (the last round's packets are the ones analysed below).
+    std::vector<double> ourService, ourFront, theirs;
+    for (int r = 0; r < rounds; ++r) {
+        ourFront.push_back(pass1(false) / signalSeconds);
+        if (welle && !cf32.empty()) {
+            const double w = welleRun();
+            if (w > 0)
+                theirs.push_back(w / signalSeconds);
+        }
+        const double c = pass1(service) / signalSeconds;
+        if (service)
+            ourService.push_back(c);
+        std::printf("round %d: front end %.4f, %s %.4f, welle-cli %s CPU-s per signal-s\n", r + 1, ourFront.back(),
+                    service ? "with the service" : "again", c,
+                    theirs.size() == (size_t)r + 1 ? std::to_string(theirs.back()).c_str() : "-");
+        std::fflush(stdout);
     }
 
     // Pass 2: conversion and resampler alone on the same packets.
@@ -326,19 +382,20 @@ int main(int argc, char** argv)
                         (double)p * kPacket / kRate, kinds[kindOf(p)], (unsigned long long)restartsAt[p]);
         }
     }
-    if (welle && !cf32.empty()) {
-        char secs[32];
-        std::snprintf(secs, sizeof secs, "%.1f", signalSeconds);
-        const std::string out = RunCapture(std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR +
-                                           "/tests/dab/welle_check.py " + cf32 + " --seconds " + secs);
-        const auto at = out.find("cpu_seconds ");
-        if (out.find("welle_installed 1") == std::string::npos || at == std::string::npos) {
-            std::printf("welle-cli: not installed\n");
-        } else {
-            const double wcpu = std::atof(out.c_str() + at + 12);
-            std::printf("welle-cli CPU (user+sys) %.2f s for %.1f s: %.4f CPU-s per signal-s; ours/welle %.3f\n", wcpu,
-                        signalSeconds, wcpu / signalSeconds, wcpu > 0 ? cpu1 / wcpu : 0.0);
-        }
+    std::printf("CPU-seconds per signal-second over %d rounds      min    median\n", rounds);
+    if (service)
+        std::printf("  ours, service playing                    %7.4f %7.4f\n", Min(ourService), Median(ourService));
+    std::printf("  ours, front end (sync, OFDM, FIC)        %7.4f %7.4f\n", Min(ourFront), Median(ourFront));
+    if (theirs.empty()) {
+        std::printf("welle-cli: %s\n", welle ? "not installed (or it failed)" : "not run");
+    } else {
+        std::printf("  welle-cli (user + system)                %7.4f %7.4f   (%zu runs)\n", Min(theirs), Median(theirs),
+                    theirs.size());
+        if (service)
+            std::printf("ratio service playing / welle-cli          %7.3f %7.3f\n", Min(ourService) / Min(theirs),
+                        Median(ourService) / Median(theirs));
+        std::printf("ratio front end / welle-cli                %7.3f %7.3f\n", Min(ourFront) / Min(theirs),
+                    Median(ourFront) / Median(theirs));
     }
     if (!scratch.empty() && !keep) {
         std::error_code ec;

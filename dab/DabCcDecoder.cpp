@@ -4,12 +4,17 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
+
+#include "dab/DabVec.h"
 
 namespace {
 // Tap delays of the four generators (EN 300 401 clause 11.1.1): 133, 171,
 // 145, 133 octal with the most significant bit on the current input.
 constexpr int kGen[4] = {0133, 0171, 0145, 0133};
+// The butterflies need every generator to tap the newest and the oldest bit.
+static_assert((kGen[0] & kGen[1] & kGen[2] & kGen[3] & 0101) == 0101);
 
 // Above this a half LLR gives tanh = 1 exactly in float, which would remove
 // a path for good on one confidently wrong value.
@@ -64,6 +69,8 @@ bool CDABCcDecoder::InitTrellis(int Q)
             _prevState[s2][b] = s;
             _prevLabel[s2][b] = _label[s][s2 & 1];
         }
+    for (int j = 0; j < kStates / 2; ++j)
+        _butterflyLabel[j] = static_cast<uint8_t>(_label[j][0]);
     for (float& x : _uniform)
         x = 1.0f / kStates;
     return true;
@@ -127,11 +134,9 @@ bool CDABCcDecoder::AllocDataBuffers()
         // Sized for the largest Q, so that a later InitTrellis cannot outgrow them.
         const int q = 4;
         _dep.assign(static_cast<size_t>(_depLen), 0.0f);
-        _compact.assign(static_cast<size_t>(_steps) * q, 0.0f);
-        _gamma.assign(static_cast<size_t>(_steps) * (1 << q), 0.0f);
+        _compact.assign(static_cast<size_t>(_steps) * q + 4, 0.0f);
+        _branch.assign(static_cast<size_t>(_steps) * kStates, 0.0f);
         _alpha.assign(static_cast<size_t>(_steps) * kStates, 0.0f);
-        _beta.assign(static_cast<size_t>(_steps) * kStates, 0.0f);
-        _trans.assign(static_cast<size_t>(_steps) * 2 * kStates, 0.0f);
         _bits.assign(static_cast<size_t>(_steps), 0);
     } catch (const std::bad_alloc&) {
         std::printf("CDABCcDecoder::AllocDataBuffers. Errore di allocazione memoria\n");
@@ -158,6 +163,125 @@ void CDABCcDecoder::Depuncture(const float* soft)
             _compact[static_cast<size_t>(t) * _Q + k] = _dep[static_cast<size_t>(t) * 4 + k];
 }
 
+namespace {
+
+// The forward and backward recursions over the 32 butterflies, eight at a
+// time. On x86-64 built twice, for AVX2 with FMA and for the baseline
+// (where each operation is two SSE ones); the loader picks one for the
+// processor. The vectors never cross a call that is not inlined, so the
+// warning about their ABI without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float V8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+constexpr int kRow = CDABCcDecoder::kStates;
+constexpr int kHalf = kRow / 2;
+
+[[gnu::always_inline]] inline V8 Load8(const float* p)
+{
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void Store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+
+[[gnu::always_inline]] inline float Sum8(V8 v) { return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7])); }
+
+// Divides a row by its sum; a row summing to exactly 0 (or not finite)
+// becomes the uniform distribution.
+[[gnu::always_inline]] inline void Normalise(float* row, V8 sumv, const float* uniform)
+{
+    const float sum = Sum8(sumv);
+    if (sum == 0.0f || !std::isfinite(sum)) {
+        std::copy(uniform, uniform + kRow, row);
+        return;
+    }
+    const float inv = 1.0f / sum;
+    const V8 k = {inv, inv, inv, inv, inv, inv, inv, inv};
+    for (int i = 0; i < kRow; i += 8)
+        Store8(row + i, Load8(row + i) * k);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void Recursions(const float* branch, float* alpha, float* beta, const float* uniform, int steps, int outBits,
+                uint8_t* bits)
+{
+    // Forward: row t is the state distribution before step t. Butterfly j:
+    // 2j gets alpha(j) A + alpha(j + 32) A', 2j + 1 gets alpha(j) A' +
+    // alpha(j + 32) A.
+    float* a = alpha;
+    std::fill(a, a + kRow, 0.0f);
+    a[0] = 1.0f;
+    for (int t = 0; t + 1 < steps; ++t) {
+        const float* cur = a + static_cast<size_t>(t) * kRow;
+        float* nxt = a + static_cast<size_t>(t + 1) * kRow;
+        const float* b = branch + static_cast<size_t>(t) * kRow;
+        V8 sum = {};
+        for (int j = 0; j < kHalf; j += 8) {
+            const V8 lo = Load8(cur + j), hi = Load8(cur + kHalf + j);
+            const V8 ga = Load8(b + j), gb = Load8(b + kHalf + j);
+            const V8 even = lo * ga + hi * gb, odd = lo * gb + hi * ga;
+            Store8(nxt + 2 * j, __builtin_shuffle(even, odd, I8{0, 8, 1, 9, 2, 10, 3, 11}));
+            Store8(nxt + 2 * j + 8, __builtin_shuffle(even, odd, I8{4, 12, 5, 13, 6, 14, 7, 15}));
+            sum += even + odd;
+        }
+        Normalise(nxt, sum, uniform);
+    }
+
+    // Backward, with the decisions: beta of the state after step t (evens
+    // then odds) is 1 for state 0 after the last step. Decision of step t:
+    // P0 = sum over butterflies of (alpha(j) A + alpha(j + 32) A') beta(2j),
+    // P1 the same with A and A' exchanged and beta(2j + 1); 1 when P1 > P0.
+    // From step t's beta, the state s before it (s = j or j + 32) gets the
+    // sum over its two branches of their probability times the beta of
+    // where they lead.
+    float* be = beta;
+    std::fill(be, be + kRow, 0.0f);
+    be[0] = 1.0f;
+    const I8 evens = {0, 2, 4, 6, 8, 10, 12, 14}, odds = {1, 3, 5, 7, 9, 11, 13, 15};
+    for (int t = steps - 1; t >= 0; --t) {
+        const float* b = branch + static_cast<size_t>(t) * kRow;
+        if (t < outBits) {
+            const float* al = a + static_cast<size_t>(t) * kRow;
+            V8 p0 = {}, p1 = {};
+            for (int j = 0; j < kHalf; j += 8) {
+                const V8 lo = Load8(al + j), hi = Load8(al + kHalf + j);
+                const V8 ga = Load8(b + j), gb = Load8(b + kHalf + j);
+                p0 += (lo * ga + hi * gb) * Load8(be + j);
+                p1 += (lo * gb + hi * ga) * Load8(be + kHalf + j);
+            }
+            bits[t] = Sum8(p1) > Sum8(p0) ? 1 : 0;
+        }
+        if (t == 0)
+            break;
+        // Row for step t - 1: states j .. j + 15 and j + 32 .. j + 47,
+        // stored as evens then odds.
+        float row[kRow];
+        V8 sum = {};
+        for (int j = 0; j < kHalf; j += 16) {
+            const V8 ea = Load8(be + j), eb = Load8(be + j + 8);
+            const V8 oa = Load8(be + kHalf + j), ob = Load8(be + kHalf + j + 8);
+            const V8 gaA = Load8(b + j), gaB = Load8(b + j + 8);
+            const V8 gbA = Load8(b + kHalf + j), gbB = Load8(b + kHalf + j + 8);
+            const V8 loA = gaA * ea + gbA * oa, loB = gaB * eb + gbB * ob;
+            const V8 hiA = gbA * ea + gaA * oa, hiB = gbB * eb + gaB * ob;
+            Store8(row + j / 2, __builtin_shuffle(loA, loB, evens));
+            Store8(row + kHalf + j / 2, __builtin_shuffle(loA, loB, odds));
+            Store8(row + kHalf / 2 + j / 2, __builtin_shuffle(hiA, hiB, evens));
+            Store8(row + kHalf + kHalf / 2 + j / 2, __builtin_shuffle(hiA, hiB, odds));
+            sum += (loA + loB) + (hiA + hiB);
+        }
+        std::copy(row, row + kRow, be);
+        Normalise(be, sum, uniform);
+    }
+}
+#pragma GCC diagnostic pop
+
+} // namespace
+
 bool CDABCcDecoder::Decode(const float* soft, uint8_t** bits)
 {
     if (bits == nullptr) {
@@ -165,105 +289,62 @@ bool CDABCcDecoder::Decode(const float* soft, uint8_t** bits)
         return false;
     }
     if (_Q == 0 || _steps == 0 || _dep.size() != static_cast<size_t>(_depLen) ||
-        _gamma.size() < static_cast<size_t>(_steps) * _nLabels || _trans.size() != static_cast<size_t>(_steps) * 2 * kStates)
+        _compact.size() < static_cast<size_t>(_steps) * _Q + 4 || _branch.size() != static_cast<size_t>(_steps) * kStates)
         return false;
     Depuncture(soft);
-
-    // Branch probabilities per step and label.
-    const int Q = _Q, L = _nLabels;
-    for (int t = 0; t < _steps; ++t) {
-        float p1[4];
-        for (int k = 0; k < Q; ++k) {
-            const float x = std::clamp(_compact[static_cast<size_t>(t) * Q + k], -kSoftClamp, kSoftClamp);
-            p1[k] = (std::tanh(x) + 1.0f) * 0.5f;
-        }
-        float* g = &_gamma[static_cast<size_t>(t) * L];
-        for (int lab = 0; lab < L; ++lab) {
-            float prod = 1.0f;
-            for (int k = 0; k < Q; ++k)
-                prod *= ((lab >> k) & 1) ? p1[k] : 1.0f - p1[k];
-            g[lab] = prod;
-        }
-    }
-
-    auto normalise = [this](float* row) {
-        float sum = 0.0f;
-#pragma omp simd reduction(+ : sum)
-        for (int s = 0; s < kStates; ++s)
-            sum += row[s];
-        if (sum == 0.0f || !std::isfinite(sum)) {
-            std::copy(_uniform, _uniform + kStates, row);
-            return;
-        }
-        const float inv = 1.0f / sum;
-        for (int s = 0; s < kStates; ++s)
-            row[s] *= inv;
-    };
-
-    // Branch probabilities in transition order, per step: gt[s][u] for the
-    // transition from state s with input u (one gather per step, then the
-    // recursions run over contiguous arrays).
-    float* gt = _trans.data();
-    for (int t = 0; t < _steps; ++t) {
-        const float* g = &_gamma[static_cast<size_t>(t) * L];
-        float* row = gt + static_cast<size_t>(t) * 2 * kStates;
-        for (int s = 0; s < kStates; ++s) {
-            row[2 * s] = g[_label[s][0]];
-            row[2 * s + 1] = g[_label[s][1]];
-        }
-    }
-
-    // Forward: row t is the state distribution before step t. State s2 =
-    // 2j + u is reached from j and j + 32 with input u.
-    float* a = _alpha.data();
-    std::fill(a, a + kStates, 0.0f);
-    a[0] = 1.0f;
-    for (int t = 0; t + 1 < _steps; ++t) {
-        const float* cur = a + static_cast<size_t>(t) * kStates;
-        float* nxt = a + static_cast<size_t>(t + 1) * kStates;
-        const float* tr = gt + static_cast<size_t>(t) * 2 * kStates;
-        for (int j = 0; j < kStates / 2; ++j) {
-            const float lo = cur[j], hi = cur[j + 32];
-            nxt[2 * j] = lo * tr[2 * j] + hi * tr[2 * (j + 32)];
-            nxt[2 * j + 1] = lo * tr[2 * j + 1] + hi * tr[2 * (j + 32) + 1];
-        }
-        normalise(nxt);
-    }
-
-    // Backward: row t is the metric of the state after step t; from state s
-    // the next states are 2s and 2s + 1 (mod 64).
-    float* be = _beta.data();
-    float* last = be + static_cast<size_t>(_steps - 1) * kStates;
-    std::fill(last, last + kStates, 0.0f);
-    last[0] = 1.0f;
-    for (int t = _steps - 2; t >= 0; --t) {
-        const float* nb = be + static_cast<size_t>(t + 1) * kStates;
-        float* row = be + static_cast<size_t>(t) * kStates;
-        const float* tr = gt + static_cast<size_t>(t + 1) * 2 * kStates;
-        for (int s = 0; s < kStates; ++s) {
-            const int n0 = (2 * s) & (kStates - 1);
-            row[s] = tr[2 * s] * nb[n0] + tr[2 * s + 1] * nb[n0 + 1];
-        }
-        normalise(row);
-    }
-
-    // Decisions for the information steps (the tail gives none).
-    for (int t = 0; t < _outBits; ++t) {
-        const float* al = a + static_cast<size_t>(t) * kStates;
-        const float* bt = be + static_cast<size_t>(t) * kStates;
-        const float* tr = gt + static_cast<size_t>(t) * 2 * kStates;
-        float p0 = 0.0f, p1 = 0.0f;
-#pragma omp simd reduction(+ : p0, p1)
-        for (int s = 0; s < kStates; ++s) {
-            const int n0 = (2 * s) & (kStates - 1);
-            p0 += al[s] * tr[2 * s] * bt[n0];
-            p1 += al[s] * tr[2 * s + 1] * bt[n0 + 1];
-        }
-        _bits[static_cast<size_t>(t)] = p1 > p0 ? 1 : 0;
+    switch (_Q) {
+    case 2: Run<2>(); break;
+    case 3: Run<3>(); break;
+    default: Run<4>(); break;
     }
     if (*bits == nullptr)
         *bits = _bits.data();
     else
         std::copy(_bits.begin(), _bits.begin() + _outBits, *bits);
     return true;
+}
+
+template <int Q>
+void CDABCcDecoder::Run()
+{
+    using namespace dabvec;
+    constexpr int kL = 1 << Q;
+    constexpr int kHalf = kStates / 2;
+    const int steps = _steps;
+
+    // P(bit = 1) = (tanh(x) + 1) / 2 = 1 / (1 + e^(-2x)) of every compact
+    // soft value, clamped first (an erasure gives 1/2).
+    float* p1 = _compact.data();
+    const int nSoft = steps * Q;
+    for (int i = 0; i < nSoft; i += 4) {
+        V4 x = Load(p1 + i);
+        x = x > Splat(kSoftClamp) ? Splat(kSoftClamp) : x;
+        x = x < Splat(-kSoftClamp) ? Splat(-kSoftClamp) : x;
+        Store(p1 + i, Splat(1.0f) / (Splat(1.0f) + Exp(Splat(-2.0f) * x)));
+    }
+
+    // Branch probabilities: per step the table of the 2^Q labels (product
+    // over the coded bits of P or 1 - P), then per butterfly j the
+    // probability of A(j) and of its complement.
+    const uint8_t* lab = _butterflyLabel;
+    for (int t = 0; t < steps; ++t) {
+        const float* p = p1 + static_cast<size_t>(t) * Q;
+        float g[kL];
+        g[0] = 1.0f - p[0];
+        g[1] = p[0];
+        for (int k = 1; k < Q; ++k) {
+            const float one = p[k], zero = 1.0f - p[k];
+            for (int l = 0; l < (1 << k); ++l) {
+                g[l + (1 << k)] = g[l] * one;
+                g[l] *= zero;
+            }
+        }
+        float* b = &_branch[static_cast<size_t>(t) * kStates];
+        for (int j = 0; j < kHalf; ++j) {
+            b[j] = g[lab[j]];
+            b[kHalf + j] = g[lab[j] ^ (kL - 1)];
+        }
+    }
+
+    Recursions(_branch.data(), _alpha.data(), _beta, _uniform, steps, _outBits, _bits.data());
 }

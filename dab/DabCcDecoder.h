@@ -6,6 +6,13 @@
 //
 // Soft values are half log-likelihood ratios of the coded bit being 1
 // (positive favours 1, 0 is an erasure).
+//
+// Every generator taps both the newest and the oldest bit of the register,
+// so the trellis is made of 32 butterflies: states j and j + 32 both lead to
+// 2j and 2j + 1, with label A(j) on j -> 2j and j + 32 -> 2j + 1 and its
+// complement on the other two. The recursions run over the 32 butterflies
+// eight at a time, with the two branch probabilities of each butterfly
+// gathered per step from the step's table of 2^Q labels.
 #pragma once
 
 #include <cstdint>
@@ -45,12 +52,16 @@ public:
     static int EncoderLabel(int state, int u);
 
 private:
+    template <int Q>
+    void Run();
+
     int _Q = 0;
     int _nLabels = 0;
     int _nextState[kStates][2] = {};
     int _label[kStates][2] = {};   // low Q bits of the branch label
     int _prevState[kStates][2] = {}; // predecessors of each state (input = state & 1)
     int _prevLabel[kStates][2] = {};
+    uint8_t _butterflyLabel[kStates / 2] = {}; // A(j): label of j -> 2j
     float _uniform[kStates] = {};
 
     int _PI1 = -1, _PI2 = -1, _L1 = -1, _L2 = -1;
@@ -59,10 +70,11 @@ private:
     int _srcLen = 0, _depLen = 0, _steps = 0, _outBits = 0;
 
     std::vector<float> _dep;     // steps x 4
-    std::vector<float> _compact; // steps x Q
-    std::vector<float> _gamma;   // steps x 2^Q
-    std::vector<float> _alpha;   // steps x 64
-    std::vector<float> _beta;    // steps x 64
-    std::vector<float> _trans;   // steps x 64 x 2: branch probability per transition
+    std::vector<float> _compact; // steps x Q (+ 4 of slack), then P(bit = 1) in place
+    std::vector<float> _branch;  // steps x 64: per butterfly j, A(j)'s probability (32), the complement's (32)
+    std::vector<float> _alpha;   // steps x 64, state order
+    // Backward metric of the current step, evens then odds (state 2m at m,
+    // 2m + 1 at 32 + m); the rows are used as they are made.
+    float _beta[kStates] = {};
     std::vector<uint8_t> _bits;  // steps
 };

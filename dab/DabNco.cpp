@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dab/DabVec.h"
+
 void CDABNco::Apply(const Ipp32fc* src, Ipp32fc* dst)
 {
     constexpr float kTwoPi = 6.28318530717958647692f;
@@ -17,9 +19,13 @@ void CDABNco::Apply(const Ipp32fc* src, Ipp32fc* dst)
             else if (phase <= -kTwoPi)
                 phase += kTwoPi;
         }
-    for (int i = 0; i < kLen; ++i) {
-        _phasor[i].re = std::cos(_phaseBuf[i]);
-        _phasor[i].im = std::sin(_phaseBuf[i]);
+    // The phasors, four at a time: (cos, sin) pairs interleaved.
+    float* ph = reinterpret_cast<float*>(_phasor);
+    for (int i = 0; i < kLen; i += 4) {
+        dabvec::V4 s, c;
+        dabvec::SinCos(dabvec::Load(_phaseBuf + i), s, c);
+        dabvec::Store(ph + 2 * i, dabvec::ZipLo(c, s));
+        dabvec::Store(ph + 2 * i + 4, dabvec::ZipHi(c, s));
     }
     if (dst == nullptr || dst == src)
         ippsMul_32fc_I(_phasor, const_cast<Ipp32fc*>(src), kLen);

@@ -105,7 +105,10 @@ CKalvexDspAnalogDemObj::CKalvexDspAnalogDemObj(const char* channelName, CKalvexD
 
     if (_IsInert())
         return;
-    if (Check(demodCode, rate, ifBw, ifOffset))
+    // While the DAB decoder is the channel's user this node stays idle: the
+    // DAB code is no analog mode to check or set up.
+    const bool analog = demodCode != EDEMOD_DAB;
+    if (analog && Check(demodCode, rate, ifBw, ifOffset))
         UpdateDemodulation(demodCode);
     _bFirstResetPropagate = false;
     if (blockLen != _block) {
@@ -115,7 +118,7 @@ CKalvexDspAnalogDemObj::CKalvexDspAnalogDemObj(const char* channelName, CKalvexD
         _interp->UpdateSize(blockLen, false);
     }
     EnableInterp(rate);
-    if (Check(demodCode, rate, ifBw, ifOffset))
+    if (analog && Check(demodCode, rate, ifBw, ifOffset))
         InitUpdate(rate, ifBw, ifOffset, firMode);
 }
 

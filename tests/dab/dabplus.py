@@ -138,6 +138,42 @@ def min_rate(fixture, step=8):
 
 # ----------------------------------------------------------------- stream
 
+def with_fill(au, length, seed):
+    """The raw AAC data block au lengthened to length bytes with fill
+    elements (ISO/IEC 14496-3 clause 4.4.2.7: ID_FIL, a 4-bit count with an
+    8-bit escape, count bytes of EXT_FILL payload) in front of its END
+    element, then zero bits to the byte boundary. The END element is the
+    last three 1 bits of the block (only zeros follow it). A block without
+    them gets the pseudo-random bytes behind it instead."""
+    au = bytes(au)
+    rng = np.random.default_rng(seed)
+    spare = length - len(au)
+    bits = "".join("{:08b}".format(b) for b in au)
+    last_one = bits.rfind("1")
+    if spare <= 0 or last_one < 2 or bits[last_one - 2:last_one + 1] != "111":
+        return au + rng.integers(0, 256, max(spare, 0), dtype=np.uint8).tobytes()
+    end = last_one - 2
+    out = [bits[:end]]
+    room = 8 * length - end - 3
+    while room >= 7:
+        if room >= 15 + 8 * 15:
+            count = min(269, (room - 15) // 8)
+            head = "110" + "1111" + "{:08b}".format(count - 14)
+        else:
+            count = min(14, (room - 7) // 8)
+            head = "110" + "{:04b}".format(count)
+        # EXT_FILL (0000) then other bits.
+        payload = "".join("{:08b}".format(b) for b in rng.integers(0, 256, count, dtype=np.uint8))
+        if count:
+            payload = "0000" + payload[4:]
+        out.append(head + payload)
+        room -= len(head) + 8 * count
+    out.append("111")
+    stream = "".join(out)
+    stream += "0" * (8 * length - len(stream))
+    return int(stream, 2).to_bytes(length, "big")
+
+
 class DabPlusStream:
     """Logical frames of one DAB+ sub-channel.
 
@@ -192,11 +228,10 @@ class DabPlusStream:
         sfi = self.sf_index
         bad_crc = set(self.faults.get("bad_crc", {}).get(sfi, []))
         # The last AU runs to the end of the data part: the spare bytes go
-        # inside it, after the AAC data (after the END element, where the
-        # decoder stops reading). Pseudo-random filler: a run of zeros would
-        # pass as a superframe header (its Fire code is 0).
-        filler = np.random.default_rng(1000 + self.sf_index).integers(0, 256, data_len - pos, dtype=np.uint8)
-        aus[-1] = bytes(aus[-1]) + filler.tobytes()
+        # inside it as AAC fill elements in front of its END element.
+        # Pseudo-random fill: a run of zeros would pass as a superframe
+        # header (its Fire code is 0).
+        aus[-1] = with_fill(aus[-1], len(aus[-1]) + data_len - pos, 1000 + self.sf_index)
         for i, (s, au) in enumerate(zip(starts, aus)):
             crc = bytearray(au_crc(au))
             if i in bad_crc:

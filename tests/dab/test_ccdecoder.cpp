@@ -1,8 +1,11 @@
 // Convolutional decoder: puncturing vectors and geometries, refused
 // settings, erasures, and exact decoding of code words from the independent
-// numpy encoder (dab_conv_ref.py) for the FIC and the nine EEP profiles.
+// numpy encoder (dab_conv_ref.py) for the FIC and the nine EEP profiles, and
+// noisy code words against a double-precision MAP decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -210,4 +213,116 @@ TEST(DabCcDecoder, ConfidentlyWrongValuesAreCorrected)
     for (int i = 0; i < out; ++i)
         errors += bits[i] != bv[static_cast<size_t>(i)];
     EXPECT_EQ(errors, 0);
+}
+
+namespace {
+
+// Symbol-by-symbol MAP decoding in double precision, written from the
+// algorithm's definition (state by state over the 64-state trellis, no
+// butterflies): the log ratio ln(P1 / P0) of every information bit.
+std::vector<double> ReferenceMap(const std::vector<float>& soft, int Q, int PI1, int PI2, int L1, int L2)
+{
+    // Depuncturing into 4 coded bits per step.
+    const int outBits = 32 * (L1 + L2), steps = outBits + 6;
+    std::vector<double> dep(static_cast<size_t>(steps) * 4, 0.0);
+    size_t s = 0, d = 0;
+    for (int b = 0; b < L1 + L2; ++b) {
+        const uint32_t v = CDABCcDecoder::PuncturingVector(b < L1 ? PI1 : PI2);
+        for (int p = 0; p < 128; ++p, ++d)
+            if (v & (1u << (31 - p % 32)))
+                dep[d] = soft[s++];
+    }
+    for (int k = 0; k < 24; ++k, ++d)
+        if (k % 4 < 2)
+            dep[d] = soft[s++];
+    EXPECT_EQ(s, soft.size());
+    // Branch probability of state st, input u at step t.
+    auto gamma = [&](int t, int st, int u) {
+        const int label = CDABCcDecoder::EncoderLabel(st, u);
+        double g = 1.0;
+        for (int k = 0; k < Q; ++k) {
+            const double x = std::clamp(dep[static_cast<size_t>(t) * 4 + k], -8.0, 8.0);
+            const double p1 = (std::tanh(x) + 1.0) * 0.5;
+            g *= ((label >> k) & 1) ? p1 : 1.0 - p1;
+        }
+        return g;
+    };
+    auto next = [](int st, int u) { return ((st << 1) | u) & 63; };
+    auto normalise = [](std::vector<double>& row) {
+        double sum = 0;
+        for (double x : row)
+            sum += x;
+        for (double& x : row)
+            x = sum > 0 ? x / sum : 1.0 / 64;
+    };
+    std::vector<std::vector<double>> alpha(static_cast<size_t>(steps), std::vector<double>(64, 0.0));
+    alpha[0][0] = 1.0;
+    for (int t = 0; t + 1 < steps; ++t) {
+        for (int st = 0; st < 64; ++st)
+            for (int u = 0; u < 2; ++u)
+                alpha[static_cast<size_t>(t) + 1][static_cast<size_t>(next(st, u))] +=
+                    alpha[static_cast<size_t>(t)][static_cast<size_t>(st)] * gamma(t, st, u);
+        normalise(alpha[static_cast<size_t>(t) + 1]);
+    }
+    std::vector<double> beta(64, 0.0), llr(static_cast<size_t>(outBits));
+    beta[0] = 1.0;
+    for (int t = steps - 1; t >= 0; --t) {
+        double p[2] = {0, 0};
+        std::vector<double> prev(64, 0.0);
+        for (int st = 0; st < 64; ++st)
+            for (int u = 0; u < 2; ++u) {
+                const double m = gamma(t, st, u) * beta[static_cast<size_t>(next(st, u))];
+                p[u] += alpha[static_cast<size_t>(t)][static_cast<size_t>(st)] * m;
+                prev[static_cast<size_t>(st)] += m;
+            }
+        if (t < outBits)
+            llr[static_cast<size_t>(t)] = std::log(p[1] / p[0]);
+        normalise(prev);
+        beta = prev;
+    }
+    return llr;
+}
+
+} // namespace
+
+TEST(DabCcDecoder, NoisyCodeWordsDecodeAsTheDoublePrecisionMapDecoder)
+{
+    // Noisy soft values (many raw errors) for the FIC and each EEP geometry,
+    // Q = 2, 3 and 4: the decisions are those of the reference wherever its
+    // two probabilities differ by more than float rounding could move them.
+    const std::vector<Geometry> geos = ReferenceGeometries();
+    ASSERT_EQ(geos.size(), 10u);
+    ScratchDir dir;
+    int compared = 0, refErrors = 0;
+    for (const Geometry& g : geos) {
+        SCOPED_TRACE(g.name);
+        const std::string soft = dir.file(g.name + ".f32"), bitsFile = dir.file(g.name + ".u8");
+        ASSERT_EQ(std::system(Python("dab_conv_ref.py", g.args + " --blocks 1 --seed 19 --amplitude 0.6 --noise 1.0" +
+                                                            " --soft " + soft + " --bits " + bitsFile)
+                                  .c_str()),
+                  0);
+        const auto sv = ReadAll<float>(soft);
+        const auto bv = ReadAll<uint8_t>(bitsFile);
+        ASSERT_EQ(sv.size(), static_cast<size_t>(g.coded));
+        const int Q = QOf(g.PI1, g.PI2), PI2 = g.PI2 > 0 ? g.PI2 : g.PI1;
+        CDABCcDecoder d;
+        ASSERT_TRUE(d.InitTrellis(Q));
+        int src = 0, out = 0;
+        ASSERT_TRUE(d.SetPuncturing(g.PI1 - 1, PI2 - 1, g.L1, g.L2, &src, &out));
+        uint8_t* bits = nullptr;
+        ASSERT_TRUE(d.Decode(sv.data(), &bits));
+        const std::vector<double> llr = ReferenceMap(sv, Q, g.PI1, PI2, g.L1, g.L2);
+        int differ = 0;
+        for (int i = 0; i < out; ++i) {
+            const int ref = llr[static_cast<size_t>(i)] > 0 ? 1 : 0;
+            refErrors += ref != bv[static_cast<size_t>(i)];
+            if (std::fabs(llr[static_cast<size_t>(i)]) > 1e-3) {
+                ++compared;
+                differ += bits[i] != ref;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+    }
+    EXPECT_GT(refErrors, 20) << "the noise must leave errors after decoding";
+    EXPECT_GT(compared, 10000);
 }

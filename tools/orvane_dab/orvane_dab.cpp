@@ -15,7 +15,9 @@
 //     --pcm-out FILE     write the PCM frames the DAB audio output takes (16-bit
 //                        stereo WAV); a change of rate starts FILE.1.wav, ...
 //     --switch HEX@S     select another service after S seconds of signal
+//     --help             print the options
 //
+// Output paths are taken from the starting folder, before --dir changes it.
 // The audio goes to the process's audio back end (ORVANE_AUDIO, e.g. "null").
 // The summary also gives the CPU time per packet (mean, 99th percentile,
 // maximum) of the calls into the decoder.
@@ -40,6 +42,23 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: orvane_dab [options] FILE\n"
+    "Runs an I/Q file at 2.000 MS/s through the DAB decoder and prints what it shows.\n"
+    "  --format i32|f32   int32 I/Q words (default) or float32 I/Q (x 2^30)\n"
+    "  --dir FOLDER       working folder holding the decoder's data files\n"
+    "  --paced            deliver packets in real time (8.192 ms each)\n"
+    "  --seconds S        stop after S seconds of signal\n"
+    "  --loop             start the file again at its end\n"
+    "  --verbose          also print the decoder's own messages\n"
+    "  --service HEX      select this service id (decodes its sub-channel)\n"
+    "  --msc-out FILE     write the selected service's logical frames to FILE\n"
+    "  --pcm-out FILE     write the PCM frames the DAB audio output takes (16-bit\n"
+    "                     stereo WAV); a change of rate starts FILE.1.wav, ...\n"
+    "  --switch HEX@S     select another service after S seconds of signal\n"
+    "  --help             print this text\n"
+    "Relative output paths are taken from the folder the command starts in.\n";
+
 struct Options {
     std::string file;
     bool f32 = false;
@@ -53,6 +72,7 @@ struct Options {
     std::string pcmOut;
     long switchService = -1;
     double switchAt = -1.0;
+    bool help = false;
 };
 
 // The PCM frames the DAB audio output takes, as WAV files: one per run of
@@ -61,31 +81,38 @@ class PcmWavWriter {
 public:
     explicit PcmWavWriter(std::string path) : _path(std::move(path)) {}
     ~PcmWavWriter() { Close(); }
+    // Creates the first file (so that a path that cannot be written is
+    // known before decoding); false when it cannot be created.
+    bool Create() { return OpenNext(); }
     void Frame(const int16_t* pcm, int n, int channels, uint32_t rate)
     {
-        if (_f == nullptr || rate != _rate || channels != _channels) {
-            Close();
-            std::string name = _path;
-            if (_files > 0) {
-                const size_t dot = name.rfind(".wav");
-                name = (dot == std::string::npos ? name : name.substr(0, dot)) + "." + std::to_string(_files) + ".wav";
-            }
-            _f = std::fopen(name.c_str(), "wb");
-            if (_f == nullptr)
-                return;
-            ++_files;
+        if (_f != nullptr && _rate == 0) {
             _rate = rate;
             _channels = channels;
-            _bytes = 0;
-            uint8_t header[44] = {};
-            std::fwrite(header, 1, sizeof header, _f);
+        } else if (_f == nullptr || rate != _rate || channels != _channels) {
+            if (_failed)
+                return;
+            Close();
+            if (!OpenNext())
+                return;
+            _rate = rate;
+            _channels = channels;
         }
         _bytes += static_cast<uint32_t>(std::fwrite(pcm, 2, static_cast<size_t>(n * channels), _f) * 2);
     }
+    // A file that could not be created after the first.
+    bool Failed() const { return _failed; }
     void Close()
     {
         if (_f == nullptr)
             return;
+        if (_rate == 0) {
+            // No frame came: the file was only created to check the path.
+            std::fclose(_f);
+            _f = nullptr;
+            std::remove(_name.c_str());
+            return;
+        }
         auto u32 = [](uint8_t* p, uint32_t v) {
             for (int i = 0; i < 4; ++i)
                 p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -114,8 +141,32 @@ public:
     }
 
 private:
-    std::string _path;
+    bool OpenNext()
+    {
+        std::string name = _path;
+        if (_files > 0) {
+            const size_t dot = name.rfind(".wav");
+            name = (dot == std::string::npos ? name : name.substr(0, dot)) + "." + std::to_string(_files) + ".wav";
+        }
+        _f = std::fopen(name.c_str(), "wb");
+        if (_f == nullptr) {
+            std::fprintf(stderr, "orvane_dab: cannot write %s\n", name.c_str());
+            _failed = true;
+            return false;
+        }
+        _name = name;
+        ++_files;
+        _rate = 0;
+        _channels = 0;
+        _bytes = 0;
+        uint8_t header[44] = {};
+        std::fwrite(header, 1, sizeof header, _f);
+        return true;
+    }
+
+    std::string _path, _name;
     FILE* _f = nullptr;
+    bool _failed = false;
     int _files = 0;
     uint32_t _rate = 0;
     int _channels = 0;
@@ -133,7 +184,9 @@ bool ParseArgs(int argc, char** argv, Options& o)
             return true;
         };
         std::string v;
-        if (a == "--format") {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--format") {
             if (!next(v) || (v != "i32" && v != "f32"))
                 return false;
             o.f32 = v == "f32";
@@ -181,7 +234,7 @@ bool ParseArgs(int argc, char** argv, Options& o)
             return false;
         }
     }
-    return !o.file.empty();
+    return o.help || !o.file.empty();
 }
 
 void PrintLabel(const char* s)
@@ -213,8 +266,13 @@ int main(int argc, char** argv)
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr, "usage: orvane_dab [--format i32|f32] [--dir FOLDER] [--paced] [--seconds S] [--loop] "
-                             "[--verbose] [--service HEX] [--msc-out FILE] [--pcm-out FILE] [--switch HEX@S] FILE\n");
+                             "[--verbose] [--service HEX] [--msc-out FILE] [--pcm-out FILE] [--switch HEX@S] "
+                             "[--help] FILE\n");
         return 2;
+    }
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     const std::string path = std::filesystem::absolute(o.file).string();
     FILE* mscOut = nullptr;
@@ -222,6 +280,16 @@ int main(int argc, char** argv)
         mscOut = std::fopen(std::filesystem::absolute(o.mscOut).string().c_str(), "wb");
         if (!mscOut) {
             std::fprintf(stderr, "orvane_dab: cannot write %s\n", o.mscOut.c_str());
+            return 1;
+        }
+    }
+    // The audio frames' WAV files, named from the starting folder.
+    std::unique_ptr<PcmWavWriter> wav;
+    if (!o.pcmOut.empty()) {
+        wav = std::make_unique<PcmWavWriter>(std::filesystem::absolute(o.pcmOut).string());
+        if (!wav->Create()) {
+            if (mscOut)
+                std::fclose(mscOut);
             return 1;
         }
     }
@@ -250,9 +318,6 @@ int main(int argc, char** argv)
             mscBytes += std::fwrite(b, 1, static_cast<size_t>(n), mscOut);
         };
     // The audio frames, tapped where the output takes them (same thread).
-    std::unique_ptr<PcmWavWriter> wav;
-    if (!o.pcmOut.empty())
-        wav = std::make_unique<PcmWavWriter>(std::filesystem::absolute(o.pcmOut).string());
     double tNow = 0.0, selectedAt = -1.0, firstAudio = -1.0;
     uint64_t audioFrames = 0, silentFrames = 0;
     uint32_t audioRate = 0;
@@ -520,5 +585,6 @@ int main(int argc, char** argv)
         std::printf("packet_ms_mean %.4f\npacket_ms_p99 %.4f\npacket_ms_max %.4f\n", sum / sorted.size(),
                     sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)], sorted.back());
     }
-    return 0;
+    // A later WAV file (after a change of rate) that could not be created.
+    return wav && wav->Failed() ? 1 : 0;
 }

@@ -3,7 +3,9 @@
 // service for the channel plays (the WAV of the null audio device holds its
 // tone), the dump shows sync, FIBs, labels and the audio mode, and "Use
 // DAB+ Mux on VHF1" calibrates from the window's frequency error. The
-// screenshot of the List page is kept next to the test program.
+// screenshot of the List page is kept next to the test program. A start
+// with VHF 1 left in DAB+ does not check the analog demodulator with the
+// DAB code.
 #include "ChannelProgramFixture.h"
 
 #include <cmath>
@@ -100,6 +102,29 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     EXPECT_NEAR(after["settingsWindow"]["dFreqCalFactor"].Num(), (f - e) / f, 20.0 / f);
     EXPECT_EQ(after["settingsWindow"]["fCalCleared"].Num(), 0.0);
     EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST_F(ChannelProgram, StartInDabPlusLeavesTheAnalogDemodulatorUnchecked)
+{
+    m_status.hf1Enable = 0;
+    m_status.vhf1Enable = 1;
+    m_status.srchanidx = 3;
+    m_status.dDDCFreq[2] = 202928000.0;
+    m_demod.records[2].nSampleRate = 2000000;
+    m_demod.records[2].nDemodCode = 11;
+    WriteFiles({"VHF 1"});
+    const std::string dump = Path("start.json").string();
+    const gui_test::RunResult r = Run(60, "2 dump " + dump + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The window is up in DAB+, with its decoder started.
+    json_read::Value d;
+    ASSERT_TRUE(json_read::Parse(gui_test::ReadText(dump), &d));
+    EXPECT_TRUE(Window(d, "VHF 1")["dab"].Has("sync"));
+    EXPECT_NE(r.out.find("CJvDspDabDecoder::Start()"), std::string::npos) << r.out;
+    for (const std::string* text : {&r.out, &r.err}) {
+        EXPECT_EQ(text->find("Uncoded demodulation"), std::string::npos) << *text;
+        EXPECT_EQ(text->find("EDspAnalogDem"), std::string::npos) << *text;
+    }
 }
 
 }  // namespace

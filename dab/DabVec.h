@@ -1,0 +1,91 @@
+// Four-float vectors for the decoder's inner loops (GCC vector extensions:
+// SSE on x86-64, NEON on ARM, plain code elsewhere), loaded and stored
+// without alignment requirements.
+#pragma once
+
+#include <cstring>
+
+namespace dabvec {
+
+typedef float V4 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
+
+inline V4 Load(const float* p)
+{
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline V4 Splat(float x) { return V4{x, x, x, x}; }
+
+inline float Sum(V4 v) { return (v[0] + v[2]) + (v[1] + v[3]); }
+
+// (a0, a1, a2, a3) -> (a1, a0, a3, a2)
+inline V4 SwapPairs(V4 v) { return __builtin_shuffle(v, I4{1, 0, 3, 2}); }
+
+// Interleave: (a0, b0, a1, b1) and (a2, b2, a3, b3).
+inline V4 ZipLo(V4 a, V4 b) { return __builtin_shuffle(a, b, I4{0, 4, 1, 5}); }
+inline V4 ZipHi(V4 a, V4 b) { return __builtin_shuffle(a, b, I4{2, 6, 3, 7}); }
+
+// De-interleave (a0 a1 a2 a3), (b0 b1 b2 b3): evens (a0 a2 b0 b2), odds (a1 a3 b1 b3).
+inline V4 Evens(V4 a, V4 b) { return __builtin_shuffle(a, b, I4{0, 2, 4, 6}); }
+inline V4 Odds(V4 a, V4 b) { return __builtin_shuffle(a, b, I4{1, 3, 5, 7}); }
+
+// e^x for |x| <= 80 (no overflow, no denormals), relative error about
+// 2e-7: x = n ln 2 + r with |r| <= ln 2 / 2, a degree-6 polynomial for e^r,
+// 2^n through the exponent bits.
+inline V4 Exp(V4 x)
+{
+    const V4 kLog2e = Splat(1.44269504088896341f);
+    const V4 kRound = Splat(12582912.0f); // 1.5 x 2^23: adding it rounds to an integer
+    const V4 n = (x * kLog2e + kRound) - kRound;
+    V4 r = x - n * Splat(0.693359375f);
+    r = r - n * Splat(-2.12194440e-4f);
+    V4 p = Splat(1.9875691500e-4f);
+    p = p * r + Splat(1.3981999507e-3f);
+    p = p * r + Splat(8.3334519073e-3f);
+    p = p * r + Splat(4.1665795894e-2f);
+    p = p * r + Splat(1.6666665459e-1f);
+    p = p * r + Splat(5.0000001201e-1f);
+    p = p * (r * r) + r + Splat(1.0f);
+    const I4 bits = (__builtin_convertvector(n, I4) + 127) << 23;
+    V4 scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+} // namespace dabvec
+
+namespace dabvec {
+
+// sin x and cos x for |x| up to a few thousand, absolute error about 1e-7:
+// x = j pi/2 + r with |r| <= pi/4 (pi/2 in three parts), the minimax
+// polynomials of sin and cos on that range, then the quadrant j mod 4
+// exchanges them and sets the signs.
+inline void SinCos(V4 x, V4& s, V4& c)
+{
+    const V4 j = (x * Splat(0.636619772367581343f) + Splat(12582912.0f)) - Splat(12582912.0f);
+    V4 r = x - j * Splat(1.5703125f);
+    r = r - j * Splat(4.837512969970703125e-4f);
+    r = r - j * Splat(7.54978995489188216e-8f);
+    const V4 z = r * r;
+    V4 ps = Splat(-1.9515295891e-4f);
+    ps = ps * z + Splat(8.3321608736e-3f);
+    ps = ps * z + Splat(-1.6666654611e-1f);
+    const V4 sr = ps * z * r + r;
+    V4 pc = Splat(2.443315711809948e-5f);
+    pc = pc * z + Splat(-1.388731625493765e-3f);
+    pc = pc * z + Splat(4.166664568298827e-2f);
+    const V4 cr = pc * z * z - Splat(0.5f) * z + Splat(1.0f);
+    const I4 q = __builtin_convertvector(j, I4) & 3;
+    const I4 swap = (q & 1) != 0;
+    const V4 s0 = swap ? cr : sr;
+    const V4 c0 = swap ? sr : cr;
+    s = (q & 2) != 0 ? -s0 : s0;
+    c = ((q + 1) & 2) != 0 ? -c0 : c0;
+}
+
+} // namespace dabvec
