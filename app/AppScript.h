@@ -21,6 +21,12 @@
 //   key [ctrl+][shift+][alt+]<name> pressed for one frame (names below)
 //   text <string>                  typed characters (UTF-8)
 //   dump <file>                    the state dump, written after this frame
+//   wait <seconds>                 holds the frame count from the next frame
+//                                  on until the clock (SetClock) has advanced
+//                                  <seconds> since this frame: later lines
+//                                  (and, through HeldFrames, the exit count)
+//                                  move back by the frames held. Steps of a
+//                                  click or drag already begun go on.
 //
 // Key names: Tab Left Right Up Down PageUp PageDown Home End Insert Delete
 // Backspace Space Enter Escape KeyPadEnter A C V X Y Z.
@@ -49,6 +55,13 @@ public:
     // are appended to dumps.
     void Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vector<std::string>* dumps);
 
+    // The clock of "wait", in seconds (default: the steady clock).
+    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    // Frames held by waits so far: a line of frame f runs in the program's
+    // frame f + HeldFrames().
+    int HeldFrames() const { return m_held; }
+    bool Waiting() const { return m_waiting; }
+
     // Frame of the last action (continuations of clicks and drags included).
     int LastFrame() const;
     bool Empty() const { return m_actions.empty(); }
@@ -62,14 +75,14 @@ private:
         std::string name;
         float x = 0, y = 0;
     };
-    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, Text, Dump };
+    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, Text, Dump, Wait };
     struct Action {
         int frame = 0;
         int line = 0;
         Op op = Op::Move;
         Pos a, b;
         int button = 0;
-        float wheelY = 0, wheelX = 0;
+        float wheelY = 0, wheelX = 0;  // wheel notches; wait: wheelY seconds
         int key = -1;  // ImGuiKey_
         bool ctrl = false, shift = false, alt = false;
         std::string text;
@@ -86,6 +99,7 @@ private:
     };
 
     bool Resolve(const Pos& p, const ItemLookup& lookup, int line, ImVec2* out) const;
+    double Now() const;
 
     std::vector<Action> m_actions;  // sorted by frame, stable
     std::vector<Pending> m_pending;
@@ -93,4 +107,9 @@ private:
     bool m_ownsPointer = false;
     ImVec2 m_pointer = ImVec2(-FLT_MAX, -FLT_MAX);
     bool m_buttons[3] = {false, false, false};
+    std::function<double()> m_clock;
+    bool m_waiting = false;
+    double m_waitStart = 0.0;
+    double m_waitSeconds = 0.0;
+    int m_held = 0;
 };
