@@ -31,6 +31,10 @@ constexpr const char* kLicenceLines[] = {
     "libsamplerate BSD 2-Clause License",
     "libusb GNU Lesser General Public License, version 2.1 or later",
     "libglvnd (OpenGL) MIT License",
+    "FAAD2 GNU General Public License, version 2 or later",
+    "libcurl curl License (MIT-style)",
+    "Cairo GNU Lesser General Public License, version 2.1 or Mozilla Public License, version 1.1",
+    "netCDF BSD 3-Clause License",
 };
 
 constexpr AppHelpLine kHelpLines[] = {

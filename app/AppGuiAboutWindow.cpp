@@ -72,11 +72,15 @@ void AppGuiShowAbout()
             bAppGuiAboutInfoCopied = true;
         }
         ImGui::NewLine();
-        for (const char* line : AppAboutLicenceLines())
-            ImGui::BulletText("%s", line);
+        // Lines longer than the fixed window wrap (a wrapped licence line
+        // continues under its own first word, not under the bullet).
+        for (const char* line : AppAboutLicenceLines()) {
+            ImGui::Bullet();
+            ImGui::TextWrapped("%s", line);
+        }
         ImGui::NewLine();
-        ImGui::TextUnformatted(kAppAboutUpdatesLine);
-        ImGui::TextUnformatted(kAppAboutCopyrightLine);
+        ImGui::TextWrapped("%s", kAppAboutUpdatesLine);
+        ImGui::TextWrapped("%s", kAppAboutCopyrightLine);
         ImGui::PopFont();
         ImGui::DockSpace(dockId, ImVec2(0, 0), ImGuiDockNodeFlags_PassthruCentralNode);
     }

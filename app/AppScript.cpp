@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -240,6 +241,10 @@ bool AppScript::Parse(const std::string& text, std::string* errors)
             ok = i < t.size();
             if (ok)
                 a.text = t[i++];
+        } else if (cmd == "wait") {
+            // Up to ten minutes, so that a wait always ends.
+            a.op = Op::Wait;
+            ok = i < t.size() && ParseFloat(t[i++], &a.wheelY) && a.wheelY > 0.0f && a.wheelY <= 600.0f;
         } else if (cmd == "dump") {
             a.op = Op::Dump;
             ok = i < t.size() && !t[i].empty();
@@ -329,6 +334,13 @@ bool AppScript::Resolve(const Pos& p, const ItemLookup& lookup, int line, ImVec2
     return true;
 }
 
+double AppScript::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void AppScript::Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vector<std::string>* dumps)
 {
     // Steps of earlier actions first, then the actions of this frame.
@@ -350,9 +362,18 @@ void AppScript::Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vec
         }
         it = m_pending.erase(it);
     }
-    while (m_next < m_actions.size() && m_actions[m_next].frame < frame)
+    // A wait holds the count: this frame runs no line.
+    if (m_waiting) {
+        if (Now() - m_waitStart < m_waitSeconds)
+            ++m_held;
+        else
+            m_waiting = false;
+    }
+    const bool held = m_waiting;
+    const int due = frame - m_held;
+    while (!held && m_next < m_actions.size() && m_actions[m_next].frame < due)
         ++m_next;  // frames that were never applied (the loop started late)
-    for (; m_next < m_actions.size() && m_actions[m_next].frame == frame; ++m_next) {
+    for (; !held && m_next < m_actions.size() && m_actions[m_next].frame == due; ++m_next) {
         const Action& a = m_actions[m_next];
         ImVec2 p, q;
         switch (a.op) {
@@ -411,6 +432,12 @@ void AppScript::Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vec
         case Op::Resize:
             m_windowWidth = a.width;
             m_windowHeight = a.height;
+            break;
+        case Op::Wait:
+            // The lines after it in this frame still run.
+            m_waiting = true;
+            m_waitStart = Now();
+            m_waitSeconds = a.wheelY;
             break;
         }
     }

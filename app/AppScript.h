@@ -25,6 +25,12 @@
 //                                  window manager would when the user drags
 //                                  its border or maximises it (the frame is
 //                                  laid out for the size it had)
+//   wait <seconds>                 holds the frame count from the next frame
+//                                  on until the clock (SetClock) has advanced
+//                                  <seconds> since this frame: later lines
+//                                  (and, through HeldFrames, the exit count)
+//                                  move back by the frames held. Steps of a
+//                                  click or drag already begun go on.
 //
 // Key names: Tab Left Right Up Down PageUp PageDown Home End Insert Delete
 // Backspace Space Enter Escape KeyPadEnter A C V X Y Z.
@@ -53,6 +59,13 @@ public:
     // are appended to dumps.
     void Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vector<std::string>* dumps);
 
+    // The clock of "wait", in seconds (default: the steady clock).
+    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    // Frames held by waits so far: a line of frame f runs in the program's
+    // frame f + HeldFrames().
+    int HeldFrames() const { return m_held; }
+    bool Waiting() const { return m_waiting; }
+
     // Frame of the last action (continuations of clicks and drags included).
     int LastFrame() const;
     bool Empty() const { return m_actions.empty(); }
@@ -69,7 +82,7 @@ private:
         std::string name;
         float x = 0, y = 0;
     };
-    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, Text, Dump, Resize };
+    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, Text, Dump, Resize, Wait };
     struct Action {
         int frame = 0;
         int line = 0;
@@ -77,7 +90,7 @@ private:
         Pos a, b;
         int button = 0;
         int width = 0, height = 0;  // resize
-        float wheelY = 0, wheelX = 0;
+        float wheelY = 0, wheelX = 0;  // wheel notches; wait: wheelY seconds
         int key = -1;  // ImGuiKey_
         bool ctrl = false, shift = false, alt = false;
         std::string text;
@@ -94,6 +107,7 @@ private:
     };
 
     bool Resolve(const Pos& p, const ItemLookup& lookup, int line, ImVec2* out) const;
+    double Now() const;
 
     std::vector<Action> m_actions;  // sorted by frame, stable
     std::vector<Pending> m_pending;
@@ -103,4 +117,9 @@ private:
     bool m_buttons[3] = {false, false, false};
     int m_windowWidth = 0;  // a resize asked for and not taken; 0: none
     int m_windowHeight = 0;
+    std::function<double()> m_clock;
+    bool m_waiting = false;
+    double m_waitStart = 0.0;
+    double m_waitSeconds = 0.0;
+    int m_held = 0;
 };

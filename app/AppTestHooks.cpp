@@ -8,6 +8,27 @@
 
 #include "app/AppScript.h"
 #include "app/AppStateDump.h"
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioNullBackend.h"
+
+namespace {
+
+// The clock of the script's waits: with sound on the null device (plain or
+// recording a WAV file) the audio it has played, so that a wait lasts as
+// much of the audio's own time however slowly the machine runs; otherwise
+// the steady clock.
+double ScriptClock()
+{
+    static const bool nullDevice = [] {
+        const auto backend = GetAudioBackend();
+        return backend != nullptr && dynamic_cast<CAudioNullBackend*>(backend.get()) != nullptr;
+    }();
+    if (nullDevice)
+        return CAudioNullBackend::PlayedSeconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 int AppParseFrameCount(const char* text)
 {
@@ -55,8 +76,17 @@ AppTestRun::AppTestRun(const AppTestHooks& hooks) : m_hooks(hooks)
         std::string errors;
         if (!m_script->Load(m_hooks.scriptPath, &errors))
             std::fprintf(stderr, "Script %s:\n%s", m_hooks.scriptPath.c_str(), errors.c_str());
+        m_script->SetClock(ScriptClock);
     }
     AppStateEnableItems(m_script != nullptr || !m_hooks.stateJsonPath.empty());
+    AppStateAddSection("testClock", [this](AppJsonWriter& j) {
+        j.BeginObject();
+        j.Int("heldFrames", m_script != nullptr ? m_script->HeldFrames() : 0);
+        j.Bool("waiting", m_script != nullptr && m_script->Waiting());
+        j.Double("audioPlayedSeconds", CAudioNullBackend::PlayedSeconds());
+        j.Double("audioOpeningSeconds", CAudioNullBackend::OpeningSeconds());
+        j.EndObject();
+    });
     if (m_hooks.frameRate > 0) {
         m_frameWorkMs.reserve(4096);
         AppStateAddSection("frameWork", [this](AppJsonWriter& j) {
@@ -70,6 +100,7 @@ AppTestRun::AppTestRun(const AppTestHooks& hooks) : m_hooks(hooks)
 
 AppTestRun::~AppTestRun()
 {
+    AppStateRemoveSection("testClock");
     if (m_hooks.frameRate > 0)
         AppStateRemoveSection("frameWork");
 }
@@ -88,7 +119,9 @@ bool AppTestRun::TakeWindowSize(int* width, int* height)
 
 bool AppTestRun::CloseAfter(int frame) const
 {
-    return m_hooks.exitAfterFrames > 0 && frame >= m_hooks.exitAfterFrames;
+    // Frames a script's wait held do not count.
+    const int held = m_script != nullptr ? m_script->HeldFrames() : 0;
+    return m_hooks.exitAfterFrames > 0 && frame - held >= m_hooks.exitAfterFrames;
 }
 
 void AppTestRun::EndOfFrame(int frame)

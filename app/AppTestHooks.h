@@ -7,8 +7,13 @@
 //                               the X server shows of the main window once
 //                               the last frame reached it, as a PNG picture;
 //   ORVANE_STATE_JSON=<file>    writes the model state as JSON every 30
-//                               frames and at exit (AppStateDump.h);
-//   ORVANE_SCRIPT=<file>        scripted input by frame (AppScript.h);
+//                               frames and at exit (AppStateDump.h), with
+//                               the section "testClock" (held frames and
+//                               the null audio device's own time);
+//   ORVANE_SCRIPT=<file>        scripted input by frame (AppScript.h); its
+//                               waits hold the frame count on the audio's
+//                               own time, and held frames do not count
+//                               towards ORVANE_EXIT_AFTER_FRAMES;
 //   ORVANE_FRAME_RATE=N         paced frames: each frame ends no earlier
 //                               than 1/N s after the previous one (an X
 //                               server without a display does not pace

@@ -16,6 +16,13 @@ const wchar_t* const CAudioNullBackend::kDeviceId = L"null:0";
 
 namespace {
 
+// The device's own time: frames rendered in this process (each at the rate
+// of its opening, summed as seconds in microseconds) and in the current
+// opening.
+std::atomic<int64_t> g_playedUs{0};
+std::atomic<int64_t> g_openingFrames{0};
+std::atomic<uint32_t> g_openingRate{0};
+
 class CAudioNullStream : public CAudioDeviceStream {
 public:
     CAudioNullStream(const std::wstring& id, uint32_t rate, const std::string& wavPath)
@@ -26,6 +33,8 @@ public:
                         wavPath.c_str());
         _period = rate / 100 > 0 ? rate / 100 : 1;
         _buffer.assign((size_t)_period * 2, 0.0f);
+        g_openingFrames.store(0, std::memory_order_relaxed);
+        g_openingRate.store(rate, std::memory_order_relaxed);
         _thread = std::thread([this] { _Run(); });
     }
 
@@ -35,6 +44,8 @@ public:
         if (_thread.joinable())
             _thread.join();
         _wav.Close();
+        g_openingRate.store(0, std::memory_order_relaxed);
+        g_openingFrames.store(0, std::memory_order_relaxed);
     }
 
 private:
@@ -45,6 +56,7 @@ private:
         const double rate = (double)GetRate();
         auto start = clock::now();
         uint64_t rendered = 0;
+        _baseUs = g_playedUs.load(std::memory_order_relaxed);
         while (!_stop.load(std::memory_order_acquire)) {
             const auto due = start + std::chrono::nanoseconds((int64_t)((double)(rendered + _period) * 1e9 / rate));
             auto now = clock::now();
@@ -61,10 +73,15 @@ private:
             if (_wav.IsOpen())
                 _wav.Write(_buffer.data(), _period);
             rendered += _period;
+            _total += _period;
+            g_openingFrames.fetch_add(_period, std::memory_order_relaxed);
+            g_playedUs.store(_baseUs + (int64_t)((double)_total * 1e6 / rate), std::memory_order_relaxed);
         }
     }
 
     uint32_t _period = 480;
+    uint64_t _total = 0;   // frames rendered by this opening
+    int64_t _baseUs = 0;   // the process's played time when it began
     std::vector<float> _buffer;
     CAudioWavWriter _wav;
     std::atomic<bool> _stop{false};
@@ -72,6 +89,17 @@ private:
 };
 
 }  // namespace
+
+double CAudioNullBackend::PlayedSeconds()
+{
+    return (double)g_playedUs.load(std::memory_order_relaxed) * 1e-6;
+}
+
+double CAudioNullBackend::OpeningSeconds()
+{
+    const uint32_t rate = g_openingRate.load(std::memory_order_relaxed);
+    return rate > 0 ? (double)g_openingFrames.load(std::memory_order_relaxed) / rate : 0.0;
+}
 
 CAudioNullBackend::CAudioNullBackend(uint32_t rate, std::string wavPath)
     : _rate(rate >= 8000 && rate <= 192000 ? rate : 48000), _wavPath(std::move(wavPath))

@@ -8,8 +8,13 @@
 // When the clock thread falls behind (a busy machine) it catches up by
 // rendering the missed periods at once, up to half a second; beyond that it
 // starts counting again from the present.
+//
+// What the null device has rendered is its own time, readable from any
+// thread: the test aids wait on it and report it (a recorded WAV file is
+// exactly the current opening's frames).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "AudioBackend.h"
@@ -28,6 +33,13 @@ public:
     const std::string& GetWavPath() const { return _wavPath; }
 
     static const wchar_t* const kDeviceId;
+
+    // Seconds of audio the null device has rendered in this process, over
+    // all its openings (0 before the first).
+    static double PlayedSeconds();
+    // Seconds rendered since the device was last opened (the length of the
+    // WAV file being recorded); 0 while it is not open.
+    static double OpeningSeconds();
 
 protected:
     AudioResult _ResolveDevice(const wchar_t* id, std::wstring& resolved) override;

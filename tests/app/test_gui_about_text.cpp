@@ -46,6 +46,19 @@ TEST(AboutLicences, NamesTheLibrariesWithTheirLicences)
     };
     for (const char* lib : {"RapidXml", "GLFW", "stb", "FFTW", "RtAudio", "libsamplerate", "libusb", "libglvnd"})
         EXPECT_TRUE(has(lib)) << lib;
+    // The libraries linked directly for DAB+ audio, downloads, off-screen
+    // drawing and the forecast files, with the licence their Debian
+    // copyright files give for the library itself.
+    auto line = [&](const char* prefix) {
+        const auto it = std::find_if(lines.begin(), lines.end(),
+                                     [&](const char* l) { return std::string(l).rfind(prefix, 0) == 0; });
+        return it != lines.end() ? std::string(*it) : std::string();
+    };
+    EXPECT_EQ(line("FAAD2 "), "FAAD2 GNU General Public License, version 2 or later");
+    EXPECT_EQ(line("libcurl "), "libcurl curl License (MIT-style)");
+    EXPECT_EQ(line("Cairo "),
+              "Cairo GNU Lesser General Public License, version 2.1 or Mozilla Public License, version 1.1");
+    EXPECT_EQ(line("netCDF "), "netCDF BSD 3-Clause License");
     // Our own plotting module and locator code carry no line of their own.
     EXPECT_FALSE(has("ImPlot"));
     EXPECT_FALSE(has("maidenhead"));

@@ -302,6 +302,49 @@ TEST(AppScript, ResizeIsHandedOverOnceAtItsFrame)
     EXPECT_EQ(taken, expected);
 }
 
+TEST(AppScript, WaitHoldsLaterLinesUntilTheClockAdvanced)
+{
+    // The clock advances 0.3 s a frame; the wait begins at frame 3.
+    ScriptedGui g("3 click 100 100\n3 wait 1.0\n3 dump same.json\n4 dump after.json\n6 dump later.json\n");
+    double now = 0.0;
+    g.m_script.SetClock([&] { return now; });
+    std::vector<std::pair<int, std::string>> dumps;
+    std::vector<bool> down;
+    for (int f = 0; f < 12; ++f) {
+        const std::size_t before = g.m_dumps.size();
+        g.Frame([] {});
+        for (std::size_t i = before; i < g.m_dumps.size(); ++i)
+            dumps.emplace_back(g.m_frame, g.m_dumps[i]);
+        down.push_back(g.m_gui.IO().MouseDown[0]);
+        now += 0.3;
+    }
+    // Frames 4, 5 and 6 are held (0.3, 0.6 and 0.9 s after the wait began);
+    // frame 7 is the script's frame 4.
+    EXPECT_EQ(g.m_script.HeldFrames(), 3);
+    EXPECT_FALSE(g.m_script.Waiting());
+    const std::vector<std::pair<int, std::string>> expected = {
+        {3, "same.json"}, {7, "after.json"}, {9, "later.json"}};
+    EXPECT_EQ(dumps, expected);
+    // The click begun with the wait is released on the next frame as usual.
+    EXPECT_TRUE(down[2]);
+    EXPECT_FALSE(down[3]);
+}
+
+TEST(AppScript, WaitTakesPositiveSecondsUpToTenMinutes)
+{
+    for (const char* good : {"1 wait 0.5\n", "1 wait 600\n"}) {
+        AppScript s;
+        std::string errors;
+        EXPECT_TRUE(s.Parse(good, &errors)) << good << errors;
+    }
+    for (const char* bad : {"1 wait 0\n", "1 wait -1\n", "1 wait x\n", "1 wait\n", "1 wait 600.5\n",
+                            "1 wait 1 2\n"}) {
+        AppScript s;
+        std::string errors;
+        EXPECT_FALSE(s.Parse(bad, &errors)) << bad;
+    }
+}
+
 TEST(AppScript, MissingItemIsSkipped)
 {
     ScriptedGui g("1 click @nothing\n");

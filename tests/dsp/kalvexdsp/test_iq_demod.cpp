@@ -614,6 +614,61 @@ TEST_F(IqDemodRun, WideBandFmDeemphasisFollowsTheOption)
     EXPECT_NEAR(20.0 * std::log10(ref["a3"][0] / a0), expectDb(50), 0.5) << "default";
 }
 
+// Stereo separation of the whole receiver (converter, sub-channel
+// decimators, IF filter, stereo decoder), measured by numpy on the WAV: a
+// tone in the left channel only at 1 and 3 kHz. At 500 kHz the row's
+// 300 kHz IF passes the FM signal whole and the separation is the
+// decoder's. At 250 kHz the row's 150 kHz IF cuts the FM sidebands beyond
+// +-75 kHz, which leaks L-R into L+R; that figure is printed only.
+TEST_F(IqDemodRun, WideBandFmStereoSeparationOfTheWholeReceiver)
+{
+    struct Case {
+        int32_t rate;
+        double freq;
+        bool checked;
+    } const cases[] = {{500000, 1000.0, true}, {500000, 3000.0, true}, {250000, 1000.0, false},
+                       {250000, 3000.0, false}};
+    RefArrays in;
+    int32_t k = 0;
+    for (const auto& c : cases) {
+        char opts[192];
+        std::snprintf(opts, sizeof opts,
+                      "--rate %d --seconds 1.2 --audio left --audio-freq %.1f --audio-dev 60000 --pilot-dev 6750",
+                      c.rate, c.freq);
+        const std::string n = std::to_string(k++);
+        WriteRaw(Path("sep" + n + ".iq"), GenerateFm(opts));
+        IqDemodOptions o;
+        o.inputPath = Path("sep" + n + ".iq");
+        o.outputPath = Path("sep" + n + ".wav");
+        o.format = EIqSampleFormat::Float32;
+        o.sampleRate = c.rate;
+        o.demodCode = EDEMOD_WFM;
+        o.ifBwRow = 0;
+        o.channel = 2;
+        o.deemphUs = 0;
+        o.quiet = true;
+        IqDemodResult r;
+        ASSERT_EQ(RunIqDemod(o, r, nullptr), IQDEMOD_OK) << r.message;
+        const Wav w = ReadWav(o.outputPath);
+        const size_t keep = (size_t)(0.6 * w.rate);
+        ASSERT_GT(w.left.size(), keep);
+        in["l" + n] = std::vector<double>(w.left.end() - (long)keep, w.left.end());
+        in["r" + n] = std::vector<double>(w.right.end() - (long)keep, w.right.end());
+        in["rate" + n] = {(double)w.rate};
+        in["freq" + n] = {c.freq};
+    }
+    RefArrays ref = RunReference("stereo_separation_reference.py", in);
+    for (int32_t i = 0; i < k; ++i) {
+        const auto& c = cases[i];
+        const std::string n = std::to_string(i);
+        std::printf("%d Hz, left only at %.0f Hz: L %.4f R %.3g, separation %.1f dB\n", c.rate, c.freq,
+                    ref["al" + n][0], ref["ar" + n][0], ref["sep" + n][0]);
+        EXPECT_GT(ref["al" + n][0], ref["ar" + n][0]) << i;
+        if (c.checked)
+            EXPECT_GE(ref["sep" + n][0], 45.0) << c.rate << " " << c.freq;
+    }
+}
+
 // A steady tone in USB: the notch takes it out, noise reduction keeps it.
 TEST_F(IqDemodRun, NotchAndNoiseReductionOptions)
 {

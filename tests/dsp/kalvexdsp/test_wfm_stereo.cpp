@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KalvexReference.h"
 #include "WFmTestChain.h"
 #include "dsp/kalvexdsp/KalvexDspWFmDem3.h"
 #include "dsp/kalvexdsp/KalvexIppWFmCplxFir.h"
@@ -298,6 +299,58 @@ TEST(WFmDem3Container, LeftOnlySeparationAndDetectionAt250k)
         const double expect = 60000.0 / 93750.0 * 0.5 * 1.1111112;
         EXPECT_NEAR(isLeft ? l : r, expect, 0.03 * expect) << side;
         EXPECT_EQ(chain.wfm->GetStereoIndicator(), 1);
+    }
+}
+
+TEST(WFmDem3Container, SeparationMeasuredByNumpyAt1And3kHz)
+{
+    // A tone in one channel only, the pilot at its nominal phase (the 38 kHz
+    // sub-carrier crosses zero rising with it), 60 kHz audio and 6.75 kHz
+    // pilot deviation, no noise; the two channels of the decoded frames are
+    // fitted by numpy at the tone's frequency. A delay between the L+R and
+    // L-R paths, a pilot phase offset or unequal band gains would show here
+    // as the tone leaking into the other channel.
+    struct Case {
+        double freq;
+        const char* side;
+        const char* extra;
+    } const cases[] = {
+        {1000.0, "left", ""},
+        {3000.0, "left", ""},
+        {1000.0, "right", ""},
+        {3000.0, "right", ""},
+        // Full 75 kHz deviation with RDS beside the stereo sub-carrier.
+        {1000.0, "left", " --audio-dev 66250 --rds-dev 2000"},
+        {3000.0, "left", " --audio-dev 66250 --rds-dev 2000"},
+    };
+    RefArrays in;
+    int32_t k = 0;
+    for (const auto& c : cases) {
+        char opts[256];
+        std::snprintf(opts, sizeof opts,
+                      "--rate 250000 --seconds 0.8 --audio %s --audio-freq %.1f --audio-dev 60000 "
+                      "--pilot-dev 6750%s",
+                      c.side, c.freq, c.extra);
+        WFmRdsChain chain(250000.0f);
+        const auto cap = RunStereo(chain, GenerateFm(opts), 0.3);
+        ASSERT_TRUE(cap.everStereo) << opts;
+        const std::string n = std::to_string(k++);
+        in["l" + n] = cap.left;
+        in["r" + n] = cap.right;
+        in["rate" + n] = {62500.0};
+        in["freq" + n] = {c.freq};
+    }
+    RefArrays ref = RunReference("stereo_separation_reference.py", in);
+    for (int32_t i = 0; i < k; ++i) {
+        const auto& c = cases[i];
+        const std::string n = std::to_string(i);
+        const double sep = ref["sep" + n][0];
+        const bool left = std::string(c.side) == "left";
+        std::printf("%s only, %.0f Hz%s: L %.5f R %.3g, separation %.1f dB\n", c.side, c.freq, c.extra,
+                    ref["al" + n][0], ref["ar" + n][0], sep);
+        // The tone is in the channel it was sent in.
+        EXPECT_GT(left ? ref["al" + n][0] : ref["ar" + n][0], left ? ref["ar" + n][0] : ref["al" + n][0]) << i;
+        EXPECT_GE(sep, 45.0) << c.side << " " << c.freq << c.extra;
     }
 }
 

@@ -146,6 +146,20 @@ protected:
         EXPECT_TRUE(json_read::Parse(gui_test::ReadText(Path(name)), &v)) << name;
         return v;
     }
+    // The stretch of the recording "<from>:<to>" (seconds of the WAV file)
+    // from latency seconds after a change to the end of a wait: from the
+    // audio device's own time in the dump written on the change's frame to
+    // that in the dump written after the wait. The audio path may take the
+    // latency to follow a change; the stretch must hold at least minimum
+    // seconds.
+    std::string AudioAfter(const std::string& changeDump, const std::string& endDump, double latency,
+                           double minimum)
+    {
+        const double from = Dump(changeDump)["testClock"]["audioOpeningSeconds"].Num() + latency;
+        const double to = Dump(endDump)["testClock"]["audioOpeningSeconds"].Num();
+        EXPECT_GE(to - from, minimum) << changeDump << " to " << endDump;
+        return Fixed(from) + ":" + Fixed(to);
+    }
     static const json_read::Value& Window(const json_read::Value& d, const char* name)
     {
         for (const auto& w : d["channels"].items)
@@ -202,8 +216,12 @@ protected:
     // Strongest tone of the recorded audio after skip seconds.
     void Tone(double skip, double* hz, double* level, double* seconds)
     {
-        std::istringstream in(Python(Src("wav_tone.py") + " " + Path("audio.wav").string() + " " +
-                                     std::to_string(skip)));
+        Tone(std::to_string(skip), hz, level, seconds);
+    }
+    // The same in a stretch "<from>:<to>" (seconds of the recording).
+    void Tone(const std::string& stretch, double* hz, double* level, double* seconds)
+    {
+        std::istringstream in(Python(Src("wav_tone.py") + " " + Path("audio.wav").string() + " " + stretch));
         in >> *hz >> *level >> *seconds;
     }
 

@@ -1,6 +1,7 @@
 """Measurements of a WAV file recorded by the program's audio aid, for the
 sub-channel panel tests. Left (or only) channel, after <skip> seconds (a
-negative <skip>: the last -<skip> seconds).
+negative <skip>: the last -<skip> seconds; "<from>:<to>": the stretch from
+<from> to <to> seconds of the file).
 
   sub_audio.py line <file.wav> <skip> <hz>
       "<line dB above floor> <peak Hz>": Welch PSD (scipy, 8192-point Hann
@@ -31,11 +32,20 @@ def load(path, skip):
         x /= 32768.0
     elif data.dtype == np.int32:
         x /= 2147483648.0
+    if isinstance(skip, tuple):
+        return rate, x[int(skip[0] * rate):int(skip[1] * rate)]
     return rate, x[int(skip * rate):] if skip >= 0 else x[len(x) + int(skip * rate):]
 
 
+def parse_skip(text):
+    if ":" in text:
+        a, b = text.split(":", 1)
+        return (float(a), float(b))
+    return float(text)
+
+
 def main():
-    mode, path, skip = sys.argv[1], sys.argv[2], float(sys.argv[3])
+    mode, path, skip = sys.argv[1], sys.argv[2], parse_skip(sys.argv[3])
     rate, x = load(path, skip)
     if len(x) < rate // 4:
         print("nan nan nan")

@@ -2,6 +2,15 @@
 // mode row against the recorded audio, the DAB+ button and the decoder
 // switch, dragging the passband's high edge (filter, audio bandwidth and the
 // other window's passband), and the squelch placed on the S-meter.
+//
+// Audio measured after a click is the stretch of the recording from 1 s
+// after the click took effect (the latency the audio path may add to a
+// change) to the end of a wait on the audio's own time. Both ends come from
+// the dumps' audio time: the first from a dump two frames after the click
+// (by then the window has handed the setting to the channel, however long
+// a frame takes), the last from a dump after the wait; never from a number
+// of frames (a machine draws more or fewer frames in the same audio time)
+// nor from the recording's end (it goes on while the program shuts down).
 #include "ChannelProgramFixture.h"
 
 namespace {
@@ -61,8 +70,9 @@ TEST_F(SubPanelProgram, UsbGivesTheLineLsbDoesNotCwTogglesReversed)
     // NR and notch switched on from their tabs, then USB.
     std::string script = "20 click " + Item("HF 1", "tab/nr") + "\n22 click " + Item("HF 1", "nr") + "\n24 click " +
                          Item("HF 1", "tab/notch") + "\n26 click " + Item("HF 1", "notch") + "\n28 dump " +
-                         Path("before.json").string() + "\n30 click " + Item("HF 1", "mode/USB") + "\n";
-    gui_test::RunResult r = Run(F(240), script, WavEnv());
+                         Path("before.json").string() + "\n30 click " + Item("HF 1", "mode/USB") + "\n32 dump " +
+                         Path("click.json").string() + "\n33 wait 3.0\n34 dump " + Path("end.json").string() + "\n";
+    gui_test::RunResult r = Run(36, script, WavEnv());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     {
         const json_read::Value before = Dump("before.json");
@@ -75,22 +85,25 @@ TEST_F(SubPanelProgram, UsbGivesTheLineLsbDoesNotCwTogglesReversed)
         EXPECT_FALSE(s["notchOn"].Bool());
         // HF windows offer no DAB+.
         EXPECT_EQ(ModeButton(s, 11), nullptr);
-        const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " -2.0 1000");
+        const std::string after = AudioAfter("click.json", "end.json", 1.0, 1.5);
+        const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " " + after + " 1000");
         ASSERT_EQ(line.size(), 2u);
         EXPECT_GE(line[0], 40.0) << "line at " << line[1];
         double hz = 0, level = 0, seconds = 0;
-        Tone(1.5, &hz, &level, &seconds);
+        Tone(after, &hz, &level, &seconds);
         EXPECT_NEAR(hz, 1000.0, 1.0) << level;
     }
     // LSB: the carrier lies above the tuned frequency, outside the band.
     WriteFiles();
-    script = "30 click " + Item("HF 1", "mode/LSB") + "\n";
-    r = Run(F(240), script, WavEnv());
+    script = "30 click " + Item("HF 1", "mode/LSB") + "\n32 dump " + Path("click.json").string() +
+             "\n33 wait 3.0\n34 dump " + Path("end.json").string() + "\n";
+    r = Run(36, script, WavEnv());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     {
         const json_read::Value d = Dump();
         EXPECT_EQ(Sub(d, "HF 1")["mode"].Num(), 5.0);
-        const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " -2.0 1000");
+        const std::string after = AudioAfter("click.json", "end.json", 1.0, 1.5);
+        const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " " + after + " 1000");
         ASSERT_EQ(line.size(), 2u);
         EXPECT_LT(line[0], 6.0);
     }
@@ -200,8 +213,9 @@ TEST_F(SubPanelProgram, DraggingTheHighEdgeSetsTheFilter)
     WriteFiles({"HF 1", "HF 2"});
     placeWindows();
     const std::string script = "20 move " + Xy(hiX, y) + "\n22 drag " + Xy(hiX, y) + " " + Xy(toX, y) +
-                               "\n30 move 100 700\n";
-    r = Run(F(300), script, WavEnv());
+                               "\n27 dump " + Path("drag.json").string() + "\n30 move 100 700\n31 wait 3.5\n32 dump " +
+                               Path("end.json").string() + "\n";
+    r = Run(34, script, WavEnv());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const json_read::Value d = Dump();
     const auto& s = Sub(d, "HF 1");
@@ -212,7 +226,8 @@ TEST_F(SubPanelProgram, DraggingTheHighEdgeSetsTheFilter)
     const double bw = (axis[static_cast<size_t>(high)].Num() - axis[static_cast<size_t>(low)].Num()) * 1000.0;
     EXPECT_NEAR(s["filterBandwidthHz"].Num(), bw, 0.01);
     // The audio's -6 dB bandwidth on the noise.
-    const std::vector<double> band = Audio("band " + Path("audio.wav").string() + " -2.5");
+    const std::vector<double> band =
+        Audio("band " + Path("audio.wav").string() + " " + AudioAfter("drag.json", "end.json", 1.0, 2.0));
     ASSERT_EQ(band.size(), 3u);
     EXPECT_NEAR(band[0], bw, 0.05 * bw) << "audio band " << band[1] << " ... " << band[2] << " Hz";
     // HF 2 draws the new passband (from the shared filter row, so its edges
@@ -232,7 +247,8 @@ TEST_F(SubPanelProgram, SquelchPlacedOnTheMeterSilencesAndRightClickRemoves)
     HfSetUp();
     m_demod.records[0].nDemodCode = 6;
     WriteFiles();
-    gui_test::RunResult r = Run(F(120), "");
+    // The meter read after 2 s of audio.
+    gui_test::RunResult r = Run(20, "10 wait 2.0\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     double left = 0, right = 0, barY = 0, reading = 0;
     {
@@ -251,27 +267,34 @@ TEST_F(SubPanelProgram, SquelchPlacedOnTheMeterSilencesAndRightClickRemoves)
     const double x = std::floor(right - (0.0 - (reading + 10.0)) * (right - left) / 127.0);
     ASSERT_GT(x, left);
     WriteFiles();
-    r = Run(F(300), "20 click " + Xy(x, barY) + "\n", WavEnv());
+    r = Run(26,
+            "20 click " + Xy(x, barY) + "\n22 dump " + Path("click.json").string() + "\n23 wait 2.5\n24 dump " +
+                Path("end.json").string() + "\n",
+            WavEnv());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     {
         const json_read::Value d = Dump();
         const auto& s = Sub(d, "HF 1");
         EXPECT_TRUE(s["squelchOn"].Bool());
         EXPECT_NEAR(s["squelchLevel"].Num(), levelAt(x, 0.0), 0.5);
-        const std::vector<double> rms = Audio("rms " + Path("audio.wav").string() + " -1.5");
+        const std::vector<double> rms =
+            Audio("rms " + Path("audio.wav").string() + " " + AudioAfter("click.json", "end.json", 1.0, 1.2));
         ASSERT_EQ(rms.size(), 2u);
         EXPECT_LT(rms[0], -90.0) << "reading " << reading << " dBm, squelch " << s["squelchLevel"].Num()
                                  << " dBm, meter at the end " << s["smeter"].Num() << " dBm";
     }
     // Placed, then removed by a right click: the tone is back.
     WriteFiles();
-    r = Run(F(300), "20 click " + Xy(x, barY) + "\n30 click " + Xy(x, barY) + " right\n", WavEnv());
+    r = Run(36,
+            "20 click " + Xy(x, barY) + "\n30 click " + Xy(x, barY) + " right\n32 dump " +
+                Path("click.json").string() + "\n33 wait 3.5\n34 dump " + Path("end.json").string() + "\n",
+            WavEnv());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     {
         const json_read::Value d = Dump();
         EXPECT_FALSE(Sub(d, "HF 1")["squelchOn"].Bool());
         double hz = 0, level = 0, seconds = 0;
-        Tone(2.5, &hz, &level, &seconds);
+        Tone(AudioAfter("click.json", "end.json", 1.0, 2.0), &hz, &level, &seconds);
         EXPECT_NEAR(hz, 1000.0, 1.0) << level;
     }
 }

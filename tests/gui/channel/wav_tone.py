@@ -2,7 +2,9 @@
 
 Usage: wav_tone.py <file.wav> <skip seconds>
 Prints "<frequency Hz> <level dBFS> <seconds analysed>" for the left (or
-only) channel after the first <skip> seconds: Hann-windowed FFT, the peak
+only) channel after the first <skip> seconds (a negative <skip>: the last
+-<skip> seconds; "<from>:<to>": the stretch from <from> to <to> seconds of
+the file): Hann-windowed FFT, the peak
 bin refined by a parabola through the log magnitudes of its neighbours.
 Prints "0 -999 <seconds>" when fewer than 0.5 s remain.
 """
@@ -14,7 +16,7 @@ from scipy.io import wavfile
 
 def main():
     rate, data = wavfile.read(sys.argv[1])
-    skip = float(sys.argv[2])
+    skip = sys.argv[2]
     if data.ndim > 1:
         data = data[:, 0]
     x = data.astype(np.float64)
@@ -22,7 +24,11 @@ def main():
         x /= 32768.0
     elif data.dtype == np.int32:
         x /= 2147483648.0
-    x = x[int(skip * rate):]
+    if ":" in skip:
+        a, b = skip.split(":", 1)
+        x = x[int(float(a) * rate):int(float(b) * rate)]
+    else:
+        x = x[int(float(skip) * rate):]
     seconds = len(x) / rate
     if seconds < 0.5:
         print("0 -999 %.3f" % seconds)

@@ -3,7 +3,11 @@
 // end's choice of rate and its clean failures (no device is needed).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 #include "platform/audio/AudioBackend.h"
@@ -112,6 +116,48 @@ TEST(AudioBackend, NullDeviceList)
     EXPECT_EQ(s1, s2) << "one stream per device";
     EXPECT_EQ(s1->GetRate(), 48000u);
     EXPECT_EQ(s1->GetChannels(), 2u);
+}
+
+TEST(AudioBackend, NullDeviceKeepsItsOwnTime)
+{
+    // The time a recording holds is the device's own: the opening's seconds
+    // match the WAV file's frames, and the run's total goes on over a
+    // reopening while the opening's count starts again.
+    const std::string wav = ::testing::TempDir() + "null_time.wav";
+    CAudioNullBackend b(16000, wav);
+    AudioResult r = AUDIO_OK;
+    const double before = CAudioNullBackend::PlayedSeconds();
+    auto waitFor = [](const auto& done) {
+        // A condition, not a duration: generous for a loaded machine.
+        for (int i = 0; i < 6000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    double opening = 0.0;
+    {
+        auto s = b.OpenDevice(nullptr, &r);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(waitFor([] { return CAudioNullBackend::OpeningSeconds() >= 0.2; }));
+        opening = CAudioNullBackend::OpeningSeconds();
+    }
+    EXPECT_EQ(CAudioNullBackend::OpeningSeconds(), 0.0) << "closed";
+    const double total = CAudioNullBackend::PlayedSeconds();
+    EXPECT_GE(total - before, opening - 1e-6);
+    // 10 ms periods: whole periods of 160 frames at 16000 Hz.
+    EXPECT_NEAR(opening * 100.0, std::round(opening * 100.0), 1e-9);
+    {
+        std::FILE* f = std::fopen(wav.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 0, SEEK_END);
+        const long bytes = std::ftell(f);
+        std::fclose(f);
+        EXPECT_GE((bytes - 44) / 4, std::lround(opening * 16000.0));
+    }
+    auto s = b.OpenDevice(nullptr, &r);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(waitFor([] { return CAudioNullBackend::OpeningSeconds() >= 0.05; }));
+    EXPECT_LT(CAudioNullBackend::OpeningSeconds(), CAudioNullBackend::PlayedSeconds() - before);
+    EXPECT_GT(CAudioNullBackend::PlayedSeconds(), total);
 }
 
 TEST(AudioDeviceId, Utf8AndWideRoundTrip)
