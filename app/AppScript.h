@@ -19,6 +19,15 @@
 //                                  release on the frame after that
 //   wheel <dy> [dx]                wheel notches (positive: away from the user)
 //   key [ctrl+][shift+][alt+]<name> pressed for one frame (names below)
+//   keydown <name>                 a key, or Shift, Ctrl or Alt, goes down
+//                                  and stays down (a drag with Shift held)
+//   keyup <name>                   and goes up again
+//   wait @name [frames]            the script stands still until the item
+//                                  is drawn (at most frames, 3000 unless
+//                                  given; then it goes on with a message):
+//                                  the frame numbers of later lines and of
+//                                  ORVANE_EXIT_AFTER_FRAMES count the frames
+//                                  of the script, waits left out
 //   text <string>                  typed characters (UTF-8)
 //   dump <file>                    the state dump, written after this frame
 //
@@ -51,6 +60,9 @@ public:
 
     // Frame of the last action (continuations of clicks and drags included).
     int LastFrame() const;
+    // Frames spent waiting so far: frame f of the program is frame
+    // f - Waited() of the script.
+    int Waited() const { return m_waited; }
     bool Empty() const { return m_actions.empty(); }
     // The script has moved or pressed the pointer: from then on the pointer
     // state is the script's in every frame.
@@ -62,15 +74,16 @@ private:
         std::string name;
         float x = 0, y = 0;
     };
-    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, Text, Dump };
+    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, KeyDown, KeyUp, Wait, Text, Dump };
     struct Action {
         int frame = 0;
         int line = 0;
         Op op = Op::Move;
         Pos a, b;
         int button = 0;
+        int waitFrames = 0;
         float wheelY = 0, wheelX = 0;
-        int key = -1;  // ImGuiKey_
+        int key = -1;  // ImGuiKey_, or for KeyDown/KeyUp one of the kMod values
         bool ctrl = false, shift = false, alt = false;
         std::string text;
     };
@@ -86,6 +99,10 @@ private:
     };
 
     bool Resolve(const Pos& p, const ItemLookup& lookup, int line, ImVec2* out) const;
+    // Modifier keys of keydown/keyup (outside the ImGuiKey_ values).
+    static constexpr int kModCtrl = -2, kModShift = -3, kModAlt = -4;
+    // The modifiers: held by keydown, or by a key action for its frame.
+    void SetModifiers(ImGuiIO& io, bool ctrl, bool shift, bool alt) const;
 
     std::vector<Action> m_actions;  // sorted by frame, stable
     std::vector<Pending> m_pending;
@@ -93,4 +110,7 @@ private:
     bool m_ownsPointer = false;
     ImVec2 m_pointer = ImVec2(-FLT_MAX, -FLT_MAX);
     bool m_buttons[3] = {false, false, false};
+    bool m_heldCtrl = false, m_heldShift = false, m_heldAlt = false;
+    int m_waited = 0;       // frames the script stood still
+    int m_waitedHere = 0;   // of them, for the wait now due
 };

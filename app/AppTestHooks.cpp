@@ -81,7 +81,9 @@ void AppTestRun::Input(int frame, ImGuiIO& io)
 
 bool AppTestRun::CloseAfter(int frame) const
 {
-    return m_hooks.exitAfterFrames > 0 && frame >= m_hooks.exitAfterFrames;
+    // Frames the script waited for an item do not count.
+    const int counted = m_script != nullptr ? frame - m_script->Waited() : frame;
+    return m_hooks.exitAfterFrames > 0 && counted >= m_hooks.exitAfterFrames;
 }
 
 void AppTestRun::EndOfFrame(int frame)
