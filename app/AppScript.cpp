@@ -236,13 +236,32 @@ bool AppScript::Parse(const std::string& text, std::string* errors)
                 a.key = KeyOf(k);
                 ok = a.key >= 0;
             }
+        } else if (cmd == "keydown" || cmd == "keyup") {
+            a.op = cmd == "keydown" ? Op::KeyDown : Op::KeyUp;
+            ok = i < t.size();
+            if (ok) {
+                const std::string& k = t[i++];
+                a.key = k == "Ctrl" ? kModCtrl : k == "Shift" ? kModShift : k == "Alt" ? kModAlt : KeyOf(k);
+                ok = a.key != -1;
+            }
+        } else if (cmd == "wait" && i < t.size() && !t[i].empty() && t[i][0] == '@') {
+            // wait @item [frames]: until the item is drawn.
+            a.op = Op::Wait;
+            a.waitFrames = 3000;
+            ok = pos(&a.a) && a.a.named;
+            long long n = 0;
+            if (ok && i < t.size()) {
+                ok = ParseInt(t[i++], 1, 1000000, &n);
+                a.waitFrames = static_cast<int>(n);
+            }
         } else if (cmd == "text") {
             a.op = Op::Text;
             ok = i < t.size();
             if (ok)
                 a.text = t[i++];
         } else if (cmd == "wait") {
-            // Up to ten minutes, so that a wait always ends.
+            // wait <seconds> of the clock, up to ten minutes, so that a wait
+            // always ends.
             a.op = Op::Wait;
             ok = i < t.size() && ParseFloat(t[i++], &a.wheelY) && a.wheelY > 0.0f && a.wheelY <= 600.0f;
         } else if (cmd == "dump") {
@@ -341,8 +360,17 @@ double AppScript::Now() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void AppScript::Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vector<std::string>* dumps)
+void AppScript::SetModifiers(ImGuiIO& io, bool ctrl, bool shift, bool alt) const
 {
+    io.KeyCtrl = ctrl || m_heldCtrl;
+    io.KeyShift = shift || m_heldShift;
+    io.KeyAlt = alt || m_heldAlt;
+}
+
+void AppScript::Apply(int programFrame, ImGuiIO& io, const ItemLookup& lookup, std::vector<std::string>* dumps)
+{
+    // The script's own frame: the program's, less the frames its waits held.
+    const int frame = programFrame - m_held;
     // Steps of earlier actions first, then the actions of this frame.
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         if (it->frame != frame) {
@@ -355,14 +383,11 @@ void AppScript::Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vec
             m_buttons[it->button] = it->down;
         if (it->keyUp >= 0)
             SetKey(io, it->keyUp, false);
-        if (it->modsUp) {
-            io.KeyCtrl = false;
-            io.KeyShift = false;
-            io.KeyAlt = false;
-        }
+        if (it->modsUp)
+            SetModifiers(io, false, false, false);
         it = m_pending.erase(it);
     }
-    // A wait holds the count: this frame runs no line.
+    // A timed wait holds the count: this frame runs no line.
     if (m_waiting) {
         if (Now() - m_waitStart < m_waitSeconds)
             ++m_held;
@@ -370,12 +395,29 @@ void AppScript::Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vec
             m_waiting = false;
     }
     const bool held = m_waiting;
-    const int due = frame - m_held;
+    const int due = programFrame - m_held;
     while (!held && m_next < m_actions.size() && m_actions[m_next].frame < due)
         ++m_next;  // frames that were never applied (the loop started late)
     for (; !held && m_next < m_actions.size() && m_actions[m_next].frame == due; ++m_next) {
         const Action& a = m_actions[m_next];
         ImVec2 p, q;
+        if (a.op == Op::Wait && a.a.named) {
+            ImVec2 mn, mx;
+            if (lookup && lookup(a.a.name, &mn, &mx)) {
+                m_waitedHere = 0;
+                continue;
+            }
+            if (m_waitedHere < a.waitFrames) {
+                // Stand still: this frame is done again next time.
+                ++m_waitedHere;
+                ++m_held;
+                break;
+            }
+            std::fprintf(stderr, "Script line %d: item \"%s\" not drawn after %d frames\n", a.line, a.a.name.c_str(),
+                         a.waitFrames);
+            m_waitedHere = 0;
+            continue;
+        }
         switch (a.op) {
         case Op::Move:
             if (Resolve(a.a, lookup, a.line, &p)) {
@@ -416,12 +458,24 @@ void AppScript::Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vec
             io.MouseWheelH += a.wheelX;
             break;
         case Op::Key:
-            io.KeyCtrl = a.ctrl;
-            io.KeyShift = a.shift;
-            io.KeyAlt = a.alt;
+            SetModifiers(io, a.ctrl, a.shift, a.alt);
             SetKey(io, a.key, true);
             m_pending.push_back({frame + 1, false, {}, -1, false, a.key, a.ctrl || a.shift || a.alt});
             break;
+        case Op::KeyDown:
+        case Op::KeyUp: {
+            const bool down = a.op == Op::KeyDown;
+            if (a.key == kModCtrl)
+                m_heldCtrl = down;
+            else if (a.key == kModShift)
+                m_heldShift = down;
+            else if (a.key == kModAlt)
+                m_heldAlt = down;
+            else
+                SetKey(io, a.key, down);
+            SetModifiers(io, false, false, false);
+            break;
+        }
         case Op::Text:
             io.AddInputCharactersUTF8(a.text.c_str());
             break;

@@ -19,6 +19,15 @@
 //                                  release on the frame after that
 //   wheel <dy> [dx]                wheel notches (positive: away from the user)
 //   key [ctrl+][shift+][alt+]<name> pressed for one frame (names below)
+//   keydown <name>                 a key, or Shift, Ctrl or Alt, goes down
+//                                  and stays down (a drag with Shift held)
+//   keyup <name>                   and goes up again
+//   wait @name [frames]            the script stands still until the item
+//                                  is drawn (at most frames, 3000 unless
+//                                  given; then it goes on with a message):
+//                                  the frame numbers of later lines and of
+//                                  ORVANE_EXIT_AFTER_FRAMES count the frames
+//                                  of the script, waits left out
 //   text <string>                  typed characters (UTF-8)
 //   dump <file>                    the state dump, written after this frame
 //   resize <width> <height>        the main window is given that size, as a
@@ -61,8 +70,8 @@ public:
 
     // The clock of "wait", in seconds (default: the steady clock).
     void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
-    // Frames held by waits so far: a line of frame f runs in the program's
-    // frame f + HeldFrames().
+    // Frames held by waits (timed or for an item) so far: a line of frame f
+    // runs in the program's frame f + HeldFrames().
     int HeldFrames() const { return m_held; }
     bool Waiting() const { return m_waiting; }
 
@@ -82,7 +91,7 @@ private:
         std::string name;
         float x = 0, y = 0;
     };
-    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, Text, Dump, Resize, Wait };
+    enum class Op { Move, Press, Release, Click, DoubleClick, Drag, Wheel, Key, KeyDown, KeyUp, Text, Dump, Resize, Wait };
     struct Action {
         int frame = 0;
         int line = 0;
@@ -90,8 +99,9 @@ private:
         Pos a, b;
         int button = 0;
         int width = 0, height = 0;  // resize
-        float wheelY = 0, wheelX = 0;  // wheel notches; wait: wheelY seconds
-        int key = -1;  // ImGuiKey_
+        int waitFrames = 0;         // wait @item: at most so many frames
+        float wheelY = 0, wheelX = 0;  // wheel notches; wait <seconds>: wheelY seconds
+        int key = -1;  // ImGuiKey_, or for KeyDown/KeyUp one of the kMod values
         bool ctrl = false, shift = false, alt = false;
         std::string text;
     };
@@ -108,6 +118,10 @@ private:
 
     bool Resolve(const Pos& p, const ItemLookup& lookup, int line, ImVec2* out) const;
     double Now() const;
+    // Modifier keys of keydown/keyup (outside the ImGuiKey_ values).
+    static constexpr int kModCtrl = -2, kModShift = -3, kModAlt = -4;
+    // The modifiers: held by keydown, or by a key action for its frame.
+    void SetModifiers(ImGuiIO& io, bool ctrl, bool shift, bool alt) const;
 
     std::vector<Action> m_actions;  // sorted by frame, stable
     std::vector<Pending> m_pending;
@@ -118,8 +132,10 @@ private:
     int m_windowWidth = 0;  // a resize asked for and not taken; 0: none
     int m_windowHeight = 0;
     std::function<double()> m_clock;
-    bool m_waiting = false;
+    bool m_waiting = false;  // a timed wait is running
     double m_waitStart = 0.0;
     double m_waitSeconds = 0.0;
-    int m_held = 0;
+    int m_held = 0;          // frames the waits held
+    int m_waitedHere = 0;    // of them, for the wait @item now due
+    bool m_heldCtrl = false, m_heldShift = false, m_heldAlt = false;
 };

@@ -69,6 +69,8 @@ void WriteWindows(AppJsonWriter& j)
                                    w->InnerRect.GetHeight() - 2.0f * w->WindowPadding.y};
             j.Floats("content", content, 2);
             j.Floats("room", room, 2);
+            const float scroll[2] = {w->Scroll.x, w->Scroll.y};
+            j.Floats("scroll", scroll, 2);
             j.Bool("focused", w == focused);
             j.Bool("collapsed", w->Collapsed);
             j.Bool("popup", (w->Flags & ImGuiWindowFlags_Popup) != 0);
@@ -81,6 +83,34 @@ void WriteWindows(AppJsonWriter& j)
         }
     }
     j.EndArray();
+}
+
+// The close button in the title bar of the drawn window whose title (its
+// name up to "##") is `title`, where the GUI library places it: a square of
+// the font size plus the frame padding, at the right end of the title bar.
+bool FindCloseButton(const std::string& title, ImVec2* min, ImVec2* max)
+{
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr)
+        return false;
+    for (ImGuiWindow* w : g->Windows) {
+        if (!w->Active || w->Hidden || !w->HasCloseButton || (w->Flags & ImGuiWindowFlags_NoTitleBar) != 0)
+            continue;
+        const char* hash = std::strstr(w->Name, "##");
+        const std::string t = hash != nullptr ? std::string(w->Name, static_cast<std::size_t>(hash - w->Name)) : w->Name;
+        if (t != title)
+            continue;
+        const ImVec2 pad = g->Style.FramePadding;
+        const float size = w->CalcFontSize();
+        const ImRect bar = w->TitleBarRect();
+        const ImVec2 a(bar.Max.x - 2.0f * pad.x - size, bar.Min.y);
+        if (min != nullptr)
+            *min = a;
+        if (max != nullptr)
+            *max = ImVec2(a.x + size + 2.0f * pad.x, a.y + size + 2.0f * pad.y);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -160,6 +190,9 @@ bool AppStateFindItem(const std::string& name, ImVec2* min, ImVec2* max)
             return true;
         }
     }
+    static const std::string kClose = "/#close";
+    if (name.size() > kClose.size() && name.compare(name.size() - kClose.size(), kClose.size(), kClose) == 0)
+        return FindCloseButton(name.substr(0, name.size() - kClose.size()), min, max);
     return false;
 }
 

@@ -3,8 +3,8 @@
 //
 //   {
 //     "frame": 120, "final": false,
-//     "windows": [{"name", "title", "pos", "size", "focused", "collapsed",
-//                  "popup"}, ...],
+//     "windows": [{"name", "title", "pos", "size", "scroll", "focused",
+//                  "collapsed", "popup"}, ...],
 //     "items": {"General Settings/HF 1": [x0, y0, x1, y1], ...},
 //     "<section>": ...   one entry per registered section
 //   }
@@ -56,7 +56,8 @@ void AppStateClearItems();
 void AppStateItem(const char* name);
 void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max);
 // A rectangle recorded since the last clear; false when the item was not
-// drawn.
+// drawn. "<window title>/#close" is the close button of that window's title
+// bar (no window draws it as an item of its own).
 bool AppStateFindItem(const std::string& name, ImVec2* min, ImVec2* max);
 
 // The whole document after frame (final: written at exit). Needs a current

@@ -119,7 +119,7 @@ bool AppTestRun::TakeWindowSize(int* width, int* height)
 
 bool AppTestRun::CloseAfter(int frame) const
 {
-    // Frames a script's wait held do not count.
+    // Frames a script's waits held do not count.
     const int held = m_script != nullptr ? m_script->HeldFrames() : 0;
     return m_hooks.exitAfterFrames > 0 && frame - held >= m_hooks.exitAfterFrames;
 }

@@ -1,6 +1,7 @@
 // Test aids read from the environment (documented in the README):
-//   ORVANE_EXIT_AFTER_FRAMES=N  asks the main window to close after N frames,
-//                               as if the user had closed it;
+//   ORVANE_EXIT_AFTER_FRAMES=N  asks the main window to close after N frames
+//                               (frames a script waited for an item left
+//                               out), as if the user had closed it;
 //   ORVANE_SCREENSHOT=<file>    with the above, writes the last frame as a
 //                               PNG picture before it is shown;
 //   ORVANE_WINDOW_SHOT=<file>   with ORVANE_EXIT_AFTER_FRAMES, writes what

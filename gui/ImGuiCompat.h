@@ -15,8 +15,8 @@
 // - style fields that 1.86 lacks (separator text, hover delays, the two
 //   docking colours): ImGuiStyleExt, reached through ImGui::GetStyleExt().
 // - SeparatorText, SetItemTooltip/BeginItemTooltip (shown after the hover
-//   delay), ImGuiCompat::ClaimMouseWheel, and the 1.89 names of the
-//   "allow overlap" flags.
+//   delay), ImGuiCompat::ClaimMouseWheel, ImGuiCompat::TextInputActive and
+//   the 1.89 names of the "allow overlap" flags.
 #pragma once
 
 #include <imgui.h>
@@ -219,6 +219,18 @@ inline bool IsItemHoveredDelayed(float delay, ImGuiHoveredFlags flags = 0)
 // Lets the last item take the mouse wheel while it is hovered or active, so
 // that the wheel changes the item instead of scrolling its window.
 inline void ClaimMouseWheel() { ImGui::SetItemUsingMouseWheel(); }
+
+// True while a text field of any window takes the typed characters: one was
+// being edited in the last frame (io.WantTextInput), or one is the active
+// item now (made active earlier in this frame). Typing meant for it must not
+// also act as a keyboard shortcut elsewhere.
+inline bool TextInputActive()
+{
+    const ImGuiContext& g = *GImGui;
+    if (g.IO.WantTextInput)
+        return true;
+    return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
 
 }  // namespace ImGuiCompat
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/AppFormat.h"
 #include "app/AppGuiFonts.h"
@@ -13,6 +15,7 @@
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"
+#include "app/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/AppMemoriesHost.h"
 
@@ -33,6 +36,37 @@ void SeparatorForBank(const CAppGuiMemories& m, int32_t j)
     case 3: ImGui::Separator(); break;
     default: break;
     }
+}
+
+// Item names of the state dump for the cells of the table drawn in the
+// current window: "<window>/mem/<ID>/<column>", where <window> is the
+// window's name after "###" or before "##" (the channel window "HF 1", the
+// "Memories Manager - HF 1").
+std::string CellItemPrefix()
+{
+    if (!AppStateItemsEnabled())
+        return {};
+    const ImGuiWindow* w = ImGui::GetCurrentWindowRead();
+    std::string name = w != nullptr && w->RootWindow != nullptr ? w->RootWindow->Name : "";
+    const std::size_t id = name.find("###");
+    if (id != std::string::npos)
+        name = name.substr(id + 3);
+    else if (const std::size_t hash = name.find("##"); hash != std::string::npos)
+        name.resize(hash);
+    return name + "/mem/";
+}
+
+void CellItem(const std::string& prefix, int64_t id, const char* column)
+{
+    if (!prefix.empty())
+        AppStateItem((prefix + std::to_string(id) + "/" + column).c_str());
+}
+
+// An entry of a row's menu: "<window>/mem/menu/<label>".
+void MenuItemName(const std::string& prefix, const char* label)
+{
+    if (!prefix.empty())
+        AppStateItem((prefix + "menu/" + label).c_str());
 }
 
 enum MemColumn { kColFreq, kColName, kColCh, kColMode, kColLat, kColLon, kColFromTo, kColItu, kColLang, kColTarget,
@@ -164,6 +198,7 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
             }
         }
 
+        const std::string cellItems = CellItemPrefix();
         ImGuiListClipper clipper;
         clipper.Begin(rowsShown);
         while (clipper.Step()) {
@@ -187,8 +222,10 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
                                          style.CellPadding.x);
                     ImGui::TextUnformatted(text);
                 }
-                if (ImGui::TableSetColumnIndex(kColName))
+                if (ImGui::TableSetColumnIndex(kColName)) {
                     ImGui::TextUnformatted(r.Name);
+                    CellItem(cellItems, r.ID, "Name");
+                }
                 if (ImGui::TableSetColumnIndex(kColCh))
                     ImGui::TextUnformatted(r.ChDescDab);
                 if (ImGui::TableSetColumnIndex(kColMode))
@@ -206,13 +243,20 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
                     ImGui::TextUnformatted(r.ITU);
                 if (ImGui::TableSetColumnIndex(kColLang))
                     ImGui::TextUnformatted(r.LANG);
-                if (ImGui::TableSetColumnIndex(kColTarget))
+                if (ImGui::TableSetColumnIndex(kColTarget)) {
                     ImGui::TextUnformatted(r.TARGET);
+                    CellItem(cellItems, r.ID, "Target");
+                }
                 if (ImGui::TableSetColumnIndex(kColStart))
                     ImGui::TextUnformatted(r.StartDate);
                 if (ImGui::TableSetColumnIndex(kColStop))
                     ImGui::TextUnformatted(r.StopDate);
-                if (ImGui::TableSetColumnIndex(kColId)) {
+                // The row's selectable spans every column. It is submitted
+                // in the "ID" column (which cannot be hidden) even when that
+                // column is scrolled out of view: the row then reacts on every
+                // cell, whichever columns are shown.
+                ImGui::TableSetColumnIndex(kColId);
+                {
                     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(r.ID));
                     if (ImGui::Selectable(text, selected, ImGuiSelectableFlags_SpanAllColumns))
                         ClickRow(row);
@@ -222,7 +266,9 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
                     }
                     if (rowPopupRow == row && ImGui::BeginPopup("EntryPopup")) {
                         ImGui::SeparatorText(r.Name);
-                        if (ImGui::BeginMenu("Move to")) {
+                        const bool moveOpen = ImGui::BeginMenu("Move to");
+                        MenuItemName(cellItems, "Move to");
+                        if (moveOpen) {
                             searchMode = false;
                             for (int32_t j = 0; j < bankCount; ++j) {
                                 SeparatorForBank(*this, j);
@@ -233,7 +279,9 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
                             }
                             ImGui::EndMenu();
                         }
-                        if (ImGui::BeginMenu("Copy to")) {
+                        const bool copyOpen = ImGui::BeginMenu("Copy to");
+                        MenuItemName(cellItems, "Copy to");
+                        if (copyOpen) {
                             for (int32_t j = 0; j < bankCount; ++j) {
                                 SeparatorForBank(*this, j);
                                 ImGui::PushID(j);
@@ -244,16 +292,22 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
                             ImGui::EndMenu();
                         }
                         ImGui::Separator();
-                        if (ImGui::BeginMenu("Filter Memories on")) {
+                        const bool filterOpen = ImGui::BeginMenu("Filter Memories on");
+                        MenuItemName(cellItems, "Filter Memories on");
+                        if (filterOpen) {
                             for (int32_t f = 0; f < kMemFilterCount; ++f)
                                 if (ImGui::MenuItem(MemFilterMenuLabel(f), nullptr, f == filter))
                                     SetFilter(f);
                             ImGui::EndMenu();
                         }
-                        if (!managerOpen && ImGui::MenuItem("Open Memory Manager")) {
-                            SelectMemory();
-                            managerOpen = true;
-                            confirmOpen = false;
+                        if (!managerOpen) {
+                            const bool chosen = ImGui::MenuItem("Open Memory Manager");
+                            MenuItemName(cellItems, "Open Memory Manager");
+                            if (chosen) {
+                                SelectMemory();
+                                managerOpen = true;
+                                confirmOpen = false;
+                            }
                         }
                         ImGui::EndPopup();
                     }

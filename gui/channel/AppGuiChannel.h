@@ -172,6 +172,8 @@ public:
     // The "Mem" button of the control column, and the memories' windows.
     void DrawMemButton();
     void DrawMemoriesWindows();
+    // The window's Memories Manager is shown (typing then goes to it).
+    bool MemoriesManagerOpen() const;
     // The sub-channel panels' memory hooks: the memory table of the analog
     // panel (with its size arrow), the "M-List" switch's reload, the mode
     // buttons' update of the selected memory (automatic with the setting,
@@ -229,7 +231,10 @@ public:
     int32_t modeCount = 0;
     int32_t modeList[kChannelModeListMax] = {};
     double lastTuned = 0.0;
+    // The pointer is over a control that the wheel drives (the digits, the
+    // spectrum or the waterfall): the window takes no wheel scrolling.
     bool scrollLock = false;
+    bool digitsHovered = false;
     bool dualInput = false;
     bool dabMode = false;
     bool focused = false;

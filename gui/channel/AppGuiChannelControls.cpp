@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <imgui.h>
 
@@ -44,18 +45,20 @@ int ValueBox(const char* id, const char* text, float width)
     ImGui::InputText(id, buf, sizeof(buf), ImGuiInputTextFlags_ReadOnly);
     if (!ImGui::IsItemHovered())
         return 0;
-    ImGuiIO& io = ImGui::GetIO();
-    float wv = io.MouseWheel;
-    io.MouseWheel = 0.0f;  // claimed: the window does not scroll
+    // Claimed while hovered: the library leaves the window unscrolled when
+    // the wheel turns over the box in the next frame.
+    ImGuiCompat::ClaimMouseWheel();
+    float wv = ImGui::GetIO().MouseWheel;
     if (appGuiSettings.bInvertMouseWheel)
         wv = -wv;
     return wv > 0 ? 1 : wv < 0 ? -1 : 0;
 }
 
-bool Header(const char* label, bool& open)
+bool Header(const std::string& window, const char* label, bool& open)
 {
     ImGui::SetNextItemOpen(open, ImGuiCond_Once);
     open = ImGui::CollapsingHeader(label);
+    AppStateItem((window + "/" + label).c_str());
     return open;
 }
 
@@ -238,13 +241,18 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
     bool hovered = false;
     double value = tuned;
     const bool isFocus = AppGuiFocusList.requested == Slot();
-    if (freqSel.Draw(ImVec2(width, 25.0f), value, displayUnit, step, isFocus, false, hovered)) {
+    if (freqSel.Draw(ImVec2(width, 25.0f), value, displayUnit, step, isFocus, MemoriesManagerOpen(), hovered)) {
         // The selector returns kHz.
         const double v = value * 1000.0 / k;
         if (CheckFrequency(v, set.center))
             TuneFrequency(v, set.center, set.tracking);
     }
     AppStateItem((name + "/digits").c_str());
+    if (AppStateItemsEnabled())
+        for (int d = 0; d < FrequencyDigits::kCount; ++d)
+            AppStateItemRect((name + "/digit" + std::to_string(d)).c_str(), freqSel.Rect(d).upperMin,
+                             freqSel.Rect(d).lowerMax);
+    digitsHovered = hovered;
     if (hovered && appGuiSettings.bShowTooltips)
         ImGui::SetTooltip("%s", "Left-Click on top/bottom for every\ndigit to change single value.\nEdit a single digit "
                                 "with keyboard\nwhen it is focused.\n\nIf digits are not focused, set the\nnew "
@@ -450,9 +458,15 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
         const ZoomTableRow& e = zt[cur];
         std::snprintf(label, sizeof(label), "%.1fk/%.1f", 0.1 * static_cast<int>(0.01 * e.span + 0.5),
                       0.1 * static_cast<int>(10.0 * e.binWidth * nbwFactor + 0.5));
+        // An entry is chosen only by the user: a span set elsewhere (the
+        // zoom rectangle) that is no entry of the list shows the first one
+        // but stays.
         int sel = cur;
-        if (ImGui::ArrowButton("_zDown", ImGuiDir_Left))
+        bool chosen = false;
+        if (ImGui::ArrowButton("_zDown", ImGuiDir_Left)) {
             sel = std::min(rows - 1, sel + 1);
+            chosen = true;
+        }
         ImGui::SameLine();
         // The column's width less the right arrow: "1600.0k/1958.2" fits.
         spanLabelWidth = ImGui::CalcTextSize(label).x + 2.0f * ImGui::GetStyle().FramePadding.x;
@@ -464,17 +478,22 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
             sel = std::max(1, sel - 1);
         else if (wheel < 0)
             sel = std::min(rows - 1, sel + 1);
+        chosen = chosen || wheel != 0;
         ImGui::SameLine();
-        if (ImGui::ArrowButton("_zUp", ImGuiDir_Right))
+        if (ImGui::ArrowButton("_zUp", ImGuiDir_Right)) {
             sel = std::max(1, sel - 1);
-        _columnZoomRow = sel;
-        if (zt[sel].fraction != spanFraction) {
-            std::printf("span changed %.2f -> %.2f!!!!\n", spanFraction, zt[sel].fraction);
-            _columnChanged = true;
+            chosen = true;
         }
-        if (zt[sel].zoom != zoomFactor) {
-            std::printf("zoom changed x%i -> x%i!!!!\n", zoomFactor, zt[sel].zoom);
-            _columnChanged = true;
+        if (chosen) {
+            _columnZoomRow = sel;
+            if (zt[sel].fraction != spanFraction) {
+                std::printf("span changed %.2f -> %.2f!!!!\n", spanFraction, zt[sel].fraction);
+                _columnChanged = true;
+            }
+            if (zt[sel].zoom != zoomFactor) {
+                std::printf("zoom changed x%i -> x%i!!!!\n", zoomFactor, zt[sel].zoom);
+                _columnChanged = true;
+            }
         }
     }
     bool ac = set.autoCenter;
@@ -498,6 +517,7 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
             hi = std::max(0, hi - 1);
         ImGui::SameLine();
         hi = std::clamp(hi + ValueBox("##heightbtn", label, 50.0f), 0, 9);
+        AppStateItem((name + "/Height").c_str());
         ImGui::SameLine();
         if (ImGui::ArrowButton("_pUp", ImGuiDir_Right))
             hi = std::min(9, hi + 1);
@@ -517,6 +537,7 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
             ref -= 10.0f;
         ImGui::SameLine();
         ref += 10.0f * ValueBox("##reflev", label, 50.0f);
+        AppStateItem((name + "/Ref(dBm)").c_str());
         ImGui::SameLine();
         if (ImGui::ArrowButton("Up", ImGuiDir_Right))
             ref += 10.0f;
@@ -535,6 +556,7 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
             si = std::max(0, si - 1);
         ImGui::SameLine();
         si = std::clamp(si + ValueBox("##scale", label, 50.0f), 0, 5);
+        AppStateItem((name + "/dB/div").c_str());
         ImGui::SameLine();
         if (ImGui::ArrowButton("_Up", ImGuiDir_Right))
             si = std::min(5, si + 1);
@@ -581,6 +603,7 @@ void CAppGuiChannelSingle::DrawWaterfallSection()
         mx -= 10.0f;
     ImGui::SameLine();
     mx += 10.0f * ValueBox("##max_palette", label, 50.0f);
+    AppStateItem((name + "/Max(dBm)").c_str());
     ImGui::SameLine();
     if (ImGui::ArrowButton("_U", ImGuiDir_Right))
         mx += 10.0f;
@@ -591,6 +614,7 @@ void CAppGuiChannelSingle::DrawWaterfallSection()
         mn -= 10.0f;
     ImGui::SameLine();
     mn += 10.0f * ValueBox("##min_palette", label, 50.0f);
+    AppStateItem((name + "/Min(dBm)").c_str());
     ImGui::SameLine();
     if (ImGui::ArrowButton("U", ImGuiDir_Right))
         mn += 10.0f;
@@ -625,15 +649,15 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
     ImGui::TextUnformatted("Frequency");
     DrawFrequencyBlock(size.x);
     DrawMemoriesWindows();
-    if (Header("Front End", set.headerOpen[kHeaderFrontEnd]))
+    if (Header(name, "Front End", set.headerOpen[kHeaderFrontEnd]))
         GuiShowFrontEndSection(st);
     else if (channel >= 2)
         SyncBias(st, channel);  // the bias follows its setting with the section closed too
-    if (Header("Tuning Options", set.headerOpen[kHeaderTuning]))
+    if (Header(name, "Tuning Options", set.headerOpen[kHeaderTuning]))
         DrawTuningOptions();
-    if (Header("Channel Spectrum", set.headerOpen[kHeaderSpectrum]))
+    if (Header(name, "Channel Spectrum", set.headerOpen[kHeaderSpectrum]))
         DrawChannelSpectrumSection();
-    if (Header("Waterfall", set.headerOpen[kHeaderWaterfall]))
+    if (Header(name, "Waterfall", set.headerOpen[kHeaderWaterfall]))
         DrawWaterfallSection();
     if (dabMode) {
         const bool open = Header("DAB+ Graphs", set.headerOpen[kHeaderDabGraphs]);

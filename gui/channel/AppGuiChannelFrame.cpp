@@ -148,6 +148,9 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         view.marks[1].y = view.marks[3].y = std::max(260.0f, h);
         if (!closed)
             view.Draw(ImVec2(w - 160.0f, h - static_cast<float>(spectrumHeight)), spectrum.data());
+        // The wheel over the digits, the spectrum or the waterfall is theirs:
+        // from the next frame the window takes no wheel scrolling.
+        scrollLock = digitsHovered || (!closed && view.pointerOver);
         if (!subView.axisAllocated) {
             subView.ResetAxis();
             subView.UpdateFilterMarkers(0);

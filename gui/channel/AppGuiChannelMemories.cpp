@@ -147,6 +147,11 @@ void CAppGuiChannelSingle::DrawMemButton()
     }
 }
 
+bool CAppGuiChannelSingle::MemoriesManagerOpen() const
+{
+    return memories && memories->managerOpen;
+}
+
 void CAppGuiChannelSingle::DrawMemoriesWindows()
 {
     if (!memories)

@@ -17,6 +17,7 @@
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"
+#include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelDabCopies.h"
 #include "gui/channel/ConstellationPlot.h"
@@ -461,8 +462,14 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
                 safe += '%';
         }
         ImGui::SliderFloat("##VolDAB", &vol, -50.0f, 0.0f, safe.c_str(), ImGuiSliderFlags_NoInput);
-        if (ImGui::IsItemHovered() && ImGui::GetIO().MouseWheel != 0.0f)
-            vol = std::clamp(vol + ImGui::GetIO().MouseWheel, -50.0f, 0.0f);
+        if (ImGui::IsItemHovered()) {
+            ImGuiCompat::ClaimMouseWheel();  // the wheel sets the volume, the panel does not scroll
+            float notches = ImGui::GetIO().MouseWheel;
+            if (appGuiSettings.bInvertMouseWheel)
+                notches = -notches;
+            if (notches != 0.0f)
+                vol = std::clamp(vol + notches, -50.0f, 0.0f);
+        }
         Item(w, "Volume");
     }
     ImGui::EndChild();

@@ -59,20 +59,22 @@ void CAppGuiFrequencySel::CalcDigitRects()
     }
 }
 
-void CAppGuiFrequencySel::HandleDigitInput(int j)
+void CAppGuiFrequencySel::HandleDigitInput(int j, bool keys)
 {
     ImGuiIO& io = ImGui::GetIO();
-    if (ImGuiCompat::IsKeyPressed(ImGuiKey_Delete, true) || ImGuiCompat::IsKeyPressed(ImGuiKey_Enter, true) ||
-        ImGuiCompat::IsKeyPressed(ImGuiKey_KeyPadEnter, true))
-        _digits.ClearFrom(j);
-    if (ImGuiCompat::IsKeyPressed(ImGuiKey_UpArrow, true))
-        _digits.Inc(j);
-    if (ImGuiCompat::IsKeyPressed(ImGuiKey_DownArrow, true))
-        _digits.Dec(j);
-    for (int k = 0; k < io.InputQueueCharacters.Size; ++k) {
-        const ImWchar c = io.InputQueueCharacters[k];
-        if (c >= '0' && c <= '9' && j + k < FrequencyDigits::kCount)
-            _digits.d[j + k] = static_cast<int32_t>(c - '0');
+    if (keys) {
+        if (ImGuiCompat::IsKeyPressed(ImGuiKey_Delete, true) || ImGuiCompat::IsKeyPressed(ImGuiKey_Enter, true) ||
+            ImGuiCompat::IsKeyPressed(ImGuiKey_KeyPadEnter, true))
+            _digits.ClearFrom(j);
+        if (ImGuiCompat::IsKeyPressed(ImGuiKey_UpArrow, true))
+            _digits.Inc(j);
+        if (ImGuiCompat::IsKeyPressed(ImGuiKey_DownArrow, true))
+            _digits.Dec(j);
+        for (int k = 0; k < io.InputQueueCharacters.Size; ++k) {
+            const ImWchar c = io.InputQueueCharacters[k];
+            if (c >= '0' && c <= '9' && j + k < FrequencyDigits::kCount)
+                _digits.d[j + k] = static_cast<int32_t>(c - '0');
+        }
     }
     int n = static_cast<int>(io.MouseWheel);
     if (appGuiSettings.bInvertMouseWheel)
@@ -83,9 +85,8 @@ void CAppGuiFrequencySel::HandleDigitInput(int j)
         _digits.Dec(j);
 }
 
-void CAppGuiFrequencySel::HandleTyping(int32_t unit)
+int CAppGuiFrequencySel::NamedKeyWentDown()
 {
-    // Named keys act once when they go down.
     const ImGuiKey keys[] = {ImGuiKey_Enter, ImGuiKey_KeyPadEnter, ImGuiKey_Backspace, ImGuiKey_Delete};
     int down = 0;
     for (ImGuiKey k : keys)
@@ -93,10 +94,23 @@ void CAppGuiFrequencySel::HandleTyping(int32_t unit)
             down = static_cast<int>(k);
             break;
         }
-    if (down == 0) {
-        _lastKey = 0;
-    } else if (down != _lastKey) {
+    if (down == 0 || down == _lastKey) {
         _lastKey = down;
+        return 0;
+    }
+    _lastKey = down;
+    return down;
+}
+
+void CAppGuiFrequencySel::DropTyping()
+{
+    _typing.Clear();
+}
+
+void CAppGuiFrequencySel::HandleTyping(int32_t unit, int down)
+{
+    // Named keys act once when they go down.
+    if (down != 0) {
         if (down == ImGuiKey_Enter || down == ImGuiKey_KeyPadEnter) {
             if (!_typing.text.empty()) {
                 int64_t hz = 0;
@@ -125,8 +139,19 @@ bool CAppGuiFrequencySel::Draw(ImVec2 size, double& frequency, int32_t unit, dou
     _pos = window->DC.CursorPos;
     const ImRect bb(_pos, ImVec2(_pos.x + size.x, _pos.y + size.y));
     ImGui::ItemSize(bb);
-    if (!ImGui::ItemAdd(bb, 0))
+    // The item has an identifier only so that it can hold the mouse wheel
+    // while hovered (the wheel steps a digit instead of scrolling the
+    // window); its input is tested on the rectangle.
+    const ImGuiID id = window->GetID("##digits");
+    if (!ImGui::ItemAdd(bb, id))
         return false;
+    if (ImGui::ItemHoverable(bb, id))
+        ImGuiCompat::ClaimMouseWheel();
+    // Typed characters and keys belong to a text field being edited in any
+    // window, and to no one else while the Memories Manager is open.
+    const bool textField = ImGuiCompat::TextInputActive();
+    const bool typingAllowed = focused && !blockTyping && !textField;
+    const int keyDown = NamedKeyWentDown();
 
     _colBackground = WithAlpha(style.Colors[ImGuiCol_WindowBg], style.Alpha);
     ImVec4 hi = style.Colors[ImGuiCol_ButtonHovered];
@@ -195,7 +220,7 @@ bool CAppGuiFrequencySel::Draw(ImVec2 size, double& frequency, int32_t unit, dou
                     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
                         _digits.Dec(j);
                 }
-                HandleDigitInput(j);
+                HandleDigitInput(j, !textField);
                 break;
             }
         }
@@ -206,8 +231,10 @@ bool CAppGuiFrequencySel::Draw(ImVec2 size, double& frequency, int32_t unit, dou
         hovered = false;
     ImGui::PopFont();
 
-    if (!ImGui::IsMouseHoveringRect(bb.Min, bb.Max) && focused && !blockTyping)
-        HandleTyping(unit);
+    if (!typingAllowed)
+        DropTyping();  // digits typed before the focus moved are not kept for a later Enter
+    else if (!ImGui::IsMouseHoveringRect(bb.Min, bb.Max))
+        HandleTyping(unit, keyDown);
 
     int64_t result = 0;
     if (ShowKeypad(&_keypadOpen, _digits.Hz(), result, frequency, unit, _keypadJustOpened)) {

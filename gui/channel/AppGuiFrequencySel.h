@@ -16,8 +16,10 @@ public:
 
     // Draws the read-out as one item at the cursor and handles its input.
     // `frequency` is in `unit` (0 Hz, 1 kHz, 2 MHz) on entry; on a change the
-    // function returns true and writes the new value there in kHz. `hovered`
-    // tells whether the pointer is over the read-out.
+    // function returns true and writes the new value there in kHz. A whole
+    // frequency is typed only while `focused`, not `blockTyping` and no text
+    // field of any window is being edited; otherwise what was typed so far
+    // is dropped. `hovered` tells whether the pointer is over the read-out.
     bool Draw(ImVec2 size, double& frequency, int32_t unit, double step, bool focused, bool blockTyping,
               bool& hovered);
 
@@ -44,8 +46,15 @@ public:
     char GroupSeparator() const { return _groupSep; }
 
 private:
-    void HandleDigitInput(int j);
-    void HandleTyping(int32_t unit);
+    // Input over digit j: the wheel, and unless keys is false the arrow,
+    // Delete and Enter keys and typed digits.
+    void HandleDigitInput(int j, bool keys);
+    // The named key (Enter, keypad Enter, Backspace, Delete) that went down
+    // this frame, 0 when none; tracked every frame, so that a key already
+    // down while typing was not allowed does not act when it is allowed.
+    int NamedKeyWentDown();
+    void HandleTyping(int32_t unit, int keyDown);
+    void DropTyping();
 
     int32_t _channel;
     FrequencyDigits _digits;

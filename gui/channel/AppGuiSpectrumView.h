@@ -139,6 +139,9 @@ public:
     double dragDelta = 0.0;
     bool dragActive = false;
     ImVec2 pointerPos{0, 0};
+    // The pointer was over the spectrum plot or the waterfall in the last
+    // drawn frame.
+    bool pointerOver = false;
 
     // Read-out, markers, peak detector and tracking; the last frame's
     // marker results and read-out text (for the state dump).

@@ -10,6 +10,7 @@
 
 #include "app/AppGuiStyle.h"
 #include "app/AppStateDump.h"
+#include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/DabPanelModel.h"
 #include "gui/plot/implot.h"
@@ -36,6 +37,7 @@ SpectrumMouseInput GatherInput(const CAppGuiSpectrumViewChild& c, bool active)
     in.hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
                  ImGui::IsMouseHoveringRect(c.origin, ImVec2(c.origin.x + c.size.x, c.origin.y + c.size.y));
     in.wheel = in.hovered ? io.MouseWheel : 0.0f;
+    c.owner->pointerOver = c.owner->pointerOver || in.hovered;
     in.pointer = io.MousePos;
     in.clickPos = io.MouseClickedPos[0];
     return in;
@@ -226,6 +228,9 @@ void DrawWaterfall(CAppGuiSpectrumView& v, ImVec2 size)
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
     const bool active = ImGui::IsItemActive();
+    // The wheel tunes here: the item holds it, so the window does not scroll.
+    if (active || ImGui::IsItemHovered())
+        ImGuiCompat::ClaimMouseWheel();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImVec2 a = pos, b(pos.x + itemSize.x, pos.y + itemSize.y);
     if (hasBorder) {
@@ -247,6 +252,7 @@ void DrawWaterfall(CAppGuiSpectrumView& v, ImVec2 size)
 void CAppGuiSpectrumView::Draw(ImVec2 size, float* values)
 {
     CAppGuiChannelSingle& w = *owner;
+    pointerOver = false;
     // 1. passband marks.
     UpdatePassbandMarks();
     // 2. waterfall width lines up with the spectrum's data area.

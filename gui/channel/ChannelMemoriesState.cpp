@@ -63,6 +63,7 @@ void WriteSection(AppJsonWriter& j)
         j.Int("managerSelectedRow", m.managerSelectedRow);
         j.Text("formFrequency", m.form.freqText, sizeof m.form.freqText);
         j.Text("formName", m.form.name, sizeof m.form.name);
+        j.Text("formLatDeg", m.form.latDeg, sizeof m.form.latDeg);
         j.EndObject();
     }
     j.EndArray();

@@ -162,6 +162,10 @@ void WriteSection(AppJsonWriter& j)
         j.Int("mode", w->record->nDemodCode);
         j.Int("ifRow", w->record->nIfBwRow);
         j.Bool("hasFocusId", AppGuiFocusList.requested == slot);
+        j.Bool("typing", w->freqSel.Typing());
+        j.String("typedText", w->freqSel.TypedText());
+        j.Bool("scrollLock", w->scrollLock);
+        j.Double("dabVolumeDb", w->set.dabVolume);
         j.Int("subPoints", w->subView.pointCount);
         j.Double("subSpan", w->subView.span);
         j.Floats("subPassband", w->subView.passband[0], 4);

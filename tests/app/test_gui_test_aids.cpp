@@ -345,6 +345,89 @@ TEST(AppScript, WaitTakesPositiveSecondsUpToTenMinutes)
     }
 }
 
+TEST(AppScript, HeldModifierLastsUntilItsKeyGoesUp)
+{
+    // Shift held over a drag and a key pressed meanwhile; a bad key name is
+    // refused.
+    AppScript bad;
+    std::string errors;
+    EXPECT_FALSE(bad.Parse("1 keydown Hyper\n2 keyup\n", &errors));
+    EXPECT_NE(errors.find("line 1:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("line 2:"), std::string::npos) << errors;
+
+    ScriptedGui g("2 keydown Shift\n3 drag 10 10 200 10\n4 key ctrl+A\n6 keydown Delete\n8 keyup Shift\n"
+                  "9 keyup Delete\n");
+    std::vector<int> shiftFrames, ctrlFrames, deleteFrames;
+    for (int f = 0; f < 11; ++f) {
+        g.Frame([&] {
+            const ImGuiIO& io = ImGui::GetIO();
+            if (io.KeyShift)
+                shiftFrames.push_back(g.m_frame);
+            if (io.KeyCtrl)
+                ctrlFrames.push_back(g.m_frame);
+            if (ImGui::IsKeyDown(io.KeyMap[ImGuiKey_Delete]))
+                deleteFrames.push_back(g.m_frame);
+        });
+    }
+    EXPECT_EQ(shiftFrames, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(ctrlFrames, (std::vector<int>{4}));
+    EXPECT_EQ(deleteFrames, (std::vector<int>{6, 7, 8}));
+}
+
+TEST(AppScript, WaitStandsStillUntilTheItemIsDrawn)
+{
+    // The button appears only in program frame 9; the click two script
+    // frames after the wait lands on it, and the waited frames are counted.
+    ScriptedGui g("2 move 5 5\n3 wait @\"Panel/Late\"\n5 click @\"Panel/Late\"\n");
+    int pressedFrame = 0;
+    for (int f = 0; f < 14; ++f) {
+        g.Frame([&] {
+            if (g.m_frame < 9)
+                return;
+            ImGui::SetCursorPos(ImVec2(100, 200));
+            if (ImGui::Button("Late"))
+                pressedFrame = g.m_frame;
+            AppStateItem("Panel/Late");
+        });
+    }
+    // Frames 3-9 wait (the item of frame 9 is found in frame 10, script
+    // frame 3); the click is in script frame 5 = program frame 12, the
+    // press counted on its release in 13.
+    EXPECT_EQ(g.m_script.HeldFrames(), 7);
+    EXPECT_EQ(pressedFrame, 13);
+
+    // A wait that times out goes on.
+    ScriptedGui t("1 wait @never 4\n2 press\n");
+    for (int f = 0; f < 8; ++f)
+        t.Frame([] {});
+    EXPECT_EQ(t.m_script.HeldFrames(), 4);
+    EXPECT_TRUE(t.m_gui.IO().MouseDown[0]);
+    AppScript bad;
+    std::string errors;
+    EXPECT_FALSE(bad.Parse("1 wait 10 10\n2 wait @x 0\n", &errors));
+    EXPECT_NE(errors.find("line 1:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("line 2:"), std::string::npos) << errors;
+}
+
+TEST(AppScript, CloseButtonOfAWindowIsAnItem)
+{
+    ScriptedGui g("3 click @\"Tool/#close\"\n");
+    bool open = true;
+    for (int f = 0; f < 6; ++f) {
+        g.Frame([&] {
+            if (!open)
+                return;
+            ImGui::SetNextWindowPos(ImVec2(300, 100));
+            ImGui::SetNextWindowSize(ImVec2(200, 150));
+            ImGui::Begin("Tool##id", &open);
+            ImGui::End();
+        });
+    }
+    EXPECT_FALSE(open);
+    ImVec2 mn, mx;
+    EXPECT_FALSE(AppStateFindItem("Other/#close", &mn, &mx));
+}
+
 TEST(AppScript, MissingItemIsSkipped)
 {
     ScriptedGui g("1 click @nothing\n");

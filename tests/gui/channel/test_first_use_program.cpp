@@ -1,0 +1,404 @@
+// The channel window as a new user meets it, in the running program on the
+// emulated board: the main window at its first-start size (1360 x 820), no
+// imgui.ini (every window at its first-use place and size), a couple of
+// control-column sections opened. The wheel over the controls it drives acts
+// on them and leaves the window's scroll position; typing into other
+// windows' fields leaves the tuning; the zoom rectangle keeps its span while
+// "Channel Spectrum" is open; memory rows react to clicks on any cell.
+#include "ChannelProgramFixture.h"
+#include "MemoriesProgramUtil.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+using namespace channel_test;
+
+// The picker's hue field shows the hue as 0 ... 255.
+constexpr double kHue128 = 128.0 / 255.0;
+
+// Script lines, one action per frame step, with waits for the items an
+// action needs.
+class Script {
+public:
+    // The action `line` (without frame) `gap` script frames after the last.
+    Script& Do(const std::string& line, int gap = 4)
+    {
+        m_frame += gap;
+        m_text << m_frame << " " << line << "\n";
+        return *this;
+    }
+    // Stands still until the item is drawn, then goes on one frame later.
+    Script& Wait(const std::string& item) { return Do("wait @\"" + item + "\"", 1); }
+    Script& Click(const std::string& item, const char* button = "left")
+    {
+        return Do("click @\"" + item + "\" " + button);
+    }
+    Script& Move(const std::string& item) { return Do("move @\"" + item + "\""); }
+    Script& Dump(const fs::path& file) { return Do("dump " + file.string(), 2); }
+    int Frame() const { return m_frame; }
+    std::string Text() const { return m_text.str(); }
+
+private:
+    int m_frame = 0;
+    std::ostringstream m_text;
+};
+
+class FirstUseProgram : public ChannelProgram {
+protected:
+    // The settings files of a fresh start, and no imgui.ini.
+    void WriteFirstStart()
+    {
+        fs::remove(Path("imgui.ini"));
+        ASSERT_TRUE(AppGuiSaveStatusFile(m_dir, m_status, &m_block));
+        ASSERT_TRUE(AppGuiSaveDemodFile(m_dir, m_demod));
+        ASSERT_FALSE(fs::exists(Path("imgui.ini")));
+    }
+    // The default database with three memories in the bank of HF 1's first
+    // button; their IDs.
+    std::vector<int> AddMemories()
+    {
+        m_block.memFilterMode[0] = 0;  // every memory of the bank listed
+        WriteFirstStart();
+        const fs::path db = m_dir / "db" / "dborvane.db";
+        fs::remove(db);
+        fs::copy_file(m_dir / "db" / "default" / ".dborvane.db", db);
+        EXPECT_EQ(Cli(db, "INSERT INTO tbl_Memorie (idBanco, FreqHz, Name, idModo, TARGET) VALUES "
+                          "(1, 6070000, 'First Row', 5, 'Europe'), (1, 9420000, 'Second Row', 5, 'Asia'), "
+                          "(1, 11735000, 'Third Row', 5, 'Africa');"),
+                  "");
+        std::vector<int> ids;
+        std::istringstream in(Cli(db, "SELECT ID FROM tbl_Memorie WHERE idBanco = 1 ORDER BY FreqHz;"));
+        for (int id = 0; in >> id;)
+            ids.push_back(id);
+        EXPECT_EQ(ids.size(), 3u);
+        return ids;
+    }
+    gui_test::RunResult RunScript(const Script& s, std::map<std::string, std::string> extra = {})
+    {
+        extra.emplace("ORVANE_FRAME_RATE", "60");
+        return Run(s.Frame() + 4, s.Text(), extra);
+    }
+    // A drawn window by its title, or by the identifier after "###".
+    static const json_read::Value& MainWindow(const json_read::Value& d, const std::string& title)
+    {
+        for (const auto& w : d["windows"].items) {
+            const std::string& n = w["name"].Str();
+            if (w["title"].Str() == title || (n.size() > title.size() + 3 &&
+                                              n.compare(n.size() - title.size() - 3, std::string::npos,
+                                                        "###" + title) == 0))
+                return w;
+        }
+        static json_read::Value none;
+        ADD_FAILURE() << "no window " << title;
+        return none;
+    }
+    // The channel window's vertical scroll position.
+    static double ScrollY(const json_read::Value& d, const char* window)
+    {
+        return MainWindow(d, window)["scroll"][1].Num();
+    }
+};
+
+// Two sections of HF 1's control column opened at its first-use size: the
+// column is then taller than the window, which can scroll.
+Script OpenTwoSections()
+{
+    Script s;
+    s.Wait("HF 1/Channel Spectrum").Click("HF 1/Channel Spectrum").Wait("HF 1/Waterfall").Click("HF 1/Waterfall");
+    s.Wait("HF 1/dB/div");
+    return s;
+}
+
+// -------------------------------------------------------------- the wheel
+
+TEST_F(FirstUseProgram, WheelActsOnEachControlAndLeavesTheWindowWhereItIs)
+{
+    WriteFirstStart();
+    Script s = OpenTwoSections();
+    // Each control: the pointer rests on it, one notch, a dump.
+    const char* const controls[] = {"HF 1/waterfall", "HF 1/digit5", "HF 1/Span", "HF 1/Ref(dBm)", "HF 1/dB/div"};
+    s.Dump(Path("d0.json"));
+    for (int k = 0; k < 5; ++k) {
+        s.Move(controls[k]).Do(k == 2 ? "wheel -1" : "wheel 1", 3);
+        s.Dump(Path("d" + std::to_string(k + 1) + ".json"));
+    }
+    const gui_test::RunResult r = RunScript(s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    std::vector<json_read::Value> d(6);
+    for (int i = 0; i <= 5; ++i)
+        d[i] = Dump("d" + std::to_string(i) + ".json");
+    // The window is at its first-use size and could scroll.
+    const auto& before = Window(d[0], "HF 1");
+    EXPECT_EQ(MainWindow(d[0], "HF 1")["size"][0].Num(), 800.0);
+    EXPECT_EQ(ScrollY(d[0], "HF 1"), 0.0);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(ScrollY(d[i], "HF 1"), 0.0) << "after the wheel over " << controls[i - 1];
+    const auto ch = [&](int i) -> const json_read::Value& { return Window(d[i], "HF 1"); };
+    // Waterfall: one step up.
+    EXPECT_EQ(ch(1)["tunedHz"].Num() - before["tunedHz"].Num(), before["stepHz"].Num());
+    // Digit 5 (the kHz digit): 1 kHz up.
+    EXPECT_EQ(ch(2)["tunedHz"].Num() - ch(1)["tunedHz"].Num(), 1000.0);
+    // Span box, one notch down: the next narrower entry.
+    EXPECT_NE(ch(3)["zoom"].Num() * 10 + ch(3)["spanFraction"].Num(),
+              ch(2)["zoom"].Num() * 10 + ch(2)["spanFraction"].Num());
+    EXPECT_LT(ch(3)["axisMax"].Num() - ch(3)["axisMin"].Num(), ch(2)["axisMax"].Num() - ch(2)["axisMin"].Num());
+    // Reference level: 10 dB up; dB/div: the next larger value.
+    EXPECT_EQ(ch(4)["refLevel"].Num() - ch(3)["refLevel"].Num(), 10.0);
+    EXPECT_GT(ch(5)["dbPerDiv"].Num(), ch(4)["dbPerDiv"].Num());
+    // Nothing else moved.
+    EXPECT_EQ(ch(5)["tunedHz"].Num(), ch(2)["tunedHz"].Num());
+    EXPECT_EQ(ch(5)["zoom"].Num(), ch(3)["zoom"].Num());
+}
+
+// The DAB+ volume of a VHF window at its first-use size: the wheel sets it,
+// reversed with "Invert Mouse Wheel", and the window does not scroll.
+TEST_F(FirstUseProgram, WheelSetsTheDabVolumeTheInvertedWay)
+{
+    m_status.hf1Enable = 0;
+    m_status.vhf1Enable = 1;
+    m_status.dDDCFreq[2] = 202928000.0;
+    m_demod.records[2].nDemodCode = 11;
+    WriteFirstStart();
+    Script s;
+    // "Invert Mouse Wheel" on in the Settings window, which is then closed.
+    s.Wait("General Settings/Miscellaneous").Click("General Settings/Miscellaneous");
+    s.Wait("General Settings/Settings").Click("General Settings/Settings").Wait("Settings/mousewheel");
+    s.Click("Settings/mousewheel").Click("General Settings/Settings");
+    s.Wait("VHF 1/dab/Volume").Move("VHF 1/dab/Volume").Dump(Path("before.json"));
+    s.Do("wheel -1", 3).Dump(Path("after.json"));
+    const gui_test::RunResult r = RunScript(s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value before = Dump("before.json"), after = Dump("after.json");
+    EXPECT_TRUE(after["settingsWindow"]["bInvertMouseWheel"].Bool());
+    EXPECT_EQ(Window(before, "VHF 1")["dabVolumeDb"].Num(), -50.0);
+    EXPECT_EQ(Window(after, "VHF 1")["dabVolumeDb"].Num(), -49.0) << "a notch down, reversed: 1 dB up";
+    EXPECT_EQ(ScrollY(after, "VHF 1"), ScrollY(before, "VHF 1"));
+}
+
+// ------------------------------------------------------ the zoom rectangle
+
+TEST_F(FirstUseProgram, ZoomRectangleKeepsItsSpanWithChannelSpectrumOpen)
+{
+    WriteFirstStart();
+    Script s = OpenTwoSections();
+    s.Wait("HF 1/spectrum").Dump(Path("before.json"));
+    const gui_test::RunResult first = RunScript(s);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const json_read::Value before = Dump("before.json");
+    const auto& plot = Window(before, "HF 1")["plot"];
+    ASSERT_EQ(plot.items.size(), 4u);
+    const double x0 = plot[0].Num(), x1 = plot[2].Num(), y = 0.5 * (plot[1].Num() + plot[3].Num());
+    // Shift held over a drag across 80 % of the plot: the span narrows to
+    // the rectangle (0.8 of the shown 0.8 of the points).
+    const auto at = [&](double f) { return std::to_string(static_cast<int>(x0 + f * (x1 - x0))) + " " +
+                                           std::to_string(static_cast<int>(y)); };
+    WriteFirstStart();
+    s.Move("HF 1/spectrum").Do("keydown Shift", 2).Do("drag " + at(0.1) + " " + at(0.9), 1).Do("keyup Shift", 4);
+    s.Dump(Path("zoomed.json")).Do("move @\"HF 1/Span\"", 10).Dump(Path("later.json"));
+    const gui_test::RunResult r = RunScript(s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const double startFraction = Window(before, "HF 1")["spanFraction"].Num();
+    for (const char* name : {"zoomed.json", "later.json"}) {
+        const json_read::Value d = Dump(name);
+        const auto& w = Window(d, "HF 1");
+        EXPECT_NEAR(w["spanFraction"].Num(), 0.8 * startFraction, 0.01) << name;
+        EXPECT_NEAR(w["span"].Num(), 2048.0 * 0.8 * startFraction, 20.0) << name;
+    }
+    EXPECT_EQ(r.out.find("zoom changed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("span changed"), std::string::npos) << r.out;
+}
+
+// ---------------------------------------------------------------- typing
+
+// Typing into the fields of other windows: the Memories Manager's "Name"
+// and latitude (while the manager is open the read-out takes no typing),
+// then, the manager closed, a Settings field and the pair window's picker.
+// The tuned frequencies stay and no typed digits wait for a later Enter.
+TEST_F(FirstUseProgram, TypingIntoOtherWindowsFieldsLeavesTheTuning)
+{
+    AddMemories();
+    Script s;
+    // Settings: HF 1's channel name, then the window closed again.
+    s.Wait("General Settings/Miscellaneous").Click("General Settings/Miscellaneous");
+    s.Wait("General Settings/Settings").Click("General Settings/Settings").Wait("Settings/0");
+    s.Click("Settings/0").Do("key ctrl+A").Do("text 7100").Do("key Enter").Click("General Settings/Settings");
+    s.Dump(Path("settings.json"));
+    // Digits typed into HF 1 (pointer on its spectrum), then the Memories
+    // Manager opened: the digits are dropped.
+    const std::string mm = "Memories Manager - HF 1/";
+    s.Move("HF 1/spectrum").Do("text 1234").Click("HF 1/Mem").Wait(mm + "Name").Dump(Path("pending.json"));
+    // The manager's "Name" and latitude.
+    s.Click(mm + "Name").Do("text 9500").Do("key Enter").Click(mm + "LatDeg").Do("text 45").Do("key Enter");
+    s.Dump(Path("manager.json")).Do("key Enter", 4).Dump(Path("enter.json"));
+    // HF 1 & 2 switched on (HF 1 makes way), Manual blending, 128 typed
+    // into the picker's hue field.
+    s.Click("General Settings/ADC Channels Selection").Wait("General Settings/HF 1 & 2 (synchronous)");
+    s.Click("General Settings/HF 1 & 2 (synchronous)").Wait("HF 1 & 2/Blending").Click("HF 1 & 2/Blending");
+    s.Wait("HF 1 & 2/Manual").Click("HF 1 & 2/Manual").Wait("HF 1 & 2/Picker H").Dump(Path("pairShown.json"));
+    s.Do("doubleclick @\"HF 1 & 2/Picker H\"").Do("key ctrl+A", 6).Do("text 128").Do("key Enter");
+    s.Dump(Path("pair.json")).Do("key Enter", 4).Dump(Path("end.json"));
+    const gui_test::RunResult r = RunScript(s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    const json_read::Value settings = Dump("settings.json");
+    const double hf1 = Window(settings, "HF 1")["tunedHz"].Num();
+    // What was typed reached the fields.
+    EXPECT_EQ(settings["settingsWindow"]["channelNames"][0].Str(), "7100");
+    const json_read::Value manager = Dump("manager.json");
+    EXPECT_EQ(Memories(manager, "HF 1")["formName"].Str(), "9500");
+    EXPECT_EQ(Memories(manager, "HF 1")["formLatDeg"].Str(), "45");
+    const json_read::Value pairShown = Dump("pairShown.json"), pairDump = Dump("pair.json");
+    EXPECT_NEAR(Window(pairDump, "HF 1 & 2")["pair"]["hue"].Num(), kHue128, 0.002);
+    // Nothing retuned, nothing waits for an Enter.
+    for (const char* name : {"settings.json", "pending.json", "manager.json", "enter.json"}) {
+        const json_read::Value d = Dump(name);
+        EXPECT_EQ(Window(d, "HF 1")["tunedHz"].Num(), hf1) << name;
+        EXPECT_FALSE(Window(d, "HF 1")["typing"].Bool()) << name;
+        EXPECT_EQ(Window(d, "HF 1")["typedText"].Str(), "") << name;
+    }
+    const double pair = Window(pairShown, "HF 1 & 2")["tunedHz"].Num();
+    for (const char* name : {"pair.json", "end.json"}) {
+        const json_read::Value d = Dump(name);
+        EXPECT_EQ(Window(d, "HF 1 & 2")["tunedHz"].Num(), pair) << name;
+        EXPECT_FALSE(Window(d, "HF 1 & 2")["typing"].Bool()) << name;
+    }
+}
+
+// ----------------------------------------------------------- memory rows
+
+// A click on a row's "Name" cell tunes to it and selects it, in the
+// Memories Manager at its first-use width and in the window's memory list;
+// a right click there opens the row's menu.
+TEST_F(FirstUseProgram, MemoryRowsReactOnTheirNameCell)
+{
+    const std::vector<int> ids = AddMemories();
+    ASSERT_EQ(ids.size(), 3u);
+    const std::string mm = "Memories Manager - HF 1/mem/";
+    const auto cell = [](const std::string& table, int id, const char* column) {
+        return table + std::to_string(id) + "/" + column;
+    };
+    Script s;
+    s.Wait("HF 1/Mem").Click("HF 1/Mem").Wait(cell(mm, ids[1], "Name"));
+    s.Click(cell(mm, ids[1], "Name")).Dump(Path("manager.json"));
+    // The manager closed; the window's memory list.
+    s.Click("Memories Manager - HF 1/#close").Wait("HF 1/sub/mlist").Click("HF 1/sub/mlist").Wait(cell("HF 1/mem/", ids[2], "Name"));
+    s.Click(cell("HF 1/mem/", ids[2], "Name")).Dump(Path("list.json"));
+    s.Click(cell("HF 1/mem/", ids[0], "Name"), "right").Wait("HF 1/mem/menu/Open Memory Manager");
+    s.Click("HF 1/mem/menu/Open Memory Manager").Dump(Path("menu.json"));
+    const gui_test::RunResult r = RunScript(s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    const json_read::Value a = Dump("manager.json");
+    EXPECT_EQ(Memories(a, "HF 1")["selectedId"].Num(), ids[1]);
+    EXPECT_EQ(Window(a, "HF 1")["tunedHz"].Num(), 9420000.0);
+    const json_read::Value b = Dump("list.json");
+    EXPECT_EQ(Memories(b, "HF 1")["selectedId"].Num(), ids[2]);
+    EXPECT_EQ(Window(b, "HF 1")["tunedHz"].Num(), 11735000.0);
+    const json_read::Value c = Dump("menu.json");
+    EXPECT_TRUE(Memories(c, "HF 1")["managerOpen"].Bool());
+    EXPECT_EQ(Window(c, "HF 1")["tunedHz"].Num(), 11735000.0) << "the right click does not tune";
+}
+
+// ------------------------------------------------------------ the session
+
+// A first session: HF 1 as it first opens, two sections opened; the wheel
+// over each control it drives; typing into the Memories Manager's "Name"
+// and latitude, a row of its table clicked by its "Name" cell; a Settings
+// field; HF 1 & 2 switched on and a hue typed into its picker. After each
+// step the dump shows the step's effect and nothing else changed; the last
+// frame is kept as a picture.
+TEST_F(FirstUseProgram, FirstSessionDoesWhatEachActionSays)
+{
+    const std::vector<int> ids = AddMemories();
+    ASSERT_EQ(ids.size(), 3u);
+    Script s = OpenTwoSections();
+    int n = 0;
+    std::vector<std::string> steps;
+    const auto dump = [&](const std::string& step) {
+        steps.push_back(step);
+        s.Dump(Path("s" + std::to_string(n++) + ".json"));
+    };
+    dump("start");
+    for (const char* c : {"HF 1/waterfall", "HF 1/digit5", "HF 1/Span", "HF 1/Ref(dBm)", "HF 1/dB/div"}) {
+        s.Move(c).Do(std::string("wheel ") + (std::string(c) == "HF 1/Span" ? "-1" : "1"), 3);
+        dump(c);
+    }
+    s.Click("General Settings/Miscellaneous").Wait("General Settings/Settings");
+    s.Click("General Settings/Settings").Wait("Settings/0").Click("Settings/0").Do("key ctrl+A").Do("text 7100");
+    s.Do("key Enter").Click("General Settings/Settings");
+    dump("settings");
+    const std::string mm = "Memories Manager - HF 1/";
+    s.Click("HF 1/Mem").Wait(mm + "Name").Click(mm + "Name").Do("text 9500").Do("key Enter");
+    s.Click(mm + "LatDeg").Do("text 45").Do("key Enter");
+    dump("manager fields");
+    s.Wait(mm + "mem/" + std::to_string(ids[1]) + "/Name").Click(mm + "mem/" + std::to_string(ids[1]) + "/Name");
+    dump("row");
+    s.Click("General Settings/ADC Channels Selection").Wait("General Settings/HF 1 & 2 (synchronous)");
+    s.Click("General Settings/HF 1 & 2 (synchronous)").Wait("HF 1 & 2/Blending").Click("HF 1 & 2/Blending");
+    s.Wait("HF 1 & 2/Manual").Click("HF 1 & 2/Manual").Wait("HF 1 & 2/Picker H");
+    dump("pair shown");
+    s.Do("doubleclick @\"HF 1 & 2/Picker H\"").Do("key ctrl+A", 6).Do("text 128").Do("key Enter");
+    dump("picker");
+    const gui_test::RunResult r = RunScript(s, {{"ORVANE_SCREENSHOT", Path("session.png").string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    std::vector<json_read::Value> d;
+    for (int i = 0; i < n; ++i)
+        d.push_back(Dump("s" + std::to_string(i) + ".json"));
+    // The fields of HF 1 each step may change, and the step that changes it.
+    struct Field {
+        const char* key;
+        std::vector<std::string> changedBy;
+    };
+    const Field fields[] = {
+        {"tunedHz", {"HF 1/waterfall", "HF 1/digit5", "row"}},
+        {"zoom", {"HF 1/Span"}},
+        {"refLevel", {"HF 1/Ref(dBm)"}},
+        {"dbPerDiv", {"HF 1/dB/div"}},
+        {"waterfallMin", {}},
+        {"waterfallMax", {}},
+        {"mode", {"row"}},  // the memory's mode
+    };
+    // HF 1 until HF 1 & 2 takes its place.
+    for (int i = 1; i < n && steps[i] != "pair shown"; ++i) {
+        const auto& was = Window(d[i - 1], "HF 1");
+        const auto& now = Window(d[i], "HF 1");
+        for (const Field& f : fields) {
+            const bool expected =
+                std::find(f.changedBy.begin(), f.changedBy.end(), steps[i]) != f.changedBy.end();
+            if (expected)
+                EXPECT_NE(now[f.key].Num(), was[f.key].Num()) << f.key << " at " << steps[i];
+            else
+                EXPECT_EQ(now[f.key].Num(), was[f.key].Num()) << f.key << " at " << steps[i];
+        }
+        EXPECT_EQ(ScrollY(d[i], "HF 1"), 0.0) << steps[i];
+        EXPECT_FALSE(now["typing"].Bool()) << steps[i];
+    }
+    const auto at = [&](const char* step) -> const json_read::Value& {
+        for (int i = 0; i < n; ++i)
+            if (steps[i] == step)
+                return d[i];
+        ADD_FAILURE() << step;
+        return d[0];
+    };
+    EXPECT_EQ(Memories(at("manager fields"), "HF 1")["formName"].Str(), "9500");
+    EXPECT_EQ(Memories(at("manager fields"), "HF 1")["formLatDeg"].Str(), "45");
+    EXPECT_EQ(Memories(at("row"), "HF 1")["selectedId"].Num(), ids[1]);
+    EXPECT_EQ(Window(at("row"), "HF 1")["tunedHz"].Num(), 9420000.0);
+    EXPECT_EQ(at("settings")["settingsWindow"]["channelNames"][0].Str(), "7100");
+    const auto& pair = Window(at("picker"), "HF 1 & 2");
+    EXPECT_NEAR(pair["pair"]["hue"].Num(), kHue128, 0.002);
+    EXPECT_EQ(pair["tunedHz"].Num(), Window(at("pair shown"), "HF 1 & 2")["tunedHz"].Num());
+    EXPECT_FALSE(pair["typing"].Bool());
+    // The picture is kept beside the test program for a look.
+    ASSERT_TRUE(fs::exists(Path("session.png")));
+    std::error_code ec;
+    fs::copy_file(Path("session.png"), fs::path(ORVANE_TEST_BINARY_DIR) / "first_use_session.png",
+                  fs::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << ec.message();
+}
+
+}  // namespace
