@@ -659,12 +659,8 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
         DrawChannelSpectrumSection();
     if (Header(name, "Waterfall", set.headerOpen[kHeaderWaterfall]))
         DrawWaterfallSection();
-    if (dabMode) {
-        const bool open = Header("DAB+ Graphs", set.headerOpen[kHeaderDabGraphs]);
-        AppStateItem((name + "/DAB+ Graphs").c_str());
-        if (open)
-            DrawDabGraphsSection();
-    }
+    if (dabMode && Header(name, "DAB+ Graphs", set.headerOpen[kHeaderDabGraphs]))
+        DrawDabGraphsSection();
     DrawGeoPlotterSection();
 
     // 4. into or out of DAB mode.
