@@ -9,7 +9,7 @@
 #include <limits>
 #include <set>
 
-#include <stb_image.h>
+#include "PngPicture.h"
 
 #include "GuiTestUtil.h"
 #include "settings_test_util.h"
@@ -68,26 +68,7 @@ protected:
     TempDir m_dir;
 };
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-    bool Read(const fs::path& p)
-    {
-        int n = 0;
-        unsigned char* d = stbi_load(p.c_str(), &width, &height, &n, 4);
-        if (d == nullptr)
-            return false;
-        rgba.assign(d, d + std::size_t(width) * height * 4);
-        stbi_image_free(d);
-        return true;
-    }
-    uint32_t At(int x, int y) const
-    {
-        const uint8_t* p = rgba.data() + (std::size_t(y) * width + x) * 4;
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
+using gui_test::Picture;
 
 // 8-bit value of a colour channel as OpenGL writes it.
 uint32_t Rgb8(float r, float g, float b)
