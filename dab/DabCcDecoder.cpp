@@ -203,9 +203,7 @@ constexpr int kHalf = kRow / 2;
         Store8(row + i, Load8(row + i) * k);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
+DAB_VECTOR_CLONES
 void Recursions(const float* branch, float* alpha, float* beta, const float* uniform, int steps, int outBits,
                 uint8_t* bits)
 {

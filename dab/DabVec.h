@@ -5,6 +5,17 @@
 
 #include <cstring>
 
+// DAB_VECTOR_CLONES before a hot loop's definition builds it twice, for
+// x86-64-v3 (AVX2 with FMA) and the baseline, the processor choosing at load
+// time. The choice is made by a resolver the dynamic loader runs before any
+// sanitizer runtime is up; ThreadSanitizer instruments that resolver and
+// crashes there, so its builds take the baseline alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define DAB_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define DAB_VECTOR_CLONES
+#endif
+
 namespace dabvec {
 
 typedef float V4 __attribute__((vector_size(16)));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dab/DabVec.h"
 
 CJvIppResampler::~CJvIppResampler() { Free(); }
 
@@ -120,9 +121,7 @@ template <bool kComplexTaps>
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
+DAB_VECTOR_CLONES
 void Polyphase(const float* x0, const float* taps, const int* start, int T, bool complexTaps, float* y)
 {
     if (complexTaps)
