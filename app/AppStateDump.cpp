@@ -71,6 +71,8 @@ void WriteWindows(AppJsonWriter& j)
             j.Floats("room", room, 2);
             const float scroll[2] = {w->Scroll.x, w->Scroll.y};
             j.Floats("scroll", scroll, 2);
+            const float scrollMax[2] = {w->ScrollMax.x, w->ScrollMax.y};
+            j.Floats("scrollMax", scrollMax, 2);
             j.Bool("focused", w == focused);
             j.Bool("collapsed", w->Collapsed);
             j.Bool("popup", (w->Flags & ImGuiWindowFlags_Popup) != 0);

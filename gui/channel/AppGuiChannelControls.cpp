@@ -35,23 +35,43 @@ void Tooltip(const char* text)
         ImGui::SetTooltip("%s", text);
 }
 
-// A read-only value box that the wheel steps; returns the wheel notches
-// (up positive, inverted by the setting).
+// The wheel over the last item: one step per frame the wheel turns (up
+// positive, inverted by the setting), 0 when it is not hovered. The wheel is
+// claimed while the item is hovered: the library leaves the window
+// unscrolled when the wheel turns over it in the next frame.
+int WheelStep()
+{
+    if (!ImGui::IsItemHovered())
+        return 0;
+    ImGuiCompat::ClaimMouseWheel();
+    float wv = ImGui::GetIO().MouseWheel;
+    if (appGuiSettings.bInvertMouseWheel)
+        wv = -wv;
+    return wv > 0 ? 1 : wv < 0 ? -1 : 0;
+}
+
+// A read-only value box that the wheel steps; returns the wheel's step.
 int ValueBox(const char* id, const char* text, float width)
 {
     ImGui::SetNextItemWidth(width);
     char buf[64];
     std::snprintf(buf, sizeof(buf), "%s", text);
     ImGui::InputText(id, buf, sizeof(buf), ImGuiInputTextFlags_ReadOnly);
-    if (!ImGui::IsItemHovered())
-        return 0;
-    // Claimed while hovered: the library leaves the window unscrolled when
-    // the wheel turns over the box in the next frame.
-    ImGuiCompat::ClaimMouseWheel();
-    float wv = ImGui::GetIO().MouseWheel;
-    if (appGuiSettings.bInvertMouseWheel)
-        wv = -wv;
-    return wv > 0 ? 1 : wv < 0 ? -1 : 0;
+    return WheelStep();
+}
+
+// A slider of whole numbers lo ... hi, 120 pixels wide, that the wheel steps
+// by one within lo ... hi; recorded as the item `item`. True when the value
+// changed. (A disabled slider is not hovered and leaves the wheel alone.)
+bool WheelSlider(const char* id, int* value, int lo, int hi, const char* format, ImGuiSliderFlags flags,
+                 const std::string& item)
+{
+    ImGui::SetNextItemWidth(120.0f);
+    const int old = *value;
+    ImGui::SliderInt(id, value, lo, hi, format, flags);
+    AppStateItem(item.c_str());
+    *value = std::clamp(*value + WheelStep(), lo, hi);
+    return *value != old;
 }
 
 bool Header(const std::string& window, const char* label, bool& open)
@@ -426,18 +446,17 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
     ImGui::SeparatorText("General");
     ImGui::BeginDisabled(dabCode);
     int avg = static_cast<int>(set.channelSpectrumAveraging);
-    ImGui::SetNextItemWidth(120.0f);
-    if (ImGui::SliderInt("AVG##avgmain", &avg, 1, 20, "%d", ImGuiSliderFlags_NoInput))
-        set.channelSpectrumAveraging = static_cast<float>(std::clamp(avg, 1, 20));
+    if (WheelSlider("AVG##avgmain", &avg, 1, 20, "%d", ImGuiSliderFlags_NoInput, name + "/Channel Spectrum/AVG"))
+        set.channelSpectrumAveraging = static_cast<float>(avg);
     ImGui::BeginDisabled(!channelNbOn);
     int nb = set.noiseBlankerLevel;
-    ImGui::SetNextItemWidth(120.0f);
-    if (ImGui::SliderInt("##noiseb", &nb, 8, 40, "Noise Blanker %d"))
-        set.noiseBlankerLevel = std::clamp(nb, 8, 40);
+    if (WheelSlider("##noiseb", &nb, 8, 40, "Noise Blanker %d", 0, name + "/Channel Spectrum/Noise Blanker"))
+        set.noiseBlankerLevel = nb;
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button("NB", ImVec2(40, 20)))
         channelNbOn = !channelNbOn;
+    AppStateItem((name + "/Channel Spectrum/NB").c_str());
     ImGui::EndDisabled();
 
     // Span/NBW: the zoom rows after the full-span one.
@@ -586,9 +605,8 @@ void CAppGuiChannelSingle::DrawWaterfallSection()
     ImGui::SeparatorText("General");
     ImGui::BeginDisabled(IsDabCode());
     int avg = static_cast<int>(set.waterfallAveraging);
-    ImGui::SetNextItemWidth(120.0f);
-    if (ImGui::SliderInt("AVG##avgwaterfall", &avg, 1, 20, "%d", ImGuiSliderFlags_NoInput))
-        set.waterfallAveraging = static_cast<float>(std::clamp(avg, 1, 20));
+    if (WheelSlider("AVG##avgwaterfall", &avg, 1, 20, "%d", ImGuiSliderFlags_NoInput, name + "/Waterfall/AVG"))
+        set.waterfallAveraging = static_cast<float>(avg);
     ImGui::EndDisabled();
     bool up = set.scroll != 0.0f;
     if (ImGui::Checkbox(up ? "Scroll Up##scroll" : "Scroll Down##scroll", &up))

@@ -189,6 +189,10 @@ void WriteSection(AppJsonWriter& j)
         j.Double("waterfallMax", w->set.waterfallMax);
         j.Double("refLevel", w->set.refLevel);
         j.Double("dbPerDiv", w->set.dbPerDiv);
+        j.Double("channelAveraging", w->set.channelSpectrumAveraging);
+        j.Double("waterfallAveraging", w->set.waterfallAveraging);
+        j.Bool("channelNbOn", w->channelNbOn);
+        j.Int("noiseBlankerLevel", w->set.noiseBlankerLevel);
         j.Int("frontEndSends", w->frontEndSends);
         j.Double("spanLabelWidth", w->spanLabelWidth);
         j.Int("dabGraph", w->dabGraph);

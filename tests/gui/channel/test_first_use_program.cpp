@@ -178,6 +178,68 @@ TEST_F(FirstUseProgram, WheelSetsTheDabVolumeTheInvertedWay)
     EXPECT_EQ(ScrollY(after, "VHF 1"), ScrollY(before, "VHF 1"));
 }
 
+// The sliders of the column's "Channel Spectrum" and "Waterfall" sections
+// (averaging, noise blanker), the window scrolled part of the way down so
+// that a wheel turned either way would scroll it: each notch steps the
+// slider by one, the window stays where it is; with "Invert Mouse Wheel" on
+// a notch down steps up.
+TEST_F(FirstUseProgram, WheelStepsTheSlidersAndLeavesTheWindowWhereItIs)
+{
+    WriteFirstStart();
+    Script s = OpenTwoSections();
+    // The noise blanker on, so that its slider takes input; the window
+    // scrolled by the wheel over the "Waterfall" header, which takes none.
+    s.Click("HF 1/Channel Spectrum/NB").Move("HF 1/Waterfall").Do("wheel -1", 3);
+    const char* const sliders[] = {"HF 1/Channel Spectrum/AVG", "HF 1/Channel Spectrum/Noise Blanker",
+                                   "HF 1/Waterfall/AVG"};
+    s.Dump(Path("start.json"));
+    for (int k = 0; k < 3; ++k) {
+        s.Move(sliders[k]).Do("wheel 1", 3).Dump(Path("up" + std::to_string(k) + ".json"));
+        s.Do("wheel 1", 3).Dump(Path("up2" + std::to_string(k) + ".json"));
+        s.Do("wheel -1", 3).Dump(Path("down" + std::to_string(k) + ".json"));
+    }
+    // "Invert Mouse Wheel" on in the Settings window, which is then closed.
+    s.Click("General Settings/Miscellaneous").Wait("General Settings/Settings");
+    s.Click("General Settings/Settings").Wait("Settings/mousewheel");
+    s.Click("Settings/mousewheel").Click("General Settings/Settings");
+    s.Move(sliders[0]).Dump(Path("inverted0.json")).Do("wheel -1", 3).Dump(Path("inverted.json"));
+    const gui_test::RunResult r = RunScript(s, {{"ORVANE_SCREENSHOT", Path("sliders.png").string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+
+    const json_read::Value start = Dump("start.json");
+    const double scroll = ScrollY(start, "HF 1");
+    EXPECT_GT(scroll, 0.0) << "the window did not scroll";
+    EXPECT_LT(scroll, MainWindow(start, "HF 1")["scrollMax"][1].Num()) << "scrolled to the end";
+    EXPECT_TRUE(Window(start, "HF 1")["channelNbOn"].Bool());
+    const char* const keys[] = {"channelAveraging", "noiseBlankerLevel", "waterfallAveraging"};
+    const auto value = [&](const json_read::Value& d, int k) { return Window(d, "HF 1")[keys[k]].Num(); };
+    json_read::Value before = start;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(sliders[k]);
+        const json_read::Value up = Dump("up" + std::to_string(k) + ".json");
+        const json_read::Value up2 = Dump("up2" + std::to_string(k) + ".json");
+        const json_read::Value down = Dump("down" + std::to_string(k) + ".json");
+        EXPECT_EQ(value(up, k), value(before, k) + 1.0);
+        EXPECT_EQ(value(up2, k), value(before, k) + 2.0);
+        EXPECT_EQ(value(down, k), value(before, k) + 1.0);
+        for (const json_read::Value* d : {&up, &up2, &down})
+            EXPECT_EQ(ScrollY(*d, "HF 1"), scroll);
+        // The other sliders stay.
+        for (int o = 0; o < 3; ++o)
+            if (o != k)
+                EXPECT_EQ(value(down, o), value(before, o)) << keys[o];
+        before = down;
+    }
+    const json_read::Value inverted0 = Dump("inverted0.json"), inverted = Dump("inverted.json");
+    EXPECT_TRUE(inverted["settingsWindow"]["bInvertMouseWheel"].Bool());
+    EXPECT_EQ(value(inverted, 0), value(inverted0, 0) + 1.0) << "a notch down, reversed: one up";
+    EXPECT_EQ(ScrollY(inverted, "HF 1"), ScrollY(inverted0, "HF 1"));
+    std::error_code ec;
+    fs::copy_file(Path("sliders.png"), fs::path(ORVANE_TEST_BINARY_DIR) / "first_use_sliders.png",
+                  fs::copy_options::overwrite_existing, ec);
+}
+
 // ------------------------------------------------------ the zoom rectangle
 
 TEST_F(FirstUseProgram, ZoomRectangleKeepsItsSpanWithChannelSpectrumOpen)
