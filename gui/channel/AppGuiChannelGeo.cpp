@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/AppGuiPlacement.h"
 #include "app/AppGuiPopup.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
@@ -92,6 +93,7 @@ void CAppGuiChannelSingle::DrawGeoPlotterSection()
 {
     ImGui::SetNextItemOpen(set.headerOpen[kHeaderGeo], ImGuiCond_Once);
     set.headerOpen[kHeaderGeo] = ImGui::CollapsingHeader("Geo Plotter");
+    AppStateItem((name + "/Geo Plotter").c_str());
     if (set.headerOpen[kHeaderGeo]) {
         const bool on = geoShown;
         if (on) {
@@ -135,7 +137,9 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
     ImGuiWindowClass windowClass;
     ImGui::SetNextWindowClass(&windowClass);
     ImGui::SetNextWindowSizeConstraints(ImVec2(500, 450), ImVec2(FLT_MAX, FLT_MAX));
-    ImGui::SetNextWindowSize(ImVec2(1000, 760), ImGuiCond_FirstUseEver);
+    // Beside the General Settings column, 1000 x 760 where the main window
+    // has the room.
+    AppGuiPlaceBesideColumn(AppGuiSlotGeoPlotter(Slot()), ImVec2(1000, 760), ImVec2(500, 450));
     char title[128];
     std::snprintf(title, sizeof(title), "Geo Plotter - %s", name.c_str());
     bool open = true;

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "app/AppGuiPlacement.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
 #include "db/memories/AppGuiDatabase.h"
@@ -162,6 +163,9 @@ void CAppGuiChannelSingle::DrawMemoriesWindows()
         managerToFront = false;
     }
     const bool wasOpen = memories->managerOpen;
+    // Beside the General Settings column, at the manager's own first size.
+    if (wasOpen)
+        AppGuiPlaceBesideColumn(AppGuiSlotMemoriesManager(Slot()), ImVec2(550, 435), ImVec2(550, 435));
     memories->GuiShowMemoriesManager(name.c_str(), &memories->managerOpen);
     if (wasOpen && !memories->managerOpen)
         memories->searchMode = false;   // closed by its own close button

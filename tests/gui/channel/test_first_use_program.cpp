@@ -240,6 +240,53 @@ TEST_F(FirstUseProgram, WheelStepsTheSlidersAndLeavesTheWindowWhereItIs)
                   fs::copy_options::overwrite_existing, ec);
 }
 
+// ------------------------------------------------- the channel's windows
+
+// HF 1's Memories Manager ("Mem") and Geo Plotter ("Show") open beside the
+// "General Settings" column and inside the main window (1360 x 820), apart
+// from each other, at sizes where their lines show whole; a click in the
+// column then leaves them in view.
+TEST_F(FirstUseProgram, OwnWindowsOpenBesideTheColumnAtSizesThatShowThem)
+{
+    constexpr double kColumnWidth = 200.0, kMainWidth = 1360.0, kMainHeight = 820.0;
+    WriteFirstStart();
+    Script s;
+    s.Wait("HF 1/Mem").Click("HF 1/Mem").Wait("Memories Manager - HF 1/Name");
+    s.Wait("HF 1/Geo Plotter").Click("HF 1/Geo Plotter").Wait("HF 1/Geo Show").Click("HF 1/Geo Show");
+    s.Wait("Geo Plotter - HF 1/Map").Dump(Path("opened.json"));
+    // A click on the column's empty part below its panels.
+    s.Do("click 100 760").Dump(Path("clicked.json"));
+    const gui_test::RunResult r = RunScript(s, {{"ORVANE_SCREENSHOT", Path("windows.png").string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+
+    const json_read::Value opened = Dump("opened.json"), clicked = Dump("clicked.json");
+    std::vector<std::pair<double, double>> corners;
+    for (const char* name : {"Memories Manager - HF 1", "Geo Plotter - HF 1"}) {
+        SCOPED_TRACE(name);
+        const json_read::Value& w = MainWindow(opened, name);
+        const double x = w["pos"][0].Num(), y = w["pos"][1].Num();
+        const double width = w["size"][0].Num(), height = w["size"][1].Num();
+        EXPECT_GE(x, kColumnWidth) << "over the column";
+        EXPECT_GE(y, 0.0);
+        EXPECT_LE(x + width, kMainWidth);
+        EXPECT_LE(y + height, kMainHeight);
+        EXPECT_LE(w["content"][0].Num(), w["room"][0].Num()) << "lines cut at the right edge";
+        EXPECT_LE(w["content"][1].Num(), w["room"][1].Num()) << "lines below the bottom edge";
+        corners.emplace_back(x, y);
+        // Still there, where it was, after the click in the column.
+        const json_read::Value& after = MainWindow(clicked, name);
+        EXPECT_EQ(after["pos"][0].Num(), x);
+        EXPECT_EQ(after["pos"][1].Num(), y);
+    }
+    ASSERT_EQ(corners.size(), 2u);
+    EXPECT_NE(corners[0], corners[1]) << "one on top of the other";
+    EXPECT_EQ(MainWindow(clicked, "General Settings")["focused"].Bool(), true) << "the click missed the column";
+    std::error_code ec;
+    fs::copy_file(Path("windows.png"), fs::path(ORVANE_TEST_BINARY_DIR) / "first_use_windows.png",
+                  fs::copy_options::overwrite_existing, ec);
+}
+
 // ------------------------------------------------------ the zoom rectangle
 
 TEST_F(FirstUseProgram, ZoomRectangleKeepsItsSpanWithChannelSpectrumOpen)
