@@ -66,14 +66,24 @@ void CharsWindow()
     ImGui::End();
 }
 
+// First-use sizes of the library windows, which would otherwise fit their
+// first frame's content and cut labels later: both style editors make their
+// sliders a share of the window's width (a half, and the library's default
+// of 0.65), so that a narrower window cuts the labels beside them; the stack
+// tool's table needs its three columns whole. The style editor is as tall as
+// the first-start main window leaves room for.
+const ImVec2 kStyleSize(480, 720);
+const ImVec2 kPlotStyleSize(430, 600);
+const ImVec2 kStackSize(440, 200);
+
 void StyleWindows()
 {
-    AppGuiPlaceBesideColumn(1);
+    AppGuiPlaceBesideColumn(1, kStyleSize, kStyleSize);
     if (ImGui::Begin("ImGui Style", &gDebug.style))
         ImGui::ShowStyleEditor();
     ImGui::End();
     if (gDebug.style) {
-        AppGuiPlaceBesideColumn(2);
+        AppGuiPlaceBesideColumn(2, kPlotStyleSize, kPlotStyleSize);
         if (ImGui::Begin("ImPlot Style", &gDebug.style))
             ImPlot::ShowStyleEditor();
         ImGui::End();
@@ -147,7 +157,7 @@ void AppGuiDebugPanel()
         ImGui::ShowMetricsWindow(&gDebug.metrics);
     }
     if (gDebug.stack) {
-        AppGuiPlaceBesideColumn(5);
+        AppGuiPlaceBesideColumn(5, kStackSize, kStackSize);
         ImGui::ShowStackToolWindow(&gDebug.stack);
     }
 }

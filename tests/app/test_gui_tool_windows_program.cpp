@@ -3,8 +3,8 @@
 // and the Recordings Scheduler open beside the column, inside the main
 // window, at a size where their lines show whole (the dump's `content`
 // width within its `room`) on every tab; a place stored in the window-layout
-// file still wins. A right-click on "Scheduler" brings its window back to
-// the front.
+// file still wins. So do the windows of the "Debug" panel. A right-click on
+// "Scheduler" brings its window back to the front.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,7 +34,8 @@ protected:
     }
     fs::path Path(const std::string& name) const { return m_dir.path() / name; }
 
-    gui_test::RunResult Run(const std::string& script, int frames)
+    gui_test::RunResult Run(const std::string& script, int frames, const std::vector<std::string>& args = {},
+                            const std::map<std::string, std::string>& extra = {})
     {
         {
             std::ofstream f(Path("script.txt"));
@@ -48,8 +49,10 @@ protected:
             {"ORVANE_SCRIPT", Path("script.txt").string()},
             {"LSAN_OPTIONS", gui_test::LsanOptions()},
         };
+        for (const auto& [k, v] : extra)
+            env[k] = v;
         gui_test::AddSanitizerEnvironment(env);
-        return gui_test::RunProgram(m_dir.path(), {}, env, 180);
+        return gui_test::RunProgram(m_dir.path(), args, env, 180);
     }
     json_read::Value Dump(const std::string& name) const
     {
@@ -128,6 +131,49 @@ TEST_F(ToolWindows, OpenBesideTheColumnAtSizesThatShowTheirLines)
         EXPECT_LE(y + height, kMainHeight);
         EXPECT_LE((*w)["content"][0].Num(), (*w)["room"][0].Num()) << "lines cut at the right edge";
     }
+}
+
+// The "Debug" panel (with "--kx4-debug-features") opens the GUI libraries'
+// tool windows and the character table beside the column, inside the main
+// window, wide enough for the labels beside their sliders and tables: each
+// check box clicked in turn, every window open at once in the end.
+TEST_F(ToolWindows, DebugPanelWindowsShowTheirLabelsWhole)
+{
+    const char* const boxes[] = {"Show Demo Window",    "Show Demo Plot Window", "Show RDS/DAB Chars",
+                                 "Show Style Window",   "Show Metrics Window",   "Show Stack Window"};
+    const char* const windows[] = {"Dear ImGui Demo", "ImPlot Demo",   "RDS/DAB Chars",
+                                   "ImGui Style",     "ImPlot Style",  "Dear ImGui Metrics/Debugger",
+                                   "Dear ImGui Stack Tool"};
+    // The start-up message ("Debug features activated.") acknowledged.
+    std::string script = "1 wait @Warning!/Ok\n2 click @Warning!/Ok\n"
+                         "3 wait \"@General Settings/Debug\"\n4 click \"@General Settings/Debug\"\n"
+                         "5 wait \"@General Settings/Show Stack Window\"\n";
+    int frame = 6;
+    for (const char* box : boxes) {
+        script += std::to_string(frame) + " click \"@General Settings/" + std::string(box) + "\"\n";
+        frame += 4;
+    }
+    script += std::to_string(frame) + " dump " + Path("debug.json").string() + "\n";
+    const gui_test::RunResult r = Run(script, frame + 2, {"--kx4-debug-features"},
+                                      {{"ORVANE_SCREENSHOT", Path("debug.png").string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    const json_read::Value d = Dump("debug.json");
+    for (const char* name : windows) {
+        SCOPED_TRACE(name);
+        const json_read::Value* w = Window(d, name);
+        ASSERT_NE(w, nullptr) << "not opened";
+        const double x = (*w)["pos"][0].Num(), y = (*w)["pos"][1].Num();
+        EXPECT_GE(x, kColumnWidth) << "over the column";
+        EXPECT_GE(y, 0.0);
+        EXPECT_LE(x + (*w)["size"][0].Num(), kMainWidth);
+        EXPECT_LE(y + (*w)["size"][1].Num(), kMainHeight);
+        EXPECT_LE((*w)["content"][0].Num(), (*w)["room"][0].Num()) << "lines cut at the right edge";
+    }
+    // The picture is kept beside the test program for a look.
+    std::error_code ec;
+    fs::copy_file(Path("debug.png"), fs::current_path() / "gui_debug_windows.png",
+                  fs::copy_options::overwrite_existing, ec);
 }
 
 TEST_F(ToolWindows, AStoredPlaceWins)
