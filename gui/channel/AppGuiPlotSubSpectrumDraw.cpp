@@ -14,6 +14,7 @@
 #include "app/AppSettings.h"
 #include "app/AppUserLocale.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiPlotSubSpectrum.h"
 #include "gui/channel/AppGuiSubchannelView.h"
@@ -219,7 +220,7 @@ void CAppGuiPlotSubSpectrum::MouseManage(ImVec2 /*size*/)
     in.points = v.pointCount;
     const SubMouseOutput out = MouseStep(in);
     if (out.claimWheel)
-        ImGui::SetItemUsingMouseWheel();
+        ImGuiCompat::ClaimMouseWheel();
     if (out.clearActive)
         ImGui::ClearActiveID();
     if (out.cursor == 1)

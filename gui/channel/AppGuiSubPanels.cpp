@@ -19,6 +19,7 @@
 #include "app/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiPlotSubSpectrum.h"
 #include "gui/channel/AppGuiSubchannelView.h"
@@ -63,7 +64,7 @@ bool Switch(const char* label, bool* flag, ImVec2 size = ImVec2(50, 20))
 bool WheelInt(int32_t* value, int32_t lo, int32_t hi)
 {
     if (ImGui::IsItemHovered() || ImGui::IsItemActive())
-        ImGui::SetItemUsingMouseWheel();
+        ImGuiCompat::ClaimMouseWheel();
     const float wheel = ImGui::GetIO().MouseWheel;
     if (!ImGui::IsItemHovered() || wheel == 0.0f)
         return false;
@@ -390,7 +391,7 @@ void CAppGuiPlotSubSpectrum::DrawAvgColumn(float height)
             ImGui::SetNextItemWidth(40);
             ImGui::InputText("##reflev", buf, sizeof buf, ImGuiInputTextFlags_ReadOnly);
             if (ImGui::IsItemHovered()) {
-                ImGui::SetItemUsingMouseWheel();
+                ImGuiCompat::ClaimMouseWheel();
                 const float wheel = ImGui::GetIO().MouseWheel * (appGuiSettings.bInvertMouseWheel ? -1.0f : 1.0f);
                 if (wheel != 0.0f)
                     w.set.subRefLevel = SubRefLevelStep(w.set.subRefLevel, 10.0f * static_cast<float>(
@@ -408,7 +409,7 @@ void CAppGuiPlotSubSpectrum::DrawAvgColumn(float height)
             ImGui::SetNextItemWidth(40);
             ImGui::InputText("##scale", buf, sizeof buf, ImGuiInputTextFlags_ReadOnly);
             if (ImGui::IsItemHovered()) {
-                ImGui::SetItemUsingMouseWheel();
+                ImGuiCompat::ClaimMouseWheel();
                 const float wheel = ImGui::GetIO().MouseWheel * (appGuiSettings.bInvertMouseWheel ? -1.0f : 1.0f);
                 if (wheel != 0.0f)
                     w.set.subDbPerDiv = SubDbPerDivStep(w.set.subDbPerDiv, static_cast<int>(wheel));
@@ -718,7 +719,7 @@ void CAppGuiPlotSubSpectrum::DrawAudioGroup(float height)
         w.volumeChanged = true;
     }
     if (ImGui::IsItemHovered() || ImGui::IsItemActive())
-        ImGui::SetItemUsingMouseWheel();
+        ImGuiCompat::ClaimMouseWheel();
     const float wheel = ImGui::GetIO().MouseWheel;
     if (ImGui::IsItemHovered() && wheel != 0.0f) {
         const float step = appGuiSettings.bInvertMouseWheel ? -wheel : wheel;
