@@ -152,7 +152,9 @@ protected:
                 const Box outer{w["pos"][0].Num(), w["pos"][1].Num(), w["pos"][0].Num() + w["size"][0].Num(),
                                 w["pos"][1].Num() + w["size"][1].Num()};
                 EXPECT_TRUE(Inside(win, outer)) << Text(win) << " outside " << Text(outer);
-                EXPECT_LE(win.x1 - win.x0, w["room"][0].Num() + 2.0 * 8.0 + kTol);
+                // Nothing needs more width than the window has room for
+                // (the windows have no horizontal scroll bar).
+                EXPECT_LE(w["content"][0].Num(), w["room"][0].Num() + kTol);
                 EXPECT_FALSE(w["scrollbars"][0].Bool());
             }
         if (code == 11) {
@@ -209,6 +211,11 @@ TEST_P(SubPanelNarrowProgram, EveryModeShowsAndTakesEveryButton)
         script += std::to_string(f) + " click @\"" + window + "/" + item + "\"\n";
         f += 3;
     };
+    // The script stands still until an item that a change brings is drawn.
+    auto waitFor = [&](const std::string& window, const std::string& item) {
+        script += std::to_string(f) + " wait @\"" + window + "/" + item + "\"\n";
+        f += 1;
+    };
     auto dump = [&](const std::string& name) {
         f += 2;
         script += std::to_string(f) + " dump " + Path(name).string() + "\n";
@@ -220,9 +227,12 @@ TEST_P(SubPanelNarrowProgram, EveryModeShowsAndTakesEveryButton)
             if (!Offers(k, s.code))
                 continue;
             const char* w = kWindows[k];
+            waitFor(w, std::string("sub/mode/") + s.button);
             click(w, std::string("sub/mode/") + s.button);
             if (s.rds) {
+                waitFor(w, "sub/ifbw/0");
                 click(w, "sub/ifbw/0");
+                waitFor(w, "sub/rds");
                 click(w, "sub/rds");
             }
         }
@@ -246,6 +256,7 @@ TEST_P(SubPanelNarrowProgram, EveryModeShowsAndTakesEveryButton)
             }
         } else {
             for (const char* w : {"VHF 1", "VHF 2"}) {
+                waitFor(w, "dab/FFT");
                 click(w, "dab/FFT");
                 click(w, "dab/Mute");
             }
