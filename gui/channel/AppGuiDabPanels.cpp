@@ -496,6 +496,12 @@ float DabInfoAreaNeed(const CAppGuiChannelSingle& w)
     return std::ceil(inner + 2.0f * (st.WindowPadding.x + st.ChildBorderSize));
 }
 
+float DabInfoAreaLeast()
+{
+    const ImGuiStyle& st = ImGui::GetStyle();
+    return std::ceil(140.0f + 2.0f * (st.WindowPadding.x + st.ChildBorderSize));
+}
+
 void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data)
 {
     const ImGuiStyle& st = ImGui::GetStyle();
@@ -508,9 +514,11 @@ void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data)
     SubPanelMetrics m;
     m.itemSpacingX = st.ItemSpacing.x;
     m.windowPaddingX = st.WindowPadding.x;
-    const float pageWidth = SubDabPageWidth(m, ImGui::GetContentRegionAvail().x, DabInfoAreaNeed(w));
+    const float pageWidth =
+        SubDabPageWidth(m, ImGui::GetContentRegionAvail().x, DabInfoAreaNeed(w), DabInfoAreaLeast());
     if (ImGui::BeginChild("STYLEchild", ImVec2(pageWidth, h - st.ItemSpacing.y), true,
                           ImGuiWindowFlags_NoScrollbar)) {
+        VisibleRect(w, "panel/pages");
         PageColumn(w, h);
         ImGui::SameLine();
         ImGui::BeginGroup();

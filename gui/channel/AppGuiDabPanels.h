@@ -21,6 +21,9 @@ void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data);
 // pixels from the left edge, the volume slider; boxes' padding and borders
 // included. Needs a frame (measures text).
 float DabInfoAreaNeed(const CAppGuiChannelSingle& w);
+// The width its controls need whole: the 140-pixel volume slider in the
+// audio box's padding and borders.
+float DabInfoAreaLeast();
 
 // The page buttons, in order; page 6 is "M-List".
 constexpr int kDabPageCount = 7;

@@ -18,6 +18,7 @@
 
 #include "gui/channel/AppGuiSubchannelViewChild.h"
 #include "gui/channel/SMeter.h"
+#include "gui/channel/SubPanelLayout.h"
 
 class CAppGuiChannelSingle;
 
@@ -31,14 +32,6 @@ struct SubPanelRects {
     std::vector<bool> modeEnabled;
     std::vector<ImVec4> ifRows;                 // per IF-bandwidth row
     std::vector<std::string> ifLabels;
-};
-
-// Widths of the analog panel's parts (pixels) for a given panel width.
-struct SubAnalogWidths {
-    float fixed = 0.0f;   // the averaging column and its spacing, left of the plot (0 otherwise)
-    float middle = 0.0f;  // the plot, the RDS constellation or the memory table
-    float demod = 0.0f;   // the S-meter/parameter/audio column
-    float demodNeed = 0.0f;  // what that column needs (SubDemodMinWidth); it scrolls sideways when narrower
 };
 
 class CAppGuiPlotSubSpectrum : public CAppGuiSubchannelViewChild {
@@ -78,8 +71,11 @@ public:
     // window frame gives the spectrum the rest); it also settles the rows of
     // the parameter group tabs drawn this frame.
     float PanelHeight(float width);
-    // How the analog panel's width is shared out (see SubMiddleWidth).
-    SubAnalogWidths AnalogWidths(float width) const;
+    // How the analog panel's width is shared out (see SubSplitAnalog).
+    SubAnalogSplit AnalogWidths(float width) const;
+    // The bandwidth label drawn at the plot's top left ("%skHz", or "%dHz"
+    // below 1 kHz) of the current IF row.
+    std::string BandwidthLabel() const;
 
     SMeterState smeter;
     int32_t modePopupEntry = -1;
@@ -90,12 +86,18 @@ public:
     // The RDS constellation was drawn this frame (it gives way in a narrow
     // panel).
     bool constellationShown = false;
+    // The sub-spectrum plot and the RDS text beside the audio group were
+    // drawn this frame (both give way in a narrow panel).
+    bool plotShown = true;
+    bool rdsTextShown = false;
     int32_t dabListRow = -1;
     bool allParametersShown = false;
     int32_t parameterTab = 0;  // 0 AGC, 1 NR, 2 Notch, 3 NB
     // Width and row of each group tab, settled by PanelHeight.
     float tabWidths[4] = {85.0f, 55.0f, 70.0f, 55.0f};
     int32_t tabRows[4] = {0, 0, 0, 0};
+    // Rows of the AGC choice buttons, settled by PanelHeight.
+    int32_t agcRows = 1;
 
     SubPanelRects rects;
 };

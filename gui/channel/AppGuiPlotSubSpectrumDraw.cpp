@@ -179,6 +179,16 @@ void CAppGuiPlotSubSpectrum::DrawPlot(ImDrawList* dl)
             label(xh, hi);
     }
     // 5. bandwidth at the top left.
+    const std::string bw = BandwidthLabel();
+    dl->AddText(ImVec2(px(0.0f), plotY), col, bw.c_str());
+}
+
+std::string CAppGuiPlotSubSpectrum::BandwidthLabel() const
+{
+    const CAppGuiChannelSingle& w = Window();
+    const FirSetRow* rows = w.GetFilterSet(0);
+    const int32_t r = w.record->nIfBwRow;
+    const float bandwidth = (rows != nullptr && r >= 0 && r < FIRSET_ROWS) ? rows[r].ifBandwidth * 0.001f : 0.0f;
     char bw[48];
     if (bandwidth < 1.0f) {
         std::snprintf(bw, sizeof bw, "%dHz", static_cast<int>(bandwidth * 1000.0f));
@@ -187,7 +197,7 @@ void CAppGuiPlotSubSpectrum::DrawPlot(ImDrawList* dl)
         FormatFloatWithLocalSetting(num, sizeof num, bandwidth, 2, true);
         std::snprintf(bw, sizeof bw, "%skHz", num);
     }
-    dl->AddText(ImVec2(px(0.0f), plotY), col, bw);
+    return bw;
 }
 
 void CAppGuiPlotSubSpectrum::MouseManage(ImVec2 /*size*/)

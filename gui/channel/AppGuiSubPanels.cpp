@@ -132,7 +132,8 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
     if (w.record->nDemodCode == 11)
     {
         const float need = DabInfoAreaNeed(w);
-        return SubDabPanelHeight(m) + (SubDabInfoWidth(m, width, need) < need ? m.scrollbarSize : 0.0f);
+        return SubDabPanelHeight(m) +
+               (SubDabInfoWidth(m, width, need, DabInfoAreaLeast()) < need ? m.scrollbarSize : 0.0f);
     }
     const float sp = m.itemSpacingX;
     const FirSetRow* rows = w.GetFilterSet(0);
@@ -142,7 +143,7 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
     const bool rds = SubRdsSwitchShown(w.record->nDemodCode, row);
     // A column narrower than it needs scrolls sideways: its content keeps
     // the needed width and the panel grows by the scroll bar.
-    const SubAnalogWidths aw = AnalogWidths(width);
+    const SubAnalogSplit aw = AnalogWidths(width);
     const bool scrolls = aw.demod < aw.demodNeed;
     const float demod = std::max(aw.demod, aw.demodNeed);
     const std::string labels[4] = {
@@ -156,36 +157,44 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
     const std::vector<int32_t> r = SubTabRows(tabWidths, 4, m.frameHeight, sp, demod);
     for (int k = 0; k < 4; ++k)
         tabRows[k] = r[static_cast<size_t>(k)];
-    return SubPanelHeight(m, count, rds, tabRows[3] + 1) + (scrolls ? m.scrollbarSize : 0.0f);
+    agcRows = SubAgcButtonRows(m, demod);
+    return SubPanelHeight(m, count, rds, tabRows[3] + 1, agcRows) + (scrolls ? m.scrollbarSize : 0.0f);
 }
 
-SubAnalogWidths CAppGuiPlotSubSpectrum::AnalogWidths(float width) const
+SubAnalogSplit CAppGuiPlotSubSpectrum::AnalogWidths(float width) const
 {
     const CAppGuiChannelSingle& w = Window();
     const SubPanelMetrics m = Metrics();
     const float sp = m.itemSpacingX;
-    const float demodMin = SubDemodMinWidth(m, w.record->nDemodCode == 8 ? RdsTextMinWidth() : 0.0f);
+    SubAnalogParts p;
     // Right of the IF column and its spacing.
-    const float room = width - (4.0f * sp + 60.0f) - sp;
-    SubAnalogWidths r;
+    p.room = width - (4.0f * sp + 60.0f) - sp;
+    p.rdsText = w.record->nDemodCode == 8 ? RdsTextMinWidth() : 0.0f;
     if (w.memoryListShown) {
-        r.middle = SubMiddleWidth(330.0f + 35.0f + sp, room, m, demodMin);
+        p.stated = 330.0f + 35.0f + sp;
     } else if (view->rdsShown) {
-        r.middle = SubOptionalPartWidth(SubMiddleWidth(250.0f + 35.0f + sp, room, m, demodMin),
-                                        kSubRdsConstellationMinWidth);
+        p.stated = 250.0f + 35.0f + sp;
+        p.least = kSubRdsConstellationMinWidth;
+        p.textFirst = true;
     } else {
-        r.fixed = (levelColumnCollapsed ? static_cast<float>(static_cast<int>(3.0f * sp + 35.0f)) : 120.0f) + sp;
-        r.middle = SubMiddleWidth(250.0f, room - r.fixed, m, demodMin);
+        p.fixed = (levelColumnCollapsed ? static_cast<float>(static_cast<int>(3.0f * sp + 35.0f)) : 120.0f) + sp;
+        p.stated = 250.0f;
+        // The plot can be read while its bandwidth label fits, with a
+        // spacing either side.
+        p.least = ImGui::CalcTextSize(BandwidthLabel().c_str()).x + 2.0f * sp;
     }
-    // A hidden middle part takes no spacing either.
-    r.demod = room - r.fixed - r.middle - (r.middle > 0.0f || r.fixed > 0.0f ? sp : 0.0f);
-    r.demodNeed = demodMin;
-    return r;
+    return SubSplitAnalog(m, p);
 }
 
 void CAppGuiPlotSubSpectrum::Draw(ImVec2 size, float* data)
 {
     CAppGuiChannelSingle& w = Window();
+    if (AppStateItemsEnabled()) {
+        const ImGuiWindow* root = ImGui::GetCurrentWindowRead();
+        if (root != nullptr && (root = root->RootWindow) != nullptr)
+            AppStateItemRect((w.name + "/sub/panel/window").c_str(), root->InnerClipRect.Min,
+                             root->InnerClipRect.Max);
+    }
     // 1. mode row.
     DrawModeRow();
     // 2. DAB panels or the analog panel.
@@ -201,13 +210,8 @@ void CAppGuiPlotSubSpectrum::Draw(ImVec2 size, float* data)
     DrawAnalogPanel(ImVec2(size.x, h), data);
     rects.panelMax = ImVec2(ImGui::GetItemRectMax().x, rects.panelMin.y + h);
     ImGui::PopStyleVar();
-    if (AppStateItemsEnabled()) {
+    if (AppStateItemsEnabled())
         AppStateItemRect((w.name + "/sub/panel/all").c_str(), rects.panelMin, rects.panelMax);
-        const ImGuiWindow* root = ImGui::GetCurrentWindowRead();
-        if (root != nullptr && (root = root->RootWindow) != nullptr)
-            AppStateItemRect((w.name + "/sub/panel/window").c_str(), root->InnerClipRect.Min,
-                             root->InnerClipRect.Max);
-    }
 }
 
 void CAppGuiPlotSubSpectrum::DrawModeRow()
@@ -265,8 +269,12 @@ void CAppGuiPlotSubSpectrum::DrawAnalogPanel(ImVec2 size, float* data)
 {
     CAppGuiChannelSingle& w = Window();
     const float height = size.y;
-    // The middle part narrows in a narrow window (AnalogWidths).
-    const SubAnalogWidths widths = AnalogWidths(ImGui::GetContentRegionAvail().x);
+    // The optional parts give way in a narrow window (AnalogWidths, the
+    // rule in SubPanelLayout.h).
+    const SubAnalogSplit widths = AnalogWidths(ImGui::GetContentRegionAvail().x);
+    rdsTextShown = widths.rdsText;
+    constellationShown = false;
+    plotShown = false;
     DrawIfColumn(height);
     ImGui::SameLine();
     if (w.memoryListShown) {
@@ -274,20 +282,23 @@ void CAppGuiPlotSubSpectrum::DrawAnalogPanel(ImVec2 size, float* data)
         ImGui::BeginChild("MEMchild", sz, false, ImGuiWindowFlags_NoScrollbar);
         w.DrawMemoryPanel(ImGui::GetContentRegionAvail());
         ImGui::EndChild();
+        ImGui::SameLine();
     } else if (view->rdsShown) {
         constellationShown = widths.middle > 0.0f;
-        if (constellationShown)
+        if (constellationShown) {
             DrawRdsConstellation(w.rds, ImVec2(widths.middle, height), w.freqSel.DecimalPoint(),
                                  w.freqSel.GroupSeparator());
+            ImGui::SameLine();
+        }
     } else {
         DrawAvgColumn(height);
         ImGui::SameLine();
-        DrawSubSpectrum(ImVec2(widths.middle, height), data);
+        plotShown = widths.middle > 0.0f;
+        if (plotShown) {
+            DrawSubSpectrum(ImVec2(widths.middle, height), data);
+            ImGui::SameLine();
+        }
     }
-    if (!view->rdsShown || w.memoryListShown)
-        constellationShown = false;
-    if (!(view->rdsShown && !w.memoryListShown && !constellationShown))
-        ImGui::SameLine();
     DrawDemodColumn(ImVec2(ImGui::GetContentRegionAvail().x, height), widths.demodNeed);
 }
 
@@ -488,7 +499,8 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
     const SubPanelMetrics m = Metrics();
     const float groupH = 40.0f + 3.0f * st.ItemSpacing.y;
     ImGui::BeginChild("PARAMchild",
-                      ImVec2(ImGui::GetContentRegionAvail().x, SubParameterAreaHeight(m, tabRows[3] + 1)), false,
+                      ImVec2(ImGui::GetContentRegionAvail().x, SubParameterAreaHeight(m, tabRows[3] + 1, agcRows)),
+                      false,
                       ImGuiWindowFlags_HorizontalScrollbar);
     PanelItem(w, "PARAM");
     if (ImGui::ArrowButton("AllDemodParams", allParametersShown ? ImGuiDir_Left : ImGuiDir_Right))
@@ -580,7 +592,7 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
     ImGui::EndChild();
     ImGui::SameLine();
     RdsTextRects rdsRects;
-    DrawRdsText(w.rds, ImVec2(0, vh), w.record->nDemodCode == 8, &rdsRects);
+    DrawRdsText(w.rds, ImVec2(0, vh), w.record->nDemodCode == 8 && rdsTextShown, &rdsRects);
     if (rdsRects.drawn && AppStateItemsEnabled()) {
         AppStateItemRect((w.name + "/sub/panel/RDS").c_str(), rdsRects.childMin, rdsRects.childMax);
         AppStateItemRect((w.name + "/sub/rdsPi").c_str(), rdsRects.piMin, rdsRects.piMax);
@@ -598,13 +610,15 @@ void CAppGuiPlotSubSpectrum::DrawAgcGroup()
         ImGui::BeginDisabled();
     static const char* kNames[4] = {"Fast", "Medium", "Slow", "Manual"};
     static const int32_t kModes[4] = {3, 2, 1, 0};
+    // In a narrow column the buttons continue on a second row.
+    const int32_t perRow = SubAgcButtonsPerRow(Metrics(), ImGui::GetContentRegionAvail().x);
     for (int k = 0; k < 4; ++k) {
         if (MarkedButton(kNames[k], ImVec2(50, 20), w.set.agcMode == kModes[k])) {
             w.set.agcMode = kModes[k];
             w.agcChanged = true;
         }
         Item(w, std::string("agc/") + kNames[k]);
-        if (k < 3)
+        if (k < 3 && (k + 1) % perRow != 0)
             ImGui::SameLine();
     }
     const float width = 150.0f + 2.0f * ImGui::GetStyle().ItemSpacing.x;

@@ -103,9 +103,13 @@ void WriteWindow(AppJsonWriter& j, CAppGuiChannelSingle& w)
     j.Bool("memoryListShown", w.memoryListShown);
     j.Bool("rdsShown", v.rdsShown);
     j.Bool("constellationShown", c.constellationShown);
+    j.Bool("plotShown", c.plotShown);
+    j.Bool("rdsTextShown", c.rdsTextShown);
+    j.Int("agcRows", c.agcRows);
     j.Bool("levelColumnCollapsed", c.levelColumnCollapsed);
     j.Bool("allParametersShown", c.allParametersShown);
     j.Int("parameterTab", c.parameterTab);
+    j.Int("dabPage", v.dabPage);
     j.Int("mouseState", c.mouseState);
     j.Int("hoveredEdge", c.hoveredEdge);
     j.Bool("cursorInside", c.cursorInside);

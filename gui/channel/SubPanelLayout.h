@@ -46,19 +46,28 @@ std::vector<int32_t> SubTabRows(const float* widths, int32_t n, float arrowWidth
 // frame padding when the label is longer.
 float SubTabWidth(float stated, float labelWidth, float framePaddingX);
 
+// The AGC group's four 50-pixel choice buttons in a column avail wide: as
+// many a row as fit, spread evenly over the rows (4, 2 or 1 a row), so
+// that no button is cut at the column's edge.
+int32_t SubAgcButtonsPerRow(const SubPanelMetrics& m, float avail);
+int32_t SubAgcButtonRows(const SubPanelMetrics& m, float avail);
+
 // Height of the parameter area: enough for the one-group view (tab rows,
-// the separator line, a group's buttons and slider) and for the all-groups
-// row, each with room for the horizontal scroll bar.
-float SubParameterAreaHeight(const SubPanelMetrics& m, int32_t tabRows);
+// the separator line, a group's button rows and slider) and for the
+// all-groups row, each with room for the horizontal scroll bar. agcRows:
+// the AGC choice buttons' rows; the area keeps that height whichever group
+// is shown, so the panel does not jump when the tab changes.
+float SubParameterAreaHeight(const SubPanelMetrics& m, int32_t tabRows, int32_t agcRows = 1);
 // Height of the bordered audio box: "Volume", the L/R/Mute/Stereo row and
 // the volume slider.
 float SubAudioBoxHeight(const SubPanelMetrics& m);
 // Height the column right of the plot needs: S-meter (65), parameter area
 // and audio box, one spacing apart.
-float SubDemodColumnHeight(const SubPanelMetrics& m, int32_t tabRows);
+float SubDemodColumnHeight(const SubPanelMetrics& m, int32_t tabRows, int32_t agcRows = 1);
 
 // Height of the analog panel: the larger need, at least kSubPanelMinHeight.
-float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, int32_t tabRows);
+float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, int32_t tabRows,
+                     int32_t agcRows = 1);
 
 // Height of the DAB panel: the information area's channel box (85 less a
 // spacing) above the bordered audio box (status buttons, SNR, frequency
@@ -72,21 +81,41 @@ float SubDabPanelHeight(const SubPanelMetrics& m);
 // kSubDabPageMinWidth so that the area gets what it needs) and the width the
 // area gets. Narrower than infoNeed, it scrolls sideways above its scroll
 // bar and the panel grows by the bar's height.
+// The same rule as the analog panel's holds in a narrow window: the area's
+// controls ("Mute" and the volume slider, infoLeast with the box's padding
+// and borders) stay whole, so below kSubDabPageMinWidth the page child gives
+// up more width (its page shows less), down to its column of page buttons
+// (60 pixels and its padding); only the value rows and labels then scroll.
 constexpr float kSubDabPageMinWidth = 300.0f;
 float SubDabInfoMinWidth(const SubPanelMetrics& m);
-float SubDabPageWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed);
-float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed);
+float SubDabPageWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed, float infoLeast);
+float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed, float infoLeast);
 
 // Widths. Left to right the analog panel holds the IF column, a middle part
 // (the averaging column and the sub-spectrum plot, the RDS constellation or
 // the memory table) and the S-meter/parameter/audio column with the rest of
-// the width. The middle part keeps its stated width while the column right
-// of it gets what it needs; in a narrower window it gives up the lack, down
-// to kSubMiddleMinWidth, so the controls on the right are not cut off.
+// the width.
+//
+// The rule for a narrow window: every control keeps its whole width and
+// stays in view; what gives way are the parts that only show something,
+// each down to the least width at which it can still be read and hidden
+// below it, never drawn cut or over its neighbours. They give way in this
+// order: the RDS constellation (the RDS text beside the audio group keeps
+// its place before it), then the RDS text (before the plot or the memory
+// table), then the sub-spectrum plot (readable while its bandwidth label
+// fits). The memory table is a list of controls that scrolls by itself: it
+// narrows down to kSubMiddleMinWidth and is not hidden.
+// The column right of the middle part prefers the four AGC choice buttons
+// in one row and gets that width first, while the middle part keeps
+// kSubMiddleMinWidth; narrower, the AGC buttons and the group tabs wrap onto
+// more rows, down to the column's need: the S-meter's least width beside
+// its buttons, the AGC slider and the audio box. Only a window too narrow
+// even for the IF column, the averaging column and that need makes the
+// column scroll sideways.
 
 // The S-meter is drawn only this wide or wider.
 constexpr float kSubSMeterMinWidth = 90.0f;
-// The middle part never shrinks below this (nor above its stated width).
+// The memory table never shrinks below this (nor above its stated width).
 constexpr float kSubMiddleMinWidth = 100.0f;
 
 // The RDS constellation is an optional part: narrower than this its title
@@ -98,15 +127,36 @@ constexpr float kSubRdsConstellationMinWidth = 150.0f;
 float SubOptionalPartWidth(float width, float leastReadable);
 
 // Width the column right of the middle part needs: the S-meter beside its
-// 50-pixel buttons, one row of the four AGC choice buttons, and the bordered
-// audio box (the audio group, and beside it in WFM the RDS text, whose
-// widest line is rdsTextWidth; 0 when no RDS text is shown).
+// 50-pixel buttons, two AGC choice buttons or the AGC slider, and the
+// bordered audio box (the audio group, and beside it in WFM the RDS text,
+// whose widest line is rdsTextWidth; 0 when no RDS text is shown).
 float SubDemodMinWidth(const SubPanelMetrics& m, float rdsTextWidth);
-// Width of the middle part's shrinkable piece: stated, or stated less what
+// The width it prefers: at least the four AGC choice buttons in one row.
+float SubDemodPreferredWidth(const SubPanelMetrics& m, float rdsTextWidth);
+// Width of a middle part that is never hidden: stated, or stated less what
 // the right column lacks when room (the width for that piece, the spacing
 // after it and the right column) is short, never below
 // min(stated, kSubMiddleMinWidth).
 float SubMiddleWidth(float stated, float room, const SubPanelMetrics& m, float demodMin);
+
+// The analog panel's parts right of the IF column, as the rule above
+// shares them out.
+struct SubAnalogParts {
+    float room = 0.0f;     // right of the IF column and its spacing
+    float fixed = 0.0f;    // the averaging column and its spacing (0 when the middle is not the plot)
+    float stated = 0.0f;   // the middle part's stated width
+    float least = 0.0f;    // hidden below this; 0: never hidden (the memory table)
+    bool textFirst = false;  // the RDS text keeps its place before the middle part (the constellation)
+    float rdsText = 0.0f;  // width of the RDS text beside the audio group, 0 when there is none
+};
+struct SubAnalogSplit {
+    float fixed = 0.0f;      // as given
+    float middle = 0.0f;     // the middle part's width, 0 when hidden
+    float demod = 0.0f;      // the column right of it
+    float demodNeed = 0.0f;  // what that column needs; it scrolls sideways when narrower
+    bool rdsText = false;    // the RDS text is drawn beside the audio group
+};
+SubAnalogSplit SubSplitAnalog(const SubPanelMetrics& m, const SubAnalogParts& p);
 
 // The window frame's vertical split: the spectrum view gets
 // H = content height - panel height - overhead, where the overhead is

@@ -105,16 +105,156 @@ TEST(SubPanelLayout, PanelHeightCoversEveryColumn)
 TEST(SubPanelLayout, RightColumnNeedsItsWidestRow)
 {
     const SubPanelMetrics m = FrameStyle();
-    // The AGC row (4 x 50 + 3 spacings) is wider than the S-meter row
-    // (90 + 50 + 4 spacings) and the audio box (150 + 3 spacings + padding);
-    // in WFM the RDS text's PI line sits beside the audio group.
-    EXPECT_FLOAT_EQ(SubDemodMinWidth(m, 0.0f), 212.0f);
+    // The AGC choice buttons wrap, so the audio box (150 + 3 spacings +
+    // padding) is wider than the S-meter row (90 + 50 + 4 spacings) and the
+    // AGC slider (150 + 2 spacings); in WFM the RDS text's PI line sits
+    // beside the audio group. The column prefers the AGC row (4 x 50 + 3
+    // spacings) when that is wider.
+    EXPECT_FLOAT_EQ(SubDemodMinWidth(m, 0.0f), 16.0f + 162.0f);
     EXPECT_FLOAT_EQ(SubDemodMinWidth(m, 120.0f), 16.0f + 162.0f + 4.0f + 120.0f);
+    EXPECT_FLOAT_EQ(SubDemodPreferredWidth(m, 0.0f), 212.0f);
+    EXPECT_FLOAT_EQ(SubDemodPreferredWidth(m, 120.0f), SubDemodMinWidth(m, 120.0f));
     // A wide spacing makes the S-meter row the widest.
     SubPanelMetrics wide = m;
     wide.itemSpacingX = 60.0f;
     wide.windowPaddingX = 0.0f;
     EXPECT_FLOAT_EQ(SubDemodMinWidth(wide, 0.0f), 90.0f + 50.0f + 240.0f);
+}
+
+// The AGC buttons wrap evenly: 4, 2 + 2, or one a row, never cut.
+TEST(SubPanelLayout, AgcButtonsWrapEvenly)
+{
+    const SubPanelMetrics m = FrameStyle();
+    const struct {
+        float avail;
+        int32_t perRow, rows;
+    } cases[] = {
+        {400.0f, 4, 1}, {212.0f, 4, 1}, {211.0f, 2, 2},  // three would fit: 2 + 2
+        {178.0f, 2, 2}, {104.0f, 2, 2}, {103.0f, 1, 4}, {10.0f, 1, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SubAgcButtonsPerRow(m, c.avail), c.perRow) << c.avail;
+        EXPECT_EQ(SubAgcButtonRows(m, c.avail), c.rows) << c.avail;
+        const int32_t n = c.perRow;
+        if (c.avail >= 50.0f)
+            EXPECT_LE(n * 50.0f + (n - 1) * m.itemSpacingX, c.avail) << c.avail;
+    }
+    // A second row of buttons adds a button row and its spacing to the
+    // parameter area.
+    EXPECT_FLOAT_EQ(SubParameterAreaHeight(m, 2, 2) - SubParameterAreaHeight(m, 2, 1), 24.0f);
+    EXPECT_FLOAT_EQ(SubPanelHeight(m, 7, false, 2, 2) - SubPanelHeight(m, 7, false, 2, 1), 24.0f);
+}
+
+// How the analog panel's width is shared out as the window narrows (frame
+// style: the plot's stated 250, the collapsed averaging column 47 + 4, the
+// right column's need 178 and preference 212).
+TEST(SubPanelLayout, OptionalPartsGiveWayBeforeControls)
+{
+    const SubPanelMetrics m = FrameStyle();
+    const float need = SubDemodMinWidth(m, 0.0f), preferred = SubDemodPreferredWidth(m, 0.0f);
+    SubAnalogParts plot;
+    plot.fixed = 51.0f;
+    plot.stated = 250.0f;
+    plot.least = 60.0f;  // the bandwidth label and its spacings
+    const struct {
+        float room;
+        float middle, demod;
+    } cases[] = {
+        {800.0f, 250.0f, 495.0f},                    // wide: the stated width
+        {51.0f + 254.0f + 212.0f, 250.0f, 212.0f},    // exactly the stated width and the AGC row
+        {436.0f, 169.0f, 212.0f},                     // 700 wide: the plot gives up width first
+        {51.0f + 104.0f + 212.0f, 100.0f, 212.0f},   // its 100 pixels and the AGC row
+        {51.0f + 104.0f + 200.0f, 100.0f, 200.0f},   // the right column narrows to its need
+        {301.0f, 68.0f, 178.0f},                      // 565 wide: then the plot down to its label
+        {51.0f + 64.0f + 178.0f, 60.0f, 178.0f},     // exactly the label
+        {51.0f + 63.0f + 178.0f, 0.0f, 241.0f},      // hidden below it: no cut, no overlap
+        {200.0f, 0.0f, 149.0f},                       // too narrow for the controls: the column scrolls
+    };
+    for (const auto& c : cases) {
+        plot.room = c.room;
+        const SubAnalogSplit r = SubSplitAnalog(m, plot);
+        EXPECT_FLOAT_EQ(r.middle, c.middle) << c.room;
+        EXPECT_FLOAT_EQ(r.demod, c.demod) << c.room;
+        EXPECT_FLOAT_EQ(r.demodNeed, need);
+        EXPECT_FALSE(r.rdsText);
+        // The parts fill the room: averaging column, plot and its spacing, the column.
+        EXPECT_FLOAT_EQ(r.fixed + (r.middle > 0.0f ? r.middle + 4.0f : 0.0f) + r.demod, c.room);
+    }
+    // The right column gets its need whenever the room holds the fixed part and the need.
+    for (float room = 0.0f; room < 900.0f; room += 3.0f) {
+        plot.room = room;
+        const SubAnalogSplit r = SubSplitAnalog(m, plot);
+        if (room >= plot.fixed + need)
+            EXPECT_GE(r.demod, need - 1e-3f) << room;
+        EXPECT_TRUE(r.middle == 0.0f || r.middle >= plot.least) << room;
+        // The plot narrows below 100 only once the column is down to its need.
+        if (r.middle > 0.0f && r.demod > need + 1e-3f)
+            EXPECT_GE(r.middle, 100.0f - 1e-3f) << room;
+        // The column narrows below its preference only once the plot is down to 100.
+        if (r.middle > 100.0f + 1e-3f)
+            EXPECT_GE(r.demod, preferred - 1e-3f) << room;
+    }
+
+    // WFM: the RDS text (120 wide) gives way to the plot, and comes back
+    // when the plot is hidden anyway and the column holds it.
+    SubAnalogParts wfm = plot;
+    wfm.rdsText = 120.0f;
+    wfm.least = 75.0f;  // "300.00kHz"
+    const float withText = SubDemodMinWidth(m, 120.0f);
+    wfm.room = 436.0f;  // 700 wide: both
+    SubAnalogSplit r = SubSplitAnalog(m, wfm);
+    EXPECT_TRUE(r.rdsText);
+    EXPECT_FLOAT_EQ(r.middle, 436.0f - 51.0f - 4.0f - withText);
+    wfm.room = 301.0f;  // 565 wide: neither fits beside the other; the plot is still too narrow
+    r = SubSplitAnalog(m, wfm);
+    EXPECT_FALSE(r.rdsText);
+    EXPECT_FLOAT_EQ(r.middle, 0.0f);
+    EXPECT_FLOAT_EQ(r.demod, 250.0f);
+    wfm.least = 60.0f;  // a narrower label: the plot rather than the text
+    r = SubSplitAnalog(m, wfm);
+    EXPECT_FALSE(r.rdsText);
+    EXPECT_FLOAT_EQ(r.middle, 68.0f);
+    wfm.room = 51.0f + withText;  // the plot hidden with or without the text: the text
+    wfm.least = 200.0f;
+    r = SubSplitAnalog(m, wfm);
+    EXPECT_TRUE(r.rdsText);
+    EXPECT_FLOAT_EQ(r.middle, 0.0f);
+    EXPECT_FLOAT_EQ(r.demod, withText);
+
+    // The constellation (stated 289, least 150) gives way before the RDS text.
+    SubAnalogParts rds;
+    rds.stated = 289.0f;
+    rds.least = kSubRdsConstellationMinWidth;
+    rds.textFirst = true;
+    rds.rdsText = 120.0f;
+    rds.room = 310.0f;
+    r = SubSplitAnalog(m, rds);
+    EXPECT_TRUE(r.rdsText);
+    EXPECT_FLOAT_EQ(r.middle, 0.0f);
+    EXPECT_FLOAT_EQ(r.demod, 310.0f);
+    rds.room = withText - 1.0f;  // not even the text: the controls alone
+    r = SubSplitAnalog(m, rds);
+    EXPECT_FALSE(r.rdsText);
+    EXPECT_FLOAT_EQ(r.demodNeed, need);
+    rds.room = 800.0f;
+    r = SubSplitAnalog(m, rds);
+    EXPECT_TRUE(r.rdsText);
+    EXPECT_FLOAT_EQ(r.middle, 289.0f);
+
+    // The memory table narrows to 100 and is never hidden; the RDS text
+    // gives way to it.
+    SubAnalogParts mem;
+    mem.stated = 369.0f;
+    mem.rdsText = 120.0f;
+    mem.room = 301.0f;
+    r = SubSplitAnalog(m, mem);
+    EXPECT_FALSE(r.rdsText);
+    EXPECT_FLOAT_EQ(r.middle, 100.0f);
+    EXPECT_FLOAT_EQ(r.demod, 197.0f);
+    mem.room = 150.0f;
+    r = SubSplitAnalog(m, mem);
+    EXPECT_FLOAT_EQ(r.middle, 100.0f);
+    EXPECT_LT(r.demod, r.demodNeed);
 }
 
 TEST(SubPanelLayout, MiddlePartGivesUpWhatTheRightColumnLacks)
@@ -163,25 +303,36 @@ TEST(SubPanelLayout, DabPanelHoldsTheInformationArea)
 }
 
 // The page child gives the information area the width it needs, down to
-// the page child's least width; it never grows past its stated width.
+// the page child's least width; it never grows past its stated width. In a
+// narrower panel it gives up more, down to its page buttons, so that the
+// area's controls ("Mute", the volume slider: 158 with this style's padding
+// and borders) stay whole.
 TEST(SubPanelLayout, DabPageChildGivesWayToTheInformationArea)
 {
     const SubPanelMetrics m = FrameStyle();
     const float stated = 460.0f + 6.0f * m.itemSpacingX;
+    const float least = 140.0f + 2.0f * (8.0f + 1.0f);
     const struct {
         float panel, need, page;
     } cases[] = {
         {1200.0f, 230.0f, stated},                           // room for both
         {620.0f, 230.0f, 620.0f - 230.0f - m.itemSpacingX},  // the first-use window
-        {400.0f, 230.0f, kSubDabPageMinWidth},               // too narrow: the area scrolls
-        {0.0f, 230.0f, kSubDabPageMinWidth},
+        {470.0f, 230.0f, kSubDabPageMinWidth},               // the area scrolls, its controls whole
+        {400.0f, 230.0f, 400.0f - m.itemSpacingX - least},   // the page child gives up more
+        {381.0f, 216.0f, 381.0f - m.itemSpacingX - least},   // a 565-pixel window
+        {100.0f, 230.0f, 76.0f},                             // never narrower than its page buttons
+        {0.0f, 230.0f, 76.0f},
     };
     for (const auto& c : cases) {
-        EXPECT_FLOAT_EQ(SubDabPageWidth(m, c.panel, c.need), c.page) << c.panel;
-        EXPECT_FLOAT_EQ(SubDabInfoWidth(m, c.panel, c.need), c.panel - c.page - m.itemSpacingX) << c.panel;
+        EXPECT_FLOAT_EQ(SubDabPageWidth(m, c.panel, c.need, least), c.page) << c.panel;
+        EXPECT_FLOAT_EQ(SubDabInfoWidth(m, c.panel, c.need, least), c.panel - c.page - m.itemSpacingX) << c.panel;
     }
-    EXPECT_GE(SubDabInfoWidth(m, 620.0f, 230.0f), 230.0f - 1e-3f);
-    EXPECT_LT(SubDabInfoWidth(m, 400.0f, 230.0f), 230.0f);
+    EXPECT_GE(SubDabInfoWidth(m, 620.0f, 230.0f, least), 230.0f - 1e-3f);
+    EXPECT_LT(SubDabInfoWidth(m, 400.0f, 230.0f, least), 230.0f);
+    // Whenever the panel holds the page buttons and the controls, the area
+    // gets the controls' width.
+    for (float panel = 76.0f + 4.0f + least; panel < 1300.0f; panel += 5.0f)
+        EXPECT_GE(SubDabInfoWidth(m, panel, 230.0f, least), least - 1e-3f) << panel;
 }
 
 // The RDS constellation gives way below its least readable width.

@@ -295,29 +295,27 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     EXPECT_EQ(s["plotFrame"][0].Num(), x0);
     EXPECT_EQ(s["passband"][0].Num(), lowBefore);
     EXPECT_EQ(s["passband"][1].Num(), highBefore - 20);
-    // HF 2, 560 wide: the plot keeps its 100 pixels and the column right
-    // of it scrolls sideways, its S-meter drawn in view and the audio group
-    // above the scroll bar.
+    // HF 2, 560 wide: the column right of the plot gets the width its
+    // controls need, so it does not scroll sideways: every control whole
+    // inside its part and inside the window, the AGC choice buttons on two
+    // rows, the S-meter at least its least width; the plot narrows below
+    // its 100 pixels but keeps room for its bandwidth label (7 characters
+    // of about 7 pixels) and ends left of the column.
     {
-        const auto& f = Sub(d, "HF 2")["plotFrame"];
-        EXPECT_NEAR(f[2].Num() - f[0].Num(), 100.0, 1.0);
+        const auto& s2 = Sub(d, "HF 2");
+        EXPECT_TRUE(s2["plotShown"].Bool());
+        EXPECT_EQ(s2["agcRows"].Num(), 2.0);
+        const auto& f = s2["plotFrame"];
+        EXPECT_LT(f[2].Num() - f[0].Num(), 100.0);
+        EXPECT_GE(f[2].Num() - f[0].Num(), 55.0);
+        CheckLayout("drag.json", false,
+                    {"mlist", "smeter", "pk", "rms", "allParams", "tab/agc", "tab/nr", "tab/notch", "tab/nb", "agc/Fast",
+                     "agc/Medium", "agc/Slow", "agc/Manual", "agc/slider", "L", "R", "mute", "volume"},
+                    "HF 2");
         const Items items = ItemsOf(d, "HF 2/sub/");
-        ASSERT_EQ(items.count("panel/DEM1"), 1u);
-        ASSERT_EQ(items.count("panel/window"), 1u);
-        const Box& dem = items.at("panel/DEM1");
-        EXPECT_LE(f[2].Num(), dem.x0 + kTol);
-        EXPECT_LE(dem.x1, items.at("panel/window").x1 + kTol);
-        for (const char* name : {"smeter", "volume", "mute"}) {
-            ASSERT_EQ(items.count(name), 1u) << name;
-            EXPECT_GE(items.at(name).y0, dem.y0 - kTol) << name;
-            EXPECT_LE(items.at(name).y1, dem.y1 + kTol) << name;
-        }
-        // The S-meter starts in view, at least its least width of it shown.
-        const Box& sm = items.at("smeter");
-        EXPECT_GE(sm.x0, dem.x0 - kTol);
-        EXPECT_GE(std::min(sm.x1, dem.x1) - sm.x0, 90.0 - kTol);
-        // The whole panel still ends inside the window.
-        EXPECT_LE(items.at("panel/all").y1, items.at("panel/window").y1 + kTol);
+        EXPECT_LE(f[2].Num(), items.at("panel/DEM1").x0 + kTol);
+        EXPECT_GE(items.at("smeter").x1 - items.at("smeter").x0, 90.0 - kTol);
+        EXPECT_GT(items.at("agc/Slow").y0, items.at("agc/Fast").y1);
     }
     // DAB+, 800 wide: "Mute" and the volume slider inside the visible audio
     // box, the box inside the window; the area scrolls sideways to the
