@@ -127,6 +127,25 @@ public:
     {
         if (!Available())
             return;
+        // A loaded machine can take many seconds to bring a server up (it
+        // compiles its keymap in a child process): the deadline only bounds
+        // a server that hangs. A server that ends without a display number
+        // (it lost a race for one with a server starting beside it) is
+        // started again.
+        for (int attempt = 0; attempt < 3 && m_display.empty(); ++attempt)
+            Start(screen, std::chrono::seconds(120));
+    }
+
+    ~XvfbServer() { Stop(); }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool Running() const { return !m_display.empty(); }
+    const std::string& Display() const { return m_display; }
+
+private:
+    void Start(const std::string& screen, std::chrono::seconds wait)
+    {
         int fds[2];
         if (::pipe(fds) != 0)
             return;
@@ -150,7 +169,7 @@ public:
         ::close(fds[1]);
         std::string number;
         pollfd pfd{fds[0], POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < deadline) {
             if (::poll(&pfd, 1, 200) > 0) {
                 char buf[32];
@@ -173,14 +192,6 @@ public:
         ::setenv("DISPLAY", m_display.c_str(), 1);
     }
 
-    ~XvfbServer() { Stop(); }
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
-
-    bool Running() const { return !m_display.empty(); }
-    const std::string& Display() const { return m_display; }
-
-private:
     void Stop()
     {
         if (m_pid > 0) {
