@@ -50,8 +50,8 @@ float ColumnPosition(sqlite3_stmt* st, int col)
 CAppGuiDatabase::CAppGuiDatabase(int32_t slot, int32_t periodMs)
     : CWinActiveObject(periodMs, false, false), _slot(slot)
 {
-    _rows = std::make_unique<AppMemoryRecord[]>(kMemoryRowsBuffer);
-    _banks = std::make_unique<AppBankRecord[]>(kBankRowsMax);
+    _rows = MakeZeroedArray<AppMemoryRecord>(kMemoryRowsBuffer);
+    _banks = MakeZeroedArray<AppBankRecord>(kBankRowsMax);
     if (_verbose)
         std::printf("CAppGuiDatabase init\n");
 }
@@ -130,8 +130,8 @@ void CAppGuiDatabase::OnStart()
 
 void CAppGuiDatabase::Initialize()
 {
-    _workRows = std::make_unique<AppMemoryRecord[]>(kMemoryRowsBuffer);
-    _workBanks = std::make_unique<AppBankRecord[]>(kBankRowsMax);
+    _workRows = MakeZeroedArray<AppMemoryRecord>(kMemoryRowsBuffer);
+    _workBanks = MakeZeroedArray<AppBankRecord>(kBankRowsMax);
     _openResult = _db.OpenForOneThread(DbPath(DB_STATION_FILE), DB_BUSY_TIMEOUT_MS);
     if (_openResult != SQLITE_OK) {
         std::printf("CAppGuiDatabase: Can't open database: %s\n", _db.ErrMsg().c_str());

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "db/DbConnection.h"
+#include "db/ZeroedArray.h"
 #include "db/memories/AppDbRequest.h"
 #include "dsp/kalvexdsp/WinActiveObject.h"
 
@@ -118,15 +119,15 @@ private:
 
     // Results (written by the worker under _lock, read by CollectResults).
     std::atomic<bool> _resultReady{false};
-    std::unique_ptr<AppMemoryRecord[]> _rows;
-    std::unique_ptr<AppBankRecord[]> _banks;
+    ZeroedArray<AppMemoryRecord> _rows;
+    ZeroedArray<AppBankRecord> _banks;
     AppDbResultInfo _result;
     int16_t _errors = 0;         // accumulated (under _lock)
 
     // Worker thread only.
     Job _work;
-    std::unique_ptr<AppMemoryRecord[]> _workRows;
-    std::unique_ptr<AppBankRecord[]> _workBanks;
+    ZeroedArray<AppMemoryRecord> _workRows;
+    ZeroedArray<AppBankRecord> _workBanks;
     int64_t _selectedRow = -1;   // kept across results when nothing matches
     std::vector<int64_t> _passbandIds;
     struct CountCache {

@@ -33,8 +33,8 @@ int32_t ModeIndex(const CAppMemoriesHost* host, int32_t code)
 } // namespace
 
 CAppGuiMemories::CAppGuiMemories(CAppMemoriesHost* h, int32_t slot)
-    : host(h), rows(std::make_unique<AppMemoryRecord[]>(kMemoryRowsBuffer)), windowSlot(slot),
-      banks(std::make_unique<AppBankRecord[]>(kBankRowsMax))
+    : host(h), rows(MakeZeroedArray<AppMemoryRecord>(kMemoryRowsBuffer)), windowSlot(slot),
+      banks(MakeZeroedArray<AppBankRecord>(kBankRowsMax))
 {
     clock = [] { return std::time(nullptr); };
     // Runs of the importer that ended before this window existed are no news.

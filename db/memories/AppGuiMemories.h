@@ -17,6 +17,7 @@
 
 #include "app/DmsPosition.h"
 #include "db/TrevaskLauncher.h"
+#include "db/ZeroedArray.h"
 #include "db/memories/AppDbRequest.h"
 #include "db/memories/MemManagerForm.h"
 #include "db/memories/MemoryQueries.h"
@@ -136,7 +137,7 @@ public:
 
     // ---- state ----
     CAppMemoriesHost* host;
-    std::unique_ptr<AppMemoryRecord[]> rows;   // kMemoryRowsBuffer rows
+    ZeroedArray<AppMemoryRecord> rows;   // kMemoryRowsBuffer rows
     int32_t windowSlot;
     int32_t bankPopupButton = -1;
     int64_t selectedId = -1;
@@ -148,7 +149,7 @@ public:
     int64_t buttonSelections[kButtons] = {-1, -1, -1, -1, -1, -1};
     int32_t selectedFreq = 0;
     int32_t rowPopupRow = -1;
-    std::unique_ptr<AppBankRecord[]> banks;    // kBankRowsMax banks
+    ZeroedArray<AppBankRecord> banks;    // kBankRowsMax banks
     int32_t bankCount = 0;
     bool searchMode = false;
     int32_t filter = MEMFILTER_TIME;
