@@ -20,15 +20,22 @@ function(orvane_library target)
 endfunction()
 
 # orvane_tests(<prefix> LIBS <libs...> [THREADING <test files...>] [REALTIME <test files...>]
-#              [LABELS <labels...>])
+#              [PLAIN <test files...>] [LABELS <labels...>])
 # Every test_*.cpp of the calling folder becomes one GoogleTest program
 # <prefix>_<name>. Files listed under THREADING carry the label "threading"
 # and are the only ones built in the ThreadSanitizer tree. Files listed under
 # REALTIME stream in real time (paced boards, audio clocks, timers): CTest
 # runs them alone, so that the programs running beside them cannot starve
-# their threads.
+# their threads; they carry the label "realtime". Files listed under PLAIN
+# check less in a sanitizer build (a case skipped, a bound relaxed): label
+# "plain". Tests that run the receiver program get the label "program" (see
+# orvane_test_finish). scripts/test.sh picks each tree's tests by label.
+#
+# With ORVANE_TESTS_IN_ALL off the test programs are left out of the default
+# target: a tree then builds just the test programs it is asked for.
+option(ORVANE_TESTS_IN_ALL "Build every test program with the default target" ON)
 function(orvane_tests prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS;THREADING;REALTIME;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;THREADING;REALTIME;PLAIN;LABELS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   foreach(t ${tests})
     get_filename_component(fname ${t} NAME)
@@ -40,8 +47,17 @@ function(orvane_tests prefix)
     elseif(ORVANE_SANITIZE STREQUAL "tsan")
       continue()
     endif()
+    if(fname IN_LIST ARG_REALTIME)
+      list(APPEND labels realtime)
+    endif()
+    if(fname IN_LIST ARG_PLAIN)
+      list(APPEND labels plain)
+    endif()
     set(exe ${prefix}_${short})
     add_executable(${exe} ${t})
+    if(NOT ORVANE_TESTS_IN_ALL)
+      set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
     # The test's own code at -O1 (the libraries it tests keep the tree's
     # level): test sources are most of the build, and their code generation
     # most of that.
@@ -114,14 +130,19 @@ endfunction()
 
 # orvane_test_finish(<target>): run at the end of the folder's CMakeLists.
 # Moves the path definitions out of the compile line, and gives the tests
-# that run the receiver program (the longest by far, several minutes each
-# under AddressSanitizer) a high cost, so that a build tree without timing
-# history from an earlier ctest run starts them first instead of leaving
-# them for the tail of a parallel run.
+# that run the receiver program the label "program" and a high cost (they
+# are the longest by far), so that a build tree without timing history from
+# an earlier ctest run starts them first instead of leaving them for the
+# tail of a parallel run.
 function(orvane_test_finish target)
   orvane_test_paths(${target})
   get_target_property(deps ${target} MANUALLY_ADDED_DEPENDENCIES)
   if(deps AND "orvane" IN_LIST deps)
-    set_tests_properties(${target} PROPERTIES COST 1000)
+    get_test_property(${target} LABELS labels)
+    if(labels STREQUAL "NOTFOUND")
+      set(labels)
+    endif()
+    list(APPEND labels program)
+    set_tests_properties(${target} PROPERTIES COST 1000 LABELS "${labels}")
   endif()
 endfunction()
