@@ -33,8 +33,19 @@ run_tree() {
   local start=$SECONDS
   cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE="$sanitize" \
     -DORVANE_TESTS_IN_ALL=OFF >/dev/null
+  # The programs the chosen tests run: each test's program is a target of
+  # the same name, found among the words of its command (tests a program
+  # lists for itself at run time name it there too).
   local targets
-  mapfile -t targets < <(ctest --test-dir "build/$name" -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p')
+  mapfile -t targets < <(ctest --test-dir "build/$name" --show-only=json-v1 "$@" | /usr/bin/python3 -c '
+import json, os, subprocess, sys
+known = {line.split(":")[0] for line in subprocess.run(
+    ["ninja", "-C", sys.argv[1], "-t", "targets", "all"], capture_output=True, text=True).stdout.splitlines()}
+found = set()
+for test in json.load(sys.stdin)["tests"]:
+    words = [test["name"].removesuffix("_NOT_BUILT")] + [os.path.basename(w) for w in test.get("command", [])]
+    found.update(w for w in words if w in known)
+print("\n".join(sorted(found)))' "build/$name")
   if [ -z "$sanitize" ]; then
     # The plain tree also builds the program, the tools and the benchmarks.
     targets+=(all)
