@@ -20,15 +20,43 @@ function(orvane_library target)
 endfunction()
 
 # orvane_tests(<prefix> LIBS <libs...> [THREADING <test files...>] [REALTIME <test files...>]
-#              [LABELS <labels...>])
+#              [PLAIN <test files...>] [LABELS <labels...>])
 # Every test_*.cpp of the calling folder becomes one GoogleTest program
 # <prefix>_<name>. Files listed under THREADING carry the label "threading"
 # and are the only ones built in the ThreadSanitizer tree. Files listed under
 # REALTIME stream in real time (paced boards, audio clocks, timers): CTest
 # runs them alone, so that the programs running beside them cannot starve
-# their threads.
+# their threads; they carry the label "realtime". Files listed under PLAIN
+# check less in a sanitizer build (a case skipped, a bound relaxed): label
+# "plain". Tests that run the receiver program get the label "program" (see
+# orvane_test_finish). scripts/test.sh picks each tree's tests by label.
+#
+# With ORVANE_TESTS_IN_ALL off the test programs are left out of the default
+# target: a tree then builds just the test programs it is asked for.
+option(ORVANE_TESTS_IN_ALL "Build every test program with the default target" ON)
+# The precompiled header all test programs of the tree share. A program
+# reusing it must be compiled with the same options: the test programs all
+# take -O1 and the same GoogleTest and thread flags; definitions the header
+# does not read may differ.
+function(orvane_test_pch)
+  if(TARGET orvane_test_pch)
+    return()
+  endif()
+  add_library(orvane_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/TestPch.cpp)
+  target_compile_options(orvane_test_pch PRIVATE -O1 -Winvalid-pch)
+  target_link_libraries(orvane_test_pch PRIVATE GTest::gtest Threads::Threads)
+  # The audio library's flags bring _REENTRANT to many test programs; the
+  # header is only usable where it is defined the same way.
+  target_compile_definitions(orvane_test_pch PUBLIC _REENTRANT)
+  target_precompile_headers(orvane_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/TestPch.h)
+  if(NOT ORVANE_TESTS_IN_ALL)
+    set_target_properties(orvane_test_pch PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
+endfunction()
+
 function(orvane_tests prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS;THREADING;REALTIME;LABELS" ${ARGN})
+  orvane_test_pch()
+  cmake_parse_arguments(ARG "" "" "LIBS;THREADING;REALTIME;PLAIN;LABELS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   foreach(t ${tests})
     get_filename_component(fname ${t} NAME)
@@ -40,12 +68,23 @@ function(orvane_tests prefix)
     elseif(ORVANE_SANITIZE STREQUAL "tsan")
       continue()
     endif()
+    if(fname IN_LIST ARG_REALTIME)
+      list(APPEND labels realtime)
+    endif()
+    if(fname IN_LIST ARG_PLAIN)
+      list(APPEND labels plain)
+    endif()
     set(exe ${prefix}_${short})
     add_executable(${exe} ${t})
+    if(NOT ORVANE_TESTS_IN_ALL)
+      set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
     # The test's own code at -O1 (the libraries it tests keep the tree's
     # level): test sources are most of the build, and their code generation
     # most of that.
-    target_compile_options(${exe} PRIVATE -O1)
+    target_compile_options(${exe} PRIVATE -O1 -Winvalid-pch)
+    target_precompile_headers(${exe} REUSE_FROM orvane_test_pch)
+    target_compile_definitions(${exe} PRIVATE _REENTRANT)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${exe} PRIVATE
@@ -75,8 +114,8 @@ endfunction()
 # the checkout lies, so a fresh clone would miss the compiler cache for all
 # of them. orvane_test_paths(<target>) moves each NAME="value" of the list
 # below into a small generated source file of the target; NAME then stands
-# for a pointer to that string (declared in tests/TestPaths.h, included
-# into every source of the target). Called at the end of the folder's
+# for a pointer to that string (declared in tests/TestPaths.h, which comes
+# with the test programs' precompiled header). Called at the end of the folder's
 # CMakeLists, after the folder added its own definitions.
 set(ORVANE_TEST_PATH_NAMES ORVANE_TEST_SOURCE_DIR ORVANE_TEST_BINARY_DIR ORVANE_SOURCE_DIR ORVANE_RUN_DIR
   ORVANE_DAB_HARNESS TREVASK_EXE TREVASK_RUN_DIR PLOT_DEMO_PROGRAM)
@@ -109,19 +148,24 @@ function(orvane_test_paths target)
   file(GENERATE OUTPUT ${out} CONTENT "${body}")
   set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${kept}")
   target_sources(${target} PRIVATE ${out})
-  target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/TestPaths.h)
+  # TestPaths.h comes with the precompiled header.
 endfunction()
 
 # orvane_test_finish(<target>): run at the end of the folder's CMakeLists.
 # Moves the path definitions out of the compile line, and gives the tests
-# that run the receiver program (the longest by far, several minutes each
-# under AddressSanitizer) a high cost, so that a build tree without timing
-# history from an earlier ctest run starts them first instead of leaving
-# them for the tail of a parallel run.
+# that run the receiver program the label "program" and a high cost (they
+# are the longest by far), so that a build tree without timing history from
+# an earlier ctest run starts them first instead of leaving them for the
+# tail of a parallel run.
 function(orvane_test_finish target)
   orvane_test_paths(${target})
   get_target_property(deps ${target} MANUALLY_ADDED_DEPENDENCIES)
   if(deps AND "orvane" IN_LIST deps)
-    set_tests_properties(${target} PROPERTIES COST 1000)
+    get_test_property(${target} LABELS labels)
+    if(labels STREQUAL "NOTFOUND")
+      set(labels)
+    endif()
+    list(APPEND labels program)
+    set_tests_properties(${target} PROPERTIES COST 1000 LABELS "${labels}")
   endif()
 endfunction()
