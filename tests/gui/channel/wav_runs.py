@@ -3,10 +3,11 @@
 When the audio path cannot keep up (a slow machine, a sanitizer build), the
 output plays silence: a starved device renders zeros and the player queues
 a stretch of silence before the next block. Those gaps are runs of samples
-that are exactly zero; a demodulated signal, however weak, is never exactly
-zero for as long. Measurements of a tone or of noise are taken over the
-runs between the gaps, each on its own, so that a gap neither cuts the
-tone's phase nor spreads its edges over the spectrum.
+that are exactly zero. Measurements of a tone, or of a noise floor well
+above the 16-bit step, are taken over the runs between the gaps, each on its
+own, so that a gap neither cuts the tone's phase nor spreads its edges over
+the spectrum. (A near-silent output is itself mostly zeros in 16 bits and
+cannot be measured this way.)
 """
 import numpy as np
 
