@@ -1,10 +1,11 @@
 // The "Recordings Scheduler" window in the running program on the emulated
 // board, driven by scripts, with the station database checked by the
 // sqlite3 tool between the runs (one run folder, three runs):
-// 1. a schedule typed in for about 15 s ahead, 10 s long, UTC, label
-//    "sched-1 a_b", added and run: its row in the table's own text forms, a
-//    recording under the automatic name of that second, 10.05 to 10.35 s
-//    long (the engine stops on its 250 ms checks);
+// 1. a schedule typed in for 25 s ahead (room for a slow start and slow
+//    frames), 10 s long, UTC, label "sched-1 a_b", added and run: its row in
+//    the table's own text forms, a recording under the automatic name of
+//    that second, 10.05 to 10.35 s long (the engine stops on its 250 ms
+//    checks); the script waits past the schedule's stop on the clock;
 // 2. Delete and Delete All with their questions; the date rules (31/4
 //    becomes 30, 29/2/2027 becomes 28); a duration of 60:01 refused with
 //    "Warning! Parameter not valid." and no row added;
@@ -52,8 +53,9 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
     Prepare(s);
     const fs::path db = Path("db/dborvane.db");
 
-    // --- 1. add and run a schedule about 15 s ahead
-    const std::time_t target = std::time(nullptr) + 15;
+    // --- 1. add and run a schedule 25 s ahead
+    constexpr int kLead = 25;
+    const std::time_t target = std::time(nullptr) + kLead;
     std::tm t{};
     ::gmtime_r(&target, &t);
     const std::time_t stopAt = target + 10;
@@ -70,8 +72,10 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
                          "54 text \"sched-1 a_b\"\n"
                          "56 key Enter\n"
                          "60 click @\"Recordings Scheduler/Add\"\n" + DumpLine(64) +
-                         "66 click @\"Recordings Scheduler/Run\"\n" + DumpLine(70) + DumpLine(596);
-    auto r = Run({}, 600, script, true, Env(20), 240);
+                         "66 click @\"Recordings Scheduler/Run\"\n" + DumpLine(70) +
+                         // Past the stop, however late the run got here.
+                         "71 wait " + std::to_string(kLead + 10 + 2) + "\n" + DumpLine(72);
+    auto r = Run({}, 76, script, true, Env(20), 240);
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
@@ -100,7 +104,7 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
     EXPECT_GE(seconds, 10.05);
     EXPECT_LE(seconds, 10.35);
     EXPECT_EQ(TagCheck(file)["gaps"].Num(), 0);
-    const json_read::Value after = Dump(596)["recSched"];
+    const json_read::Value after = Dump(72)["recSched"];
     EXPECT_FALSE(after["recordingActive"].Bool());
     ASSERT_EQ(after["schedules"].items.size(), 1u);
     // Over: no longer pending, and nothing comes next.

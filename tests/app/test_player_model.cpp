@@ -58,16 +58,35 @@ protected:
     }
 
     // One frame of the player as the window runs it, then about one frame
-    // period of 60 Hz.
+    // period of 60 Hz. What the thread had delivered when the frame asked
+    // for a seek or stopped is noted: a busy machine draws its frames late,
+    // so the packets a frame lets through are counted, not assumed.
     void Frame(bool start = false, const std::function<void()>& controls = {})
     {
+        const bool wasStopped = p.Stopped();
+        const bool pastB = p.Looping() && p.Playing() && p.pos.index > p.markB.index;
         p.BeginFrame(*ds, start);
         if (controls)
             controls();
         p.Resolve(*ds);
+        if (p.changed)
+            seekCounts.push_back(ch->Count());
+        else if (pastB)
+            ++missedWraps;
         p.AfterSave(*ds);
         p.EndOfRange(*ds);
+        if (p.Stopped() && !wasStopped)
+            stopCount = ch->Count();
+        else if (!p.Looping() && p.Playing() && p.pos.index >= p.markB.index)
+            ++missedStops;
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+
+    // Forgets the packets delivered so far and the notes of seeks.
+    void ClearDelivered()
+    {
+        ch->Clear();
+        seekCounts.clear();
     }
 
     // Frames until pred holds (at most timeoutMs).
@@ -98,6 +117,15 @@ protected:
     ScratchDir dir;
     std::string path;
     PlayerModel p;
+    // Packets delivered (since ClearDelivered) when each seek was asked
+    // for, and when the player stopped. The thread looks at a request
+    // before every packet: one packet it had begun may still come after.
+    std::vector<std::size_t> seekCounts;
+    std::size_t stopCount = 0;
+    // Frames that began with the looping cursor past B and did not seek, and
+    // frames that saw the cursor at B without loop and did not stop.
+    int missedWraps = 0;
+    int missedStops = 0;
 };
 
 TEST_F(PlayerTest, StartNewFileMarkersAndTheStep)
@@ -146,17 +174,19 @@ TEST_F(PlayerTest, ForwardBackwardAndSeeksToTheStart)
     Frame(false, [&] { p.PlayPause(*ds); });
     ASSERT_TRUE(p.Playing() && !p.Paused());
     ASSERT_TRUE(FramesUntil([&] { return p.pos.index >= 160; }, 3000)) << p.pos.index;
-    ch->Clear();
+    ClearDelivered();
     Frame(false, [&] { p.SeekBar(0); });
     EXPECT_EQ(p.pos.index, 0);
     ASSERT_TRUE(FramesUntil([&] { return ch->Count() >= 10; }, 3000));
     const std::vector<uint32_t> got = Delivered();
-    // At most the packets of one frame came before the seek was taken.
+    // Before the seek was taken, at most the packet under way when it was
+    // asked for.
     std::size_t zero = 0;
     while (zero < got.size() && got[zero] != 0)
         ++zero;
     ASSERT_LT(zero, got.size()) << "packet 0 never played again";
-    EXPECT_LE(zero, 4u);
+    ASSERT_FALSE(seekCounts.empty());
+    EXPECT_LE(zero, seekCounts.front() + 1);
     for (std::size_t i = zero; i < got.size(); ++i)
         EXPECT_EQ(got[i], i - zero);
     ds->StopPlayback();
@@ -184,8 +214,9 @@ TEST_F(PlayerTest, LoopOffStopsAtBAndReturnsToA)
     EXPECT_EQ(p.pos.index, 100);
     Frame(false, [&] { p.PlayPause(*ds); });
     ASSERT_TRUE(p.Playing());
-    ch->Clear();
+    ClearDelivered();
     ASSERT_TRUE(FramesUntil([&] { return p.Stopped(); }, 3000)) << p.pos.index;
+    const std::size_t stoppedAt = stopCount;
     EXPECT_TRUE(th().bPause);
     EXPECT_FALSE(p.Playing());
     Frame();  // the clamp brings the cursor back to A, a forced seek
@@ -193,20 +224,24 @@ TEST_F(PlayerTest, LoopOffStopsAtBAndReturnsToA)
     ASSERT_TRUE(FramesUntil([&] { return th().GetPosition() == 50u * kPb; }, 2000)) << th().GetPosition();
     const std::vector<uint32_t> got = Delivered();
     ASSERT_FALSE(got.empty());
-    // From marker A on (a frame's packets from the file's start may come
-    // before the seek to A is taken), in order.
+    // From marker A on (the packets from the file's start delivered until
+    // the frame after PLAY seeks to A may come first), in order.
     std::size_t at = 0;
     while (at < got.size() && got[at] != 50)
         ++at;
     ASSERT_LT(at, got.size());
-    EXPECT_LE(at, 4u);
+    ASSERT_FALSE(seekCounts.empty());
+    EXPECT_LE(at, seekCounts.front() + 1);
     for (std::size_t i = at; i < got.size(); ++i)
         EXPECT_EQ(got[i], 50 + (i - at));
     uint32_t highest = 0;
     for (uint32_t g : got)
         highest = std::max(highest, g);
     EXPECT_GE(highest, 69u);
-    EXPECT_LE(highest, 69u + 4) << "stopped within a frame of marker B";
+    // The first frame that saw the position at B stopped the thread.
+    EXPECT_EQ(missedStops, 0);
+    EXPECT_LE(got.size(), stoppedAt + 1) << "stopped by the frame that saw marker B";
+    EXPECT_LE(highest, got[stoppedAt - 1] + 1) << "stopped by the frame that saw marker B";
     // Stopped: it stays at A.
     const std::size_t n = ch->Count();
     for (int i = 0; i < 10; ++i)
@@ -228,7 +263,7 @@ TEST_F(PlayerTest, LoopOnGoesOnAtA)
         p.SetMarker(true);
     });
     ASSERT_TRUE(p.Looping());
-    ch->Clear();
+    ClearDelivered();
     // Two rounds of the 10 packets between the markers.
     ASSERT_TRUE(FramesUntil(
         [&] {
@@ -241,11 +276,19 @@ TEST_F(PlayerTest, LoopOnGoesOnAtA)
         4000));
     EXPECT_TRUE(p.Playing());
     EXPECT_FALSE(p.Stopped());
+    EXPECT_EQ(missedWraps, 0);
     const std::vector<uint32_t> got = Delivered();
+    // Each wrap is the seek of the first frame that saw the position past
+    // B: before it, the packets delivered when that frame asked for it and
+    // at most the one under way.
+    std::size_t wrap = 0;
     for (std::size_t i = 1; i < got.size(); ++i) {
         if (got[i] < got[i - 1]) {
             EXPECT_EQ(got[i], 50u) << "goes on at marker A";
-            EXPECT_LE(got[i - 1], 60u + 4) << "within a frame of marker B";
+            EXPECT_GE(got[i - 1], 60u) << "not before marker B";
+            ASSERT_LT(wrap, seekCounts.size()) << "a wrap without a seek";
+            EXPECT_LE(i, seekCounts[wrap] + 1) << "the seek of the frame that saw marker B";
+            ++wrap;
         }
     }
     ds->StopPlayback();

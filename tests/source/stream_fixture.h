@@ -3,6 +3,8 @@
 // gap), and a fixture with one such user per logical channel.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -50,12 +52,8 @@ public:
             }
         }
         _next = (first + n) & EMU_TAG_COUNTER_MASK;
-        const auto now = Clock::now().time_since_epoch().count();
-        // The pace is measured after a few warm-up packets: the first ones
-        // can reach the user late and then arrive in a short catch-up burst.
-        if (count == kRateWarmup)
-            firstNs.store(now);
-        lastNs.store(now);
+        if (count < _arrivalNs.size())
+            _arrivalNs[count] = Clock::now().time_since_epoch().count();
         packets.fetch_add(1, std::memory_order_release);
         if (count < delayedPackets.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
@@ -72,14 +70,34 @@ public:
         _next = 0;
     }
 
-    // Packets per second between the first block after the warm-up and the
-    // last block.
+    // Packets per second between two blocks that reached the user with the
+    // least delay: one of the first third after the warm-up and one of the
+    // last third. A block arrives when the transfer holding it completes,
+    // some time after the board made it; the first blocks can come late and
+    // then in a short catch-up burst, and on a busy machine any block can be
+    // late by a scheduling delay. The block whose arrival lies lowest against
+    // the nominal pace (the last of a transfer that completed at once) marks
+    // the board's own time. Read after the stream has stopped.
     static constexpr uint64_t kRateWarmup = 8;
     double Rate() const
     {
-        const uint64_t n = packets.load();
-        const double secs = static_cast<double>(lastNs.load() - firstNs.load()) * 1e-9;
-        return (secs > 0 && n > kRateWarmup + 1) ? static_cast<double>(n - 1 - kRateWarmup) / secs : 0.0;
+        const uint64_t n = std::min<uint64_t>(packets.load(std::memory_order_acquire), _arrivalNs.size());
+        if (n < kRateWarmup + 6)
+            return 0.0;
+        const uint64_t third = (n - kRateWarmup) / 3;
+        const double packetNs = 8192.0 * 1e3;  // 2048 samples a packet at the nominal pace
+        const auto lowest = [&](uint64_t from, uint64_t to) {
+            uint64_t best = from;
+            for (uint64_t k = from; k < to; ++k)
+                if (static_cast<double>(_arrivalNs[k]) - k * packetNs <
+                    static_cast<double>(_arrivalNs[best]) - best * packetNs)
+                    best = k;
+            return best;
+        };
+        const uint64_t k1 = lowest(kRateWarmup, kRateWarmup + third);
+        const uint64_t k2 = lowest(n - third, n);
+        const double secs = static_cast<double>(_arrivalNs[k2] - _arrivalNs[k1]) * 1e-9;
+        return secs > 0 ? static_cast<double>(k2 - k1) / secs : 0.0;
     }
 
     std::atomic<uint32_t> expectedSamples{0};
@@ -87,7 +105,6 @@ public:
     std::atomic<uint64_t> errors{0};
     std::atomic<uint64_t> gaps{0};
     std::atomic<uint64_t> gapSamples{0};
-    std::atomic<int64_t> firstNs{0}, lastNs{0};
     // The first delayedPackets blocks each take delayMs: a host falling behind.
     std::atomic<int> delayMs{0};
     std::atomic<uint64_t> delayedPackets{0};
@@ -95,6 +112,9 @@ public:
 private:
     int32_t _logch;
     uint32_t _next = 0;
+    // Arrival of each block (steady clock, ns), written by the block's
+    // thread before the packet count that publishes it.
+    std::array<int64_t, 4096> _arrivalNs{};
 };
 
 inline void SetEnables(GuiStatus& s, unsigned logchMask, int rate)

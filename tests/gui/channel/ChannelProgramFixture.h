@@ -160,6 +160,14 @@ protected:
         EXPECT_GE(to - from, minimum) << changeDump << " to " << endDump;
         return Fixed(from) + ":" + Fixed(to);
     }
+    // Script lines for audio measured after a change made before frame: a
+    // dump "change.json" on that frame, a wait of 4 s on the audio's own
+    // time, a dump "end.json" (see AudioAfter); three frames in all.
+    std::string WaitAfterChange(int frame) const
+    {
+        return std::to_string(frame) + " dump " + Path("change.json").string() + "\n" + std::to_string(frame + 1) +
+               " wait 4.0\n" + std::to_string(frame + 2) + " dump " + Path("end.json").string() + "\n";
+    }
     static const json_read::Value& Window(const json_read::Value& d, const char* name)
     {
         for (const auto& w : d["channels"].items)

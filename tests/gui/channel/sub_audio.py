@@ -1,10 +1,12 @@
 """Measurements of a WAV file recorded by the program's audio aid, for the
 sub-channel panel tests. Left (or only) channel, after <skip> seconds (a
 negative <skip>: the last -<skip> seconds; "<from>:<to>": the stretch from
-<from> to <to> seconds of the file).
+<from> to <to> seconds of the file). The spectra of "line" and "band" are
+averaged over the sounding runs between gaps of silence (see wav_runs.py),
+each of at least one Welch segment.
 
   sub_audio.py line <file.wav> <skip> <hz>
-      "<line dB above floor> <peak Hz>": Welch PSD (scipy, 8192-point Hann
+      "<line dB above floor> <peak Hz> <seconds of the runs>": Welch PSD (scipy, 8192-point Hann
       segments); the strongest bin within +-10 Hz of <hz> against the
       median of the PSD from 300 Hz to 1300 Hz without +-50 Hz around <hz>
       (the noise floor inside the narrowest sideband filter).
@@ -14,13 +16,15 @@ negative <skip>: the last -<skip> seconds; "<from>:<to>": the stretch from
       where the PSD is still within 6 dB of the passband level (the median
       of the bins within 3 dB of the maximum).
   sub_audio.py rms <file.wav> <skip>
-      "<RMS dBFS> <seconds>".
+      "<RMS dBFS> <seconds>" of the whole stretch, gaps included.
 """
 import sys
 
 import numpy as np
 from scipy import signal
 from scipy.io import wavfile
+
+from wav_runs import sounding_runs
 
 
 def load(path, skip):
@@ -54,14 +58,24 @@ def main():
         rms = np.sqrt(np.mean(x * x))
         print("%.2f %.3f" % (20 * np.log10(rms + 1e-30), len(x) / rate))
         return
-    f, p = signal.welch(x, fs=rate, window="hann", nperseg=min(8192, len(x)))
+    # Welch over each run, the runs weighted by their segment counts.
+    nperseg = min(8192, len(x))
+    runs = sounding_runs(x, rate, nperseg)
+    if not runs:
+        print("nan nan nan")
+        return
+    p = 0
+    for s, e in runs:
+        f, q = signal.welch(x[s:e], fs=rate, window="hann", nperseg=nperseg)
+        p = p + q * (e - s)
+    p = p / sum(e - s for s, e in runs)
     if mode == "line":
         hz = float(sys.argv[4])
         near = (f > hz - 10) & (f < hz + 10)
         floor_band = (f > 300) & (f < 1300) & ~((f > hz - 50) & (f < hz + 50))
         peak = np.argmax(np.where(near, p, 0))
         floor = np.median(p[floor_band])
-        print("%.2f %.2f" % (10 * np.log10(p[peak] / floor), f[peak]))
+        print("%.2f %.2f %.3f" % (10 * np.log10(p[peak] / floor), f[peak], sum(e - s for s, e in runs) / rate))
         return
     if mode == "band":
         df = f[1] - f[0]

@@ -58,9 +58,11 @@ TEST_F(PairProgram, MarkerOnTheCarrierThenPeakHoldFalls)
     std::string script = menu(f0, "Mkr1") + Line(f0 + 13, "dump " + Path("m1.json").string()) +
                          menu(f0 + 15, "Peak Detector") + Line(f0 + 27, "move 5 5") +
                          Line(f0 + 29, "click " + Item("Blending")) +
-                         Line(f0 + 33, "click " + Item("Input Channel 2"));
+                         Line(f0 + 33, "click " + Item("Input Channel 2")) +
+                         // A second of the audio's own time for the switch to reach the spectrum.
+                         Line(f0 + 34, "wait 1.0");
     // One dump a frame, well after the switch.
-    const int first = f0 + 33 + F(40);
+    const int first = f0 + 36;
     for (int k = 0; k < 8; ++k)
         script += Line(first + k, "dump " + Path("p" + std::to_string(k) + ".json").string());
     // Marker 1 picked up on the frequency axis under it and dragged 40
@@ -125,34 +127,33 @@ TEST_F(PairProgram, InputsAndManualBlend)
     const std::map<std::string, std::string> env = {{"ORVANE_AUDIO", "wav:" + Path("audio.wav").string()},
                                                     {"ORVANE_FRAME_RATE", "60"}};
     const std::string tune = "10 move 600 650\n20 text 14199\n21 key Enter\n";
-    // The power of the 1 kHz band between two fractions of the audio.
-    const auto band = [&](double from, double to) {
-        std::istringstream in(Python(Src("wav_band_level.py") + " " + Path("audio.wav").string() + " " +
-                                     std::to_string(from) + " " + std::to_string(to) + " 1000 15"));
+    // The power of the 1 kHz band in a stretch of the audio.
+    const auto band = [&](const std::string& stretch) {
+        std::istringstream in(Python(Src("wav_band_level.py") + " " + Path("audio.wav").string() + " " + stretch +
+                                     " 1000 15"));
         double level = 0, seconds = 0;
         in >> level >> seconds;
-        EXPECT_GT(seconds, 1.0);
+        EXPECT_GT(seconds, 1.0) << "seconds of sound in " << stretch;
         return level;
     };
-    // The strongest tone after the first seconds.
-    const auto tone = [&](double skip, double* hz, double* level) {
-        double seconds = 0;
-        Tone(skip, hz, level, &seconds);
-        EXPECT_GT(seconds, 1.0);
-    };
-    // 1. Input 1 for the first half, then Manual at value 0, saturation 1.
-    const int half = F(300);
-    const std::string manual = tune + Line(25, "click " + Item("Blending")) + Line(half, "click " + Item("Manual")) +
-                               Line(half + 4, "drag " + Item("Picker S") + " 700 490") +
-                               Line(half + 10, "drag " + Item("Picker V") + " 5 490") +
-                               Line(half + 16, "dump " + Path("manual.json").string());
-    const gui_test::RunResult r1 = Run(2 * half, manual, env);
+    // Each stretch of audio runs from 1 s after a change (the dump written
+    // with it) to the end of a wait of 3 s on the audio's own time.
+    const auto dump = [&](int frame, const char* name) { return Line(frame, "dump " + Path(name).string()); };
+    // 1. Input 1, then Manual at value 0, saturation 1.
+    const std::string manual = tune + Line(25, "click " + Item("Blending")) + dump(27, "in1.json") +
+                               Line(28, "wait 3.0") + dump(29, "in1end.json") + Line(30, "click " + Item("Manual")) +
+                               Line(34, "drag " + Item("Picker S") + " 700 490") +
+                               Line(40, "drag " + Item("Picker V") + " 5 490") + dump(46, "manual.json") +
+                               Line(47, "wait 3.0") + dump(48, "manualend.json");
+    const gui_test::RunResult r1 = Run(50, manual, env);
     ASSERT_EQ(r1.exitCode, 0) << r1.err;
     ASSERT_EQ(r1.err.find("not found"), std::string::npos) << r1.err;
-    double hz = 0, level = 0;
-    tone(1.5, &hz, &level);
+    const std::string input1 = AudioAfter("in1.json", "in1end.json", 1.0, 1.5);
+    double hz = 0, level = 0, seconds = 0;
+    Tone(input1, &hz, &level, &seconds);
     EXPECT_NEAR(hz, 1000.0, 1.0) << level;
-    const double level1 = band(0.2, 0.48), levelM = band(0.65, 1.0);
+    EXPECT_GT(seconds, 1.0);
+    const double level1 = band(input1), levelM = band(AudioAfter("manual.json", "manualend.json", 1.0, 1.5));
     const json_read::Value d1 = Dump("manual.json");
     const auto& w1 = Window(d1, "HF 1 & 2");
     EXPECT_EQ(w1["tunedHz"].Num(), 14199000.0);
@@ -162,12 +163,11 @@ TEST_F(PairProgram, InputsAndManualBlend)
     EXPECT_NEAR(p["value"].Num(), 0.0, 1e-6);
     EXPECT_NEAR(p["a1"].Num(), 1.0, 1e-6);
     EXPECT_NEAR(p["a2"].Num(), 1e-5, 1e-7);
-    // A sanitizer build draws a few frames a second while the audio runs in
-    // real time, so the parts of the recording no longer follow the script's
-    // frames: the levels are compared in the plain build only.
     // The weights above put the output within 1e-4 dB of input 1; the two
-    // parts of the audio differ by the AGC's slow drift over the run, so
-    // they are compared to 1 dB.
+    // stretches of audio differ by the AGC's slow drift over the run, so
+    // they are compared to 1 dB. Gaps of silence, which a sanitizer build's
+    // audio path may leave where it falls behind, would lower a stretch's
+    // band level: the levels are compared in the plain build only.
     if (kFrameDivisor == 1) {
         EXPECT_NEAR(levelM, level1, 1.0);
     }
@@ -175,8 +175,10 @@ TEST_F(PairProgram, InputsAndManualBlend)
     // 2. Input 2 has no carrier near 14.2 MHz: no line at 1 kHz.
     WriteFiles({"HF 1 & 2"});
     WriteTallIni();
-    const gui_test::RunResult r2 = Run(F(240), tune + Line(25, "click " + Item("Blending")) +
-                                                   Line(29, "click " + Item("Input Channel 2")), env);
+    const gui_test::RunResult r2 =
+        Run(36, tune + Line(25, "click " + Item("Blending")) + Line(29, "click " + Item("Input Channel 2")) +
+                    dump(31, "in2.json") + Line(32, "wait 3.0") + dump(33, "in2end.json"),
+            env);
     ASSERT_EQ(r2.exitCode, 0) << r2.err;
     ASSERT_EQ(r2.err.find("not found"), std::string::npos) << r2.err;
     const json_read::Value d2 = Dump();
@@ -184,7 +186,7 @@ TEST_F(PairProgram, InputsAndManualBlend)
     EXPECT_EQ(Window(d2, "HF 1 & 2")["tunedHz"].Num(), 14199000.0);
     // What is left at 1 kHz is input 2's carrier at 14.25 MHz folded back
     // by the sub-channel decimation, far below input 1's line.
-    const double level2 = band(0.4, 1.0);
+    const double level2 = band(AudioAfter("in2.json", "in2end.json", 1.0, 1.5));
     if (kFrameDivisor == 1) {
         EXPECT_LT(level2, level1 - 20.0) << "the line of input 1 is gone";
     }

@@ -102,8 +102,8 @@ TEST_F(ChannelProgram, TypedFrequenciesTuneOffsetOrCentre)
     WriteFiles();
     // 1. 14199 kHz: inside the span, only the offset moves.
     {
-        const std::string script = "10 move 600 650\n20 text 14199\n21 key Enter\n";
-        const gui_test::RunResult r = Run(F(180), script,
+        const std::string script = "10 move 600 650\n20 text 14199\n21 key Enter\n" + WaitAfterChange(23);
+        const gui_test::RunResult r = Run(30, script,
                                           {{"ORVANE_AUDIO", "wav:" + Path("audio.wav").string()},
                                            {"ORVANE_FRAME_RATE", "60"}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -112,7 +112,7 @@ TEST_F(ChannelProgram, TypedFrequenciesTuneOffsetOrCentre)
         EXPECT_EQ(w["ddcHz"].Num(), 14150000.0);
         EXPECT_EQ(w["tunedHz"].Num(), 14199000.0);
         double hz = 0, level = 0, seconds = 0;
-        Tone(1.0, &hz, &level, &seconds);
+        Tone(AudioAfter("change.json", "end.json", 1.0, 2.5), &hz, &level, &seconds);
         EXPECT_GT(seconds, 2.0);
         EXPECT_NEAR(hz, 1000.0, 1.0) << level;
         // The NCO of DDC 0 was written for 14.15 MHz only.
@@ -124,8 +124,8 @@ TEST_F(ChannelProgram, TypedFrequenciesTuneOffsetOrCentre)
     // 2. 7099 kHz: outside the span, the centre moves there.
     WriteFiles();
     {
-        const std::string script = "10 move 600 650\n20 text 7099\n21 key Enter\n";
-        const gui_test::RunResult r = Run(F(180), script,
+        const std::string script = "10 move 600 650\n20 text 7099\n21 key Enter\n" + WaitAfterChange(23);
+        const gui_test::RunResult r = Run(30, script,
                                           {{"ORVANE_AUDIO", "wav:" + Path("audio.wav").string()},
                                            {"ORVANE_FRAME_RATE", "60"}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -138,7 +138,8 @@ TEST_F(ChannelProgram, TypedFrequenciesTuneOffsetOrCentre)
         ASSERT_FALSE(nco.empty());
         EXPECT_EQ(nco.back() + "\n", expectedWord);
         double hz = 0, level = 0, seconds = 0;
-        Tone(1.5, &hz, &level, &seconds);
+        Tone(AudioAfter("change.json", "end.json", 1.0, 2.5), &hz, &level, &seconds);
+        EXPECT_GT(seconds, 1.0);
         EXPECT_NEAR(hz, 1000.0, 1.0) << level;
     }
     // 3. 1014200 kHz is above the read-out's nine digits: nothing changes.
@@ -245,9 +246,10 @@ TEST_F(ChannelProgram, HfOneSwitchedOnFromThePanelRestoresItsStoredMode)
     m_demod.records[0].nDemodCode = 6;
     m_demod.records[0].dSubChanOffset = 49000.0;
     WriteFiles();
-    const gui_test::RunResult r = Run(F(200),
+    const gui_test::RunResult r = Run(20,
                                       "4 click @\"General Settings/ADC Channels Selection\"\n"
-                                      "10 click @\"General Settings/HF 1\"\n",
+                                      "10 click @\"General Settings/HF 1\"\n" +
+                                          WaitAfterChange(12),
                                       {{"ORVANE_AUDIO", "wav:" + Path("audio.wav").string()},
                                        {"ORVANE_FRAME_RATE", "60"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -261,7 +263,7 @@ TEST_F(ChannelProgram, HfOneSwitchedOnFromThePanelRestoresItsStoredMode)
     ASSERT_GT(w["subPoints"].Num(), 1.0);
     EXPECT_NEAR(w["subPeakKHz"].Num(), 1.0, w["subSpan"].Num() / (w["subPoints"].Num() - 1)) << w["subPeakLevel"].Num();
     double hz = 0, level = 0, seconds = 0;
-    Tone(0.5, &hz, &level, &seconds);
+    Tone(AudioAfter("change.json", "end.json", 1.0, 2.5), &hz, &level, &seconds);
     EXPECT_GT(seconds, 1.0);
     EXPECT_NEAR(hz, 1000.0, 1.0) << level;
 }

@@ -11,6 +11,9 @@
 // a frame takes), the last from a dump after the wait; never from a number
 // of frames (a machine draws more or fewer frames in the same audio time)
 // nor from the recording's end (it goes on while the program shuts down).
+// Where the audio path could not keep up (a slow machine, a sanitizer
+// build), the stretch holds gaps of silence; tones and spectra are measured
+// over the sound between them (wav_runs.py), and at least a second of it.
 #include "ChannelProgramFixture.h"
 
 namespace {
@@ -87,11 +90,13 @@ TEST_F(SubPanelProgram, UsbGivesTheLineLsbDoesNotCwTogglesReversed)
         EXPECT_EQ(ModeButton(s, 11), nullptr);
         const std::string after = AudioAfter("click.json", "end.json", 1.0, 1.5);
         const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " " + after + " 1000");
-        ASSERT_EQ(line.size(), 2u);
+        ASSERT_EQ(line.size(), 3u);
         EXPECT_GE(line[0], 40.0) << "line at " << line[1];
+        EXPECT_GE(line[2], 1.0) << "seconds of sound between the gaps";
         double hz = 0, level = 0, seconds = 0;
         Tone(after, &hz, &level, &seconds);
         EXPECT_NEAR(hz, 1000.0, 1.0) << level;
+        EXPECT_GE(seconds, 1.0);
     }
     // LSB: the carrier lies above the tuned frequency, outside the band.
     WriteFiles();
@@ -104,8 +109,9 @@ TEST_F(SubPanelProgram, UsbGivesTheLineLsbDoesNotCwTogglesReversed)
         EXPECT_EQ(Sub(d, "HF 1")["mode"].Num(), 5.0);
         const std::string after = AudioAfter("click.json", "end.json", 1.0, 1.5);
         const std::vector<double> line = Audio("line " + Path("audio.wav").string() + " " + after + " 1000");
-        ASSERT_EQ(line.size(), 2u);
+        ASSERT_EQ(line.size(), 3u);
         EXPECT_LT(line[0], 6.0);
+        EXPECT_GE(line[2], 1.0) << "seconds of sound between the gaps";
     }
     // CW clicked twice reads "CWr"; a third time "CW" again.
     WriteFiles();
@@ -296,6 +302,7 @@ TEST_F(SubPanelProgram, SquelchPlacedOnTheMeterSilencesAndRightClickRemoves)
         double hz = 0, level = 0, seconds = 0;
         Tone(AudioAfter("click.json", "end.json", 1.0, 2.0), &hz, &level, &seconds);
         EXPECT_NEAR(hz, 1000.0, 1.0) << level;
+        EXPECT_GE(seconds, 1.0);
     }
 }
 

@@ -4,7 +4,9 @@
 // parent), converted to the device's 48000 Hz and written to a WAV file that
 // numpy/scipy then examine: pitch, level, noise, gaps, channel modes and
 // volume; then a producer that pauses (underflow) and one that floods the
-// output (overflow). Timing tolerances are generous.
+// output (overflow). The producers follow the audio's own time - the
+// player's queue and the device's played time - not the wall clock, so that
+// a busy machine changes nothing of what is heard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "dsp/kalvexdsp/KalvexDspAudioOut.h"
 #include "fake_audio_source.h"
 #include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioNullBackend.h"
 
 namespace {
 
@@ -30,23 +33,44 @@ using namespace std::chrono_literals;
 constexpr double kToneHz = 1000.0;
 constexpr int32_t kBlock = 256;
 
-// Sends blocks of a tone (amplitude amp on both sides) through the source,
-// keeping lead seconds ahead of the real-time clock.
+// The null device's own time: seconds it has played.
+double DeviceSeconds()
+{
+    return CAudioNullBackend::PlayedSeconds();
+}
+
+// Waits until the device has played the given seconds more (at most 30 s of
+// the steady clock).
+void WaitDeviceSeconds(double seconds)
+{
+    const double until = DeviceSeconds() + seconds;
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (DeviceSeconds() < until && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(2ms);
+}
+
+// Sends blocks of a tone (amplitude amp on both sides) through the source to
+// the output, keeping the player's queue (silence prefill included) lead
+// seconds deep (nearly the 0.5 s ring): as fast as the device plays, however
+// late this thread runs.
 class ToneFeeder {
 public:
-    ToneFeeder(FakeAudioSource& source, double rate, float amp) : _source(source), _rate(rate), _amp(amp) {}
+    ToneFeeder(FakeAudioSource& source, CKalvexDspAudioOut& out, double rate, float amp)
+        : _source(source), _out(out), _rate(rate), _amp(amp)
+    {
+    }
 
-    void Feed(double seconds, double lead = 0.25)
+    void Feed(double seconds, double lead = 0.45)
     {
         const int64_t total = (int64_t)(seconds * _rate) / kBlock * kBlock;
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t depth = (int64_t)(lead * _rate);
         int64_t sent = 0;
         while (sent < total) {
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const int64_t due = (int64_t)((elapsed + lead) * _rate);
-            while (sent < total && sent + kBlock <= due) {
+            int64_t queued = (int64_t)std::max(_out.GetPlayer()->GetBuffersQueued(), 0) * kBlock;
+            while (sent < total && queued + kBlock <= depth) {
                 SendBlock();
                 sent += kBlock;
+                queued = (int64_t)std::max(_out.GetPlayer()->GetBuffersQueued(), 0) * kBlock;
             }
             std::this_thread::sleep_for(2ms);
         }
@@ -72,6 +96,7 @@ private:
     }
 
     FakeAudioSource& _source;
+    CKalvexDspAudioOut& _out;
     double _rate;
     float _amp;
     int64_t _frame = 0;
@@ -97,13 +122,14 @@ protected:
         std::filesystem::remove(path);
     }
 
-    // Waits until the player has played what it holds, then a little more.
+    // Waits until the player has played what it holds, then for 80 ms more
+    // of the device's time.
     static void Drain(CKalvexDspAudioOut& out)
     {
-        const auto end = std::chrono::steady_clock::now() + 5s;
+        const auto end = std::chrono::steady_clock::now() + 30s;
         while (out.GetPlayer()->GetBuffersQueued() > 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(10ms);
-        std::this_thread::sleep_for(80ms);
+        WaitDeviceSeconds(0.08);
     }
 
     std::string path;
@@ -134,7 +160,7 @@ TEST_F(TonePathTest, SteadyToneAtEveryAudioRate)
             CKalvexDspAudioOut out(&source, 0, "CKalvexDspAudioOut", nullptr, true);
             out.SetVolume(c.dB, c.mode);
             StdoutCapture cap;
-            ToneFeeder(source, c.rate, 0.5f).Feed(seconds);
+            ToneFeeder(source, out, c.rate, 0.5f).Feed(seconds);
             Drain(out);
             const std::string text = cap.Take();
             EXPECT_TRUE(out.IsOpened());
@@ -170,10 +196,11 @@ TEST_F(TonePathTest, APausedProducerUnderflowsOnceAndResumes)
     {
         FakeAudioSource source(rate);
         CKalvexDspAudioOut out(&source, 0, "CKalvexDspAudioOut", nullptr, true);
-        ToneFeeder feeder(source, rate, 0.5f);
+        ToneFeeder feeder(source, out, rate, 0.5f);
         StdoutCapture cap;
         feeder.Feed(0.6);
-        std::this_thread::sleep_for(1200ms);  // the device plays everything and starves
+        // The device plays the 0.45 s queued, then starves for about 1 s.
+        WaitDeviceSeconds(1.4);
         EXPECT_EQ(out.GetPlayer()->GetBuffersQueued(), 0);
         feeder.Feed(0.6);
         Drain(out);
@@ -199,7 +226,7 @@ TEST_F(TonePathTest, AFloodingProducerLosesTheNewestBlocks)
     {
         FakeAudioSource source(rate);
         CKalvexDspAudioOut out(&source, 0, "CKalvexDspAudioOut", nullptr, true);
-        ToneFeeder feeder(source, rate, 0.5f);
+        ToneFeeder feeder(source, out, rate, 0.5f);
         StdoutCapture cap;
         feeder.Burst(366);  // 3 s of audio at once
         queued = out.GetPlayer()->GetBuffersQueued();
