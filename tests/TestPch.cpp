@@ -1,0 +1,1 @@
+// Holder of the test programs' shared precompiled header.
