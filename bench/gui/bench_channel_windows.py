@@ -149,6 +149,9 @@ def prepare(run_src, folder, windows, size):
             continue
         lines.append('%d click @"General Settings/%s"' % (frame, BOX[w]))
         frame += 6
+    # A download that failed after the first warning was closed shows another.
+    lines.append('%d wait @"Warning!/Ok" 60' % frame)
+    lines.append('%d click @"Warning!/Ok"' % (frame + 1))
     with open(os.path.join(folder, "script.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
 
