@@ -81,12 +81,6 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
 
 void AppGuiPartialPresentExposed() { gExposed = true; }
 
-void AppGuiChooseRasteriserThreads()
-{
-    if (!RedrawWhole())
-        setenv("LP_NUM_THREADS", "1", 0);  // 0: the user's own setting stays
-}
-
 bool AppGuiPartialPresent::Init(GLFWwindow* window)
 {
     m_copySubBuffer = nullptr;

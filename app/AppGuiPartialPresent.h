@@ -86,14 +86,5 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
 // time a round trip costs the program.
 inline constexpr long long kAppGuiCopyJoinPixels = 128 * 1024;
 
-// Called before the OpenGL context exists. Drawing only what changed, the
-// program's frames are small: one rasteriser thread of Mesa's llvmpipe
-// draws them well within a frame, while the program builds the next, and
-// spreading them over every core costs about a third more processor time
-// (each thread woken, synchronised and handed its tiles every frame). So
-// where the user has not set LP_NUM_THREADS, and frames are not drawn whole
-// (ORVANE_REDRAW=full), it is set to 1. Other drivers do not read it.
-void AppGuiChooseRasteriserThreads();
-
 // The window was exposed: the next Present copies the whole back buffer.
 void AppGuiPartialPresentExposed();

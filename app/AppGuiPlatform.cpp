@@ -13,6 +13,7 @@
 #include "app/AppGuiOpaqueRuns.h"
 #include "app/AppGuiOpaqueTextures.h"
 #include "app/AppGuiPlotPictures.h"
+#include "app/AppGuiRasteriserThreads.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppWindowGeometry.h"
 #include "gui/ImGuiCompat.h"

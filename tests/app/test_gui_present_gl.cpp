@@ -162,29 +162,4 @@ TEST(GuiPresent, EachFrameIsShownWhenTheNextBegins)
     }
 }
 
-TEST(GuiPresent, OneRasteriserThreadUnlessTheUserChoseOrFramesAreWhole)
-{
-    const char* saved = std::getenv("LP_NUM_THREADS");
-    const std::string keep = saved != nullptr ? saved : "";
-    const char* savedRedraw = std::getenv("ORVANE_REDRAW");
-    const std::string keepRedraw = savedRedraw != nullptr ? savedRedraw : "";
-    unsetenv("LP_NUM_THREADS");
-    unsetenv("ORVANE_REDRAW");
-    AppGuiChooseRasteriserThreads();
-    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "1");
-    setenv("LP_NUM_THREADS", "4", 1);
-    AppGuiChooseRasteriserThreads();
-    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "4");
-    unsetenv("LP_NUM_THREADS");
-    setenv("ORVANE_REDRAW", "full", 1);
-    AppGuiChooseRasteriserThreads();
-    EXPECT_EQ(std::getenv("LP_NUM_THREADS"), nullptr);
-    if (saved != nullptr)
-        setenv("LP_NUM_THREADS", keep.c_str(), 1);
-    if (savedRedraw != nullptr)
-        setenv("ORVANE_REDRAW", keepRedraw.c_str(), 1);
-    else
-        unsetenv("ORVANE_REDRAW");
-}
-
 }  // namespace
