@@ -144,6 +144,8 @@ TEST(GuiPresent, EachFrameIsShownWhenTheNextBegins)
         Frame f(steps[k].tx, steps[k].ty, k == 0 ? 0x80ffffffu : 0x8000ff00u);
         glClearColor(0, 0, 0, 1);
         const bool changed = partial.Prepare(&f.data, kAtlas, kWhite, clear, kW, kH);
+        if (changed)
+            partial.Clear(kW, kH);
         // What the window shows now: the frame before, complete.
         const std::vector<uint32_t> shown = w.Shown();
         ASSERT_EQ(shown.size(), std::size_t(kW) * kH);
