@@ -81,12 +81,6 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
 
 void AppGuiPartialPresentExposed() { gExposed = true; }
 
-void AppGuiChooseRasteriserThreads()
-{
-    if (!RedrawWhole())
-        setenv("LP_NUM_THREADS", "1", 0);  // 0: the user's own setting stays
-}
-
 bool AppGuiPartialPresent::Init(GLFWwindow* window)
 {
     m_copySubBuffer = nullptr;
@@ -110,24 +104,40 @@ bool AppGuiPartialPresent::Init(GLFWwindow* window)
 bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor,
                                    int fbWidth, int fbHeight, std::span<const ImTextureID> opaqueTextures)
 {
+    // The last frame is copied to the window as late as possible (Clear):
+    // the renderer may still be drawing it, and the copy waits until it is
+    // done. What comes before only reads the frame's draw data.
+    m_copyPending = false;
     if (fbWidth != m_bufferWidth || fbHeight != m_bufferHeight)
         NewSize(fbWidth, fbHeight);
     else
-        CopyPresented(fbWidth, fbHeight);  // before this frame draws over it
+        m_copyPending = true;
     // A frame laid out for another size (the window changed size while it
     // was built) would be drawn misplaced: the next one is laid out anew.
     const int laidOutWidth = int(data->DisplaySize.x * data->FramebufferScale.x);
     const int laidOutHeight = int(data->DisplaySize.y * data->FramebufferScale.y);
-    if (laidOutWidth != fbWidth || laidOutHeight != fbHeight)
+    if (laidOutWidth != fbWidth || laidOutHeight != fbHeight) {
+        ShowPresented(fbWidth, fbHeight);
         return false;
+    }
     if (clearColor.x != m_clear.x || clearColor.y != m_clear.y || clearColor.z != m_clear.z ||
         clearColor.w != m_clear.w) {
         m_clear = clearColor;
         m_tracker.Invalidate();
     }
     m_drawn = m_tracker.Update(data, atlas, whiteUv, opaqueTextures);
-    if (m_drawn.empty())
+    if (m_drawn.empty()) {
+        ShowPresented(fbWidth, fbHeight);
         return false;
+    }
+    if (!(m_drawn.size() == 1 && m_drawn[0] == AppGuiDamageRect{0, 0, fbWidth, fbHeight}))
+        m_tracker.Clip(data);
+    return true;
+}
+
+void AppGuiPartialPresent::Clear(int fbWidth, int fbHeight)
+{
+    ShowPresented(fbWidth, fbHeight);  // before this frame draws over it
     glEnable(GL_SCISSOR_TEST);
     for (const AppGuiDamageRect& r : m_drawn) {
         if (m_tracker.Covered(r))
@@ -136,10 +146,14 @@ bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 w
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glDisable(GL_SCISSOR_TEST);
-    if (!(m_drawn.size() == 1 && m_drawn[0] == AppGuiDamageRect{0, 0, fbWidth, fbHeight}))
-        m_tracker.Clip(data);
-    m_swappedUndrawn = false;  // the drawing that follows has the renderer take the window's size
-    return true;
+    m_swappedUndrawn = false;  // this drawing has the renderer take the window's size
+}
+
+void AppGuiPartialPresent::ShowPresented(int fbWidth, int fbHeight)
+{
+    if (m_copyPending)
+        CopyPresented(fbWidth, fbHeight);
+    m_copyPending = false;
 }
 
 void AppGuiPartialPresent::NewSize(int fbWidth, int fbHeight)

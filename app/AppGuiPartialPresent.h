@@ -4,8 +4,8 @@
 // or softpipe) whose GLX offers GLX_MESA_copy_sub_buffer. The back buffer is
 // then never swapped, so it keeps the whole last frame; each frame redraws
 // the changed rectangles (AppGuiDamageTracker) into it and copies just those
-// to the window, when the next frame begins (the renderer draws while the
-// program builds that frame). A window the X server asks to be redrawn gets
+// to the window just before the next frame is drawn (the renderer draws
+// while the program builds that frame). A window the X server asks to be redrawn gets
 // the whole buffer again; at a new size buffers are swapped once, so that
 // the renderer's back buffer takes the window's size, and the frame is drawn
 // whole. Elsewhere, or with ORVANE_REDRAW=full, every
@@ -27,16 +27,24 @@ public:
     bool Init(GLFWwindow* window);
     bool Active() const { return m_copySubBuffer != nullptr; }
 
-    // Shows the last frame presented (CopyPresented; at a new framebuffer
-    // size NewSize instead), then clears and restricts `data` to the
-    // rectangles that changed since the last frame; false when nothing
-    // changed (nothing to draw or show), or when `data` was laid out for
-    // another size than the framebuffer's (the window changed size while
-    // the frame was built: the next frame is laid out for the new one).
-    // `atlas` and `whiteUv` are the font atlas and its white texel;
-    // `opaqueTextures` those whose every texel is opaque.
+    // Restricts `data` to the rectangles that changed since the last frame
+    // and returns true when there are any (Clear then shows the last frame
+    // and clears them, before they are drawn); false when nothing changed
+    // (nothing to draw or show), or when `data` was laid out for another
+    // size than the framebuffer's (the window changed size while the frame
+    // was built: the next frame is laid out for the new one), the last
+    // frame then shown already. At a new framebuffer size NewSize is done
+    // first. Only reads the draw data: the renderer may still be drawing
+    // the last frame meanwhile. `atlas` and `whiteUv` are the font atlas
+    // and its white texel; `opaqueTextures` those whose every texel is
+    // opaque.
     bool Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 whiteUv, const ImVec4& clearColor, int fbWidth,
                  int fbHeight, std::span<const ImTextureID> opaqueTextures = {});
+    // After a Prepare that returned true, before the frame is drawn: shows
+    // the last frame presented (CopyPresented, which waits for the renderer
+    // to finish it) and clears the changed rectangles that opaque shapes do
+    // not cover.
+    void Clear(int fbWidth, int fbHeight);
     // Orders the commands of `data`, as Prepare left them (lists may have
     // been joined since), by the rectangle they are drawn in
     // (AppGuiDamageTracker::GroupByRect).
@@ -60,6 +68,8 @@ private:
     // take the window's size for its back buffer before the next drawing;
     // the frame is then drawn whole.
     void NewSize(int fbWidth, int fbHeight);
+    // CopyPresented once, where Prepare left it to do.
+    void ShowPresented(int fbWidth, int fbHeight);
 
     using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
     CopySubBuffer m_copySubBuffer = nullptr;
@@ -69,6 +79,7 @@ private:
     int m_bufferWidth = 0;  // framebuffer size at the last swap
     int m_bufferHeight = 0;
     bool m_swappedUndrawn = false;  // swapped, and nothing drawn since
+    bool m_copyPending = false;     // the last frame is still to be shown (Clear)
     int m_presentedWidth = 0;
     int m_presentedHeight = 0;
     ImVec4 m_clear{-1.0f, -1.0f, -1.0f, -1.0f};
@@ -85,15 +96,6 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
 // Pixels a copy may add to save one: what the X server copies in about the
 // time a round trip costs the program.
 inline constexpr long long kAppGuiCopyJoinPixels = 128 * 1024;
-
-// Called before the OpenGL context exists. Drawing only what changed, the
-// program's frames are small: one rasteriser thread of Mesa's llvmpipe
-// draws them well within a frame, while the program builds the next, and
-// spreading them over every core costs about a third more processor time
-// (each thread woken, synchronised and handed its tiles every frame). So
-// where the user has not set LP_NUM_THREADS, and frames are not drawn whole
-// (ORVANE_REDRAW=full), it is set to 1. Other drivers do not read it.
-void AppGuiChooseRasteriserThreads();
 
 // The window was exposed: the next Present copies the whole back buffer.
 void AppGuiPartialPresentExposed();

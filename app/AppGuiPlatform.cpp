@@ -13,6 +13,7 @@
 #include "app/AppGuiOpaqueRuns.h"
 #include "app/AppGuiOpaqueTextures.h"
 #include "app/AppGuiPlotPictures.h"
+#include "app/AppGuiRasteriserThreads.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppWindowGeometry.h"
 #include "gui/ImGuiCompat.h"
@@ -177,6 +178,8 @@ void AppGuiDrawFrame(GLFWwindow* window, AppGuiFrameState* state)
         state->partial.Group(data);
     AppGuiSplitOpaqueRuns(data, io.Fonts->TexID, io.Fonts->TexUvWhitePixel, kAppGuiOpaqueRunMinArea,
                           AppGuiEnterOpaque, AppGuiLeaveOpaque, AppGuiOpaqueTextures());
+    if (state->partial.Active())
+        state->partial.Clear(state->fbWidth, state->fbHeight);  // as late as can be: it waits for the renderer
     ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 

@@ -15,8 +15,13 @@ struct Texture {
     int height = 0;
 };
 
-std::vector<Texture> g_pool;
-std::size_t g_used = 0;  // textures handed out this frame
+// Two pools, used in turn frame by frame. The software rasteriser draws a
+// frame while the program builds the next: writing a texture that frame
+// still reads would wait until it is drawn. The pool of the frame before
+// last is free (its frame has been shown since).
+std::vector<Texture> g_pools[2];
+int g_frame = 0;          // pool of this frame
+std::size_t g_used = 0;   // textures of it handed out this frame
 
 // Sizes grow in steps, so that a band that changes height every frame does
 // not reallocate every frame.
@@ -31,7 +36,8 @@ PlotPicture Upload(int w, int h, const uint32_t* rgba)
 {
     if (w <= 0 || h <= 0)
         return {};
-    if (g_used == g_pool.size()) {
+    std::vector<Texture>& pool = g_pools[g_frame];
+    if (g_used == pool.size()) {
         Texture t;
         glGenTextures(1, &t.name);
         if (t.name == 0)
@@ -41,9 +47,9 @@ PlotPicture Upload(int w, int h, const uint32_t* rgba)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        g_pool.push_back(t);
+        pool.push_back(t);
     }
-    Texture& t = g_pool[g_used];
+    Texture& t = pool[g_used];
     static const GLint maxSize = [] {
         GLint size = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -77,14 +83,17 @@ void AppGuiPlotPicturesInstall()
 
 void AppGuiPlotPicturesNewFrame()
 {
+    g_frame ^= 1;
     g_used = 0;
 }
 
 void AppGuiPlotPicturesRelease()
 {
     PlotSetPictureUpload(nullptr);
-    for (Texture& t : g_pool)
-        glDeleteTextures(1, &t.name);
-    g_pool.clear();
+    for (std::vector<Texture>& pool : g_pools) {
+        for (Texture& t : pool)
+            glDeleteTextures(1, &t.name);
+        pool.clear();
+    }
     g_used = 0;
 }

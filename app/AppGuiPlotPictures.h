@@ -1,7 +1,8 @@
-// The OpenGL textures of the plots' pictures (gui/plot/PlotPicture.h): a
-// pool reused frame after frame, each texture handed out once per frame and
-// grown, never shrunk, to the largest picture it has held. Needs the GUI's
-// OpenGL context current.
+// The OpenGL textures of the plots' pictures (gui/plot/PlotPicture.h): two
+// pools used in turn frame by frame (no texture is written while the frame
+// before, still being drawn, reads it), each texture handed out once per
+// frame and grown, never shrunk, to the largest picture it has held. Needs
+// the GUI's OpenGL context current.
 #pragma once
 
 // Makes the plots draw dense lines as pictures from this pool.

@@ -23,6 +23,8 @@ Per run, after 120 frames the CPU times of every thread of the program
     instead of only where it changed.
 
 Usage: bench_channel_windows.py [--build build/release] [--frames 720]
+                                [--sizes 1360x820,1920x1080] [--rounds 3]
+                                [--threads 1,2,4] [--detail]
 """
 import argparse
 import json
@@ -36,6 +38,8 @@ import time
 HZ = os.sysconf("SC_CLK_TCK")
 SINGLES = ["HF 1", "HF 2", "VHF 1", "VHF 2"]
 PAIRS = ["HF 1 & 2", "VHF 1 & 2"]
+# The main window's first-start size.
+DEFAULT_SIZE = (1360, 820)
 # Check box of each window in the ADC channel panel.
 BOX = {"HF 1": "HF 1", "HF 2": "HF 2", "VHF 1": "VHF 1", "VHF 2": "VHF 2",
        "HF 1 & 2": "HF 1 & 2 (synchronous)", "VHF 1 & 2": "VHF 1 & 2 (synchronous)"}
@@ -97,7 +101,20 @@ def read_state(path):
         return None
 
 
-def prepare(run_src, folder, windows):
+# The settings column on the left of the main window.
+COLUMN = 200
+GAP = 4
+
+
+def slots(width, height):
+    """Four places for the channel windows, 2 x 2 right of the settings
+    column, each wholly inside a main window of width x height (x, y, w, h)."""
+    w = (width - COLUMN - 3 * GAP) // 2
+    h = (height - 3 * GAP) // 2
+    return [(COLUMN + GAP + col * (w + GAP), GAP + row * (h + GAP), w, h) for row in (0, 1) for col in (0, 1)]
+
+
+def prepare(run_src, folder, windows, size):
     for name in os.listdir(run_src):
         src = os.path.join(run_src, name)
         dst = os.path.join(folder, name)
@@ -105,15 +122,24 @@ def prepare(run_src, folder, windows):
             shutil.copytree(src, dst, symlinks=True)
         else:
             shutil.copy2(src, dst)
+    # Each window keeps its place when others are added; a pair window takes
+    # the place of the first single window of its band.
+    place = slots(*size)
     with open(os.path.join(folder, "imgui.ini"), "w") as ini:
-        ini.write("[Window][General Settings]\nPos=0,0\nSize=200,1080\nCollapsed=0\n\n")
         for k, w in enumerate(SINGLES + PAIRS):
-            slot = windows.index(w) if w in windows else k
-            col, row = slot % 3, slot // 3
-            ini.write("[Window][###%s]\nPos=%d,%d\nSize=570,535\nCollapsed=0\n\n" % (w, 205 + col * 572, 5 + row * 538))
-    # Script: open the ADC channel panel, switch HF 1 (on by default) off
+            x, y, sw, sh = place[k if k < 4 else 2 * (k - 4)]
+            ini.write("[Window][###%s]\nPos=%d,%d\nSize=%d,%d\nCollapsed=0\n\n" % (w, x, y, sw, sh))
+    # Script: give the main window its size (as the user would, dragging its
+    # border), close the start-up warning (without a network the downloads
+    # the program starts with end in one a moment later; it holds every
+    # click), open the ADC channel panel, switch HF 1 (on by default) off
     # unless wanted, then switch the wanted windows on.
-    lines = ['3 click @"General Settings/ADC Channels Selection"']
+    lines = []
+    if tuple(size) != DEFAULT_SIZE:
+        lines.append("1 resize %d %d" % size)
+    lines.append('2 wait @"Warning!/Ok" 180')
+    lines.append('3 click @"Warning!/Ok"')
+    lines.append('6 click @"General Settings/ADC Channels Selection"')
     frame = 8
     if "HF 1" not in windows:
         lines.append('%d click @"General Settings/HF 1"' % frame)
@@ -123,6 +149,9 @@ def prepare(run_src, folder, windows):
             continue
         lines.append('%d click @"General Settings/%s"' % (frame, BOX[w]))
         frame += 6
+    # A download that failed after the first warning was closed shows another.
+    lines.append('%d wait @"Warning!/Ok" 60' % frame)
+    lines.append('%d click @"Warning!/Ok"' % (frame + 1))
     with open(os.path.join(folder, "script.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
 
@@ -177,20 +206,41 @@ def measure(binary, folder, env_extra, frames, args=(), tag=None):
     p99 = work[min(len(work) - 1, int(len(work) * 0.99))] if work else 0.0
     missed = sum(1 for w in work if w > period) / max(1, len(work))
     counted = sum(v for k, v in groups.items() if "not counted" not in k)
-    return {"windows": tag, "groups": groups, "cores": counted, "median": med / period,
+    rast = sum(1 for tid, (comm, _) in last.items() if comm.startswith("llvmpipe"))
+    return {"rasterisers": rast, "windows": tag, "groups": groups, "cores": counted, "median": med / period,
             "p99": p99 / period, "missed": missed, "texPerFrame": (bytes1 - bytes0) / max(1, f1 - f0),
             "fps": (f1 - f0) / wall, "folder": folder, "final": final}
 
 
-def run(binary, run_src, windows, frames, whole, env=None):
+def check_visible(final, windows, size, tag):
+    """Every channel window wholly inside the main window, which has the size
+    asked for (the settings column spans its height)."""
+    shown = {w.get("name", "").split("###")[-1]: w for w in final.get("windows", [])}
+    column = shown.get("General Settings")
+    if column is None or abs(column["size"][1] - size[1]) > 1:
+        sys.exit("run %s: the main window is not %d x %d" % (tag, size[0], size[1]))
+    if any(k.startswith("Warning!") for k in shown):
+        sys.exit("run %s: a warning covers the windows" % tag)
+    for name in windows:
+        w = shown.get(name)
+        if w is None:
+            sys.exit("run %s: window %s not shown" % (tag, name))
+        (x, y), (sw, sh) = w["pos"], w["size"]
+        if x < 0 or y < 0 or x + sw > size[0] or y + sh > size[1] or w.get("collapsed"):
+            sys.exit("run %s: window %s at %s size %s lies outside %d x %d" % (tag, name, w["pos"], w["size"], *size))
+
+
+def run(binary, run_src, windows, frames, whole, env=None, size=DEFAULT_SIZE):
     folder = tempfile.mkdtemp(prefix="orvane_bench_")
     try:
-        prepare(run_src, folder, windows)
+        prepare(run_src, folder, windows, size)
         extra = dict(env or {})
         if whole:
             extra["ORVANE_WATERFALL_UPLOAD"] = "whole"
         r = measure(binary, folder, extra, frames, tag=windows)
+        check_visible(r["final"], windows, size, windows)
         r["windows"] = windows
+        r["size"] = size
         return r
     finally:
         if os.path.isdir(folder):
@@ -205,40 +255,86 @@ def show(r):
           % ("", 100 * r["median"], 100 * r["p99"], 100 * r["missed"], r["fps"], r["texPerFrame"]))
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default="build/release")
-    ap.add_argument("--frames", type=int, default=720)
-    a = ap.parse_args()
-    binary = os.path.realpath(os.path.join(a.build, "run", "orvane"))
-    run_src = os.path.realpath(os.path.join(a.build, "run"))
-    if shutil.which("xvfb-run") is None or not os.path.exists(binary):
-        sys.exit("needs xvfb-run and %s" % binary)
-    print("Channel windows at 2 MS/s, 60 frames/s paced, llvmpipe, %d frames (sampled from frame 120)" % a.frames)
+def spread(values):
+    v = sorted(values)
+    return "min %6.2f  median %6.2f  max %6.2f" % (v[0], v[len(v) // 2], v[-1])
+
+
+def rounds(binary, run_src, frames, size, env, n, label):
+    """The four single windows, n runs: frames/s, missed deadlines and cores."""
+    rs = [run(binary, run_src, SINGLES, frames, False, env, size) for _ in range(n)]
+    print("%d x %d  %-26s (%d rasteriser threads)" % (size[0], size[1], label, rs[0]["rasterisers"]))
+    print("    frames/s       %s" % spread([r["fps"] for r in rs]))
+    print("    missed %%       %s" % spread([100 * r["missed"] for r in rs]))
+    print("    cores          %s" % spread([r["cores"] for r in rs]))
+    print("    llvmpipe cores %s" % spread([r["groups"].get("llvmpipe", 0.0) for r in rs]))
+    print("    GUI cores      %s" % spread([r["groups"].get("GUI", 0.0) for r in rs]))
+    sys.stdout.flush()
+    return rs
+
+
+def detail(binary, run_src, frames, size):
+    """Cost of each window, of the pair windows, of whole waterfall uploads
+    and of frames drawn whole."""
     results = []
     for k in range(0, len(SINGLES) + 1):
-        r = run(binary, run_src, SINGLES[:k], a.frames, False)
+        r = run(binary, run_src, SINGLES[:k], frames, False, size=size)
         show(r)
         results.append(r)
     for k in range(1, len(SINGLES)):
         print("cost of %-8s %.3f cores" % (SINGLES[k - 1], results[k]["cores"] - results[k - 1]["cores"]))
     print("cost of %-8s %.3f cores" % (SINGLES[-1], results[-1]["cores"] - results[-2]["cores"]))
-    pairs = run(binary, run_src, PAIRS, a.frames, False)
+    pairs = run(binary, run_src, PAIRS, frames, False, size=size)
     show(pairs)
     print("cost of the two pair windows %.3f cores" % (pairs["cores"] - results[0]["cores"]))
-    whole = run(binary, run_src, SINGLES, a.frames, True)
+    whole = run(binary, run_src, SINGLES, frames, True, size=size)
     print("Waterfall upload, four windows: sub-image %.0f B/frame (GUI %.3f, llvmpipe %.3f cores), whole %.0f B/frame"
           " (GUI %.3f, llvmpipe %.3f cores); ratio %.1f"
           % (results[-1]["texPerFrame"], results[-1]["groups"].get("GUI", 0), results[-1]["groups"].get("llvmpipe", 0),
              whole["texPerFrame"], whole["groups"].get("GUI", 0), whole["groups"].get("llvmpipe", 0),
              whole["texPerFrame"] / max(1.0, results[-1]["texPerFrame"])))
     show(whole)
-    full = run(binary, run_src, SINGLES, a.frames, False, {"ORVANE_REDRAW": "full"})
+    full = run(binary, run_src, SINGLES, frames, False, {"ORVANE_REDRAW": "full"}, size)
     print("Frames drawn whole (ORVANE_REDRAW=full), four windows: llvmpipe %.3f cores against %.3f drawn in part,"
           " program %.3f against %.3f cores"
           % (full["groups"].get("llvmpipe", 0), results[-1]["groups"].get("llvmpipe", 0), full["cores"],
              results[-1]["cores"]))
     show(full)
+
+
+def parse_size(text):
+    w, h = text.lower().split("x")
+    return int(w), int(h)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build/release")
+    ap.add_argument("--frames", type=int, default=720)
+    ap.add_argument("--sizes", default="1360x820,1920x1080", help="main window sizes, WxH,WxH")
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--threads", default="",
+                    help="also runs with LP_NUM_THREADS set to each of these, e.g. 1,2,3,4")
+    ap.add_argument("--detail", action="store_true",
+                    help="cost of each window, the pair windows, whole uploads and whole frames (first size)")
+    a = ap.parse_args()
+    binary = os.path.realpath(os.path.join(a.build, "run", "orvane"))
+    run_src = os.path.realpath(os.path.join(a.build, "run"))
+    if shutil.which("xvfb-run") is None or not os.path.exists(binary):
+        sys.exit("needs xvfb-run and %s" % binary)
+    sizes = [parse_size(t) for t in a.sizes.split(",") if t]
+    cores = len(os.sched_getaffinity(0))
+    print("Channel windows HF 1, HF 2, VHF 1, VHF 2 tiled 2 x 2 inside the main window, 2 MS/s, 60 frames/s paced,"
+          " llvmpipe, %d frames (sampled from frame 120), %d rounds, %d cores of %d usable"
+          % (a.frames, a.rounds, cores, os.cpu_count()))
+    if a.detail:
+        detail(binary, run_src, a.frames, sizes[0])
+        return
+    threads = [t for t in a.threads.split(",") if t]
+    for size in sizes:
+        rounds(binary, run_src, a.frames, size, {}, a.rounds, "program's choice")
+        for t in threads:
+            rounds(binary, run_src, a.frames, size, {"LP_NUM_THREADS": t}, a.rounds, "LP_NUM_THREADS=%s" % t)
 
 
 if __name__ == "__main__":

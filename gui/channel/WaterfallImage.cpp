@@ -28,20 +28,24 @@ WaterfallImage::~WaterfallImage()
     Release();
 }
 
-void WaterfallImage::SetOpaque(bool opaque)
+void WaterfallImage::MarkOpaque(int k, bool opaque)
 {
-    _opaque = opaque;
-    AppGuiSetTextureOpaque(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(_texture)), opaque);
+    AppGuiSetTextureOpaque(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(_textures[k])), opaque);
+    if (k == _current)
+        _opaque = opaque;
 }
 
 void WaterfallImage::Release()
 {
-    if (_texture != 0) {
-        SetOpaque(false);
-        GLuint name = _texture;
-        glDeleteTextures(1, &name);
-        _texture = 0;
+    for (int k = 0; k < 2; ++k) {
+        if (_textures[k] != 0) {
+            MarkOpaque(k, false);
+            GLuint name = _textures[k];
+            glDeleteTextures(1, &name);
+            _textures[k] = 0;
+        }
     }
+    _opaque = false;
     _ring.reset();
     _line.clear();
     _opaqueRows = 0;
@@ -52,9 +56,10 @@ void WaterfallImage::Create(int32_t width)
     Release();
     width = std::max<int32_t>(width, 0);
     _line.assign(static_cast<std::size_t>(width), 0u);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    _texture = name;
+    GLuint names[2] = {0, 0};
+    glGenTextures(2, names);
+    _textures[0] = names[0];
+    _textures[1] = names[1];
     _ring = std::make_unique<RollingBitmapRGBA>(width);
     if (_scale.keys == nullptr) {
         const WaterfallPaletteDef& p = WaterfallPalette(0);
@@ -63,17 +68,21 @@ void WaterfallImage::Create(int32_t width)
     }
     _scale.Build();
 
-    glBindTexture(GL_TEXTURE_2D, _texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    if (width > 0)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, RollingBitmapRGBA::kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
+    for (GLuint name : names) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        if (width > 0)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, RollingBitmapRGBA::kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+    }
+    _current = 0;
     _texRow = 0;
     _pending = 0;
-    _needFull = true;
+    _needFull[0] = _needFull[1] = true;
+    _behind[0] = _behind[1] = 0;
     _bytesUploaded = 0;
 }
 
@@ -96,53 +105,69 @@ void WaterfallImage::Reset()
     if (!_ring)
         return;
     _ring->Reset();
-    _texRow = 0;
     _pending = 0;
-    _needFull = true;
+    _needFull[0] = _needFull[1] = true;
     _opaqueRows = 0;
+}
+
+void WaterfallImage::SetWholeUpload(bool whole)
+{
+    _wholeUpload = whole;
+    _needFull[0] = _needFull[1] = true;
 }
 
 void WaterfallImage::Upload()
 {
-    glBindTexture(GL_TEXTURE_2D, _texture);
-    if (!_ring || !_ring->HasBuffer())
+    if (!_ring || !_ring->HasBuffer() || (_pending == 0 && !_needFull[_current] && !_wholeUpload)) {
+        glBindTexture(GL_TEXTURE_2D, _textures[_current]);
         return;
+    }
+    // The texture the frame before did not draw: the renderer may still be
+    // drawing that frame, and writing a texture it reads would wait for it.
+    const int k = 1 - _current;
     const int32_t w = _ring->Width();
     const int32_t h = RollingBitmapRGBA::kHeight;
     const uint8_t* window = _ring->WindowStart();
     const std::size_t rowBytes = static_cast<std::size_t>(_ring->RowBytes());
+    glBindTexture(GL_TEXTURE_2D, _textures[k]);
 
+    // Rows this texture lacks: those pushed since it was last written.
+    const int32_t lag = std::min(_behind[k] + _pending, h);
     if (_wholeUpload) {
         // Reference path: the window as one image, oldest row first.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, window);
         _bytesUploaded += _ring->WindowBytes();
         _texRow = 0;
-        _pending = 0;
-        _needFull = false;
-        SetOpaque(_opaqueRows >= h);
-        return;
-    }
-    if (_needFull || _pending >= h) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, window);
+        _needFull[1 - k] = true;  // laid out from another row
+    } else if (_needFull[k] || lag >= h) {
+        // The window, its oldest row at texture row `head` (where the next
+        // line goes), so that both textures keep one layout.
+        const int32_t head = (_texRow + _pending) % h;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, head, w, h - head, GL_RGBA, GL_UNSIGNED_BYTE, window);
+        if (head > 0)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, head, GL_RGBA, GL_UNSIGNED_BYTE,
+                            window + static_cast<std::size_t>(h - head) * rowBytes);
         _bytesUploaded += _ring->WindowBytes();
-        _texRow = 0;  // the oldest row is texture row 0, the next line replaces it
-        _pending = 0;
-        _needFull = false;
-        SetOpaque(_opaqueRows >= h);
-        return;
+        _texRow = head;
+    } else {
+        // The newest `lag` rows, contiguous at the end of the window, go to
+        // texture rows head - lag ... in at most two pieces around the wrap.
+        const int32_t head = (_texRow + _pending) % h;
+        const int32_t from = (head - lag + h) % h;
+        const uint8_t* src = window + static_cast<std::size_t>(h - lag) * rowBytes;
+        const int32_t first = std::min(lag, h - from);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, w, first, GL_RGBA, GL_UNSIGNED_BYTE, src);
+        if (first < lag)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, lag - first, GL_RGBA, GL_UNSIGNED_BYTE,
+                            src + static_cast<std::size_t>(first) * rowBytes);
+        _bytesUploaded += static_cast<uint64_t>(lag) * rowBytes;
+        _texRow = head;
     }
-    if (_pending == 0)
-        return;
-    // The newest `_pending` rows, contiguous at the end of the window, go to
-    // texture rows _texRow ... in at most two pieces around the wrap.
-    const uint8_t* src = window + static_cast<std::size_t>(h - _pending) * rowBytes;
-    const int32_t first = std::min(_pending, h - _texRow);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, _texRow, w, first, GL_RGBA, GL_UNSIGNED_BYTE, src);
-    if (first < _pending)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, _pending - first, GL_RGBA, GL_UNSIGNED_BYTE,
-                        src + static_cast<std::size_t>(first) * rowBytes);
-    _bytesUploaded += static_cast<uint64_t>(_pending) * rowBytes;
-    _texRow = (_texRow + _pending) % h;
+    // The other texture now lacks the rows just pushed.
+    _behind[1 - k] = std::min(_behind[1 - k] + _pending, h);
+    _behind[k] = 0;
+    _needFull[k] = false;
     _pending = 0;
-    SetOpaque(_opaqueRows >= h);
+    _current = k;
+    MarkOpaque(k, _opaqueRows >= h);
 }

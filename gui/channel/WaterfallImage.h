@@ -8,6 +8,12 @@
 // oldest first exactly as a full upload of the ring's window would. The full
 // upload of the window every frame stays available (SetWholeUpload) as the
 // reference the ring path is checked and measured against.
+//
+// Two textures of one layout take the uploads in turn, and the one uploaded
+// last is drawn: the software rasteriser draws a frame while the program
+// builds the next, and writing the texture that frame reads would wait
+// until it is drawn. Each upload brings the other texture up to date (the
+// rows pushed since it was last written, two frames' worth as a rule).
 #pragma once
 
 #include <cstdint>
@@ -36,7 +42,9 @@ public:
     // Empties the waterfall.
     void Reset();
 
-    // Brings the texture up to date with the ring (binds it).
+    // Brings the texture to draw up to date with the ring (binds it): the
+    // other one of the two when lines were pushed since the last upload,
+    // otherwise the same.
     void Upload();
 
     // Texture v of a position in the picture: 0 is the top of the oldest row,
@@ -44,9 +52,10 @@ public:
     float TexV(float v) const { return v + RingOffset(); }
     float RingOffset() const { return static_cast<float>(_texRow) / RollingBitmapRGBA::kHeight; }
 
-    void SetWholeUpload(bool whole) { _wholeUpload = whole; _needFull = true; }
+    void SetWholeUpload(bool whole);
 
-    uint32_t Texture() const { return _texture; }
+    // The texture to draw, as the last Upload left it.
+    uint32_t Texture() const { return _textures[_current]; }
     int32_t Width() const { return _ring ? _ring->Width() : 0; }
     const RollingBitmapRGBA* Ring() const { return _ring.get(); }
     ColorScale& Scale() { return _scale; }
@@ -60,16 +69,19 @@ public:
 
 private:
     void Release();
-    void SetOpaque(bool opaque);
+    // Records whether texture k is opaque (AppGuiSetTextureOpaque).
+    void MarkOpaque(int k, bool opaque);
 
-    uint32_t _texture = 0;
+    uint32_t _textures[2] = {0, 0};
+    int _current = 0;  // the texture drawn, uploaded last
     std::unique_ptr<RollingBitmapRGBA> _ring;
     ColorScale _scale;
     std::vector<uint32_t> _line;
 
-    int32_t _texRow = 0;    // texture row the next line goes to
-    int32_t _pending = 0;   // lines pushed since the last upload (at most 260)
-    bool _needFull = true;  // texture content unrelated to the ring
+    int32_t _texRow = 0;   // texture row of the oldest line at the last upload (the next line's)
+    int32_t _pending = 0;  // lines pushed since the last upload (at most 260)
+    bool _needFull[2] = {true, true};  // texture content unrelated to the ring
+    int32_t _behind[2] = {0, 0};       // lines pushed before the last upload that texture k lacks
     bool _wholeUpload = false;
     int32_t _opaqueRows = 0;  // newest rows of the ring in a row that are fully opaque (at most 260)
     bool _opaque = false;

@@ -104,6 +104,7 @@ TEST(GuiPartialFrames, EveryFrameEqualsTheFrameDrawnWhole)
             // As the program draws: the lists joined, the commands by rectangle.
             joined.Join(ImGui::GetDrawData(), true);
             partial.Group(ImGui::GetDrawData());
+            partial.Clear(kFrameW, kFrameH);
             Render(ImGui::GetDrawData(), opaque);
         }
         EXPECT_TRUE(drawn) << s.what << ": the image is drawn on every frame";

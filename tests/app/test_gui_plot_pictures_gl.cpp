@@ -3,6 +3,7 @@
 // as the GUI library draws them, on Mesa's software renderer under a
 // virtual X server of the test's own, as the program draws them (opaque
 // runs included).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -147,6 +148,33 @@ int BuildGridFrame(bool grid, int step)
     ImGui::End();
     ImGui::Render();
     return vertices;
+}
+
+TEST(GuiPlotPictures, AFrameNeverWritesTheTexturesOfTheFrameBefore)
+{
+    // The software rasteriser draws a frame while the next is built: writing
+    // a texture that frame reads would wait until it is drawn.
+    gui_test::GuiGlFrame& gl = Context();
+    if (!gl.Ok())
+        GTEST_SKIP() << "no OpenGL context under Xvfb";
+    AppGuiPlotPicturesInstall();
+    const PlotPictureUpload upload = PlotGetPictureUpload();
+    ASSERT_NE(upload, nullptr);
+    const std::vector<uint32_t> rgba(32 * 8, 0xff00ff00u);
+    std::vector<ImTextureID> frames[4];
+    for (auto& textures : frames) {
+        AppGuiPlotPicturesNewFrame();
+        for (int i = 0; i < 3; ++i)
+            textures.push_back(upload(32, 8, rgba.data()).texture);
+    }
+    for (int f = 1; f < 4; ++f)
+        for (ImTextureID t : frames[f]) {
+            EXPECT_NE(t, nullptr);
+            EXPECT_EQ(std::count(frames[f - 1].begin(), frames[f - 1].end(), t), 0) << "frame " << f;
+        }
+    EXPECT_EQ(frames[2], frames[0]) << "the pool of the frame before last is reused";
+    EXPECT_EQ(frames[3], frames[1]);
+    AppGuiPlotPicturesRelease();
 }
 
 TEST(GuiPlotPictures, GridLinesLookTheSameAsTheLibrarysLines)

@@ -144,6 +144,8 @@ TEST(GuiPresent, EachFrameIsShownWhenTheNextBegins)
         Frame f(steps[k].tx, steps[k].ty, k == 0 ? 0x80ffffffu : 0x8000ff00u);
         glClearColor(0, 0, 0, 1);
         const bool changed = partial.Prepare(&f.data, kAtlas, kWhite, clear, kW, kH);
+        if (changed)
+            partial.Clear(kW, kH);
         // What the window shows now: the frame before, complete.
         const std::vector<uint32_t> shown = w.Shown();
         ASSERT_EQ(shown.size(), std::size_t(kW) * kH);
@@ -160,31 +162,6 @@ TEST(GuiPresent, EachFrameIsShownWhenTheNextBegins)
         Paint(steps[k].painted, steps[k].paint);
         partial.Present(kW, kH);
     }
-}
-
-TEST(GuiPresent, OneRasteriserThreadUnlessTheUserChoseOrFramesAreWhole)
-{
-    const char* saved = std::getenv("LP_NUM_THREADS");
-    const std::string keep = saved != nullptr ? saved : "";
-    const char* savedRedraw = std::getenv("ORVANE_REDRAW");
-    const std::string keepRedraw = savedRedraw != nullptr ? savedRedraw : "";
-    unsetenv("LP_NUM_THREADS");
-    unsetenv("ORVANE_REDRAW");
-    AppGuiChooseRasteriserThreads();
-    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "1");
-    setenv("LP_NUM_THREADS", "4", 1);
-    AppGuiChooseRasteriserThreads();
-    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "4");
-    unsetenv("LP_NUM_THREADS");
-    setenv("ORVANE_REDRAW", "full", 1);
-    AppGuiChooseRasteriserThreads();
-    EXPECT_EQ(std::getenv("LP_NUM_THREADS"), nullptr);
-    if (saved != nullptr)
-        setenv("LP_NUM_THREADS", keep.c_str(), 1);
-    if (savedRedraw != nullptr)
-        setenv("ORVANE_REDRAW", keepRedraw.c_str(), 1);
-    else
-        unsetenv("ORVANE_REDRAW");
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_P(WaterfallGl, RingUploadShowsTheWholeUploadsPicture)
     std::uniform_real_distribution<float> level(-175.0f, 30.0f);
     std::vector<float> line(static_cast<std::size_t>(c.width));
     uint64_t lines = 0;
-    for (int gap : {0, 1, 2, 259, 260, 261, 600, 1, 0, 37}) {
+    for (int gap : {0, 1, 2, 259, 260, 261, 600, 1, 0, 37, 130, 129, 5, 258, 2, 0, 3}) {
         for (int n = 0; n < gap; ++n, ++lines) {
             for (float& v : line)
                 v = level(rng);
@@ -159,6 +159,37 @@ TEST_P(WaterfallGl, RingUploadShowsTheWholeUploadsPicture)
 INSTANTIATE_TEST_SUITE_P(WidthsAndDirections, WaterfallGl,
                          ::testing::Values(Case{2048, true}, Case{2048, false}, Case{1502, true},
                                            Case{1502, false}));
+
+TEST(WaterfallImage, EachUploadWritesTheTextureTheFrameBeforeDidNotDraw)
+{
+    // The software rasteriser draws a frame while the next is built: the
+    // texture that frame reads is left alone, the other one takes the rows.
+    if (!Gl().Ok())
+        GTEST_SKIP() << "no virtual X server with OpenGL";
+    WaterfallImage img;
+    img.Create(16);
+    const std::vector<float> line(16, -60.0f);
+    img.PushLine(line.data(), 16);
+    img.Upload();
+    const uint32_t first = img.Texture();
+    ASSERT_NE(first, 0u);
+    struct Step {
+        int lines;      // pushed before the upload
+        bool switches;  // the texture drawn changes
+    };
+    for (const Step& s : {Step{1, true}, Step{0, false}, Step{3, true}, Step{300, true}, Step{0, false}, Step{2, true}}) {
+        const uint32_t before = img.Texture();
+        for (int i = 0; i < s.lines; ++i)
+            img.PushLine(line.data(), 16);
+        img.Upload();
+        EXPECT_EQ(img.Texture() != before, s.switches) << s.lines << " lines";
+        EXPECT_NE(img.Texture(), 0u);
+    }
+    img.Reset();
+    const uint32_t before = img.Texture();
+    img.Upload();
+    EXPECT_NE(img.Texture(), before) << "the emptied picture goes to the other texture";
+}
 
 TEST(WaterfallImage, RecreateStartsEmptyKeepsRangeAndChosenKeys)
 {
