@@ -229,9 +229,11 @@ TEST_F(FirstUseProgram, WheelStepsTheSlidersAndLeavesTheWindowWhereItIs)
         for (const json_read::Value* d : {&up, &up2, &down})
             EXPECT_EQ(ScrollY(*d, "HF 1"), scroll);
         // The other sliders stay.
-        for (int o = 0; o < 3; ++o)
-            if (o != k)
+        for (int o = 0; o < 3; ++o) {
+            if (o != k) {
                 EXPECT_EQ(value(down, o), value(before, o)) << keys[o];
+            }
+        }
         before = down;
     }
     const json_read::Value inverted0 = Dump("inverted0.json"), inverted = Dump("inverted.json");
