@@ -20,6 +20,8 @@ inline constexpr int kAppGuiSlotScheduler = 4;
 // windows of every channel window keep their own places.
 inline constexpr int AppGuiSlotMemoriesManager(int windowSlot) { return 5 + 2 * windowSlot; }
 inline constexpr int AppGuiSlotGeoPlotter(int windowSlot) { return 6 + 2 * windowSlot; }
+// The undocked QRZ lookup window of each channel window, after them all.
+inline constexpr int AppGuiSlotQrzLookup(int windowSlot) { return 17 + windowSlot; }
 
 // Sets the next window's first-use position to the slot beside the column
 // (ImGuiCond_FirstUseEver).

@@ -53,6 +53,8 @@ int32_t TwoDigitSpin(int id, int32_t value, const char* after, int32_t minimum, 
         v = RecSchedSpinValue(0, typed, minimum, maximumExcl) == typed ? typed : value;
     }
     Item(SpinName(id));
+    // The wheel over the field steps it and leaves the window where it is.
+    ImGuiCompat::ClaimMouseWheel();
     if (ImGui::IsItemHovered() && ImGui::GetIO().MouseWheel != 0.0f) {
         const int32_t step = ImGui::GetIO().MouseWheel > 0 ? 1 : -1;
         v = RecSchedSpinValue(v, appGuiSettings.bInvertMouseWheel ? -step : step, minimum, maximumExcl);

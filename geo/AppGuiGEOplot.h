@@ -169,8 +169,10 @@ public:
 
     // ---- lookups (GeoPlotLookup.cpp) ----
     int LookupWindow(uint8_t* open, const char* channelName);
-    void LookupForms(ImVec2 size, bool stacked);
-    void LookupResultView(const QrzLookupResult& result);
+    // The "Caller" and "Called" forms; `items` prefixes the item names they
+    // record for the test aids (empty: none).
+    void LookupForms(ImVec2 size, bool stacked, const std::string& items);
+    void LookupResultView(const QrzLookupResult& result, const std::string& items);
     // The STATE section's text of a result's flags.
     static std::string LookupStateText(int32_t flags);
 
@@ -255,6 +257,9 @@ public:
     // Prefix of the item names the panels record for the test aids (the
     // window title and "/"); empty: none recorded.
     std::string itemPrefix;
+    // The channel window's slot (0 HF 1 ... 5 VHF 1 & 2): the place of the
+    // undocked lookup window.
+    int windowSlot = 0;
 
 private:
     void AllocBuffers();

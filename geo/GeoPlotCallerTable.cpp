@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/AppFormat.h"
 #include "app/AppGuiFonts.h"
@@ -10,6 +11,7 @@
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"
 #include "app/AppSortCompare.h"
+#include "app/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/GeoTableSort.h"
 #include "gui/ImGuiCompat.h"
@@ -120,6 +122,10 @@ void AppGuiGEOplot::GeoLocatorTable(ImVec2 size, const char* channelName)
                                 const WsjtxCallerRecord copy = c;
                                 SelectCaller(copy, row);
                             }
+                            if (!itemPrefix.empty())
+                                AppStateItem((itemPrefix + "caller/" +
+                                              std::string(c.caller, strnlen(c.caller, sizeof(c.caller))))
+                                                 .c_str());
                             ImGui::PopID();
                             ImGui::SameLine();
                             RightAligned(cell, ImGui::GetStyle().ItemSpacing.x);

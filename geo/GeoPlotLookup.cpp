@@ -7,8 +7,10 @@
 
 #include "app/AppFormat.h"
 #include "app/AppGuiFonts.h"
+#include "app/AppGuiPlacement.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
+#include "app/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "gui/ImGuiCompat.h"
 
@@ -17,6 +19,9 @@ namespace {
 void Verbatim(const char* text, std::size_t size) { ImGui::TextUnformatted(text, text + strnlen(text, size)); }
 
 void NoData() { ImGui::TextColored(AppGuiGetColorVec4(AppGuiCol_NotifyText), "%s", "No data available"); }
+
+// First-use size of the undocked lookup window.
+const ImVec2 kLookupWindowSize(380.0f, 560.0f);
 
 void Section(const char* title) { ImGui::TextColored(ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled), "%s", title); }
 
@@ -40,38 +45,53 @@ std::string AppGuiGEOplot::LookupStateText(int32_t flags)
     return text;
 }
 
-void AppGuiGEOplot::LookupResultView(const QrzLookupResult& r)
+void AppGuiGEOplot::LookupResultView(const QrzLookupResult& r, const std::string& items)
 {
+    // Records the line just drawn for the test aids.
+    const auto item = [&items](const char* what) {
+        if (!items.empty())
+            AppStateItem((items + what).c_str());
+    };
     ImFont* font = AppGuiFonts.fontConsola13 != nullptr ? AppGuiFonts.fontConsola13 : ImGui::GetIO().Fonts->Fonts[0];
     ImGui::PushFont(font);
     if (r.flags & QRZ_DATA_READ) {
         Section("NAME");
+        item("NAME");
         bool any = false;
         if (r.call[0] != '\0') {
             Verbatim(r.call, sizeof(r.call));
+            item("call");
             if (r.xref[0] != '\0') {
                 ImGui::SameLine();
                 char x[24];
                 std::snprintf(x, sizeof(x), "(%.*s)", static_cast<int>(strnlen(r.xref, sizeof(r.xref))), r.xref);
                 ImGui::TextUnformatted(x);
+                item("xref");
             }
             any = true;
         }
         if (r.name[0] != '\0') {
             Verbatim(r.name, sizeof(r.name));
+            item("name");
             any = true;
         }
         if (r.fname[0] != '\0') {
             Verbatim(r.fname, sizeof(r.fname));
+            item("fname");
             any = true;
         }
         if (!any)
             NoData();
         Section("ADDRESS");
         any = false;
-        for (const auto* field : {&r.addr1, &r.addr2, &r.country})
-            if ((*field)[0] != '\0') {
-                Verbatim(*field, sizeof(*field));
+        const struct {
+            const char (*field)[64];
+            const char* what;
+        } address[] = {{&r.addr1, "addr1"}, {&r.addr2, "addr2"}, {&r.country, "country"}};
+        for (const auto& a : address)
+            if ((*a.field)[0] != '\0') {
+                Verbatim(*a.field, sizeof(*a.field));
+                item(a.what);
                 any = true;
             }
         if (!any)
@@ -80,6 +100,7 @@ void AppGuiGEOplot::LookupResultView(const QrzLookupResult& r)
         any = false;
         if (r.grid[0] != '\0') {
             Verbatim(r.grid, sizeof(r.grid));
+            item("grid");
             any = true;
         }
         if (r.longitude != kGeoNoPosition || r.latitude != kGeoNoPosition) {
@@ -87,8 +108,10 @@ void AppGuiGEOplot::LookupResultView(const QrzLookupResult& r)
             char line[48];
             std::snprintf(line, sizeof(line), "Lat. %3d\xC2\xB0%2d'%c ", p.nLatDegrees, p.nLatMinutes, p.cLatHemisphere);
             ImGui::TextUnformatted(line);
+            item("Lat");
             std::snprintf(line, sizeof(line), "Lon. %3d\xC2\xB0%2d'%c", p.nLonDegrees, p.nLonMinutes, p.cLonHemisphere);
             ImGui::TextUnformatted(line);
+            item("Lon");
             any = true;
         }
         if (!any)
@@ -96,11 +119,12 @@ void AppGuiGEOplot::LookupResultView(const QrzLookupResult& r)
     } else {
         Section("STATE");
         ImGui::TextUnformatted(LookupStateText(r.flags).c_str());
+        item("STATE");
     }
     ImGui::PopFont();
 }
 
-void AppGuiGEOplot::LookupForms(ImVec2 size, bool stacked)
+void AppGuiGEOplot::LookupForms(ImVec2 size, bool stacked, const std::string& items)
 {
     const QrzLookupResult* caller = nullptr;
     const QrzLookupResult* called = nullptr;
@@ -129,15 +153,19 @@ void AppGuiGEOplot::LookupForms(ImVec2 size, bool stacked)
     ImGui::BeginChild("GEOformlookup1", size, false, ImGuiWindowFlags_HorizontalScrollbar);
     ImGui::BeginChild("GEOformlookup1", form, true, ImGuiWindowFlags_HorizontalScrollbar);
     ImGui::SeparatorText("Caller");
-    LookupResultView(*caller);
+    LookupResultView(*caller, items.empty() ? items : items + "Caller/");
     ImGui::EndChild();
+    if (!items.empty())
+        AppStateItem((items + "Caller").c_str());
     if (both) {
         if (!stacked)
             ImGui::SameLine();
         ImGui::BeginChild("GEOformlookup2", form, true, ImGuiWindowFlags_HorizontalScrollbar);
         ImGui::SeparatorText("Called");
-        LookupResultView(*called);
+        LookupResultView(*called, items.empty() ? items : items + "Called/");
         ImGui::EndChild();
+        if (!items.empty())
+            AppStateItem((items + "Called").c_str());
     }
     ImGui::EndChild();
 }
@@ -153,6 +181,9 @@ int AppGuiGEOplot::LookupWindow(uint8_t* open, const char* channelName)
     windowClass.ParentViewportId = 0;
     ImGui::SetNextWindowClass(&windowClass);
     ImGui::SetNextWindowSizeConstraints(ImVec2(200, 200), ImVec2(FLT_MAX, FLT_MAX));
+    // Beside the General Settings column, tall enough for both forms of a
+    // found caller and called station one above the other.
+    AppGuiPlaceBesideColumn(AppGuiSlotQrzLookup(windowSlot), kLookupWindowSize, kLookupWindowSize);
     char title[512];
     std::snprintf(title, sizeof(title), "QRZ Lookup - %s", channelName != nullptr ? channelName : "");
     bool isOpen = true;
@@ -165,7 +196,8 @@ int AppGuiGEOplot::LookupWindow(uint8_t* open, const char* channelName)
             lookupWindowToFront = 0;
         }
         const ImVec2 avail = ImGui::GetContentRegionAvail();
-        LookupForms(ImVec2(avail.x, avail.y - 2.0f * ImGui::GetStyle().ItemSpacing.y), true);
+        LookupForms(ImVec2(avail.x, avail.y - 2.0f * ImGui::GetStyle().ItemSpacing.y), true,
+                    std::string(title) + "/");
         ImGui::DockSpace(ImGui::GetID("dockSpaceLookup"), ImVec2(0, 0), ImGuiDockNodeFlags_PassthruCentralNode);
     }
     ImGui::End();

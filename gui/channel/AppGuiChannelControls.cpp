@@ -454,8 +454,17 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
         set.noiseBlankerLevel = nb;
     ImGui::EndDisabled();
     ImGui::SameLine();
+    // Toggle colours while the noise blanker is on.
+    const bool nbOn = channelNbOn;
+    if (nbOn) {
+        ImGui::PushStyleColor(ImGuiCol_Button, AppGuiGetColorU32(AppGuiCol_CustomButton));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, AppGuiGetColorU32(AppGuiCol_CustomButtonHovered));
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, AppGuiGetColorU32(AppGuiCol_CustomButtonActive));
+    }
     if (ImGui::Button("NB", ImVec2(40, 20)))
         channelNbOn = !channelNbOn;
+    if (nbOn)
+        ImGui::PopStyleColor(3);
     AppStateItem((name + "/Channel Spectrum/NB").c_str());
     ImGui::EndDisabled();
 

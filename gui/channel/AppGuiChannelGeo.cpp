@@ -158,6 +158,7 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
         geoToFront = false;
     }
     plot.itemPrefix = std::string(title) + "/";
+    plot.windowSlot = Slot();
     const ImGuiStyle& style = ImGui::GetStyle();
     const int wsjtxIndex = std::clamp<int>(channel, 0, 3);
     GeoPlotterLayout layout;
@@ -180,7 +181,7 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
         if (lookupBeside) {
             ImGui::SameLine();
             plot.LookupForms(ImVec2(layout.lookupWidth - style.ItemSpacing.x, layout.mapHeight + style.ItemSpacing.y),
-                             layout.lookupNarrow);
+                             layout.lookupNarrow, plot.itemPrefix);
         }
         const ImVec2 rest = ImGui::GetContentRegionAvail();
         ImGui::BeginChild("GEOform2", ImVec2(rest.x, std::max(rest.y - 3.0f * style.ItemSpacing.y, 1.0f)));

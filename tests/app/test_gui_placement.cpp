@@ -1,7 +1,8 @@
 // First-use places beside the "General Settings" column: the windows every
-// channel window opens (Memories Manager, Geo Plotter) keep places of their
-// own inside the first-start main window (1360 x 820), and a main window too
-// small for a window's least size still keeps it off the column.
+// channel window opens (Memories Manager, Geo Plotter, QRZ Lookup) keep
+// places of their own inside the first-start main window (1360 x 820), and a
+// main window too small for a window's least size still keeps it off the
+// column.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -23,6 +24,7 @@ struct Kind {
 const Kind kKinds[] = {
     {"Memories Manager", AppGuiSlotMemoriesManager, ImVec2(550, 435), ImVec2(550, 435)},
     {"Geo Plotter", AppGuiSlotGeoPlotter, ImVec2(1000, 760), ImVec2(500, 450)},
+    {"QRZ Lookup", AppGuiSlotQrzLookup, ImVec2(380, 560), ImVec2(380, 560)},
 };
 
 TEST(GuiPlacement, ChannelWindowsOwnWindowsStayApartInsideTheFirstStartWindow)

@@ -4,7 +4,8 @@
 // window, at a size where their lines show whole (the dump's `content`
 // width within its `room`) on every tab; a place stored in the window-layout
 // file still wins. So do the windows of the "Debug" panel. A right-click on
-// "Scheduler" brings its window back to the front.
+// "Scheduler" brings its window back to the front. The wheel over the
+// scheduler's two-digit fields steps them, not the window.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -224,6 +225,64 @@ TEST_F(ToolWindows, RightClickOnSchedulerBringsItsWindowToTheFront)
     EXPECT_EQ(front(d), "Recordings Scheduler (focused)");
     ASSERT_NE(Window(d, "General Settings"), nullptr);
     EXPECT_TRUE(d["recSched"]["windowOpen"].Bool()) << "still open";
+}
+
+// The two-digit fields of the scheduler window, at its first-use place
+// (340, 140) and width, made shorter (its corner dragged up from 1060, 700)
+// so that it can scroll, and scrolled part of the way down by two notches
+// over its information lines:
+// a notch over a field steps it by one, and with "Invert Mouse Wheel" on the
+// other way; the window stays where it was.
+TEST_F(ToolWindows, WheelStepsTheSchedulerFieldsAndLeavesTheWindowWhereItIs)
+{
+    const std::string field = "Recordings Scheduler/Duration Minutes";
+    std::string script = "3 click @\"General Settings/Recording/Playback\"\n"
+                         "8 click @\"General Settings/Scheduler\"\n"
+                         "12 wait @\"Recordings Scheduler/Add\"\n"
+                         "13 drag 1057 697 1057 457\n"
+                         "18 move 600 215\n"
+                         "19 wheel -2\n"
+                         "20 move @\"" + field + "\"\n"
+                         "23 dump " + Path("before.json").string() + "\n"
+                         "24 wheel 1\n"
+                         "27 dump " + Path("up.json").string() + "\n"
+                         "28 wheel -1\n"
+                         "31 dump " + Path("down.json").string() + "\n"
+                         // "Invert Mouse Wheel" on in the Settings window, which is then closed.
+                         "33 click @\"General Settings/Miscellaneous\"\n"
+                         "37 click @\"General Settings/Settings\"\n"
+                         "38 wait @\"Settings/mousewheel\"\n"
+                         "40 click @\"Settings/mousewheel\"\n"
+                         "44 click @\"General Settings/Settings\"\n"
+                         "48 move @\"" + field + "\"\n"
+                         "51 dump " + Path("inverted0.json").string() + "\n"
+                         "52 wheel -1\n"
+                         "55 dump " + Path("inverted.json").string() + "\n";
+    const gui_test::RunResult r = Run(script, 58);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+
+    const json_read::Value before = Dump("before.json"), up = Dump("up.json"), down = Dump("down.json");
+    const json_read::Value inverted0 = Dump("inverted0.json"), inverted = Dump("inverted.json");
+    const json_read::Value* w = Window(before, "Recordings Scheduler");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ((*w)["pos"][0].Num(), 340.0);
+    EXPECT_EQ((*w)["pos"][1].Num(), 140.0);
+    EXPECT_EQ((*w)["size"][0].Num(), 720.0);
+    EXPECT_EQ((*w)["size"][1].Num(), 320.0);
+    const double scroll = (*w)["scroll"][1].Num();
+    EXPECT_GT(scroll, 0.0) << "the window did not scroll";
+    EXPECT_LT(scroll, (*w)["scrollMax"][1].Num()) << "scrolled to the end";
+    const auto minutes = [](const json_read::Value& d) { return d["recSched"]["editor"]["durationMinutes"].Num(); };
+    EXPECT_EQ(minutes(up), minutes(before) + 1.0);
+    EXPECT_EQ(minutes(down), minutes(before));
+    EXPECT_TRUE(inverted["settingsWindow"]["bInvertMouseWheel"].Bool());
+    EXPECT_EQ(minutes(inverted), minutes(inverted0) + 1.0) << "a notch down, reversed: one up";
+    for (const json_read::Value* d : {&up, &down, &inverted0, &inverted}) {
+        const json_read::Value* s = Window(*d, "Recordings Scheduler");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ((*s)["scroll"][1].Num(), scroll);
+    }
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 // control-column sections opened. The wheel over the controls it drives acts
 // on them and leaves the window's scroll position; typing into other
 // windows' fields leaves the tuning; the zoom rectangle keeps its span while
-// "Channel Spectrum" is open; memory rows react to clicks on any cell.
+// "Channel Spectrum" is open; memory rows react to clicks on any cell; the
+// noise blanker's "NB" shows the toggle colour while on.
 #include "ChannelProgramFixture.h"
 #include "MemoriesProgramUtil.h"
+#include "../../app/PngPicture.h"
+#include "app/AppGuiBuiltinStyles.h"
 
 #include <algorithm>
 #include <sstream>
@@ -226,9 +229,11 @@ TEST_F(FirstUseProgram, WheelStepsTheSlidersAndLeavesTheWindowWhereItIs)
         for (const json_read::Value* d : {&up, &up2, &down})
             EXPECT_EQ(ScrollY(*d, "HF 1"), scroll);
         // The other sliders stay.
-        for (int o = 0; o < 3; ++o)
-            if (o != k)
+        for (int o = 0; o < 3; ++o) {
+            if (o != k) {
                 EXPECT_EQ(value(down, o), value(before, o)) << keys[o];
+            }
+        }
         before = down;
     }
     const json_read::Value inverted0 = Dump("inverted0.json"), inverted = Dump("inverted.json");
@@ -238,6 +243,41 @@ TEST_F(FirstUseProgram, WheelStepsTheSlidersAndLeavesTheWindowWhereItIs)
     std::error_code ec;
     fs::copy_file(Path("sliders.png"), fs::path(ORVANE_TEST_BINARY_DIR) / "first_use_sliders.png",
                   fs::copy_options::overwrite_existing, ec);
+}
+
+// "NB" of the column's "Channel Spectrum" section, switched on by a click,
+// the pointer then moved off it: the button shows the toggle colour of the
+// start-up style, as the column's other toggle buttons do while on.
+TEST_F(FirstUseProgram, NoiseBlankerButtonShowsTheToggleColourWhileOn)
+{
+    WriteFirstStart();
+    Script s;
+    s.Wait("HF 1/Channel Spectrum").Click("HF 1/Channel Spectrum").Wait("HF 1/Channel Spectrum/NB");
+    s.Click("HF 1/Channel Spectrum/NB").Do("move 700 790").Dump(Path("on.json"));
+    const gui_test::RunResult r = RunScript(s, {{"ORVANE_SCREENSHOT", Path("nb.png").string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+
+    const json_read::Value on = Dump("on.json");
+    ASSERT_TRUE(Window(on, "HF 1")["channelNbOn"].Bool());
+    ASSERT_EQ(on["styles"]["name"].Str(), "Default");
+    const json_read::Value& rect = on["items"]["HF 1/Channel Spectrum/NB"];
+    ASSERT_EQ(rect.items.size(), 4u);
+    gui_test::Picture pic;
+    ASSERT_TRUE(pic.Read(Path("nb.png")));
+    ImGuiStyle gui;
+    AppGuiStyleExt ext{};
+    ImPlotStyle plot;
+    AppGuiSetDefaultStyle(&gui, &ext, &plot);
+    const ImVec4 want = ext.Colors[AppGuiCol_CustomButton - AppGuiCol_AppBackground];
+    // A point inside the button beside its label, clear of the rounded corners.
+    const int x = static_cast<int>(rect[0].Num()) + 4;
+    const int y = static_cast<int>((rect[1].Num() + rect[3].Num()) / 2);
+    const uint32_t got = pic.At(x, y);
+    const int channels[3] = {int(got >> 16 & 0xFF), int(got >> 8 & 0xFF), int(got & 0xFF)};
+    const float wanted[3] = {want.x, want.y, want.z};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(channels[c], wanted[c] * 255.0f, 2.0) << "channel " << c << " of 0x" << std::hex << got;
 }
 
 // ------------------------------------------------- the channel's windows

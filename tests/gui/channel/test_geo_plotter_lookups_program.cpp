@@ -1,6 +1,6 @@
 // Background callsign lookups in the running program (Xvfb, emulated board,
 // WSJT-X datagrams over UDP) against canned replies of a local callsign
-// service.
+// service, and the undocked lookup window showing them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ChannelProgramFixture.h"
 #include "GeoPlotterProgramUtil.h"
@@ -121,3 +122,124 @@ TEST_F(GeoPlotterLookups, LookupsMarkAndCompleteLocators)
     EXPECT_EQ((*byCall["ZZ9ZZZ"])["locator"].Str(), "JO62 ?");
 }
 
+
+// The undocked lookup window at the first-start layout (main window
+// 1360 x 820, no window-layout file): a click on a caller row of HF 1's Geo
+// Plotter opens "QRZ Lookup - HF 1" beside the "General Settings" column,
+// inside the main window, at a size where both forms of the found caller
+// and called station show whole; a click in the column leaves it in view.
+TEST_F(GeoPlotterLookups, UndockedLookupWindowOpensBesideTheColumnWithItsFormsWhole)
+{
+    constexpr double kColumnWidth = 200.0, kMainWidth = 1360.0, kMainHeight = 820.0;
+    LocalHttpServer qrz;
+    ASSERT_NE(qrz.port(), 0);
+    qrz.Handler("/xml/1.31/", [](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Response{200, "<QRZDatabase><Session><Key>key42</Key></Session></QRZDatabase>"};
+    });
+    qrz.Handler("/xml/current/", [](const LocalHttpServer::Request& r) {
+        const std::string call = r.target.substr(r.target.find("callsign=") + 9);
+        const std::string body =
+            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<QRZDatabase version=\"1.31\">\n<Callsign>\n<call>" + call +
+            "</call>\n<xref>" + call + "/P</xref>\n<fname>Alexandra Maria</fname>\n<name>Worthington-Smythe</name>\n"
+            "<addr1>1234 Long Meadow Lane, Apartment 56</addr1>\n<addr2>Little Wittering upon Thames</addr2>\n"
+            "<country>United Kingdom of Great Britain</country>\n<grid>IO91wm</grid>\n<lon>-0.5</lon>\n"
+            "<lat>51.5</lat>\n</Callsign>\n<Session>\n<Key>key42</Key>\n</Session>\n</QRZDatabase>\n";
+        return LocalHttpServer::Response{200, body};
+    });
+    {
+        std::ofstream conf(Path("GeoFiles/services.conf"));
+        conf << "forecast_url = http://127.0.0.1:" << gui_test::LocalForecastServerPort() << "\n"
+             << "callsign_url = http://127.0.0.1:" << qrz.port() << "\n";
+    }
+    m_block.geoUndockQrz[0] = 1;
+    WriteFiles();
+    fs::remove(Path("imgui.ini"));
+    const uint16_t port = TestFreeUdpPort();
+    AppGuiSettings s = AppGuiSettingsDefaults();
+    AppGuiWsjtxUdp* hf1 = AppGuiWsjtxBlock(&s, 0);
+    hf1->nPort = port;
+    hf1->bListen = true;
+    s.bQrzLookup = true;
+    std::strcpy(s.szQrzUser, "listener");
+    std::strcpy(s.szQrzPassword, "secret");
+    s.nWindowWidth = 1360;
+    s.nWindowHeight = 820;
+    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+
+    const std::string row = "Geo Plotter - HF 1/caller/W9XYZ";
+    const std::string script = "2 wait @\"" + row + "\"\n"
+                               "4 click @\"" + row + "\"\n"
+                               "6 wait @\"QRZ Lookup - HF 1/Caller/NAME\"\n"
+                               "7 wait @\"QRZ Lookup - HF 1/Called/NAME\"\n"
+                               "10 dump " + Path("found.json").string() + "\n"
+                               "12 click 100 760\n"
+                               "16 dump " + Path("clicked.json").string() + "\n";
+    gui_test::RunResult result;
+    std::atomic<bool> ended{false};
+    std::thread program([&] {
+        result = Run(20, script, {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}});
+        ended = true;
+    });
+    if (!WaitForListener(Path("state.json"), ended)) {
+        program.join();
+        FAIL() << "HF 1's WSJT-X listener never reported (exit " << result.exitCode << "): " << result.err;
+    }
+    TestUdpSocket wsjtx;
+    ASSERT_TRUE(wsjtx.SendTo(port, EncodeStatus(TestStatus{}).bytes));
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    TestDecode d;
+    d.message = std::string("G4ABC W9XYZ EN52");
+    d.hour = utc.tm_hour;
+    d.minute = utc.tm_min;
+    d.second = utc.tm_sec;
+    ASSERT_TRUE(wsjtx.SendTo(port, EncodeDecode(d).bytes));
+    program.join();
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.find("not drawn"), std::string::npos) << result.err;
+
+    json_read::Value found, clicked;
+    ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("found.json")), &found));
+    ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("clicked.json")), &clicked));
+    const auto window = [](const json_read::Value& v, const std::string& prefix) {
+        std::vector<const json_read::Value*> all;
+        for (const auto& w : v["windows"].items)
+            if (w["name"].Str().rfind(prefix, 0) == 0)
+                all.push_back(&w);
+        return all;
+    };
+    const std::vector<const json_read::Value*> lookup = window(found, "QRZ Lookup - HF 1");
+    ASSERT_FALSE(lookup.empty()) << "the lookup window did not open";
+    const json_read::Value& w = *lookup[0];
+    const double x = w["pos"][0].Num(), y = w["pos"][1].Num();
+    EXPECT_GE(x, kColumnWidth) << "over the column";
+    EXPECT_GE(y, 0.0);
+    EXPECT_LE(x + w["size"][0].Num(), kMainWidth);
+    EXPECT_LE(y + w["size"][1].Num(), kMainHeight);
+    EXPECT_LE(w["content"][0].Num(), w["room"][0].Num()) << "lines cut at the right edge";
+    EXPECT_LE(w["content"][1].Num(), w["room"][1].Num()) << "lines below the bottom edge";
+    // Each form shows every line of its result whole.
+    const json_read::Value& items = found["items"];
+    for (const char* form : {"Caller", "Called"}) {
+        const std::string prefix = std::string("QRZ Lookup - HF 1/") + form;
+        const json_read::Value& box = items[prefix];
+        ASSERT_EQ(box.items.size(), 4u) << prefix;
+        for (const char* line : {"NAME", "call", "xref", "name", "fname", "addr1", "addr2", "country", "grid", "Lat",
+                                 "Lon"}) {
+            SCOPED_TRACE(prefix + "/" + line);
+            const json_read::Value& r = items[prefix + "/" + line];
+            ASSERT_EQ(r.items.size(), 4u) << "not drawn";
+            EXPECT_GE(r[0].Num(), box[0].Num());
+            EXPECT_GE(r[1].Num(), box[1].Num());
+            EXPECT_LE(r[2].Num(), box[2].Num()) << "cut at the right edge";
+            EXPECT_LE(r[3].Num(), box[3].Num()) << "below the bottom edge";
+        }
+    }
+    const std::vector<const json_read::Value*> after = window(clicked, "QRZ Lookup - HF 1");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ((*after[0])["pos"][0].Num(), x);
+    EXPECT_EQ((*after[0])["pos"][1].Num(), y);
+    EXPECT_EQ((*window(clicked, "General Settings")[0])["focused"].Bool(), true) << "the click missed the column";
+}
