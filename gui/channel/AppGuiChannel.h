@@ -254,6 +254,10 @@ public:
     std::unique_ptr<ChannelDabCopies> dabCopy = std::make_unique<ChannelDabCopies>();
     float lastDabVolume = 1.0f;
     int32_t lastDabMute = -1;
+    // The DAB information area as last drawn: the width its content needs
+    // and the width it shows (the state dump's; it scrolls sideways when
+    // the first is larger).
+    float dabInfoContent = 0.0f, dabInfoRoom = 0.0f;
 
     // Sub-channel settings and their last-applied copies.
     bool muteButton = false;

@@ -374,13 +374,15 @@ void VisibleRect(const CAppGuiChannelSingle& w, const char* what)
 void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
 {
     const ImGuiStyle& st = ImGui::GetStyle();
-    // Narrower than its values need: the area scrolls sideways over
-    // content of the needed width, above its scroll bar (the panel's height
+    // Narrower than its values need in the wide form, the area takes its
+    // narrow form; narrower than that too, it scrolls sideways over content
+    // of the narrow form's width, above its scroll bar (the panel's height
     // holds the bar).
-    const float need = DabInfoAreaNeed(w);
+    const float least = DabInfoAreaLeast(w);
+    const bool narrow = ImGui::GetContentRegionAvail().x < DabInfoAreaNeed(w);
     ImGuiWindowFlags flags = 0;
-    if (ImGui::GetContentRegionAvail().x < need) {
-        ImGui::SetNextWindowContentSize(ImVec2(need, std::max(1.0f, height - st.ScrollbarSize)));
+    if (ImGui::GetContentRegionAvail().x < least) {
+        ImGui::SetNextWindowContentSize(ImVec2(least, std::max(1.0f, height - st.ScrollbarSize)));
         flags = ImGuiWindowFlags_HorizontalScrollbar;
     }
     if (!ImGui::BeginChild("DABchildInfo", ImVec2(0.0f, height), false, flags)) {
@@ -388,24 +390,39 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         return;
     }
     VisibleRect(w, "panel/info");
-    if (ImGui::BeginChild("DABCHchildInfo", ImVec2(0.0f, 85.0f - st.ItemSpacing.y), true)) {
+    {
+        const ImGuiWindow* area = ImGui::GetCurrentWindowRead();
+        w.dabInfoContent = area->ContentSizeIdeal.x;
+        w.dabInfoRoom = area->InnerRect.GetWidth() - 2.0f * area->WindowPadding.x;
+    }
+    SubPanelMetrics m;
+    m.itemSpacingY = st.ItemSpacing.y;
+    m.windowPaddingY = st.WindowPadding.y;
+    if (ImGui::BeginChild("DABCHchildInfo", ImVec2(0.0f, SubDabChannelBoxHeight(m, narrow)), true)) {
         VisibleRect(w, "panel/channel");
-        if (AppGuiFonts.fontConsola20)
-            ImGui::PushFont(AppGuiFonts.fontConsola20);
+        // The narrow form: four lines in the 16-pixel font fit the box
+        // where the two labels in the 20-pixel font and one channel line did.
+        ImFont* labelFont = narrow ? AppGuiFonts.fontConsola16 : AppGuiFonts.fontConsola20;
+        if (labelFont)
+            ImGui::PushFont(labelFont);
         ImGui::TextUnformatted(DabLabelToUtf8(c.label).c_str());
         Item(w, "info/ensemble");
         const ChannelDabServiceRow* cur = CurrentRow(c, w.currentDabService);
         ImGui::TextUnformatted(cur ? DabLabelToUtf8(cur->label).c_str() : "- - -");
         Item(w, "info/service");
-        if (AppGuiFonts.fontConsola20)
+        if (labelFont)
             ImGui::PopFont();
         if (AppGuiFonts.fontConsola16)
             ImGui::PushFont(AppGuiFonts.fontConsola16);
         std::string freq;
+        ImGui::BeginGroup();
         ImGui::TextUnformatted(ChannelLine(w, &freq).c_str());
-        ImGui::SameLine();
+        if (!narrow)
+            ImGui::SameLine();
         ImGui::TextUnformatted(freq.c_str());
         Item(w, "info/channelFreq");
+        ImGui::EndGroup();
+        Item(w, "info/channel");
         if (AppGuiFonts.fontConsola16)
             ImGui::PopFont();
     }
@@ -416,11 +433,16 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         ImGui::SameLine();
         StatusButton("FIB", c.fibCount >= 7, 50.0f);
         const float x0 = ImGui::GetCursorPosX();
+        // The values end 200 pixels from the left edge, or at the box's
+        // edge when that is nearer.
+        const float valueEnd = x0 + std::min(200.0f, ImGui::GetContentRegionAvail().x);
         auto row = [&](const char* label, const std::string& value) {
+            ImGui::BeginGroup();
             ImGui::TextUnformatted(label);
             ImGui::SameLine();
-            ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), x0 + 200.0f - ImGui::CalcTextSize(value.c_str()).x));
+            ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), valueEnd - ImGui::CalcTextSize(value.c_str()).x));
             ImGui::TextUnformatted(value.c_str());
+            ImGui::EndGroup();
             Item(w, (std::string("info/") + label).c_str());
         };
         row("SNR", DabSnrText(w.dabSnr));
@@ -492,14 +514,37 @@ float DabInfoAreaNeed(const CAppGuiChannelSingle& w)
     const std::string line = ChannelLine(w, &freq);
     inner = std::max(inner, TextWidth(AppGuiFonts.fontConsola16, line.c_str()) + st.ItemSpacing.x +
                                 TextWidth(AppGuiFonts.fontConsola16, freq.c_str()));
-    // Each box: its padding and border on both sides.
-    return std::ceil(inner + 2.0f * (st.WindowPadding.x + st.ChildBorderSize));
+    // Each box: its padding and border on both sides; never less than the
+    // narrow form.
+    return std::max(std::ceil(inner + 2.0f * (st.WindowPadding.x + st.ChildBorderSize)), DabInfoAreaLeast(w));
 }
 
-float DabInfoAreaLeast()
+float DabInfoAreaLeast(const CAppGuiChannelSingle& w)
 {
     const ImGuiStyle& st = ImGui::GetStyle();
-    return std::ceil(140.0f + 2.0f * (st.WindowPadding.x + st.ChildBorderSize));
+    const ChannelDabCopies& c = *w.dabCopy;
+    ImFont* f16 = AppGuiFonts.fontConsola16;
+    // The volume slider, the two 50-pixel status buttons side by side.
+    float inner = std::max(140.0f, 100.0f + st.ItemSpacing.x);
+    inner = std::max(inner, TextWidth(f16, DabLabelToUtf8(c.label).c_str()));
+    const ChannelDabServiceRow* cur = CurrentRow(c, w.currentDabService);
+    inner = std::max(inner, TextWidth(f16, cur ? DabLabelToUtf8(cur->label).c_str() : "- - -"));
+    std::string freq;
+    const std::string line = ChannelLine(w, &freq);
+    inner = std::max({inner, TextWidth(f16, line.c_str()), TextWidth(f16, freq.c_str())});
+    // Each value row: its label, a spacing and the value.
+    auto row = [&](const char* label, const std::string& value) {
+        inner = std::max(inner, TextWidth(nullptr, label) + st.ItemSpacing.x + TextWidth(nullptr, value.c_str()));
+    };
+    row("SNR", DabSnrText(w.dabSnr));
+    row("Freq.Error", DabFreqErrorText(w.dabFreqError));
+    row("FIB ok", DabFibText(c.fibCount));
+    // The audio status buttons and the audio mode line.
+    const float pad = 2.0f * st.FramePadding.x;
+    inner = std::max(inner, TextWidth(nullptr, "Audio") + TextWidth(nullptr, "Stereo") + 2.0f * pad + st.ItemSpacing.x);
+    if (c.superframeSynced != 0)
+        inner = std::max(inner, TextWidth(nullptr, DabAudioModeText(c.sbr, c.dacRate, c.channelMode).c_str()));
+    return std::ceil(inner + 2.0f * (st.WindowPadding.x + st.ChildBorderSize));
 }
 
 void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data)
@@ -515,7 +560,7 @@ void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data)
     m.itemSpacingX = st.ItemSpacing.x;
     m.windowPaddingX = st.WindowPadding.x;
     const float pageWidth =
-        SubDabPageWidth(m, ImGui::GetContentRegionAvail().x, DabInfoAreaNeed(w), DabInfoAreaLeast());
+        SubDabPageWidth(m, ImGui::GetContentRegionAvail().x, DabInfoAreaNeed(w), DabInfoAreaLeast(w));
     if (ImGui::BeginChild("STYLEchild", ImVec2(pageWidth, h - st.ItemSpacing.y), true,
                           ImGuiWindowFlags_NoScrollbar)) {
         VisibleRect(w, "panel/pages");

@@ -21,9 +21,12 @@ void DrawDabPanels(CAppGuiChannelSingle& w, ImVec2 size, const float* data);
 // pixels from the left edge, the volume slider; boxes' padding and borders
 // included. Needs a frame (measures text).
 float DabInfoAreaNeed(const CAppGuiChannelSingle& w);
-// The width its controls need whole: the 140-pixel volume slider in the
-// audio box's padding and borders.
-float DabInfoAreaLeast();
+// The width of its narrow form, which shows the same values in less width:
+// the labels in the 16-pixel font, the channel line's frequency on a line
+// of its own, the value rows ending at the audio box's edge when that is
+// nearer than 200 pixels; the status buttons, the audio mode line and the
+// volume slider whole. Narrower than this the area scrolls sideways.
+float DabInfoAreaLeast(const CAppGuiChannelSingle& w);
 
 // The page buttons, in order; page 6 is "M-List".
 constexpr int kDabPageCount = 7;

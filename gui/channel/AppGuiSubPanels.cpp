@@ -131,9 +131,9 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
     const SubPanelMetrics m = Metrics();
     if (w.record->nDemodCode == 11)
     {
-        const float need = DabInfoAreaNeed(w);
-        return SubDabPanelHeight(m) +
-               (SubDabInfoWidth(m, width, need, DabInfoAreaLeast()) < need ? m.scrollbarSize : 0.0f);
+        const float need = DabInfoAreaNeed(w), least = DabInfoAreaLeast(w);
+        const float info = SubDabInfoWidth(m, width, need, least);
+        return SubDabPanelHeight(m, info < need) + (info < least ? m.scrollbarSize : 0.0f);
     }
     const float sp = m.itemSpacingX;
     const FirSetRow* rows = w.GetFilterSet(0);

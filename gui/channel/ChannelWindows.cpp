@@ -131,6 +131,8 @@ void WriteDab(AppJsonWriter& j, const CAppGuiChannelSingle& w)
     j.Int("iqCount", c.iqCount);
     j.Int("appliedMute", w.lastDabMute);
     j.Double("appliedVolumeDb", std::min(w.lastDabVolume, 0.0f));
+    j.Double("infoContent", w.dabInfoContent);
+    j.Double("infoRoom", w.dabInfoRoom);
     j.EndObject();
 }
 

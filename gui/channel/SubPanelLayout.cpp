@@ -104,14 +104,22 @@ float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, i
                      SubDemodColumnHeight(m, tabRows, agcRows)});
 }
 
-float SubDabPanelHeight(const SubPanelMetrics& m)
+float SubDabChannelBoxHeight(const SubPanelMetrics& m, bool narrow)
+{
+    const float stated = 85.0f - m.itemSpacingY;
+    if (!narrow)
+        return stated;
+    return std::max(stated, 4.0f * 16.0f + 3.0f * m.itemSpacingY + 2.0f * m.windowPaddingY + 2.0f);
+}
+
+float SubDabPanelHeight(const SubPanelMetrics& m, bool narrow)
 {
     // Status buttons, the three value rows, the audio status buttons, the
     // audio mode line, "Mute" and the slider, one spacing apart.
     const float audio = 2.0f * m.windowPaddingY + 4.0f * m.frameHeight + 4.0f * m.textHeight + 7.0f * m.itemSpacingY;
-    // The channel box is 85 less a spacing high, the area one spacing lower
-    // than the panel.
-    return std::max(kSubPanelMinHeight, 85.0f + audio + m.itemSpacingY);
+    // The channel box and a spacing above the audio box, the area one
+    // spacing lower than the panel.
+    return std::max(kSubPanelMinHeight, SubDabChannelBoxHeight(m, narrow) + m.itemSpacingY + audio + m.itemSpacingY);
 }
 
 float SubDabPageWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed, float infoLeast)

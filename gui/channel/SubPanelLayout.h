@@ -72,8 +72,14 @@ float SubPanelHeight(const SubPanelMetrics& m, int32_t ifRows, bool rdsSwitch, i
 // Height of the DAB panel: the information area's channel box (85 less a
 // spacing) above the bordered audio box (status buttons, SNR, frequency
 // error and FIB rows, audio status and mode line, "Mute", the volume
-// slider), at least kSubPanelMinHeight.
-float SubDabPanelHeight(const SubPanelMetrics& m);
+// slider), at least kSubPanelMinHeight. narrow: the information area shows
+// its narrow form, whose channel box is taller (SubDabChannelBoxHeight).
+float SubDabPanelHeight(const SubPanelMetrics& m, bool narrow = false);
+// Height of the DAB channel box: 85 less a spacing; in the information
+// area's narrow form at least its four lines in the 16-pixel font (the two
+// labels, "CH:" and the frequency below it), their spacings, the padding
+// and the borders.
+float SubDabChannelBoxHeight(const SubPanelMetrics& m, bool narrow);
 // The DAB panel's information area: the width it needs at least (the value
 // rows end 200 pixels from the audio box's left edge; the caller measures
 // its labels, which may need more: infoNeed), the width of the page child

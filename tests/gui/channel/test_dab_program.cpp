@@ -248,47 +248,79 @@ TEST_F(DabGraphsProgram, EachGraphChoiceSetsThePlotAxisAndWaterfall)
     EXPECT_EQ(b["levelAxis"][1].Num(), ref);
 }
 
-// At the first-use size (800 x 600) the information area shows every value:
-// labels, channel line, value rows, "Mute" and the volume slider lie wholly
-// inside the visible part of their boxes, the area inside the window.
-TEST_F(DabGraphsProgram, InformationAreaShowsEveryValueAtTheFirstUseSize)
+// At the first-use size (800 x 600) and at the narrow sizes of the
+// multi-window layouts (565 and 700 x 535) the information area shows every
+// value: the labels, the channel line, the value rows (label and value),
+// "Mute" and the volume slider lie wholly inside the visible part of their
+// boxes, the boxes inside the area and the area inside the window; nothing
+// scrolls sideways.
+class DabInfoAreaProgram : public DabGraphsProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DabInfoAreaProgram, InformationAreaShowsEveryValue)
 {
     if (kFrameDivisor != 1)
         GTEST_SKIP() << "the decoder does not keep up with the stream in a sanitizer build";
+    const int width = GetParam();
     WriteMultiplex();
+    const double height = width == 800 ? 600.0 : 535.0;
+    if (width != 800) {
+        std::ofstream ini(Path("imgui.ini"));
+        ini << "[Window][###VHF 1]\nPos=205,5\nSize=" << width << ",535\nCollapsed=0\n\n";
+    }
     const gui_test::RunResult r =
-        Run(250, "240 dump " + Path("info.json").string() + "\n", Env("dab_info_area.png"), {}, 400);
+        Run(250, "240 dump " + Path("info.json").string() + "\n",
+            Env("dab_info_area_" + std::to_string(width) + ".png"), {}, 400);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const json_read::Value d = Dump("info.json");
     ASSERT_TRUE(Window(d, "VHF 1")["dab"]["sync"].Bool());
     auto rect = [&](const std::string& name) {
         const json_read::Value& v = d["items"]["VHF 1/dab/" + name];
         EXPECT_EQ(v.items.size(), 4u) << name;
+        if (v.items.size() != 4)
+            return std::vector<double>{};
         return std::vector<double>{v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()};
+    };
+    auto text = [](const std::vector<double>& a) {
+        std::string s;
+        for (double x : a)
+            s += " " + Fixed(x);
+        return s;
     };
     auto inside = [&](const std::string& item, const std::string& box) {
         const std::vector<double> a = rect(item), b = rect(box);
-        if (a.size() != 4 || b.size() != 4 || a[0] == 0.0)
+        if (a.size() != 4 || b.size() != 4)
             return;
-        EXPECT_GE(a[0], b[0] - 0.5) << item << " left of " << box;
-        EXPECT_LE(a[2], b[2] + 0.5) << item << " right of " << box;
-        EXPECT_GE(a[1], b[1] - 0.5) << item << " above " << box;
-        EXPECT_LE(a[3], b[3] + 0.5) << item << " below " << box;
+        EXPECT_GT(a[2] - a[0], 0.0) << item << " not drawn";
+        EXPECT_TRUE(a[0] >= b[0] - 0.5 && a[2] <= b[2] + 0.5 && a[1] >= b[1] - 0.5 && a[3] <= b[3] + 0.5)
+            << item << text(a) << " not inside " << box << text(b);
     };
-    for (const char* item : {"info/ensemble", "info/service", "info/channelFreq"})
+    for (const char* item : {"info/ensemble", "info/service", "info/channel", "info/channelFreq"})
         inside(item, "panel/channel");
     for (const char* item : {"info/SNR", "info/Freq.Error", "info/FIB ok", "Mute", "Volume"})
         inside(item, "panel/audio");
     inside("panel/channel", "panel/info");
     inside("panel/audio", "panel/info");
+    // The area does not scroll sideways: its content is no wider than its room.
+    const json_read::Value& dab = Window(d, "VHF 1")["dab"];
+    EXPECT_GT(dab["infoRoom"].Num(), 0.0);
+    EXPECT_LE(dab["infoContent"].Num(), dab["infoRoom"].Num() + 0.5) << "the information area scrolls sideways";
+    size_t seen = 0;
     for (const auto& w : d["windows"].items)
         if (w["title"].Str().compare(0, 5, "VHF 1") == 0) {
-            EXPECT_EQ(w["size"][0].Num(), 800.0);
-            EXPECT_EQ(w["size"][1].Num(), 600.0);
+            ++seen;
+            EXPECT_EQ(w["size"][0].Num(), static_cast<double>(width));
+            EXPECT_EQ(w["size"][1].Num(), height);
+            EXPECT_LE(w["content"][0].Num(), w["room"][0].Num() + 0.5);
+            EXPECT_FALSE(w["scrollbars"][0].Bool());
             const std::vector<double> info = rect("panel/info");
+            ASSERT_EQ(info.size(), 4u);
             EXPECT_LE(info[2], w["pos"][0].Num() + w["size"][0].Num());
             EXPECT_LE(info[3], w["pos"][1].Num() + w["size"][1].Num());
         }
+    EXPECT_EQ(seen, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, DabInfoAreaProgram, ::testing::Values(565, 700, 800),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param); });
 
 }  // namespace

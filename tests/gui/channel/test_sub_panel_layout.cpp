@@ -302,6 +302,23 @@ TEST(SubPanelLayout, DabPanelHoldsTheInformationArea)
     EXPECT_FLOAT_EQ(SubDabPanelHeight(tiny), kSubPanelMinHeight);
 }
 
+// In the information area's narrow form the channel box holds four lines
+// in the 16-pixel font (padding 8, spacing 4, borders): 64 + 12 + 16 + 2 =
+// 94 instead of 81, and the panel grows by the difference; with a tight
+// style the stated height holds them and nothing changes.
+TEST(SubPanelLayout, DabNarrowFormGrowsTheChannelBox)
+{
+    const SubPanelMetrics m = FrameStyle();
+    EXPECT_FLOAT_EQ(SubDabChannelBoxHeight(m, false), 81.0f);
+    EXPECT_FLOAT_EQ(SubDabChannelBoxHeight(m, true), 94.0f);
+    EXPECT_FLOAT_EQ(SubDabPanelHeight(m, true) - SubDabPanelHeight(m, false), 13.0f);
+    SubPanelMetrics tight = m;
+    tight.itemSpacingY = 2.0f;
+    tight.windowPaddingY = 2.0f;
+    EXPECT_FLOAT_EQ(SubDabChannelBoxHeight(tight, true), 83.0f);
+    EXPECT_FLOAT_EQ(SubDabChannelBoxHeight(tight, true), SubDabChannelBoxHeight(tight, false));
+}
+
 // The page child gives the information area the width it needs, down to
 // the page child's least width; it never grows past its stated width. In a
 // narrower panel it gives up more, down to its page buttons, so that the

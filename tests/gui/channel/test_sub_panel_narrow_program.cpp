@@ -7,7 +7,9 @@
 // as they are clipped on screen), and a click at the centre of the noise
 // reduction tab and switch, an AGC speed button, a peak/RMS button and
 // "Mute" does what it says, seen in the state dump. In DAB+ the page
-// buttons, "Mute" and the volume slider are checked the same way.
+// buttons, "Mute", the volume slider and the information area's readouts
+// are checked the same way, and the information area does not scroll
+// sideways.
 #include "ChannelProgramFixture.h"
 
 #include <map>
@@ -163,7 +165,14 @@ protected:
             for (const auto& [name, b] : dab) {
                 const bool page = name == "List" || name == "FFT" || name == "TII" || name == "CIR" ||
                                   name == "Stats" || name == "IQ" || name == "M-List";
-                const char* part = page ? "panel/pages" : (name == "Mute" || name == "Volume") ? "panel/audio" : "";
+                // The readouts of the information area: the labels and the
+                // channel line in the channel box, the value rows (label and
+                // value) in the audio box.
+                const bool channel = name == "info/ensemble" || name == "info/service" || name == "info/channel" ||
+                                     name == "info/channelFreq";
+                const bool audio = name == "Mute" || name == "Volume" || name == "info/SNR" ||
+                                   name == "info/Freq.Error" || name == "info/FIB ok";
+                const char* part = page ? "panel/pages" : channel ? "panel/channel" : audio ? "panel/audio" : "";
                 if (*part == '\0')
                     continue;
                 ++checked;
@@ -172,7 +181,15 @@ protected:
                                                      << Text(dab.at(part));
                 EXPECT_TRUE(Inside(b, win)) << name << " " << Text(b) << " outside the window " << Text(win);
             }
-            EXPECT_EQ(checked, 9u);
+            EXPECT_EQ(checked, 16u);
+            for (const char* box : {"panel/channel", "panel/audio"})
+                if (dab.count(box) == 1 && dab.count("panel/info") == 1)
+                    EXPECT_TRUE(Inside(dab.at(box), dab.at("panel/info")))
+                        << box << " " << Text(dab.at(box)) << " outside " << Text(dab.at("panel/info"));
+            // The information area does not scroll sideways.
+            const json_read::Value& info = Window(d, window.c_str())["dab"];
+            EXPECT_GT(info["infoRoom"].Num(), 0.0);
+            EXPECT_LE(info["infoContent"].Num(), info["infoRoom"].Num() + kTol);
             return;
         }
         size_t checked = 0;
