@@ -8,6 +8,7 @@
 // windows, where the plot or the constellation gives up width, with a drag
 // on the narrowed plot, and for the DAB panel's information area.
 #include "ChannelProgramFixture.h"
+#include "PanelItems.h"
 
 #include <map>
 #include <tuple>
@@ -18,21 +19,6 @@ namespace {
 
 using namespace channel_test;
 
-struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
-using Items = std::map<std::string, Box>;
-
-Items ItemsOf(const json_read::Value& d, const std::string& prefix)
-{
-    Items out;
-    for (const auto& [name, v] : d["items"].members)
-        if (name.compare(0, prefix.size(), prefix) == 0 && v.items.size() == 4)
-            out[name.substr(prefix.size())] = {v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()};
-    return out;
-}
-
 // Rectangles that share an area of more than a pixel's fraction.
 bool Overlap(const Box& a, const Box& b)
 {
@@ -41,27 +27,13 @@ bool Overlap(const Box& a, const Box& b)
     return w > 0.5 && h > 0.5;
 }
 
-constexpr double kTol = 0.5;
+constexpr double kTol = kBoxTolerance;
 
-// The part of the panel that holds a control.
+// The part of the panel that holds a control; the mode row lies in the
+// window.
 std::string PartOf(const std::string& item)
 {
-    auto starts = [&](const char* p) { return item.compare(0, std::strlen(p), p) == 0; };
-    if (starts("ifbw/") || item == "rds" || item == "mlist")
-        return "panel/BW";
-    if (item == "pk" || item == "rms")
-        return "panel/SMETERBTN";
-    if (starts("tab/") || starts("agc/") || item == "allParams" || item == "nr" || item == "notch" || item == "nb")
-        return "panel/PARAM";
-    if (item == "L" || item == "R" || item == "mute" || item == "stereo" || item == "volume")
-        return "panel/VOL";
-    if (item == "rdsPi")
-        return "panel/RDS";
-    if (item == "smeter")
-        return "panel/DEM1";
-    if (starts("mode/"))
-        return "panel/window";
-    return "";
+    return item.compare(0, 5, "mode/") == 0 ? "panel/window" : PanelPartOf(item);
 }
 
 class SubPanelLayoutProgram : public ChannelProgram {

@@ -11,6 +11,7 @@
 // are checked the same way, and the information area does not scroll
 // sideways.
 #include "ChannelProgramFixture.h"
+#include "PanelItems.h"
 
 #include <map>
 
@@ -20,21 +21,7 @@ namespace {
 
 using namespace channel_test;
 
-struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-using Items = std::map<std::string, Box>;
-
-Items ItemsOf(const json_read::Value& d, const std::string& prefix)
-{
-    Items out;
-    for (const auto& [name, v] : d["items"].members)
-        if (name.compare(0, prefix.size(), prefix) == 0 && v.items.size() == 4)
-            out[name.substr(prefix.size())] = {v[0].Num(), v[1].Num(), v[2].Num(), v[3].Num()};
-    return out;
-}
-
-constexpr double kTol = 0.5;
+constexpr double kTol = kBoxTolerance;
 
 bool Inside(const Box& b, const Box& area)
 {
@@ -44,26 +31,6 @@ bool Inside(const Box& b, const Box& area)
 std::string Text(const Box& b)
 {
     return "[" + Fixed(b.x0) + ", " + Fixed(b.y0) + ", " + Fixed(b.x1) + ", " + Fixed(b.y1) + "]";
-}
-
-// The visible part of the analog panel that holds a control ("" for the
-// mode row, which only the window holds).
-std::string PartOf(const std::string& item)
-{
-    auto starts = [&](const char* p) { return item.compare(0, std::strlen(p), p) == 0; };
-    if (starts("ifbw/") || item == "rds" || item == "mlist")
-        return "panel/BW";
-    if (item == "pk" || item == "rms")
-        return "panel/SMETERBTN";
-    if (starts("tab/") || starts("agc/") || item == "allParams" || item == "nr" || item == "notch" || item == "nb")
-        return "panel/PARAM";
-    if (item == "L" || item == "R" || item == "mute" || item == "stereo" || item == "volume")
-        return "panel/VOL";
-    if (item == "rdsPi")
-        return "panel/RDS";
-    if (item == "smeter")
-        return "panel/DEM1";
-    return "";
 }
 
 // One step of the sweep: the mode button clicked (its code's name), the
@@ -182,10 +149,12 @@ protected:
                 EXPECT_TRUE(Inside(b, win)) << name << " " << Text(b) << " outside the window " << Text(win);
             }
             EXPECT_EQ(checked, 16u);
-            for (const char* box : {"panel/channel", "panel/audio"})
-                if (dab.count(box) == 1 && dab.count("panel/info") == 1)
+            for (const char* box : {"panel/channel", "panel/audio"}) {
+                if (dab.count(box) == 1 && dab.count("panel/info") == 1) {
                     EXPECT_TRUE(Inside(dab.at(box), dab.at("panel/info")))
                         << box << " " << Text(dab.at(box)) << " outside " << Text(dab.at("panel/info"));
+                }
+            }
             // The information area does not scroll sideways.
             const json_read::Value& info = Window(d, window.c_str())["dab"];
             EXPECT_GT(info["infoRoom"].Num(), 0.0);
@@ -197,7 +166,7 @@ protected:
             if (name.compare(0, 6, "panel/") == 0)
                 continue;
             ++checked;
-            const std::string part = PartOf(name);
+            const std::string part = PanelPartOf(name);
             if (!part.empty()) {
                 ASSERT_EQ(items.count(part), 1u) << part;
                 EXPECT_TRUE(Inside(b, items.at(part)))
