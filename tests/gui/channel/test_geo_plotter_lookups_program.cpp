@@ -24,7 +24,75 @@ namespace {
 
 using namespace channel_test;
 
-class GeoPlotterLookups : public ChannelProgram {};
+// HF 1 listens for WSJT-X on a free port with callsign lookups on, against
+// a local callsign service, at the first-start main window size.
+class GeoPlotterLookups : public ChannelProgram {
+protected:
+    void TearDown() override
+    {
+        if (m_program.joinable())
+            m_program.join();
+        ChannelProgram::TearDown();
+    }
+
+    // The callsign service at `qrz`, the forecast at the tests' local server.
+    void ServicesAt(const LocalHttpServer& qrz)
+    {
+        std::ofstream conf(Path("GeoFiles/services.conf"));
+        conf << "forecast_url = http://127.0.0.1:" << gui_test::LocalForecastServerPort() << "\n"
+             << "callsign_url = http://127.0.0.1:" << qrz.port() << "\n";
+    }
+
+    // Saves the settings; returns the listener's port.
+    uint16_t SaveListeningSettings()
+    {
+        const uint16_t port = TestFreeUdpPort();
+        AppGuiSettings s = AppGuiSettingsDefaults();
+        AppGuiWsjtxUdp* hf1 = AppGuiWsjtxBlock(&s, 0);
+        hf1->nPort = port;
+        hf1->bListen = true;
+        s.bQrzLookup = true;
+        std::strcpy(s.szQrzUser, "listener");
+        std::strcpy(s.szQrzPassword, "secret");
+        s.nWindowWidth = 1360;
+        s.nWindowHeight = 820;
+        EXPECT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+        return port;
+    }
+
+    // Runs the program on a thread with the Geo Plotter of HF 1 open, waits
+    // until HF 1's listener reports and sends it WSJT-X's status, so that
+    // the decodes sent next are taken.
+    ::testing::AssertionResult StartListening(int frames, std::string script, uint16_t port)
+    {
+        m_program = std::thread([this, frames, script = std::move(script)] {
+            m_result = Run(frames, script, {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}});
+            m_ended = true;
+        });
+        if (!WaitForListener(Path("state.json"), m_ended)) {
+            m_program.join();
+            return ::testing::AssertionFailure() << "HF 1's WSJT-X listener never reported (exit "
+                                                 << m_result.exitCode << "): " << m_result.err;
+        }
+        if (!m_wsjtx.SendTo(port, EncodeStatus(TestStatus{}).bytes))
+            return ::testing::AssertionFailure() << "the status datagram was not sent";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits for the program to end.
+    const gui_test::RunResult& Ended()
+    {
+        m_program.join();
+        return m_result;
+    }
+
+    TestUdpSocket m_wsjtx;
+
+private:
+    std::thread m_program;
+    gui_test::RunResult m_result;
+    std::atomic<bool> m_ended{false};
+};
 
 }  // namespace
 
@@ -55,36 +123,11 @@ TEST_F(GeoPlotterLookups, LookupsMarkAndCompleteLocators)
             return LocalHttpServer::Response{200, found(call, "FN31pr", "-72.7", "41.7")};
         return LocalHttpServer::Response{200, found(call, "JO62qm", "13.4", "52.5")};
     });
-    {
-        std::ofstream conf(Path("GeoFiles/services.conf"));
-        conf << "forecast_url = http://127.0.0.1:" << gui_test::LocalForecastServerPort() << "\n"
-             << "callsign_url = http://127.0.0.1:" << qrz.port() << "\n";
-    }
+    ServicesAt(qrz);
     WriteFiles();
-    const uint16_t port = TestFreeUdpPort();
-    AppGuiSettings s = AppGuiSettingsDefaults();
-    AppGuiWsjtxUdp* hf1 = AppGuiWsjtxBlock(&s, 0);
-    hf1->nPort = port;
-    hf1->bListen = true;
-    s.bQrzLookup = true;
-    std::strcpy(s.szQrzUser, "listener");
-    std::strcpy(s.szQrzPassword, "secret");
-    s.nWindowWidth = 1360;
-    s.nWindowHeight = 820;
-    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+    const uint16_t port = SaveListeningSettings();
 
-    gui_test::RunResult result;
-    std::atomic<bool> ended{false};
-    std::thread program([&] {
-        result = Run(F(240), EarlyDumps(Path("state.json"), 30), {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}});
-        ended = true;
-    });
-    if (!WaitForListener(Path("state.json"), ended)) {
-        program.join();
-        FAIL() << "HF 1's WSJT-X listener never reported (exit " << result.exitCode << "): " << result.err;
-    }
-    TestUdpSocket wsjtx;
-    ASSERT_TRUE(wsjtx.SendTo(port, EncodeStatus(TestStatus{}).bytes));
+    ASSERT_TRUE(StartListening(F(240), EarlyDumps(Path("state.json"), 30), port));
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
@@ -95,16 +138,16 @@ TEST_F(GeoPlotterLookups, LookupsMarkAndCompleteLocators)
     spot.hour = utc.tm_hour;
     spot.minute = utc.tm_min;
     spot.second = utc.tm_sec;
-    ASSERT_TRUE(wsjtx.SendTo(port, EncodeWspr(spot).bytes));
+    ASSERT_TRUE(m_wsjtx.SendTo(port, EncodeWspr(spot).bytes));
     for (const char* message : {"CQ W9XYZ EN52", "CQ ZZ9ZZZ JO62"}) {
         TestDecode d;
         d.message = message;
         d.hour = utc.tm_hour;
         d.minute = utc.tm_min;
         d.second = utc.tm_sec;
-        ASSERT_TRUE(wsjtx.SendTo(port, EncodeDecode(d).bytes));
+        ASSERT_TRUE(m_wsjtx.SendTo(port, EncodeDecode(d).bytes));
     }
-    program.join();
+    const gui_test::RunResult& result = Ended();
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const json_read::Value d = Dump();
@@ -146,25 +189,11 @@ TEST_F(GeoPlotterLookups, UndockedLookupWindowOpensBesideTheColumnWithItsFormsWh
             "<lat>51.5</lat>\n</Callsign>\n<Session>\n<Key>key42</Key>\n</Session>\n</QRZDatabase>\n";
         return LocalHttpServer::Response{200, body};
     });
-    {
-        std::ofstream conf(Path("GeoFiles/services.conf"));
-        conf << "forecast_url = http://127.0.0.1:" << gui_test::LocalForecastServerPort() << "\n"
-             << "callsign_url = http://127.0.0.1:" << qrz.port() << "\n";
-    }
+    ServicesAt(qrz);
     m_block.geoUndockQrz[0] = 1;
     WriteFiles();
     fs::remove(Path("imgui.ini"));
-    const uint16_t port = TestFreeUdpPort();
-    AppGuiSettings s = AppGuiSettingsDefaults();
-    AppGuiWsjtxUdp* hf1 = AppGuiWsjtxBlock(&s, 0);
-    hf1->nPort = port;
-    hf1->bListen = true;
-    s.bQrzLookup = true;
-    std::strcpy(s.szQrzUser, "listener");
-    std::strcpy(s.szQrzPassword, "secret");
-    s.nWindowWidth = 1360;
-    s.nWindowHeight = 820;
-    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+    const uint16_t port = SaveListeningSettings();
 
     const std::string row = "Geo Plotter - HF 1/caller/W9XYZ";
     const std::string script = "2 wait @\"" + row + "\"\n"
@@ -174,18 +203,7 @@ TEST_F(GeoPlotterLookups, UndockedLookupWindowOpensBesideTheColumnWithItsFormsWh
                                "10 dump " + Path("found.json").string() + "\n"
                                "12 click 100 760\n"
                                "16 dump " + Path("clicked.json").string() + "\n";
-    gui_test::RunResult result;
-    std::atomic<bool> ended{false};
-    std::thread program([&] {
-        result = Run(20, script, {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}});
-        ended = true;
-    });
-    if (!WaitForListener(Path("state.json"), ended)) {
-        program.join();
-        FAIL() << "HF 1's WSJT-X listener never reported (exit " << result.exitCode << "): " << result.err;
-    }
-    TestUdpSocket wsjtx;
-    ASSERT_TRUE(wsjtx.SendTo(port, EncodeStatus(TestStatus{}).bytes));
+    ASSERT_TRUE(StartListening(20, script, port));
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
@@ -194,8 +212,8 @@ TEST_F(GeoPlotterLookups, UndockedLookupWindowOpensBesideTheColumnWithItsFormsWh
     d.hour = utc.tm_hour;
     d.minute = utc.tm_min;
     d.second = utc.tm_sec;
-    ASSERT_TRUE(wsjtx.SendTo(port, EncodeDecode(d).bytes));
-    program.join();
+    ASSERT_TRUE(m_wsjtx.SendTo(port, EncodeDecode(d).bytes));
+    const gui_test::RunResult& result = Ended();
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err.find("not drawn"), std::string::npos) << result.err;
