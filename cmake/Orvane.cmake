@@ -34,16 +34,27 @@ endfunction()
 # With ORVANE_TESTS_IN_ALL off the test programs are left out of the default
 # target: a tree then builds just the test programs it is asked for.
 option(ORVANE_TESTS_IN_ALL "Build every test program with the default target" ON)
+# The optimisation of the test programs' own code (the libraries they test
+# keep the tree's level). Test sources are most of a build, and their code
+# generation most of that: -O1 in the plain tree, whose real-time tests make
+# their signals as they stream; -O0 under a sanitizer, where instrumenting
+# optimised test code took a third again as long and the code under test is
+# what the sanitizer is there for.
+if(ORVANE_SANITIZE STREQUAL "")
+  set(ORVANE_TEST_OPT -O1)
+else()
+  set(ORVANE_TEST_OPT -O0)
+endif()
 # The precompiled header all test programs of the tree share. A program
 # reusing it must be compiled with the same options: the test programs all
-# take -O1 and the same GoogleTest and thread flags; definitions the header
-# does not read may differ.
+# take ORVANE_TEST_OPT and the same GoogleTest and thread flags; definitions
+# the header does not read may differ.
 function(orvane_test_pch)
   if(TARGET orvane_test_pch)
     return()
   endif()
   add_library(orvane_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/TestPch.cpp)
-  target_compile_options(orvane_test_pch PRIVATE -O1 -Winvalid-pch)
+  target_compile_options(orvane_test_pch PRIVATE ${ORVANE_TEST_OPT} -Winvalid-pch)
   target_link_libraries(orvane_test_pch PRIVATE GTest::gtest Threads::Threads)
   # The audio library's flags bring _REENTRANT to many test programs; the
   # header is only usable where it is defined the same way.
@@ -79,10 +90,7 @@ function(orvane_tests prefix)
     if(NOT ORVANE_TESTS_IN_ALL)
       set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     endif()
-    # The test's own code at -O1 (the libraries it tests keep the tree's
-    # level): test sources are most of the build, and their code generation
-    # most of that.
-    target_compile_options(${exe} PRIVATE -O1 -Winvalid-pch)
+    target_compile_options(${exe} PRIVATE ${ORVANE_TEST_OPT} -Winvalid-pch)
     target_precompile_headers(${exe} REUSE_FROM orvane_test_pch)
     target_compile_definitions(${exe} PRIVATE _REENTRANT)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)

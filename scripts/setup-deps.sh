@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   # GUI
   libimgui-dev libglfw3-dev libgl-dev libx11-dev libgl1-mesa-dri libstb-dev
   # files, database, geo

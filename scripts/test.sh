@@ -10,6 +10,11 @@
 #   build/tsan     ThreadSanitizer: the threading tests.
 # Every test runs at least once; each tree builds only the test programs it
 # runs (and what they need).
+#
+# The release tree's tests mostly wait on paced frames, the board's pace and
+# the audio clock, and leave most of the processor idle: the sanitizer trees
+# are built meanwhile at the lowest priority, so that they take only what
+# the tests leave.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,20 +29,25 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
-status=0
-# run_tree <name> <sanitizer> <ctest label options...>
-run_tree() {
-  local name=$1 sanitize=$2
-  shift 2
-  echo "=== build/$name"
-  local start=$SECONDS
-  cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE="$sanitize" \
+START=$(date +%s)
+elapsed() { echo "$(($(date +%s) - START)) s"; }
+
+# The trees: sanitizer and the CTest label options that pick their tests.
+declare -A SANITIZE=([release]="" [asan]=asan [tsan]=tsan)
+declare -A LABELS=([release]="-L program|realtime|plain" [asan]="-LE program" [tsan]="-L threading")
+
+configure() {
+  cmake -S . -B "build/$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE="${SANITIZE[$1]}" \
     -DORVANE_TESTS_IN_ALL=OFF >/dev/null
-  # The programs the chosen tests run: each test's program is a target of
-  # the same name, found among the words of its command (tests a program
-  # lists for itself at run time name it there too).
-  local targets
-  mapfile -t targets < <(ctest --test-dir "build/$name" --show-only=json-v1 "$@" | /usr/bin/python3 -c '
+}
+
+# The programs a tree's tests run: each test's program is a target of the
+# same name, found among the words of its command (tests a program lists
+# for itself at run time name it there too). The plain tree also builds the
+# program, the tools and the benchmarks.
+targets() {
+  # shellcheck disable=SC2086
+  ctest --test-dir "build/$1" --show-only=json-v1 ${LABELS[$1]} | /usr/bin/python3 -c '
 import json, os, subprocess, sys
 known = {line.split(":")[0] for line in subprocess.run(
     ["ninja", "-C", sys.argv[1], "-t", "targets", "all"], capture_output=True, text=True).stdout.splitlines()}
@@ -45,18 +55,63 @@ found = set()
 for test in json.load(sys.stdin)["tests"]:
     words = [test["name"].removesuffix("_NOT_BUILT")] + [os.path.basename(w) for w in test.get("command", [])]
     found.update(w for w in words if w in known)
-print("\n".join(sorted(found)))' "build/$name")
-  if [ -z "$sanitize" ]; then
-    # The plain tree also builds the program, the tools and the benchmarks.
-    targets+=(all)
-  fi
-  cmake --build "build/$name" -j "$JOBS" --target "${targets[@]}"
-  echo "=== build/$name built in $((SECONDS - start)) s"
-  if ! ctest --test-dir "build/$name" --output-on-failure -j "$JOBS" "$@"; then status=1; fi
-  echo "=== build/$name done in $((SECONDS - start)) s"
+print("\n".join(sorted(found)))' "build/$1"
+  if [ -z "${SANITIZE[$1]}" ]; then echo all; fi
 }
 
-run_tree release "" -L 'program|realtime|plain'
-run_tree asan asan -LE program
-run_tree tsan tsan -L threading
+build() {
+  local name=$1 list
+  mapfile -t list < <(targets "$name")
+  if cmake --build "build/$name" -j "$JOBS" --target "${list[@]}"; then
+    echo "=== build/$name built at $(elapsed)"
+  else
+    echo "=== build/$name FAILED to build at $(elapsed)"
+    return 1
+  fi
+}
+
+status=0
+run() {
+  local name=$1
+  echo "=== build/$name: tests"
+  # shellcheck disable=SC2086
+  if ! ctest --test-dir "build/$name" --output-on-failure -j "$JOBS" ${LABELS[$1]}; then status=1; fi
+  echo "=== build/$name tested at $(elapsed)"
+}
+
+for tree in release asan tsan; do configure "$tree"; done
+
+echo "=== build/release"
+build release || exit 1
+
+# The sanitizer trees build in the background, one after the other, into
+# logs shown when their tests run: the AddressSanitizer tree's tests run as
+# soon as it is built, while the ThreadSanitizer tree builds.
+for tree in asan tsan; do rm -f "build/$tree/build.log" "build/$tree/build.rc"; done
+(
+  for tree in asan tsan; do
+    rc=0
+    nice -n 19 bash -c "$(declare -p SANITIZE LABELS START JOBS); $(declare -f elapsed targets build); build $tree" \
+      >"build/$tree/build.log" 2>&1 || rc=$?
+    echo "$rc" >"build/$tree/build.rc.part" && mv "build/$tree/build.rc.part" "build/$tree/build.rc"
+  done
+) &
+background=$!
+# An interrupted run stops the background builds too.
+trap 'kill 0' INT TERM
+
+run release
+for tree in asan tsan; do
+  echo "=== build/$tree"
+  until [ -e "build/$tree/build.rc" ]; do sleep 2; done
+  if [ "$(cat "build/$tree/build.rc")" = 0 ]; then
+    # The build's messages without ninja's progress lines.
+    grep -v '^\[[0-9]*/[0-9]*\] ' "build/$tree/build.log" || true
+    run "$tree"
+  else
+    cat "build/$tree/build.log"
+    status=1
+  fi
+done
+wait "$background"
 exit $status
