@@ -13,12 +13,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../../app/GuiTestUtil.h"
 #include "../../app/JsonRead.h"
 #include "app/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
+#include "app/AppSettings.h"
 #include "app/AppStatusFile.h"
 #include "source/GuiStatus.h"
 
@@ -115,6 +117,26 @@ protected:
                 << "\nCollapsed=0\n\n";
             ++k;
         }
+    }
+
+    // Settings files, imgui.ini placing the windows (name, x, y, width,
+    // height) and a main window of the given size at the screen's corner.
+    using WindowPlace = std::tuple<std::string, int, int, int, int>;
+    void WritePlacedFiles(const std::vector<WindowPlace>& windows, int mainWidth, int mainHeight)
+    {
+        WriteFiles({});
+        std::ofstream ini(Path("imgui.ini"));
+        for (const auto& [name, x, y, w, h] : windows)
+            ini << "[Window][###" << name << "]\nPos=" << x << "," << y << "\nSize=" << w << "," << h
+                << "\nCollapsed=0\n\n";
+        AppGuiSettings s = AppGuiSettingsDefaults();
+        s.bRememberWindow = true;
+        s.bWindowMaximized = false;
+        s.nWindowX = 0;
+        s.nWindowY = 0;
+        s.nWindowWidth = mainWidth;
+        s.nWindowHeight = mainHeight;
+        ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
     }
 
     gui_test::RunResult Run(int frames, const std::string& script, std::map<std::string, std::string> extra = {},

@@ -39,22 +39,10 @@ std::string PartOf(const std::string& item)
 class SubPanelLayoutProgram : public ChannelProgram {
 protected:
     // Settings files, a main window as large as the X screen, and imgui.ini
-    // placing the windows (name, x, y, width, height).
-    void WritePlacedFiles(const std::vector<std::tuple<std::string, int, int, int, int>>& windows)
+    // placing the windows.
+    void WritePlacedFiles(const std::vector<WindowPlace>& windows)
     {
-        WriteFiles({});
-        std::ofstream ini(Path("imgui.ini"));
-        for (const auto& [name, x, y, w, h] : windows)
-            ini << "[Window][###" << name << "]\nPos=" << x << "," << y << "\nSize=" << w << "," << h
-                << "\nCollapsed=0\n\n";
-        AppGuiSettings s = AppGuiSettingsDefaults();
-        s.bRememberWindow = true;
-        s.bWindowMaximized = false;
-        s.nWindowX = 0;
-        s.nWindowY = 0;
-        s.nWindowWidth = 1600;
-        s.nWindowHeight = 1000;
-        ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+        ChannelProgram::WritePlacedFiles(windows, 1600, 1000);
     }
 
     // Settings files without an imgui.ini: the window opens at its first-use

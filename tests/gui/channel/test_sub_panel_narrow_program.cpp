@@ -80,19 +80,10 @@ protected:
             m_demod.records[c].nSampleRate = 2000000;
             m_demod.records[c].nDemodCode = 1;
         }
-        WriteFiles({});
-        std::ofstream ini(Path("imgui.ini"));
+        std::vector<WindowPlace> places;
         for (int k = 0; k < 4; ++k)
-            ini << "[Window][###" << kWindows[k] << "]\nPos=" << 205 + (k % 2) * (width + 5) << ","
-                << 5 + (k / 2) * 540 << "\nSize=" << width << ",535\nCollapsed=0\n\n";
-        AppGuiSettings s = AppGuiSettingsDefaults();
-        s.bRememberWindow = true;
-        s.bWindowMaximized = false;
-        s.nWindowX = 0;
-        s.nWindowY = 0;
-        s.nWindowWidth = 1860;
-        s.nWindowHeight = 1100;
-        ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+            places.emplace_back(kWindows[k], 205 + (k % 2) * (width + 5), 5 + (k / 2) * 540, width, 535);
+        WritePlacedFiles(places, 1860, 1100);
     }
 
     // The mode codes of a window's mode row, from a dump.
