@@ -32,9 +32,15 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 START=$(date +%s)
 elapsed() { echo "$(($(date +%s) - START)) s"; }
 
-# The trees: sanitizer and the CTest label options that pick their tests.
+# The trees: sanitizer and the CTest label options that pick their tests,
+# all of them (LABELS), those that stream in real time (REALTIME) and the
+# others (STEADY). CTest ANDs repeated -L or -LE options, hence the spelled-out
+# sets.
 declare -A SANITIZE=([release]="" [asan]=asan [tsan]=tsan)
 declare -A LABELS=([release]="-L program|realtime|plain" [asan]="-LE program" [tsan]="-L threading")
+declare -A STEADY=([release]="-L program|realtime|plain -LE realtime" [asan]="-LE program|realtime"
+  [tsan]="-L threading -LE realtime")
+declare -A REALTIME=([release]="-L realtime" [asan]="-L realtime -LE program" [tsan]="-L threading -L realtime")
 
 configure() {
   cmake -S . -B "build/$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE="${SANITIZE[$1]}" \
@@ -71,11 +77,22 @@ build() {
 }
 
 status=0
+background=""
+# The background builds stop while the real-time tests stream: those tests
+# count on the board's pace being kept, and even at the lowest priority a
+# build can hold their threads back (memory, a shared core, a CPU quota).
+builds() {
+  if [ -n "$background" ]; then kill "-$1" -- "-$background" 2>/dev/null || true; fi
+}
 run() {
   local name=$1
   echo "=== build/$name: tests"
   # shellcheck disable=SC2086
-  if ! ctest --test-dir "build/$name" --output-on-failure -j "$JOBS" ${LABELS[$1]}; then status=1; fi
+  if ! ctest --test-dir "build/$name" --output-on-failure -j "$JOBS" ${STEADY[$name]}; then status=1; fi
+  builds STOP
+  # shellcheck disable=SC2086
+  if ! ctest --test-dir "build/$name" --output-on-failure ${REALTIME[$name]}; then status=1; fi
+  builds CONT
   echo "=== build/$name tested at $(elapsed)"
 }
 
@@ -87,18 +104,21 @@ build release || exit 1
 # The sanitizer trees build in the background, one after the other, into
 # logs shown when their tests run: the AddressSanitizer tree's tests run as
 # soon as it is built, while the ThreadSanitizer tree builds.
+# They run in a session of their own (setsid, not forking here: its process
+# id is the group's), so that they can be stopped and resumed as a group.
 for tree in asan tsan; do rm -f "build/$tree/build.log" "build/$tree/build.rc"; done
-(
+background_builds() {
   for tree in asan tsan; do
     rc=0
-    nice -n 19 bash -c "$(declare -p SANITIZE LABELS START JOBS); $(declare -f elapsed targets build); build $tree" \
-      >"build/$tree/build.log" 2>&1 || rc=$?
+    build "$tree" >"build/$tree/build.log" 2>&1 || rc=$?
     echo "$rc" >"build/$tree/build.rc.part" && mv "build/$tree/build.rc.part" "build/$tree/build.rc"
   done
-) &
+}
+setsid nice -n 19 bash -c "set -uo pipefail; $(declare -p SANITIZE LABELS START JOBS);
+  $(declare -f elapsed targets build background_builds); background_builds" &
 background=$!
 # An interrupted run stops the background builds too.
-trap 'kill 0' INT TERM
+trap 'builds TERM; builds CONT; kill 0' INT TERM
 
 run release
 for tree in asan tsan; do
