@@ -21,7 +21,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libliquid-dev umockdev libumockdev-dev libfec-dev
-  xvfb xauth imagemagick python3 python3-numpy python3-scipy curl
+  xvfb xauth imagemagick python3 python3-numpy python3-scipy curl procps
   # fonts and locales
   fonts-dejavu-core fonts-font-awesome locales tzdata
 )

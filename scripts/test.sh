@@ -81,8 +81,13 @@ background=""
 # The background builds stop while the real-time tests stream: those tests
 # count on the board's pace being kept, and even at the lowest priority a
 # build can hold their threads back (memory, a shared core, a CPU quota).
+# The signal goes to every process of the builds' session: ninja starts each
+# compiler in a process group of its own. A second sweep stops a compiler
+# started while the first went by.
 builds() {
-  if [ -n "$background" ]; then kill "-$1" -- "-$background" 2>/dev/null || true; fi
+  [ -n "$background" ] || return 0
+  pkill "-$1" -s "$background" || true
+  if [ "$1" = STOP ]; then pkill -STOP -s "$background" || true; fi
 }
 run() {
   local name=$1
@@ -105,7 +110,7 @@ build release || exit 1
 # logs shown when their tests run: the AddressSanitizer tree's tests run as
 # soon as it is built, while the ThreadSanitizer tree builds.
 # They run in a session of their own (setsid, not forking here: its process
-# id is the group's), so that they can be stopped and resumed as a group.
+# id is the session's), so that they can be stopped and resumed together.
 for tree in asan tsan; do rm -f "build/$tree/build.log" "build/$tree/build.rc"; done
 background_builds() {
   for tree in asan tsan; do
