@@ -59,6 +59,14 @@ float HeightInRange(float v)
     return static_cast<float>(tenths) * 0.1f;
 }
 
+// A bank button's id: a bank of the database (1 ... 2^31 - 1), else the
+// button's own default (buttons 1-6 show banks 1-6). Taken in 64 bits, so
+// that the increment of the largest id cannot wrap.
+int32_t BankIdInRange(int64_t id, int button)
+{
+    return id >= 1 && id <= INT32_MAX ? static_cast<int32_t>(id) : button + 1;
+}
+
 }  // namespace
 
 int ChannelWindowSlot(int32_t channel, bool dualInput)
@@ -130,7 +138,7 @@ void ChannelWindowSettings::Load(const AppGuiChannelSettings& b, int s)
     for (int i = 0; i < 6; ++i)
         anyZero = anyZero || b.bankId[s][i] == 0;
     for (int i = 0; i < 6; ++i)
-        bankId[i] = b.bankId[s][i] + (anyZero ? 1 : 0);
+        bankId[i] = BankIdInRange(int64_t{b.bankId[s][i]} + (anyZero ? 1 : 0), i);
 
     geoMapQuantity = b.geoMapQuantity[s];
     geoProjection = b.geoProjection[s];

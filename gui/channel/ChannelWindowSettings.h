@@ -63,15 +63,16 @@ struct ChannelWindowSettings {
     // (0 when absent), audio volume clamped to -50 ... 0 dB, a level unit
     // outside 0-3 and a waterfall range outside -160 ... 20 dBm (or with its
     // maximum not above its minimum) taken as the defaults, list values
-    // turned into indexes, bank ids incremented together when any is 0, the
-    // remembered DAB services only for slots 2, 3 and 5. Every other value
-    // is brought into what its control allows: a step unit outside 0-2 is Hz;
-    // reference levels clamped to -160 ... 20 dBm; dB per division not in
-    // the list 1; the height rounded to tenths in (0, 1], else 0.5; scroll 0
-    // or 1; the DAB volume clamped to -50 ... 0 dB; averaging 1-20; the
-    // noise-blanker level 8-40; AGC mode 0-3 (else 2), its gain and
-    // threshold 0-100; audio side 0-2 and S-meter mode 0-1 (else 0). A value
-    // that is not a number takes the default.
+    // turned into indexes, bank ids incremented together when any is 0 (an
+    // id that is then not a bank's, 1 ... 2^31 - 1, takes its button's
+    // default, 1-6), the remembered DAB services only for slots 2, 3 and 5.
+    // Every other value is brought into what its control allows: a step
+    // unit outside 0-2 is Hz; reference levels clamped to -160 ... 20 dBm;
+    // dB per division not in the list 1; the height rounded to tenths in
+    // (0, 1], else 0.5; scroll 0 or 1; the DAB volume clamped to -50 ... 0
+    // dB; averaging 1-20; the noise-blanker level 8-40; AGC mode 0-3 (else
+    // 2), its gain and threshold 0-100; audio side 0-2 and S-meter mode 0-1
+    // (else 0). A value that is not a number takes the default.
     void Load(const AppGuiChannelSettings& block, int slot);
     // Writes the slot back: the step value from the step table, the snap-mode
     // value 0.0, list values from their indexes (the stored value when the

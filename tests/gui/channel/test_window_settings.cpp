@@ -77,4 +77,31 @@ TEST(ChannelWindowSettings, LoadRules)
     EXPECT_EQ(ChannelWindowSlot(2, false), 2);
 }
 
+// Bank ids from a file: a 0 raises all six by one; an id that is then no
+// bank's (below 1, or beyond the 32-bit range) becomes its button's default.
+TEST(ChannelWindowSettings, BankIdsComeInRange)
+{
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    struct Case {
+        int32_t stored[6];
+        int32_t loaded[6];
+    } cases[] = {
+        {{0, kMax, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6}},
+        {{kMax, 0, kMax - 1, 200, 201, 202}, {1, 1, kMax, 201, 202, 203}},
+        {{kMax, kMax, 7, 8, 9, 10}, {kMax, kMax, 7, 8, 9, 10}},
+        {{-1, kMin, -7, 100, 101, 102}, {1, 2, 3, 100, 101, 102}},
+        {{-1, 0, kMin, 1, 2, 3}, {1, 1, 3, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        AppGuiChannelSettings b = AppGuiChannelSettingsDefaults();
+        std::memcpy(b.bankId[3], c.stored, sizeof c.stored);
+        ChannelWindowSettings w;
+        w.Load(b, 3);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(w.bankId[i], c.loaded[i]) << "stored " << c.stored[0] << " " << c.stored[1] << ", button " << i;
+        w.Save(b, 3);
+        EXPECT_EQ(std::memcmp(b.bankId[3], c.loaded, sizeof c.loaded), 0);
+    }
+}
+
 }  // namespace

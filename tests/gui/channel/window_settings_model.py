@@ -73,8 +73,10 @@ def make_input(rng, valid_rows=False):
         put(b, 0x0C8 + 4 * s, F32, [0, 1, -3, nan, 0, 0.5][s])                 # scroll
         put(b, 0x716 + 4 * s, F32, [0, 7.9, 25, nan, 1, 20][s])                # waterfall averaging
         put(b, 0x746 + 4 * s, F32, [10, 0, 2, 7, 15, 20][s])                   # sub dB per division
-        banks = [[0, 1, 2, 3, 4, 5], [1, 2, 3, 4, 5, 6], [7, 0, 9, 10, 11, 12], [3, 3, 3, 3, 3, 3],
-                 [1, 2, 3, 4, 5, 0], [11, 12, 13, 14, 15, 16]][s]
+        # Bank ids: 0-based rows, 1-based rows, and ids that are no bank's
+        # (negative, or the largest 32-bit id raised by the 0-based rule).
+        banks = [[0, 1, 2, 3, 4, 5], [1, 2, 3, 4, 5, 6], [7, 0, 9, -5, 11, 2147483647], [3, 3, 3, 3, 3, 3],
+                 [1, 2, 3, 4, 5, 0], [11, 12, -1, 14, 15, 2147483647]][s]
         for i, v in enumerate(banks):
             put(b, 0x680 + 24 * s + 4 * i, I32, v)
     return b
@@ -152,7 +154,8 @@ def load_save(b, owners=False):
         banks = [get(b, 0x680 + 24 * s + 4 * i, I32) for i in range(6)]
         inc = 1 if 0 in banks else 0
         for i, v in enumerate(banks):
-            put(out, 0x680 + 24 * s + 4 * i, I32, v + inc)
+            v += inc
+            put(out, 0x680 + 24 * s + 4 * i, I32, v if 1 <= v <= 2**31 - 1 else i + 1)
     return out
 
 
