@@ -7,7 +7,8 @@
 
 namespace {
 
-// A classic header larger than this is refused (real ones take a few KB).
+// A classic header larger than this is refused as too large (real ones
+// take a few KB).
 constexpr size_t kMaxHeaderBytes = size_t{4} << 20;
 constexpr uint64_t kMaxName = 256;       // NC_MAX_NAME
 constexpr uint64_t kMaxVarDims = 1024;   // NC_MAX_VAR_DIMS
@@ -45,7 +46,7 @@ public:
 
     bool Fixed(int bytes, uint64_t& out)
     {
-        if (Left() < static_cast<uint64_t>(bytes))
+        if (!Have(static_cast<uint64_t>(bytes)))
             return false;
         out = 0;
         for (int i = 0; i < bytes; ++i)
@@ -68,7 +69,7 @@ public:
     bool Offset(uint64_t& out) { return Fixed(_offsetBytes, out) && out <= uint64_t{INT64_MAX}; }
     bool Skip(uint64_t n)
     {
-        if (Left() < n)
+        if (!Have(n))
             return false;
         _p += n;
         return true;
@@ -88,7 +89,7 @@ public:
             return false;
         if (t == 0)
             return n == 0;
-        return t == tag && n <= Left() / minBytes;
+        return t == tag && Have(n, minBytes);
     }
     // Attribute list: names, types and values all within the header.
     bool Attributes(int version)
@@ -102,7 +103,7 @@ public:
             if (!Name() || !Tag(type) || !Count(count))
                 return false;
             const uint64_t size = TypeSize(type, version);
-            if (size == 0 || count > Left() / size || !Skip(Padded4(count * size)))
+            if (size == 0 || !Have(count, size) || !Skip(Padded4(count * size)))
                 return false;
         }
         return true;
@@ -112,13 +113,25 @@ public:
     uint64_t Consumed() const { return static_cast<uint64_t>(_p - _begin); }
     uint64_t MinName() const { return static_cast<uint64_t>(_countBytes) + 4; }
     int CountBytes() const { return _countBytes; }
+    // A read needed more bytes than were given: the header goes on past
+    // them (or the file ends inside it).
+    bool RanOut() const { return _ranOut; }
 
 private:
+    // Room for count items of itemBytes each in what is left.
+    bool Have(uint64_t count, uint64_t itemBytes = 1)
+    {
+        const bool fits = count <= Left() / itemBytes;
+        _ranOut = _ranOut || !fits;
+        return fits;
+    }
+
     const uint8_t* _p;
     const uint8_t* _begin;
     const uint8_t* _end;
     int _countBytes;
     int _offsetBytes;
+    bool _ranOut = false;
 };
 
 bool MulFits(uint64_t a, uint64_t b, uint64_t& out)
@@ -129,12 +142,8 @@ bool MulFits(uint64_t a, uint64_t b, uint64_t& out)
     return true;
 }
 
-NetCdfHeaderVerdict CheckClassic(const uint8_t* data, size_t size, uint64_t fileLength)
+NetCdfHeaderVerdict WalkClassic(ClassicReader& r, int version, uint64_t fileLength)
 {
-    const int version = data[3];
-    if (version != 1 && version != 2 && version != 5)
-        return Refuse("unknown classic format version");
-    ClassicReader r(data, size, version);
     uint64_t numrecs = 0;
     r.Skip(4);
     if (!r.Fixed(r.CountBytes(), numrecs))
@@ -227,6 +236,25 @@ NetCdfHeaderVerdict CheckClassic(const uint8_t* data, size_t size, uint64_t file
     NetCdfHeaderVerdict ok;
     ok.kind = NetCdfKind::Classic;
     return ok;
+}
+
+NetCdfHeaderVerdict CheckClassic(const uint8_t* data, size_t size, uint64_t fileLength)
+{
+    const int version = data[3];
+    if (version != 1 && version != 2 && version != 5)
+        return Refuse("unknown classic format version");
+    ClassicReader r(data, size, version);
+    const NetCdfHeaderVerdict v = WalkClassic(r, version, fileLength);
+    // Given only the file's first bytes, a header that needs more than them
+    // is too large to be checked, whatever it holds further on.
+    if (v.kind == NetCdfKind::Refused && r.RanOut() && size < fileLength) {
+        const std::string bound =
+            size % (size_t{1} << 20) == 0 ? std::to_string(size >> 20) + " MB" : std::to_string(size) + " bytes";
+        NetCdfHeaderVerdict tooLarge;
+        tooLarge.reason = "header too large (over " + bound + ")";
+        return tooLarge;
+    }
+    return v;
 }
 
 uint64_t LittleEndian(const uint8_t* p, int bytes)

@@ -27,7 +27,11 @@ struct NetCdfHeaderVerdict {
     std::string reason;   // why it was refused
 };
 
+// Reads at most the file's first 4 MB: a classic header longer than that is
+// refused as too large ("header too large (over 4 MB)").
 NetCdfHeaderVerdict CheckNetCdfHeader(const char* path);
 
-// The same on a file's first bytes (the whole header) and its full length.
+// The same on a file's first bytes and its full length. A header that goes
+// on past the bytes given, in a file longer than them, is refused as too
+// large; where the file itself ends inside it, as malformed.
 NetCdfHeaderVerdict CheckNetCdfHeaderBytes(const uint8_t* data, size_t size, uint64_t fileLength);

@@ -2,6 +2,7 @@
 // turned into netCDF by ncgen; the regridded grids against the scipy
 // reference; refused files leave the grids unchanged.
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
 #include <cmath>
 #include <cstring>
@@ -218,6 +219,50 @@ TEST_F(ForecastField, HeaderCheckOnCutsAndDeclaredSizes)
         ASSERT_EQ(CheckNetCdfHeaderBytes(head.data(), head.size(), cut).kind, NetCdfKind::Refused) << cut;
     }
     EXPECT_EQ(CheckNetCdfHeader((*dir / "page.nc").c_str()).kind, NetCdfKind::Refused);
+}
+
+// Classic files with a long global attribute, written by the netCDF
+// library: a header within the 4 MB read is checked as any other; one beyond
+// it is refused as too large, not as malformed; a file that ends inside its
+// header is malformed.
+TEST_F(ForecastField, HeaderBeyondTheBoundIsTooLarge)
+{
+    constexpr size_t kMB = size_t{1} << 20;
+    struct Case {
+        const char* name;
+        size_t attributeBytes;
+        size_t cutTo;        // 0: the whole file
+        const char* reason;  // null: accepted
+    } cases[] = {
+        {"attr_3mb", 3 * kMB, 0, nullptr},
+        {"attr_5mb", 5 * kMB, 0, "header too large (over 4 MB)"},
+        {"attr_5mb_cut_4mb5", 5 * kMB, 9 * kMB / 2, "header too large (over 4 MB)"},
+        {"attr_5mb_cut_3mb", 5 * kMB, 3 * kMB, "malformed global attributes"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = *dir / (std::string(c.name) + ".nc");
+        const std::string text(c.attributeBytes, 'h');
+        int nc = -1, dim = -1, var = -1;
+        ASSERT_EQ(nc_create(path.c_str(), NC_CLOBBER, &nc), NC_NOERR) << c.name;
+        ASSERT_EQ(nc_def_dim(nc, "x", 2, &dim), NC_NOERR);
+        ASSERT_EQ(nc_def_var(nc, "v", NC_FLOAT, 1, &dim, &var), NC_NOERR);
+        ASSERT_EQ(nc_put_att_text(nc, NC_GLOBAL, "history", text.size(), text.data()), NC_NOERR);
+        ASSERT_EQ(nc_enddef(nc), NC_NOERR);
+        const float values[2] = {1, 2};
+        ASSERT_EQ(nc_put_var_float(nc, var, values), NC_NOERR);
+        ASSERT_EQ(nc_close(nc), NC_NOERR);
+        ASSERT_GT(fs::file_size(path), c.attributeBytes);
+        if (c.cutTo != 0)
+            fs::resize_file(path, c.cutTo);
+        const NetCdfHeaderVerdict v = CheckNetCdfHeader(path.c_str());
+        if (c.reason == nullptr) {
+            EXPECT_EQ(v.kind, NetCdfKind::Classic) << c.name << ": " << v.reason;
+        } else {
+            EXPECT_EQ(v.kind, NetCdfKind::Refused) << c.name;
+            EXPECT_EQ(v.reason, c.reason) << c.name;
+        }
+        fs::remove(path);
+    }
 }
 
 // Random changes to a good file's header: each file is refused or read,
