@@ -42,8 +42,10 @@ public:
             ++_p;
             const char c = At(0);
             if (c == '/') {
+                // At the top rapidxml reads "</" as a start tag without a
+                // name: it enters the level, then stops.
                 if (depth == 0)
-                    return deepest;
+                    return std::max(deepest, 1);
                 ++_p;
                 SkipWhile(IsNameChar);
                 SkipSpace();
@@ -59,11 +61,13 @@ public:
                 if (!SkipDeclaration())
                     return deepest;
             } else {
+                // rapidxml enters the element's level before it reads the
+                // start tag, so a tag it then refuses still counts; so does
+                // an empty element, a level without content.
+                deepest = std::max(deepest, depth + 1);
                 bool opens = false;
                 if (!SkipStartTag(opens))
                     return deepest;
-                // An empty element is a level too, without content.
-                deepest = std::max(deepest, depth + 1);
                 if (opens && ++depth > limit)
                     return depth;
             }
@@ -173,5 +177,8 @@ private:
 
 int XmlNestingDepth(std::string_view text, int limit)
 {
+    // An empty view may carry no buffer at all.
+    if (text.empty())
+        return 0;
     return Scanner(text).Depth(limit);
 }

@@ -7,8 +7,11 @@
 // up to "?>", comments up to "-->", CDATA sections up to "]]>", a DOCTYPE
 // with its bracketed internal subset, other "<!...>" up to '>', element
 // names and quoted attribute values, "/>" and closing tags. It stops at the
-// end of the text, at a NUL, or where rapidxml would report an error, so it
-// never counts fewer levels than rapidxml enters.
+// end of the text, at a NUL, or where rapidxml would report an error. A
+// level counts from the '<' that starts an element, as rapidxml enters it
+// there: a start tag it then refuses (cut short, or with a malformed
+// attribute) counts one level deeper than its parent, so the scan never
+// counts fewer levels than rapidxml enters.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // Nesting depth of XML texts: markup that holds no elements (comments,
 // CDATA, DOCTYPE subsets, attribute values, processing instructions) is not
-// counted, names rapidxml accepts are; on random well-formed and mutated
-// documents the depth equals the depth of the tree rapidxml builds.
+// counted, names rapidxml accepts are, and so is the level of a start tag it
+// refuses; on random well-formed and mutated documents the depth equals the
+// depth of the tree rapidxml builds.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -67,15 +68,28 @@ TEST(XmlNesting, MarkupWithoutElementsIsNotCounted)
         // Names that rapidxml accepts although XML does not.
         {"<a\"><b'><c=><d>", 4},
         {"<a><b>" + Repeat("<c>", 40), 33},       // counted no further than the limit + 1
-        // Cut short or broken: counted as far as rapidxml reads.
-        {"<a><b><c", 2},
-        {"<a x=\"1><b><b><b>", 0},
-        {"<a x=1><b><b>", 0},
+        // Cut short or broken: counted as far as rapidxml reads, the level
+        // of a start tag it refuses included (it has entered it by then).
+        {"<a><b><c", 3},
+        {"<a><b><", 3},
+        {"<a><b><c\x03", 3},
+        {"<a x=\"1><b><b><b>", 1},
+        {"<a x=1><b><b>", 1},
+        {"</a><b><c>", 1},
         {"text<a><b>", 0},
         {std::string("<a>\0<b><c>", 10), 1},   // rapidxml stops at a NUL
     };
     for (const auto& c : cases)
         EXPECT_EQ(XmlNestingDepth(c.text), c.depth) << c.text;
+    // Empty input without a buffer.
+    EXPECT_EQ(XmlNestingDepth(std::string_view()), 0);
+    EXPECT_TRUE(XmlNestingWithin(std::string_view()));
+    // 14 levels, then a start tag rapidxml refuses: it has entered a 15th.
+    const std::string refusedFifteenth = Repeat("<a>", 14) + "<a\x03";
+    EXPECT_EQ(RapidxmlDepth(refusedFifteenth), -1);
+    EXPECT_EQ(XmlNestingDepth(refusedFifteenth, 14), 15);
+    EXPECT_FALSE(XmlNestingWithin(refusedFifteenth, 14));
+    EXPECT_TRUE(XmlNestingWithin(refusedFifteenth, 15));
     EXPECT_FALSE(XmlNestingWithin(Repeat("<a>", 100000)));
     EXPECT_TRUE(XmlNestingWithin(Repeat("<a>", 32) + Repeat("</a>", 32)));
     EXPECT_FALSE(XmlNestingWithin(Repeat("<a>", 33)));
