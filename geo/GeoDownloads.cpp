@@ -1,13 +1,16 @@
 #include "geo/GeoDownloads.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/AppGuiMainGlobals.h"
 #include "app/AppGuiManageFrame.h"
 #include "app/AppJsonWriter.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
+#include "geo/AppGuiGEOLookup.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/AppGuiUrlDownload.h"
@@ -17,7 +20,6 @@
 namespace {
 
 constexpr int kChannels = 4;
-constexpr const char* kForecastFolder = "GeoFiles/nc";
 // Older than any transfer in progress could leave its temporary file
 // untouched (connection time-out plus stall time-out, with a margin).
 constexpr int64_t kStaleTemporarySeconds = 600;
@@ -58,10 +60,15 @@ void WriteState(AppJsonWriter& j)
 void GeoDownloadsStartup()
 {
     CAppGuiUrlDownload::SetClosingFlag(&bAppClosing);
-    // Forecast downloads cut short by a kill leave their temporary files.
-    const int stale = HttpRemoveStaleTemporaries(kForecastFolder, ".nc", kStaleTemporarySeconds);
+    // Downloads cut short by a kill leave their temporary files, in every
+    // folder the downloads write into: forecasts, callsign replies with the
+    // service's key, and the station list.
+    const std::string folders[] = {NOAA_FOLDER, QRZ_FOLDER, std::filesystem::path(WRTH_FILE).parent_path().string()};
+    int stale = 0;
+    for (const std::string& folder : folders)
+        stale += HttpRemoveStaleTemporaries(folder.c_str(), kStaleTemporarySeconds);
     if (stale > 0)
-        std::printf("GeoDownloadsStartup: %d partial forecast download(s) removed\n", stale);
+        std::printf("GeoDownloadsStartup: %d partial download(s) removed\n", stale);
     for (int i = 0; i < kChannels; ++i) {
         NoaaFileExchangeInit(g_noaaExchange[i]);
         if (!g_shapes[i]) {

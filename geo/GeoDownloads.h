@@ -11,9 +11,10 @@ class CAppGuiLoadFiles;
 class CAppGuiWRTH;
 struct AppGuiSettings;
 
-// Start-up: the closing flag for downloads, the removal of partial forecast
-// downloads ("GeoFiles/nc/<file>.nc.XXXXXX" untouched for 10 minutes) that a
-// kill left behind, the exchanges' start values,
+// Start-up: the closing flag for downloads, the removal of partial downloads
+// (the downloader's temporary files in GeoFiles/nc, GeoFiles/xml and
+// GeoFiles, untouched for 10 minutes) that a kill left behind, the
+// exchanges' start values,
 // the four forecast downloaders (channel index i, started), the map loader
 // on the emptied shape vector (its status ORed into GeoErrorFlags), the
 // station-list worker (started), and the "geoFiles" state-dump section.

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,10 +35,15 @@ struct Transfer {
 
 bool Is2xx(long status) { return status >= 200 && status < 300; }
 
+// Marks the temporary files: "<target>.orvane-download-" and the six
+// characters of mkostemp. Only these are ever swept away.
+constexpr std::string_view kTempMarker = ".orvane-download-";
+constexpr size_t kTempRandom = 6;
+
 // Creates the temporary file beside the target.
 bool OpenTemp(Transfer& t)
 {
-    std::string pattern = t.target + ".XXXXXX";
+    std::string pattern = t.target + std::string(kTempMarker) + std::string(kTempRandom, 'X');
     t.fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (t.fd < 0) {
         t.fileError = true;
@@ -140,25 +146,25 @@ UrlParts SplitUrl(const char* url)
 
 } // namespace
 
-int HttpRemoveStaleTemporaries(const char* folder, const char* targetSuffix, int64_t minAgeSeconds)
+int HttpRemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds)
 {
     DIR* d = opendir(folder);
     if (d == nullptr)
         return 0;
-    const std::string suffix = std::string(targetSuffix) + ".";
     const int64_t now = static_cast<int64_t>(time(nullptr));
     int removed = 0;
     while (const dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        // "<name><suffix>." and the six characters of mkostemp.
-        if (name.size() < suffix.size() + 7 || name.compare(name.size() - 6 - suffix.size(), suffix.size(), suffix) != 0)
+        const std::string_view name = e->d_name;
+        // A target name, the marker and the six characters of mkostemp.
+        const size_t tail = kTempMarker.size() + kTempRandom;
+        if (name.size() <= tail || name.substr(name.size() - tail, kTempMarker.size()) != kTempMarker)
             continue;
         bool random = true;
-        for (size_t i = name.size() - 6; i < name.size(); ++i)
+        for (size_t i = name.size() - kTempRandom; i < name.size(); ++i)
             random = random && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
         if (!random)
             continue;
-        const std::string path = std::string(folder) + "/" + name;
+        const std::string path = std::string(folder) + "/" + std::string(name);
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - static_cast<int64_t>(st.st_mtime) < minAgeSeconds)
             continue;

@@ -1,10 +1,11 @@
 // HTTP(S) GET of one URL into one file, over libcurl.
 //
-// The body goes to a temporary file beside the target ("<target>.XXXXXX")
-// that is renamed over the target only when the server answered with a 2xx
-// status and the whole body arrived; on every other outcome the temporary
-// file is removed and the target is left as it was. Several calls may run at
-// once on different threads (even for the same target).
+// The body goes to a temporary file beside the target
+// ("<target>.orvane-download-XXXXXX", a name only this downloader gives a
+// file) that is renamed over the target only when the server answered with
+// a 2xx status and the whole body arrived; on every other outcome the
+// temporary file is removed and the target is left as it was. Several calls
+// may run at once on different threads (even for the same target).
 //
 // Credentials (HTTP Basic, RFC 7617) are sent only over https or to a
 // loopback host; redirects are followed only to https, and libcurl never
@@ -49,11 +50,13 @@ struct HttpDownloadResult {
 HttpDownloadResult HttpDownloadToFile(const char* url, const char* path, const HttpDownloadOptions& options);
 
 // Removes what downloads cut short by a kill leave behind: the regular files
-// of `folder` named "<name><targetSuffix>.XXXXXX" (six letters or digits,
-// the temporary files of HttpDownloadToFile) that were not modified for
-// minAgeSeconds (a transfer in progress writes at least every lowSpeedTimeS
-// once connected). Nothing else is touched. Returns the number removed.
-int HttpRemoveStaleTemporaries(const char* folder, const char* targetSuffix, int64_t minAgeSeconds);
+// of `folder` named "<name>.orvane-download-XXXXXX" (six letters or digits,
+// the temporary files of HttpDownloadToFile, whatever their target) that
+// were not modified for minAgeSeconds (a transfer in progress writes at
+// least every lowSpeedTimeS once connected). Nothing else is touched, a
+// user's "<name>.nc.backup" or "<name>.csv.Ab12Z9" included. Returns the
+// number removed.
+int HttpRemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds);
 
 // True for "localhost", 127.0.0.0/8 and ::1 (with or without brackets).
 bool HttpIsLoopbackHost(const char* host);

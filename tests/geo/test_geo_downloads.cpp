@@ -43,19 +43,38 @@ TEST(GeoDownloads, StartupFrameAndShutdown)
     bWrthApply = true;
     GeoErrorFlags = 0;
 
-    // Partial downloads of an earlier run that was killed go; one that a
-    // transfer may still write stays.
-    const fs::path stale = dir / "GeoFiles" / "nc" / "lastNoaaNetCDF.nc.Xk3f9Q";
-    const fs::path recent = dir / "GeoFiles" / "nc" / "lastNoaaNetCDF.nc.Pq7Lm2";
-    WriteFile(stale, std::string(1500, 'x'));
-    WriteFile(recent, std::string(1500, 'x'));
+    // Partial downloads of an earlier run that was killed go, in every
+    // folder the downloads write into; one that a transfer may still write
+    // stays, and so do a user's own files beside them, old as they are.
+    struct Folder {
+        const char* folder;
+        const char* target;
+        const char* userFile;
+    } folders[] = {
+        {"GeoFiles/nc", "lastNoaaNetCDF.nc", "myforecast.nc.backup"},
+        {"GeoFiles/nc", "wfs.t06z.ipe05.20240305_134500_2.nc", "lastNoaaNetCDF.nc.Xk3f9Q"},
+        {"GeoFiles/xml", "W1AW.xml", "W1AW.xml.backup"},
+        {"GeoFiles/xml", "QRZkey.xml", "QRZkey.xml.Xk3f9Q"},
+        {"GeoFiles", "wrthswlist.csv", "wrthswlist.csv.backup"},
+    };
     const utimbuf past{time(nullptr) - 3600, time(nullptr) - 3600};
-    ASSERT_EQ(utime(stale.c_str(), &past), 0);
+    for (const auto& f : folders) {
+        const fs::path in = dir / f.folder;
+        WriteFile(in / (std::string(f.target) + ".orvane-download-Xk3f9Q"), std::string(1500, 'x'));
+        WriteFile(in / (std::string(f.target) + ".orvane-download-Pq7Lm2"), std::string(1500, 'x'));
+        WriteFile(in / f.userFile, "the user's own");
+        ASSERT_EQ(utime((in / (std::string(f.target) + ".orvane-download-Xk3f9Q")).c_str(), &past), 0);
+        ASSERT_EQ(utime((in / f.userFile).c_str(), &past), 0);
+    }
 
     GeoDownloadsStartup();
     ASSERT_NE(GeoMapLoader(), nullptr);
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(recent));
+    for (const auto& f : folders) {
+        const fs::path in = dir / f.folder;
+        EXPECT_FALSE(fs::exists(in / (std::string(f.target) + ".orvane-download-Xk3f9Q"))) << f.target;
+        EXPECT_TRUE(fs::exists(in / (std::string(f.target) + ".orvane-download-Pq7Lm2"))) << f.target;
+        EXPECT_EQ(ReadFile(in / f.userFile), "the user's own") << f.userFile;
+    }
     // Live forecasts of all four channels (not on the server: quietly not
     // available), the list, and the map.
     ASSERT_TRUE(WaitFor([&] {

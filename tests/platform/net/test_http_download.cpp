@@ -291,8 +291,9 @@ TEST_F(HttpDownload, ConcurrentDownloadsOfOneTarget)
     ExpectOnlyTarget();
 }
 
-// Temporary files left by killed downloads: only old ones of our naming
-// pattern go.
+// Temporary files left by killed downloads: only old ones of the
+// downloader's own naming go, whatever their target; a user's files of any
+// name (those of the naming of earlier versions included) stay.
 TEST_F(HttpDownload, StaleTemporariesAreRemoved)
 {
     struct Case {
@@ -300,15 +301,21 @@ TEST_F(HttpDownload, StaleTemporariesAreRemoved)
         bool old;
         bool removed;
     } cases[] = {
-        {"lastNoaaNetCDF.nc.Ab12Z9", true, true},
-        {"wfs.t06z.ipe05.20240305_134500_2.nc.q0W9e1", true, true},
-        {"lastNoaaNetCDF.nc.Ab12Z8", false, false},   // a transfer may still write it
+        {"lastNoaaNetCDF.nc.orvane-download-Ab12Z9", true, true},
+        {"wfs.t06z.ipe05.20240305_134500_2.nc.orvane-download-q0W9e1", true, true},
+        {"W1AW.xml.orvane-download-0aZ9bY", true, true},
+        {"QRZkey.xml.orvane-download-k3k3k3", true, true},
+        {"wrthswlist.csv.orvane-download-ZZ9z9Z", true, true},
+        {"lastNoaaNetCDF.nc.orvane-download-Ab12Z8", false, false},   // a transfer may still write it
+        {"myforecast.nc.backup", true, false},
+        {"lastNoaaNetCDF.nc.Ab12Z9", true, false},
+        {"wrthswlist.csv.Ab12Z9", true, false},
         {"lastNoaaNetCDF.nc", true, false},
-        {"x.nc.Ab12Z", true, false},
-        {"x.nc.Ab12Z9x", true, false},
-        {"x.nc.Ab-2Z9", true, false},
-        {"x.csv.Ab12Z9", true, false},
-        {".nc.Ab12Z9", true, false},
+        {"x.nc.orvane-download-Ab12Z", true, false},
+        {"x.nc.orvane-download-Ab12Z9x", true, false},
+        {"x.nc.orvane-download-Ab-2Z9", true, false},
+        {"x.nc.orvane-downloads-Ab12Z9", true, false},
+        {".orvane-download-Ab12Z9", true, false},
         {"notes.txt", true, false},
     };
     const time_t past = time(nullptr) - 3600;
@@ -319,12 +326,48 @@ TEST_F(HttpDownload, StaleTemporariesAreRemoved)
             ASSERT_EQ(utime((dir / c.name).c_str(), &t), 0);
         }
     }
-    fs::create_directory(dir / "d.nc.Ab12Z7");
+    fs::create_directory(dir / "d.nc.orvane-download-Ab12Z7");
     const utimbuf t{past, past};
-    utime((dir / "d.nc.Ab12Z7").c_str(), &t);
-    EXPECT_EQ(HttpRemoveStaleTemporaries(dir.c_str(), ".nc", 600), 2);
+    utime((dir / "d.nc.orvane-download-Ab12Z7").c_str(), &t);
+    EXPECT_EQ(HttpRemoveStaleTemporaries(dir.c_str(), 600), 5);
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
-    EXPECT_TRUE(fs::is_directory(dir / "d.nc.Ab12Z7"));
-    EXPECT_EQ(HttpRemoveStaleTemporaries((dir / "missing").c_str(), ".nc", 600), 0);
+    EXPECT_TRUE(fs::is_directory(dir / "d.nc.orvane-download-Ab12Z7"));
+    EXPECT_EQ(HttpRemoveStaleTemporaries((dir / "missing").c_str(), 600), 0);
+}
+
+// The file a transfer writes is one the sweep knows: left by a transfer
+// that stalls (as one cut short by a kill would be) and made old, it goes.
+TEST_F(HttpDownload, TheTransfersOwnTemporaryIsSwept)
+{
+    LocalHttpServer::Response stall{200, std::string(100000, 's')};
+    stall.stallAfter = 1000;
+    server.Route("/stall", stall);
+    WriteFile(dir / "out.bin.Ab12Z9", "a user's file");
+    std::atomic<bool> cancel{false};
+    HttpDownloadOptions o;
+    o.cancel = &cancel;
+    HttpDownloadResult r;
+    std::thread t([&] { r = HttpDownloadToFile(server.url("/stall").c_str(), target.c_str(), o); });
+    fs::path temp;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (temp.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path() != target && e.path().filename() != "out.bin.Ab12Z9" && fs::file_size(e.path()) >= 1000)
+                temp = e.path();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.filename().string().rfind("out.bin.orvane-download-", 0), 0u) << temp;
+    EXPECT_EQ(HttpRemoveStaleTemporaries(dir.c_str(), 600), 0);   // still written to
+    const time_t past = time(nullptr) - 3600;
+    const utimbuf old{past, past};
+    ASSERT_EQ(utime(temp.c_str(), &old), 0);
+    EXPECT_EQ(HttpRemoveStaleTemporaries(dir.c_str(), 600), 1);
+    EXPECT_FALSE(fs::exists(temp));
+    cancel = true;
+    t.join();
+    EXPECT_EQ(r.code, HTTP_DL_CANCELLED);
+    EXPECT_EQ(ReadFile(target), "old contents");
+    EXPECT_EQ(ReadFile(dir / "out.bin.Ab12Z9"), "a user's file");
 }
