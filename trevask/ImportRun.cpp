@@ -147,12 +147,34 @@ std::string WithSqliteMessage(const char* detail, sqlite3* db)
     return std::string(detail) + ": " + (msg != nullptr ? msg : "unknown error");
 }
 
+// Why the new rows did not go in: SQLite's result code and message.
+struct BulkError {
+    int code = SQLITE_OK;
+    std::string message;
+};
+
+// The rows themselves can be at fault only where SQLite refuses a value or
+// a row (a constraint, a type, a size); a lock, a full disk or a failing
+// device is the database's state, not the file's.
+bool RowsMayBeAtFault(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Replaces the bank's memories in one transaction: the bank row when it is
 // missing, the backup, the delete, the sequence and every new row. Any
 // failure rolls everything back, so the bank stays as it was. A failed
-// insert or commit leaves SQLite's message in *bulkError.
+// insert or commit leaves SQLite's code and message in *bulkError.
 ReplaceResult ReplaceBank(sqlite3* db, const ImportContext& ctx, const std::string& bankName,
-                          std::chrono::steady_clock::time_point started, std::string* bulkError)
+                          std::chrono::steady_clock::time_point started, BulkError* bulkError)
 {
     Transaction tx(db);
     if (tx.Begin() != SQLITE_OK) {
@@ -200,14 +222,16 @@ ReplaceResult ReplaceBank(sqlite3* db, const ImportContext& ctx, const std::stri
         // Reported without waiting: the write lock is held here.
         Console_ReportDbError("tbl_Memorie: index reseed", DB_STATION_ERROR_FMT, true);
 
-    if (InsertRows(db, ctx.rows) != SQLITE_OK) {
-        *bulkError = sqlite3_errmsg(db);
+    if (const int rc = InsertRows(db, ctx.rows); rc != SQLITE_OK) {
+        *bulkError = {rc, sqlite3_errmsg(db)};
         tx.Rollback();
         return ReplaceResult::BulkFailed;
     }
     HoldBeforeCommit();
-    if (tx.Commit() != SQLITE_OK) {
-        *bulkError = sqlite3_errmsg(db);
+    // Another connection still reading keeps the commit waiting, then
+    // failing with SQLITE_BUSY ("database is locked").
+    if (const int rc = tx.Commit(); rc != SQLITE_OK) {
+        *bulkError = {rc, sqlite3_errmsg(db)};
         tx.Rollback();
         return ReplaceResult::BulkFailed;
     }
@@ -312,7 +336,7 @@ void Import_Run(const ImportFileType& type, int64_t idBanco, const std::string& 
             }
             Console_Print("Backing up file dbOrvane.db..");
             ReplaceResult result;
-            std::string bulkError;
+            BulkError bulkError;
             try {
                 result = ReplaceBank(station.Get(), ctx, bankName, started, &bulkError);
             } catch (const std::exception& e) {
@@ -325,10 +349,20 @@ void Import_Run(const ImportFileType& type, int64_t idBanco, const std::string& 
                 return;
             if (result == ReplaceResult::BulkFailed) {
                 ConsoleIO_EndLine();
-                // SQLite's message tells a bad file from a full disk.
-                Console_Print(bulkError.empty() ? std::string("Bulk insert failed.. check file.")
-                                                : "Bulk insert failed.. check file. (" + bulkError + ")",
-                              CONSOLE_RED);
+                if (bulkError.code == SQLITE_OK || RowsMayBeAtFault(bulkError.code)) {
+                    // Refused rows: the file may hold what SQLite refused.
+                    Console_Print(bulkError.message.empty()
+                                      ? std::string("Bulk insert failed.. check file.")
+                                      : "Bulk insert failed.. check file. (" + bulkError.message + ")",
+                                  CONSOLE_RED);
+                } else {
+                    // The database could not take the rows (another program
+                    // reading it, a full disk): reported as every other
+                    // failure of the database, with SQLite's message. The
+                    // run goes on to its counts, so nothing waits here.
+                    Console_ReportDbError("tbl_Memorie: memories inserting: " + bulkError.message,
+                                          DB_STATION_ERROR_FMT, true);
+                }
                 ctx.inserted = 0;
             } else {
                 // Gives the freed pages back; the rows are already committed.

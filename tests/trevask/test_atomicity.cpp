@@ -104,8 +104,8 @@ TEST_F(AtomicityTest, ReadOnlyBackupFolderStopsBeforeDelete)
 
 TEST_F(AtomicityTest, BulkFailureSaysWhatSQLiteSaid)
 {
-    // The database refuses the new rows (as a full disk would): the bank
-    // stays, and the message says why.
+    // A rule of the database refuses the new rows (with the words of a
+    // full disk): the bank stays, and the message says why.
     Query(StationDb(), "CREATE TRIGGER refuse_rows BEFORE INSERT ON tbl_Memorie WHEN NEW.idBanco = 115 "
                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
     const std::string guarded = Snapshot();
@@ -133,6 +133,46 @@ TEST_F(AtomicityTest, LockedDatabaseSaysItIsLocked)
         << r.out;
     EXPECT_EQ(r.out.find("File rows inserted"), std::string::npos);
     EXPECT_EQ(Snapshot(), before);
+}
+
+// Another program reads the database while the rows go in: the commit
+// waits for its read lock, then fails. The message names the database's
+// state, as every other failure of the database does, and does not send the
+// user to the file.
+TEST_F(AtomicityTest, ReadLockSaysTheDatabaseIsLockedNotTheFile)
+{
+    struct Case {
+        const char* name;
+        bool transaction;   // else an unfinished statement holds the lock
+    } cases[] = {
+        {"open read transaction", true},
+        {"unfinished statement", false},
+    };
+    for (const auto& c : cases) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(StationDb().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        if (c.transaction) {
+            ASSERT_EQ(sqlite3_exec(db, "BEGIN; SELECT COUNT(*) FROM tbl_Memorie;", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        } else {
+            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ID FROM tbl_Memorie", -1, &st, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        }
+        const RunResult r = RunTrevask(base, "b\n\n\nc");
+        if (c.transaction)
+            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_NE(r.out.find("Management error using database 'dbOrvane.db' (tbl_Memorie: memories inserting: "
+                             "database is locked)\n"),
+                  std::string::npos)
+            << c.name << "\n" << r.out;
+        EXPECT_EQ(r.out.find("check file"), std::string::npos) << c.name;
+        EXPECT_NE(r.out.find("File rows inserted:  0"), std::string::npos) << c.name;
+        EXPECT_EQ(Snapshot(), before) << c.name;
+    }
 }
 
 TEST_F(AtomicityTest, StaleBackupSideFilesAreRemovedAtTheNextBackup)
