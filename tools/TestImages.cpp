@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+
+#include "source/BoardFiles.h"
 
 namespace {
 
@@ -50,14 +53,19 @@ std::vector<uint8_t> BuildFirmwareImage(const std::vector<FirmwareRecord>& recor
 
 std::vector<FirmwareRecord> TestFirmwareRecords()
 {
-    return {{0x40003000u, pattern(10000, 1)}, {0x40010000u, pattern(256, 2)}};
+    // The first record's data opens with the placeholder mark, within the
+    // image's first bytes.
+    std::vector<uint8_t> first = pattern(10000, 1);
+    const std::string_view mark = kBoardPlaceholderMark;
+    std::copy(mark.begin(), mark.end(), first.begin());
+    return {{0x40003000u, first}, {0x40010000u, pattern(256, 2)}};
 }
 
 std::vector<uint8_t> BuildTestBitstream(uint32_t size, uint32_t clockMHz)
 {
     std::vector<uint8_t> v = pattern(size, clockMHz);
     char head[48];
-    const int n = std::snprintf(head, sizeof head, "ORVANE TEST BITSTREAM %u MHZ", clockMHz);
+    const int n = std::snprintf(head, sizeof head, "%s BITSTREAM %u MHZ", kBoardPlaceholderMark, clockMHz);
     std::memcpy(v.data(), head, std::min<size_t>(static_cast<size_t>(n), v.size()));
     return v;
 }
@@ -78,10 +86,10 @@ int WriteTestImages(const std::string& folder, bool overwrite)
         const char* name;
         std::vector<uint8_t> bytes;
     } files[] = {
-        {"qd310_v13_00_00.img", fw},
-        {"qd310_v12_noeeprom.img", fw},
-        {"top_qd310_250p.bin", BuildTestBitstream(TEST_BITSTREAM_250_BYTES, 250)},
-        {"top_qd310_200p.bin", BuildTestBitstream(TEST_BITSTREAM_200_BYTES, 200)},
+        {kBoardFirmwareEeprom, fw},
+        {kBoardFirmwareNoEeprom, fw},
+        {kBoardBitstream250, BuildTestBitstream(TEST_BITSTREAM_250_BYTES, 250)},
+        {kBoardBitstream200, BuildTestBitstream(TEST_BITSTREAM_200_BYTES, 200)},
     };
     int written = 0;
     for (const auto& f : files) {

@@ -1,7 +1,8 @@
 // Test stand-ins for the board maker's files: controller firmware images in
 // the "CY" record format and FPGA bitstreams. Their contents are dummies;
 // the emulated board takes any of them, so that the start-up runs end to
-// end without the maker's files.
+// end without the maker's files. The standard ones carry the placeholder
+// mark (source/BoardFiles.h), so a real board is never sent one.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,8 @@ std::vector<uint8_t> BuildFirmwareImage(const std::vector<FirmwareRecord>& recor
 std::vector<FirmwareRecord> TestFirmwareRecords();
 constexpr uint32_t TEST_FIRMWARE_ENTRY = 0x40003000u;
 
-// A dummy bitstream of the given size (a text header, then a fixed pattern).
+// A dummy bitstream of the given size (a text header with the placeholder
+// mark, then a fixed pattern).
 std::vector<uint8_t> BuildTestBitstream(uint32_t size, uint32_t clockMHz);
 constexpr uint32_t TEST_BITSTREAM_250_BYTES = 1000;
 constexpr uint32_t TEST_BITSTREAM_200_BYTES = 1300;
