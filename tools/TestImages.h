@@ -35,6 +35,6 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Writes "qd310_v13_00_00.img", "qd310_v12_noeeprom.img", "top_qd310_250p.bin"
 // and "top_qd310_200p.bin" into the folder. Files that already exist are
-// kept unless overwrite is set. Returns the number of files written, -1 on a
-// write error.
+// kept unless overwrite is set or they are unmarked stand-ins of an earlier
+// build. Returns the number of files written, -1 on a write error.
 int WriteTestImages(const std::string& folder, bool overwrite);
