@@ -5,8 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)"
+# Only the program and what its run folder needs (the importer, data files,
+# styles, fonts, pictures, database, the emulated board's images): the test
+# programs are left to scripts/test.sh, which shares this tree.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS_IN_ALL=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target orvane trevask
 
 # The board's four USB identities (with and without EEPROM, before and after
 # its controller firmware is loaded).

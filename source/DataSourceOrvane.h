@@ -134,8 +134,9 @@ public:
     // no-EEPROM flags and the ids. Null when none is there.
     std::unique_ptr<CUsbDevice> _FindDevice(bool allowDownload);
     // Downloads a "CY" firmware image into the controller and starts it.
-    // 0; -1 file missing, -2 bad signature, -3 chunk transfer failed, -7 start
-    // request failed, -9 no memory, -10 truncated, -11 record too long.
+    // 0; -1 file missing (for a real board, the emulated board's placeholder
+    // counts as missing), -2 bad signature, -3 chunk transfer failed, -7
+    // start request failed, -9 no memory, -10 truncated, -11 record too long.
     int LoadFirmwareImage(CUsbDevice* device, const char* fileName);
     int _FwVersionRead();
     // Reads the 64-byte EEPROM text block at the address into text (64
@@ -150,6 +151,9 @@ public:
     // Bit 0 of the byte read, or -1 when the transfer failed.
     int FpgaReset();
     int FpgaStatus();
+    // The final FPGA status; -2 file missing (or, on a real board, the
+    // emulated board's placeholder), -1 reset refused or status unreadable,
+    // -3 empty file, -4 still configured after the reset, -5 chunk failed.
     int LoadFpga(const char* fileName);
 
     // --- Tuning and front end (DataSourceOrvaneTuning.cpp). GUI thread.

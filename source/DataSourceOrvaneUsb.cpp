@@ -7,6 +7,7 @@
 #include <new>
 
 #include "source/AcquisitionBlock.h"
+#include "source/BoardFiles.h"
 #include "source/DataSourceOrvane.h"
 #include "source/FrontEndBlock.h"
 
@@ -24,11 +25,6 @@ constexpr UsbIdentity kIdentities[4] = {
     {0x04B4, 0x00F1, false, true},
     {0x04B4, 0x00F3, true, true},
 };
-
-const char* const kFirmwareEeprom = "qd310_v13_00_00.img";
-const char* const kFirmwareNoEeprom = "qd310_v12_noeeprom.img";
-const char* const kBitstream250 = "top_qd310_250p.bin";
-const char* const kBitstream200 = "top_qd310_200p.bin";
 
 constexpr size_t kFirmwareStaging = 2u * 1024u * 1024u;
 constexpr uint32_t kFirmwareMaxWords = 0x80000;
@@ -68,6 +64,12 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// Anything but the emulated board counts as a real one.
+bool isRealBoard(const CUsbDevice* device)
+{
+    return device == nullptr || !device->Emulated();
+}
+
 }  // namespace
 
 std::unique_ptr<CUsbDevice> CDataSourceOrvane::_FindDevice(bool allowDownload)
@@ -93,6 +95,11 @@ int CDataSourceOrvane::LoadFirmwareImage(CUsbDevice* device, const char* fileNam
     FilePtr f(std::fopen(fileName, "rb"));
     if (!f)
         return -1;
+    if (isRealBoard(device) && BoardFileIsPlaceholder(f.get())) {
+        printf("%s is the emulated board's placeholder, not the board maker's firmware: not sent to the board\n",
+               fileName);
+        return -1;
+    }
     std::unique_ptr<uint8_t[]> staging(new (std::nothrow) uint8_t[kFirmwareStaging]);
     if (!staging)
         return -9;
@@ -187,12 +194,15 @@ int CDataSourceOrvane::Open()
         return -10;
 
     if (_bFwDownloaded) {
-        const char* file = _bNoEeprom ? kFirmwareNoEeprom : kFirmwareEeprom;
+        const char* file = _bNoEeprom ? kBoardFirmwareNoEeprom : kBoardFirmwareEeprom;
         const int r = LoadFirmwareImage(dev.get(), file);
         printf("Caricamento firmware %s ...", file);
+        const bool real = isRealBoard(dev.get());
         dev.reset();
         if (r < 0) {
             printf("Error %d\n", r);
+            if (r == -1 && real)
+                printf("%s\n", BoardFilesHint().c_str());
             return r - 20;
         }
         printf("ok\n");
@@ -260,6 +270,12 @@ int CDataSourceOrvane::LoadFpga(const char* fileName)
     FilePtr f(std::fopen(fileName, "rb"));
     if (!f) {
         printf("FPGA configuration file %s not found\n", fileName);
+        return -2;
+    }
+    if (isRealBoard(_pUsbDevice.get()) && BoardFileIsPlaceholder(f.get())) {
+        printf("FPGA configuration file %s is the emulated board's placeholder, not the board maker's bitstream: "
+               "not sent to the board\n",
+               fileName);
         return -2;
     }
     if (FpgaReset() != 1) {
@@ -352,7 +368,7 @@ int CDataSourceOrvane::_FpgaLoad()
         r = ProgramAdc();
         if (r < 0)
             return r - 60;
-        file = kBitstream200;
+        file = kBoardBitstream200;
     } else if (clock == 250000000) {
         r = ProgramClockSynth(kSynth250);
         if (r < 0)
@@ -360,7 +376,7 @@ int CDataSourceOrvane::_FpgaLoad()
         r = ProgramAdc();
         if (r < 0)
             return r - 60;
-        file = kBitstream250;
+        file = kBoardBitstream250;
     } else {
         printf("Error %d\n", -40);
         return -40;
@@ -370,6 +386,8 @@ int CDataSourceOrvane::_FpgaLoad()
     r = LoadFpga(file);
     if (r != 0) {
         printf("Error %d\n", r);
+        if (r == -2 && isRealBoard(_pUsbDevice.get()))
+            printf("%s\n", BoardFilesHint().c_str());
         if (wasStreaming)
             _bStreaming = false;  // the thread is stopped and nothing can stream
         return r;

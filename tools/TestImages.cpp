@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+
+#include "source/BoardFiles.h"
 
 namespace {
 
@@ -50,14 +53,19 @@ std::vector<uint8_t> BuildFirmwareImage(const std::vector<FirmwareRecord>& recor
 
 std::vector<FirmwareRecord> TestFirmwareRecords()
 {
-    return {{0x40003000u, pattern(10000, 1)}, {0x40010000u, pattern(256, 2)}};
+    // The first record's data opens with the placeholder mark, within the
+    // image's first bytes.
+    std::vector<uint8_t> first = pattern(10000, 1);
+    const std::string_view mark = kBoardPlaceholderMark;
+    std::copy(mark.begin(), mark.end(), first.begin());
+    return {{0x40003000u, first}, {0x40010000u, pattern(256, 2)}};
 }
 
 std::vector<uint8_t> BuildTestBitstream(uint32_t size, uint32_t clockMHz)
 {
     std::vector<uint8_t> v = pattern(size, clockMHz);
     char head[48];
-    const int n = std::snprintf(head, sizeof head, "ORVANE TEST BITSTREAM %u MHZ", clockMHz);
+    const int n = std::snprintf(head, sizeof head, "%s BITSTREAM %u MHZ", kBoardPlaceholderMark, clockMHz);
     std::memcpy(v.data(), head, std::min<size_t>(static_cast<size_t>(n), v.size()));
     return v;
 }
@@ -71,22 +79,55 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     return (std::fclose(f) == 0) && ok;
 }
 
+namespace {
+
+std::vector<uint8_t> readFile(const std::filesystem::path& p, size_t limit)
+{
+    std::vector<uint8_t> v;
+    FILE* f = std::fopen(p.string().c_str(), "rb");
+    if (f == nullptr)
+        return v;
+    uint8_t buf[4096];
+    size_t n;
+    while (v.size() <= limit && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        v.insert(v.end(), buf, buf + n);
+    std::fclose(f);
+    return v;
+}
+
+// The stand-ins of earlier builds carried no placeholder mark: bitstreams
+// opened with "ORVANE TEST BITSTREAM", the firmware images were the image of
+// the unmarked test records. A run folder may still hold them; they are
+// replaced like missing files, so that no unmarked stand-in is left there.
+bool earlierStandIn(const std::filesystem::path& p, const std::vector<uint8_t>& earlierFirmware)
+{
+    const std::vector<uint8_t> bytes = readFile(p, earlierFirmware.size());
+    static const char kEarlierBitstream[] = "ORVANE TEST BITSTREAM";
+    const size_t n = sizeof kEarlierBitstream - 1;
+    return bytes == earlierFirmware ||
+           (bytes.size() >= n && std::memcmp(bytes.data(), kEarlierBitstream, n) == 0);
+}
+
+}  // namespace
+
 int WriteTestImages(const std::string& folder, bool overwrite)
 {
+    const std::vector<uint8_t> earlierFirmware = BuildFirmwareImage(
+        {{0x40003000u, pattern(10000, 1)}, {0x40010000u, pattern(256, 2)}}, TEST_FIRMWARE_ENTRY);
     const std::vector<uint8_t> fw = BuildFirmwareImage(TestFirmwareRecords(), TEST_FIRMWARE_ENTRY);
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
     } files[] = {
-        {"qd310_v13_00_00.img", fw},
-        {"qd310_v12_noeeprom.img", fw},
-        {"top_qd310_250p.bin", BuildTestBitstream(TEST_BITSTREAM_250_BYTES, 250)},
-        {"top_qd310_200p.bin", BuildTestBitstream(TEST_BITSTREAM_200_BYTES, 200)},
+        {kBoardFirmwareEeprom, fw},
+        {kBoardFirmwareNoEeprom, fw},
+        {kBoardBitstream250, BuildTestBitstream(TEST_BITSTREAM_250_BYTES, 250)},
+        {kBoardBitstream200, BuildTestBitstream(TEST_BITSTREAM_200_BYTES, 200)},
     };
     int written = 0;
     for (const auto& f : files) {
         const std::filesystem::path p = std::filesystem::path(folder) / f.name;
-        if (!overwrite && std::filesystem::exists(p))
+        if (!overwrite && std::filesystem::exists(p) && !earlierStandIn(p, earlierFirmware))
             continue;
         if (!WriteFileBytes(p.string(), f.bytes))
             return -1;

@@ -77,6 +77,9 @@ public:
 
     virtual uint16_t VendorId() const = 0;
     virtual uint16_t ProductId() const = 0;
+    // True for the emulated board, the only one that takes the build's
+    // placeholder firmware images and bitstreams.
+    virtual bool Emulated() const { return false; }
 
     // One control transfer on endpoint 0 (time-out USB_CONTROL_TIMEOUT_MS).
     // *length holds the bytes to move and comes back with the bytes moved;

@@ -50,6 +50,7 @@ public:
 
     uint16_t VendorId() const override { return _vid; }
     uint16_t ProductId() const override { return _pid; }
+    bool Emulated() const override { return true; }
     bool ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
                          uint32_t* length) override
     {
