@@ -178,7 +178,8 @@ protected:
     }
 
     // The S-meter's scale labels lie whole inside the meter and, scale by
-    // scale, apart from each other; each scale shows "S" or its lowest dBm
+    // scale, apart from each other (labels with less than 3 pixels between
+    // them read as one: "S123"); each scale shows "S" or its lowest dBm
     // value and at least two more.
     static void CheckSMeterLabels(const json_read::Value& sub, const Box& meter)
     {
@@ -196,7 +197,7 @@ protected:
                 EXPECT_GE(l["from"].Num(), meter.x0 - kTol) << l["text"].Str() << " " << Text(meter);
                 EXPECT_LE(l["to"].Num(), meter.x1 + kTol) << l["text"].Str() << " " << Text(meter);
                 if (i > 0) {
-                    EXPECT_GT(l["from"].Num(), (*labels[i - 1])["to"].Num())
+                    EXPECT_GE(l["from"].Num(), (*labels[i - 1])["to"].Num() + 3.0)
                         << l["text"].Str() << " runs into " << (*labels[i - 1])["text"].Str();
                 }
             }
