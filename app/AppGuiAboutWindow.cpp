@@ -1,5 +1,6 @@
 #include "app/AppGuiAboutWindow.h"
 
+#include <cfloat>
 #include <cstdint>
 #include <string>
 
@@ -21,7 +22,6 @@ namespace {
 
 const ImVec4 kTitleColour(0.87f, 0.68f, 0.00f, 1.00f);
 constexpr float kAboutWidth = 780.0f;
-constexpr float kAboutHeight = 580.0f;
 
 // Windows that take part in no docking.
 void NoDockingClass()
@@ -42,11 +42,14 @@ void PushFont(ImFont* font)
 void AppGuiShowAbout()
 {
     NoDockingClass();
-    // A fixed size that shows its longest line (the licences) and every
-    // line down to the copyright without scrolling.
+    // A fixed width that shows its longest line (the licences), and the
+    // height of its lines down to the copyright, so that it shows them all
+    // without scrolling (the GUI library keeps an auto-fitted window inside
+    // the main window; a shorter main window makes it scroll).
     AppGuiPlaceBesideColumn(kAppGuiSlotAbout);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(kAboutWidth, kAboutHeight), ImVec2(kAboutWidth, kAboutHeight));
-    if (ImGui::Begin("About", &bAppGuiAboutOpen, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoDocking)) {
+    ImGui::SetNextWindowSizeConstraints(ImVec2(kAboutWidth, 0.0f), ImVec2(kAboutWidth, FLT_MAX));
+    if (ImGui::Begin("About", &bAppGuiAboutOpen,
+                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoDocking)) {
         if (bAppGuiAboutFocus) {
             ImGui::SetWindowFocus();
             bAppGuiAboutFocus = false;

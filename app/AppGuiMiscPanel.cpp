@@ -1,5 +1,6 @@
 #include "app/AppGuiMiscPanel.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 
@@ -43,9 +44,21 @@ void WindowBox(const char* label, bool* open, bool* toFront)
 void StyleChoice(AppGuiMiscPanelState& p, int32_t& current)
 {
     ImGui::SeparatorText("Style");
-    ImGui::SetNextItemWidth(90.0f);
-    // The list shows all nine styles (rows of the font height and spacing).
     const ImGuiStyle& style = ImGui::GetStyle();
+    // The list is 90 pixels wide; beside a built-in style's "Save as..." it
+    // gives up what the check box needs to end inside the column, but keeps
+    // room for its longest name and its arrow.
+    float width = 90.0f;
+    if (current < kAppFirstUserStyle) {
+        const float box = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Save as...").x;
+        float longest = 0.0f;
+        for (int i = 0; i < kAppStyleCount; ++i)
+            longest = std::max(longest, ImGui::CalcTextSize(AppGuiStyleDisplayName(i)).x);
+        const float least = longest + 2.0f * style.FramePadding.x + ImGui::GetFrameHeight();
+        width = std::max(least, std::min(width, ImGui::GetContentRegionAvail().x - style.ItemSpacing.x - box));
+    }
+    ImGui::SetNextItemWidth(width);
+    // The list shows all nine styles (rows of the font height and spacing).
     const float rows = (ImGui::GetFontSize() + style.ItemSpacing.y) * kAppStyleCount - style.ItemSpacing.y +
                        style.WindowPadding.y * 2.0f;
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, rows));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/AppFormat.h"
 #include "app/AppGuiMainGlobals.h"
@@ -39,20 +40,38 @@ const char* SpinName(int id)
     return id >= 1 && id <= 8 ? names[id] : "";
 }
 
-// A two-digit field with Down and Up buttons.
+// A two-digit field with Down and Up buttons. It is as wide as its largest
+// value's digits (the year's four) and one more for the text cursor after
+// them, plus the frame padding on either side.
 int32_t TwoDigitSpin(int id, int32_t value, const char* after, int32_t minimum, int32_t maximumExcl)
 {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d", value);
     char label[32];
     std::snprintf(label, sizeof label, "##wd%d", id);
-    ImGui::SetNextItemWidth(ImGui::CalcTextSize("0000").x);
+    char widest[16];
+    const int digits = std::snprintf(widest, sizeof widest, "%02d", maximumExcl - 1);
+    const std::string zeros(static_cast<std::size_t>(digits + 1), '0');
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    ImGui::SetNextItemWidth(ImGui::CalcTextSize(zeros.c_str()).x + 2.0f * pad.x);
     int32_t v = value;
     if (ImGui::InputText(label, text, sizeof text, ImGuiInputTextFlags_CharsDecimal)) {
         const int32_t typed = static_cast<int32_t>(std::strtol(text, nullptr, 10));
         v = RecSchedSpinValue(0, typed, minimum, maximumExcl) == typed ? typed : value;
     }
     Item(SpinName(id));
+    // The value's text where the field writes it, for the checks that it
+    // shows whole (recorded along with the field).
+    char item[64];
+    std::snprintf(item, sizeof item, "Recordings Scheduler/%s", SpinName(id));
+    ImVec2 fieldMin, fieldMax;
+    if (AppStateItemsEnabled() && AppStateFindItem(item, &fieldMin, &fieldMax)) {
+        std::snprintf(text, sizeof text, "%02d", value);
+        const ImVec2 at(fieldMin.x + pad.x, fieldMin.y + pad.y);
+        const ImVec2 size = ImGui::CalcTextSize(text);
+        std::snprintf(item, sizeof item, "Recordings Scheduler/%s/text", SpinName(id));
+        AppStateItemRect(item, at, ImVec2(at.x + size.x, at.y + size.y));
+    }
     // The wheel over the field steps it and leaves the window where it is.
     ImGuiCompat::ClaimMouseWheel();
     if (ImGui::IsItemHovered() && ImGui::GetIO().MouseWheel != 0.0f) {

@@ -77,16 +77,13 @@ float SMeterFill(const SMeterSegment& seg, float level, float px)
 
 namespace {
 
-void CentredText(ImDrawList* dl, float x, float y, ImU32 col, const char* text)
-{
-    const float w = ImGui::CalcTextSize(text).x;
-    dl->AddText(ImVec2(x - static_cast<float>(static_cast<int>(w + 0.99999f)) * 0.5f, y), col, text);
-}
+float GuiTextWidth(const char* text) { return ImGui::CalcTextSize(text).x; }
 
 }  // namespace
 
 void DrawSMeter(SMeterState& state, const char* /*label*/, ImVec2 size, float level, int32_t ddcIndex)
 {
+    state.labels.clear();
     if (size.x < 90.0f)
         return;
     state.shift = (ddcIndex == 2 || ddcIndex == 3) ? -20.0f : 0.0f;
@@ -123,38 +120,31 @@ void DrawSMeter(SMeterState& state, const char* /*label*/, ImVec2 size, float le
     const float px = (state.barRight - state.barLeft) / 127.0f;
     const float threshold = static_cast<float>(SMeterScale[state.highIndex].dBm + 127) * px - 0.5f;
     const float textH = ImGui::GetTextLineHeight();
+    const bool wide = itemW >= kSMeterWideWidth;
     for (int i = 0; i + 1 < kSMeterScaleSize; ++i) {
         const SMeterSegment seg = SMeterSegmentAt(i, state.shift, px);
         const float fill = SMeterFill(seg, level, px);
         if (fill > 0.0f)
             dl->AddRectFilled(ImVec2(state.barLeft + seg.x0, barTop), ImVec2(state.barLeft + seg.x0 + fill, barBottom),
                               seg.x0 >= threshold ? colHigh : colLow);
-        if (itemW >= 170.0f || i % 3 == 0) {
+        if (wide || i % 3 == 0) {
             const float x = state.barLeft + seg.x0;
             dl->AddLine(ImVec2(x, barBottom), ImVec2(x, barBottom + 4.0f), state.colText, 0.2f);
-            if (SMeterScale[i].show) {
-                char buf[16];
-                const int32_t lab = SMeterScale[i].label;
-                if (lab == 0)
-                    std::snprintf(buf, sizeof buf, "S");
-                else if (lab >= 10)
-                    std::snprintf(buf, sizeof buf, "+%d", lab);
-                else
-                    std::snprintf(buf, sizeof buf, "%d", lab);
-                CentredText(dl, x, barBottom + style.ItemSpacing.y, state.colText, buf);
-            }
         }
     }
     for (int k = 0; k <= 12; ++k) {
-        const bool wide = itemW >= 170.0f;
-        if (wide ? (k % 2 != 0) : (k != 0 && k != 5 && k != 10))
+        if (!SMeterDbmTickDrawn(k, wide))
             continue;
-        const float v = -120.0f + 10.0f * static_cast<float>(k);
-        const float x = state.barLeft + (v + 127.0f) * px;
+        const float x = SMeterDbmTickX(state.barLeft, px, k);
         dl->AddLine(ImVec2(x, barTop), ImVec2(x, barTop - 4.0f), state.colText, 0.2f);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(v + state.shift));
-        CentredText(dl, x, barTop - (style.ItemSpacing.y + textH), state.colText, buf);
+    }
+    // The labels one blank apart, inside the meter's box by the frame
+    // padding.
+    SMeterScaleLabels(state.barLeft, state.barRight, state.shift, bb.Min.x + style.FramePadding.x,
+                      bb.Max.x - style.FramePadding.x, itemW, GuiTextWidth(" "), GuiTextWidth, state.labels);
+    for (const SMeterLabel& label : state.labels) {
+        const float y = label.dbmScale ? barTop - (style.ItemSpacing.y + textH) : barBottom + style.ItemSpacing.y;
+        dl->AddText(ImVec2(label.left, y), state.colText, label.text);
     }
     if ((appGuiSettings.nDisplayFlags & 1u) == 0) {
         const ImU32 light = 0xFFA8A8A8u, dark = 0xFF626262u;

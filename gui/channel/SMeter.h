@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <imgui.h>
+
+#include "gui/channel/SMeterLabels.h"
 
 struct SMeterScaleEntry {
     int32_t label;  // 0 is "S", 10 and more "+%d"
@@ -24,6 +27,7 @@ struct SMeterState {
     ImVec2 pressPos{0.0f, 0.0f};
     float barLeft = 0.0f, barRight = 0.0f;
     float shift = 0.0f;      // -20 on the VHF down-converters, else 0
+    std::vector<SMeterLabel> labels;  // the scale labels of the last frame
 };
 
 // Pointer state the gesture reads in one frame.

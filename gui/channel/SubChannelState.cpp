@@ -77,6 +77,17 @@ void WriteWindow(AppJsonWriter& j, CAppGuiChannelSingle& w)
     Rect(j, "smeterBar", c.rects.smeterBarMin, c.rects.smeterBarMax);
     j.Double("smeter", w.smeter);
     j.Double("smeterShift", c.smeter.shift);
+    // The scale labels the meter shows, with their extents along it.
+    j.BeginArray("smeterLabels");
+    for (const SMeterLabel& l : c.smeter.labels) {
+        j.BeginObject();
+        j.String("text", l.text);
+        j.String("scale", l.dbmScale ? "dBm" : "S");
+        j.Double("from", l.left);
+        j.Double("to", l.right);
+        j.EndObject();
+    }
+    j.EndArray();
     j.Bool("squelchOn", w.squelchOn);
     j.Double("squelchLevel", w.squelchLevel);
     j.Int("smeterMode", w.set.smeterMode);

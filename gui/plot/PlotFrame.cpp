@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "PlotGridLine.h"
+#include "PlotLabelRow.h"
 #include "PlotNumberFormat.h"
 #include "PlotText.h"
 #include "PlotTicks.h"
@@ -243,7 +244,9 @@ void DrawTickLabels(ImDrawList& dl, const ImPlotPlot& plot, const ImPlotAxis& a)
     const ImPlotStyle& style = GImPlot->Style;
     const ImU32 col = GetStyleColorU32(ImPlotCol_AxisText);
     const ImRect& r = plot.PlotRect;
-    float last_right = -HUGE_VALF;
+    // Labels along X stay inside the frame; one that would overlap the
+    // label before it is left out.
+    PlotLabelRow row(plot.FrameRect.Min.x, plot.FrameRect.Max.x, style.LabelPadding.x);
     for (int i = 0; i < a.Ticker.Ticks.Size; ++i) {
         const ImPlotTick& t = a.Ticker.Ticks[i];
         if (!t.ShowLabel || t.TextOffset < 0) continue;
@@ -257,12 +260,8 @@ void DrawTickLabels(ImDrawList& dl, const ImPlotPlot& plot, const ImPlotAxis& a)
                                            : r.Min.x - style.LabelPadding.x - t.LabelSize.x;
             dl.AddText(ImVec2(IM_ROUND(x), IM_ROUND(y)), col, text);
         } else {
-            float x = t.PixelPos - t.LabelSize.x * 0.5f;
-            // Keep labels inside the frame and skip one that would overlap
-            // the previous label.
-            x = ImClamp(x, plot.FrameRect.Min.x, ImMax(plot.FrameRect.Min.x, plot.FrameRect.Max.x - t.LabelSize.x));
-            if (x < last_right) continue;
-            last_right = x + t.LabelSize.x + style.LabelPadding.x;
+            float x = 0;
+            if (!row.Place(t.PixelPos, t.LabelSize.x, &x)) continue;
             const float y = a.IsOpposite() ? r.Min.y - style.LabelPadding.y - t.LabelSize.y
                                            : r.Max.y + style.LabelPadding.y;
             dl.AddText(ImVec2(IM_ROUND(x), IM_ROUND(y)), col, text);

@@ -2,7 +2,9 @@
 // layout (main window 1360 x 820): Settings, About, Help, the style editor
 // and the Recordings Scheduler open beside the column, inside the main
 // window, at a size where their lines show whole (the dump's `content`
-// width within its `room`) on every tab; a place stored in the window-layout
+// width within its `room`) on every tab, About (780 pixels wide) without a
+// scroll bar, the scheduler's fields with their values whole, and the
+// column's own lines within its room; a place stored in the window-layout
 // file still wins. So do the windows of the "Debug" panel. A right-click on
 // "Scheduler" brings its window back to the front. The wheel over the
 // scheduler's two-digit fields steps them, not the window.
@@ -131,6 +133,35 @@ TEST_F(ToolWindows, OpenBesideTheColumnAtSizesThatShowTheirLines)
         EXPECT_LE(x + width, kMainWidth);
         EXPECT_LE(y + height, kMainHeight);
         EXPECT_LE((*w)["content"][0].Num(), (*w)["room"][0].Num()) << "lines cut at the right edge";
+        if (s.window == "About") {
+            // Its fixed width, and the height of all its lines.
+            EXPECT_EQ(width, 780.0);
+            EXPECT_LE((*w)["content"][1].Num(), (*w)["room"][1].Num()) << "lines below the bottom edge";
+            EXPECT_FALSE((*w)["scrollbars"][0].Bool());
+            EXPECT_FALSE((*w)["scrollbars"][1].Bool());
+        }
+        if (s.window == "Recordings Scheduler") {
+            // Each field's value inside the field, not under its arrow
+            // buttons: the year's four digits included.
+            for (const char* field : {"Start Day", "Start Month", "Start Year", "Start Hour", "Start Minute",
+                                      "Start Second", "Duration Minutes", "Duration Seconds"}) {
+                const std::string name = std::string("Recordings Scheduler/") + field;
+                const json_read::Value& box = d["items"][name];
+                const json_read::Value& text = d["items"][name + "/text"];
+                ASSERT_EQ(box.items.size(), 4u) << field;
+                ASSERT_EQ(text.items.size(), 4u) << field;
+                EXPECT_GT(text[2].Num(), text[0].Num()) << field;
+                EXPECT_GE(text[0].Num(), box[0].Num()) << field;
+                EXPECT_LE(text[2].Num(), box[2].Num()) << field << ": its value cut at the right";
+                EXPECT_GE(text[1].Num(), box[1].Num()) << field;
+                EXPECT_LE(text[3].Num(), box[3].Num()) << field;
+            }
+        }
+        // The column's own lines, with "Miscellaneous" (and at the end
+        // "Recording/Playback") open.
+        const json_read::Value* column = Window(d, "General Settings");
+        ASSERT_NE(column, nullptr);
+        EXPECT_LE((*column)["content"][0].Num(), (*column)["room"][0].Num()) << "column lines cut at the right edge";
     }
 }
 

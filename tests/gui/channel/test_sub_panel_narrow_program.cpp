@@ -6,7 +6,8 @@
 // the window's visible area (the dump's rectangles, which the parts give
 // as they are clipped on screen), and a click at the centre of the noise
 // reduction tab and switch, an AGC speed button, a peak/RMS button and
-// "Mute" does what it says, seen in the state dump. In DAB+ the page
+// "Mute" does what it says, seen in the state dump, and the S-meter's scale
+// labels lie whole inside the meter, apart. In DAB+ the page
 // buttons, "Mute", the volume slider and the information area's readouts
 // are checked the same way, and the information area does not scroll
 // sideways.
@@ -14,6 +15,8 @@
 #include "PanelItems.h"
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/AppSettings.h"
 
@@ -170,6 +173,35 @@ protected:
                                  "R", "mute", "volume", "smeter"})
             EXPECT_EQ(items.count(name), 1u) << "missing " << name;
         EXPECT_GE(checked, 15u);
+        if (items.count("smeter") == 1)
+            CheckSMeterLabels(Sub(d, window.c_str()), items.at("smeter"));
+    }
+
+    // The S-meter's scale labels lie whole inside the meter and, scale by
+    // scale, apart from each other (labels with less than 3 pixels between
+    // them read as one: "S123"); each scale shows "S" or its lowest dBm
+    // value and at least two more.
+    static void CheckSMeterLabels(const json_read::Value& sub, const Box& meter)
+    {
+        std::map<std::string, std::vector<const json_read::Value*>> scales;
+        for (const auto& l : sub["smeterLabels"].items)
+            scales[l["scale"].Str()].push_back(&l);
+        ASSERT_EQ(scales.size(), 2u) << "the S-unit and dBm scales";
+        const int lowest = -120 + static_cast<int>(sub["smeterShift"].Num());
+        for (const auto& [scale, labels] : scales) {
+            SCOPED_TRACE("S-meter scale " + scale);
+            EXPECT_GE(labels.size(), 3u);
+            EXPECT_EQ((*labels.front())["text"].Str(), scale == "S" ? "S" : std::to_string(lowest));
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const json_read::Value& l = *labels[i];
+                EXPECT_GE(l["from"].Num(), meter.x0 - kTol) << l["text"].Str() << " " << Text(meter);
+                EXPECT_LE(l["to"].Num(), meter.x1 + kTol) << l["text"].Str() << " " << Text(meter);
+                if (i > 0) {
+                    EXPECT_GE(l["from"].Num(), (*labels[i - 1])["to"].Num() + 3.0)
+                        << l["text"].Str() << " runs into " << (*labels[i - 1])["text"].Str();
+                }
+            }
+        }
     }
 };
 
