@@ -1,9 +1,22 @@
 # Helpers shared by every folder's CMakeLists.
 
-# orvane_library(<target> [DEPS <libs...>] [EXCLUDE <files...>])
+# The libraries compile in batches of a few sources each (one translation unit
+# per batch): most of a library source's compile time goes to the headers it
+# shares with its neighbours (Dear ImGui, the standard library), so a batch
+# costs little more than one of its sources, and a cold build of the libraries
+# takes half the time. A source whose private names (anonymous namespaces,
+# static functions) repeat another source's of the same library compiles
+# alone (see ALONE below).
+option(ORVANE_UNITY_BUILD "Compile each library in batches of sources" ON)
+set(ORVANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library (0: the whole library)")
+
+# orvane_library(<target> [DEPS <libs...>] [EXCLUDE <files...>] [ALONE <files...>])
 # One static library made of every .cpp of the calling folder (not recursive).
+# Files under ALONE compile on their own, outside the batches: those that
+# include headers defining macros with common names (X11's Bool, Status), and
+# those whose private names repeat a neighbour's.
 function(orvane_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(ex ${ARG_EXCLUDE})
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
@@ -12,6 +25,12 @@ function(orvane_library target)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(ORVANE_UNITY_BUILD)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH})
+      foreach(f ${ARG_ALONE})
+        set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endforeach()
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
@@ -154,6 +173,9 @@ function(orvane_test_paths target)
   endforeach()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
   file(GENERATE OUTPUT ${out} CONTENT "${body}")
+  # A few string definitions: loading the tests' precompiled header would
+  # cost this file a hundred times its own compile time.
+  set_source_files_properties(${out} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${kept}")
   target_sources(${target} PRIVATE ${out})
   # TestPaths.h comes with the precompiled header.
