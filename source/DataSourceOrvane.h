@@ -201,7 +201,9 @@ public:
     // The error the acquisition thread ended with while the streaming flag
     // is still set (-1 queueing failed at the start, -2 a transfer could not
     // be queued again, -3 transfers kept failing or timing out); 0 while it
-    // runs or when nothing streams. The shell shows it and calls Stop.
+    // runs or when nothing streams. The ended thread waits for Stop: the
+    // shell reads this once per frame and, when it is not 0, shows a warning
+    // and stops the stream (which clears it) by switching to file mode.
     int32_t StreamingError() const;
 
     // --- Recording, playback and segment export (DataSourceOrvaneRecord.cpp).
