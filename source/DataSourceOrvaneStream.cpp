@@ -211,6 +211,14 @@ void CDataSourceOrvane::_UsbThreadProc(CAppThread* thread)
     const int32_t n = blk->nXfers;
     const uint32_t len = static_cast<uint32_t>(blk->nXferLen);
     int32_t result = 0;
+    // One whole packet to the users and the recording.
+    const auto deliver = [blk](uint8_t* buf, uint32_t bytes) {
+        const DemuxUserCB cb = blk->pUserCB;
+        if (cb != nullptr)
+            __DemuxUser(buf, bytes, blk->demuxTable, blk->nDemuxRows, cb);
+        _RecAppendPacket(blk, buf, bytes);
+        blk->nPacketsDelivered.fetch_add(1, std::memory_order_release);
+    };
 
     for (int32_t i = 0; i < n; ++i) {
         if (!ep->Submit(i, blk->pXferBuffers[i], len)) {
@@ -241,11 +249,7 @@ void CDataSourceOrvane::_UsbThreadProc(CAppThread* thread)
             uint8_t* buf = blk->pXferBuffers[b];
             if (st == UsbXferStatus::Completed && got == len) {
                 failuresInRow = 0;
-                const DemuxUserCB cb = blk->pUserCB;
-                if (cb != nullptr)
-                    __DemuxUser(buf, len, blk->demuxTable, blk->nDemuxRows, cb);
-                _RecAppendPacket(blk, buf, len);
-                blk->nPacketsDelivered.fetch_add(1, std::memory_order_release);
+                deliver(buf, len);
             } else {
                 // The packet is lost; the transfer goes back into the ring so
                 // that the ring keeps turning.
@@ -259,6 +263,18 @@ void CDataSourceOrvane::_UsbThreadProc(CAppThread* thread)
             if (!ep->Submit(b, buf, len)) {
                 printf("Begin Xfer request rejected. NTSTATUS = %x\n", static_cast<unsigned>(st));
                 result = -2;
+                // The transfers queued after this one that came back whole
+                // hold packets the board sent before the failure (a board
+                // that dropped off the bus leaves them so): they are still
+                // delivered, in order, up to the first that did not.
+                for (int32_t k = 1; k < n && !thread->StopRequested(); ++k) {
+                    const int32_t next = (b + k) % n;
+                    uint32_t moved = 0;
+                    if (!ep->Wait(next, kWaitMs) || ep->Finish(next, &moved) != UsbXferStatus::Completed ||
+                        moved != len)
+                        break;
+                    deliver(blk->pXferBuffers[next], len);
+                }
                 break;
             }
             b = (b + 1) % n;
