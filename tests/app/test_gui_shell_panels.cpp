@@ -1,7 +1,8 @@
 // The General Settings column's logic without a window: warning texts for
 // every code and bit, the message box's answers and ownership in a headless
-// GUI (the failed-stream box after the start-up box), the channel check boxes' rules, the rate confirmation, the focus
-// list, and the LED test against a Python computation of its table.
+// GUI (the failed-stream box after the start-up box), the channel check
+// boxes' rules, the rate confirmation, the focus list, and the LED test
+// against a Python computation of its table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
