@@ -13,9 +13,9 @@ namespace {
 using namespace rec_program;
 
 struct FailureCase {
-    const char* kind;       // ORVANE_USB_EMU_FAIL kind
-    int32_t error;          // the acquisition's error
-    bool restarts;          // KX4 streams again in the same run
+    const char* kind;  // ORVANE_USB_EMU_FAIL kind
+    int32_t error;     // the acquisition's error
+    bool restarts;     // KX4 streams again in the same run
 };
 
 class StreamFailure : public RecChecks, public ::testing::WithParamInterface<FailureCase> {
@@ -56,6 +56,8 @@ TEST_P(StreamFailure, WarnedStoppedRecordingWholeAndStartsAgain)
                              "13 click @\"Warning!/Ok\"\n" + DumpLine(16);
         int frames = 18;
         if (c.restarts) {
+            // Frames paced at 30 a second: the second recording lasts at
+            // least a second.
             script += "18 click @\"General Settings/KX4\"\n" + DumpLine(21) +
                       "23 click @\"General Settings/Start Rec\"\n" + DumpLine(26) +
                       "56 click @\"General Settings/Stop Rec\"\n" + DumpLine(60);
