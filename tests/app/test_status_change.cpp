@@ -256,8 +256,8 @@ TEST_F(StatusChange, FailedStreamTurnsToFileModeOnceAndKx4StartsAgain)
         usleep(10000);
     ASSERT_EQ(ds->StreamingError(), -3);
     AppGuiOnStatusChange(ds.get());
-    EXPECT_EQ(guiStatus.nFileSource, 1);
-    EXPECT_EQ(guiStatus.hf1Enable, 1) << "the channel stays chosen";
+    EXPECT_EQ(+guiStatus.nFileSource, 1);
+    EXPECT_EQ(+guiStatus.hf1Enable, 1) << "the channel stays chosen";
     EXPECT_TRUE(AppGuiChannelSelectable[0]);
     for (int slot = 1; slot < kAppChannelSlots; ++slot)
         EXPECT_FALSE(AppGuiChannelSelectable[slot]) << slot;
