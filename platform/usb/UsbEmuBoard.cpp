@@ -264,6 +264,13 @@ bool CEmuBoard::Handle(uint8_t requestType, uint8_t request, uint16_t value, uin
         *length = 0;
         return value == 0 && index == 0;
     }
+    if (requestType == USB_STD_DEVICE_IN && request == USB_REQ_GET_STATUS) {  // bus powered, no remote wake-up
+        if (*length < 2 || data == nullptr || value != 0 || index != 0)
+            return false;
+        data[0] = data[1] = 0;
+        *length = 2;
+        return true;
+    }
     if ((requestType & 0x7F) != USB_VENDOR_OUT)
         return false;
     if (*length > 0 && data == nullptr)
