@@ -179,8 +179,14 @@ public:
     // True when streaming runs or nothing is to be streamed; false when the
     // board is not open, a status value is out of range, the FPGA image for
     // the band cannot be loaded, the control word cannot be written, no
-    // endpoint can be selected or the thread cannot be started.
+    // endpoint can be selected or the thread cannot be started. A board that
+    // no longer answers on its handle (it left the bus, and may be back as a
+    // new connection) is opened again first; when it is not found, the data
+    // source stays closed and every later Start looks for it again.
     bool Start();
+    // Open again for Start: true when the board was opened; else the lost
+    // flag stays set.
+    bool _ReopenLostBoard();
     // Stops the acquisition thread (every queued transfer is cancelled and
     // back before it ends) and switches the inputs off. Returns true.
     bool Stop();
@@ -307,6 +313,9 @@ public:
     // 19. USB vendor and product id of the opened board
     uint16_t _usbVendorId = 0;
     uint16_t _usbProductId = 0;
+    // 20. the board stopped answering and was not found again: Start looks
+    //     for it
+    bool _bBoardLost = false;
 };
 
 // The one data source, bound to the live guiStatus.

@@ -93,30 +93,44 @@ bool CDataSourceOrvane::Start()
         printf("CDataSourceOrvane::Start ERROR: a recording is playing\n");
         return false;
     }
-    if (!_bOpened || !_pUsbDevice) {
-        printf("CDataSourceOrvane::Start ERROR: receiver not open\n");
-        return false;
-    }
     if (gs.srchanidx < 0 || gs.srchanidx > 3 || (gs.nVHFBandIdx != 0 && gs.nVHFBandIdx != 1)) {
         printf("CDataSourceOrvane::Start ERROR: srchanidx=%d nVHFBandIdx=%d out of range\n", gs.srchanidx,
                gs.nVHFBandIdx);
         return false;
     }
+    // A board lost at an earlier start is looked for again.
+    if (_bBoardLost && !_bOpened && !_ReopenLostBoard())
+        return false;
+    if (!_bOpened || !_pUsbDevice) {
+        printf("CDataSourceOrvane::Start ERROR: receiver not open\n");
+        return false;
+    }
 
     // The FPGA image follows the VHF band's clock. A failed load means no
     // stream: the band of the image in use is recorded only on success, so
-    // the next start tries again.
-    if (gs.nVHFBandIdx != _nFpgaVhfBandIdx || _nFpgaAdcClock == 0) {
-        const int r = _FpgaLoad();
-        if (r != 0) {
-            printf("CDataSourceOrvane::Start ERROR: FPGA image for band %d not loaded (%d)\n", gs.nVHFBandIdx, r);
-            return false;
+    // the next start tries again. When the image or the control word cannot
+    // be written because the board left the bus (and perhaps came back: its
+    // old handle stays dead), the board is opened again and both are tried
+    // once more.
+    for (int attempt = 0;; ++attempt) {
+        bool written = true;
+        if (gs.nVHFBandIdx != _nFpgaVhfBandIdx || _nFpgaAdcClock == 0) {
+            const int r = _FpgaLoad();
+            if (r != 0) {
+                printf("CDataSourceOrvane::Start ERROR: FPGA image for band %d not loaded (%d)\n", gs.nVHFBandIdx,
+                       r);
+                written = false;
+            } else {
+                _nFpgaVhfBandIdx = gs.nVHFBandIdx;
+            }
         }
-        _nFpgaVhfBandIdx = gs.nVHFBandIdx;
+        // A control word not written: the board would stream another
+        // layout than the one expected.
+        if (written && _DDCInit() >= 0)
+            break;
+        if (attempt > 0 || UsbDeviceAnswers(_pUsbDevice.get()) || !_ReopenLostBoard())
+            return false;
     }
-
-    if (_DDCInit() < 0)
-        return false;  // the board would stream another layout than the one expected
 
     AcquisitionBlock* blk = _pAcqBlock;
     if (blk == nullptr || blk->pXferArea == nullptr || blk->pXferBuffers == nullptr)
@@ -169,6 +183,16 @@ bool CDataSourceOrvane::Start()
         _bStreaming = false;
     }
     return true;
+}
+
+bool CDataSourceOrvane::_ReopenLostBoard()
+{
+    printf("CDataSourceOrvane::Start: the board does not answer, opening it again\n");
+    const int r = Open();
+    _bBoardLost = r < 0;
+    if (r < 0)
+        printf("CDataSourceOrvane::Start ERROR: the board was not opened again (%d)\n", r);
+    return r == 0;
 }
 
 int CDataSourceOrvane::_DDCStart()

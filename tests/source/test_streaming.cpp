@@ -391,21 +391,22 @@ TEST_F(StreamTest, RefusedSubmissionsEndTheStream)
 // The board's stream fails after N packets, with a recording attached from
 // the start: the thread ends with its error and waits; Stop closes the file
 // holding exactly the N packets the board sent. After transfer errors the
-// next Start streams again; a board that dropped off the bus is not reached
-// through the dead handle.
+// next Start streams again; a board that dropped off the bus is opened
+// again by the next Start once it is back, and while it is away Start
+// fails and leaves the data source closed.
 TEST_F(StreamTest, FailedStreamKeepsEveryPacketInTheRecording)
 {
     const struct {
         EmuStreamFault fault;
         int32_t error;
-        bool startsAgain;
-    } cases[] = {{EmuStreamFault::Error, -3, true}, {EmuStreamFault::Unplug, -2, false}};
+    } cases[] = {{EmuStreamFault::Error, -3}, {EmuStreamFault::Unplug, -2}};
     constexpr uint64_t kPackets = 40;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         EmuBoardConfig cfg;
         cfg.streamFault = c.fault;
         cfg.streamFaultAfter = kPackets;
+        cfg.reenumerateDelayMs = 600000;  // unplugged: back when the test says so
         OpenStreaming(EmuPacing::HostPaced, cfg);
         SetEnables(gs, bit(LOGCH_HF1), 0);
         ResetUsers();
@@ -445,17 +446,23 @@ TEST_F(StreamTest, FailedStreamKeepsEveryPacketInTheRecording)
         }
         std::filesystem::remove(path);
 
-        ResetUsers();
-        if (c.startsAgain) {
-            ASSERT_TRUE(ds->Start());
-            ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 20, 5000));
-            EXPECT_EQ(ds->StreamingError(), 0);
-            EXPECT_TRUE(ds->IsStreaming());
-            expectClean(*users[LOGCH_HF1], "started again");
-        } else {
-            EXPECT_FALSE(ds->Start()) << "the handle died with the connection";
-            EXPECT_FALSE(ds->IsStreaming());
+        if (c.fault == EmuStreamFault::Unplug) {
+            EXPECT_FALSE(ds->Start()) << "the board is away";
+            EXPECT_FALSE(ds->_bOpened);
+            EXPECT_TRUE(ds->_bBoardLost);
+            EXPECT_FALSE(ds->Start()) << "still away";
+            EmuBoardConfig back;
+            back.dataMode = EmuDataMode::Tagged;
+            board().Reset(back);  // plugged in again
         }
+        ResetUsers();
+        ASSERT_TRUE(ds->Start());
+        EXPECT_TRUE(ds->_bOpened);
+        EXPECT_FALSE(ds->_bBoardLost);
+        ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 20, 5000));
+        EXPECT_EQ(ds->StreamingError(), 0);
+        EXPECT_TRUE(ds->IsStreaming());
+        expectClean(*users[LOGCH_HF1], "started again");
         ds->Stop();
         ds->Close();
     }
