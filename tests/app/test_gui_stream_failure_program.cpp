@@ -4,8 +4,11 @@
 // starts a recording; when the board's transfers fail (or the board drops
 // off the bus) the program shows the warning once, stops streaming, sets
 // the source to file mode, and the recording holds every packet the board
-// sent before the failure behind a consistent header. After transfer
-// errors, choosing KX4 again streams the same channel and records again.
+// sent before the failure behind a consistent header. Choosing KX4 again
+// streams the same channel and records again: after transfer errors on the
+// same connection, after dropping off the bus on the new one (the board is
+// back a tenth of a second later; KX4 is chosen at least eight paced frames
+// after the warning appeared).
 #include "RecProgramUtil.h"
 
 namespace {
@@ -15,7 +18,6 @@ using namespace rec_program;
 struct FailureCase {
     const char* kind;  // ORVANE_USB_EMU_FAIL kind
     int32_t error;     // the acquisition's error
-    bool restarts;     // KX4 streams again in the same run
 };
 
 class StreamFailure : public RecChecks, public ::testing::WithParamInterface<FailureCase> {
@@ -54,15 +56,12 @@ TEST_P(StreamFailure, WarnedStoppedRecordingWholeAndStartsAgain)
                              DumpLine(8) +
                              "10 wait @\"Warning!/Ok\"\n" + DumpLine(11) +
                              "13 click @\"Warning!/Ok\"\n" + DumpLine(16);
-        int frames = 18;
-        if (c.restarts) {
-            // Frames paced at 30 a second: the second recording lasts at
-            // least a second.
-            script += "18 click @\"General Settings/KX4\"\n" + DumpLine(21) +
-                      "23 click @\"General Settings/Start Rec\"\n" + DumpLine(26) +
-                      "56 click @\"General Settings/Stop Rec\"\n" + DumpLine(60);
-            frames = 62;
-        }
+        // Frames paced at 30 a second: the second recording lasts at least
+        // a second.
+        script += "18 click @\"General Settings/KX4\"\n" + DumpLine(21) +
+                  "23 click @\"General Settings/Start Rec\"\n" + DumpLine(26) +
+                  "56 click @\"General Settings/Stop Rec\"\n" + DumpLine(60);
+        const int frames = 62;
         const auto r = Run({}, frames, script, true,
                            {{"ORVANE_USB_EMU_DATA", "tagged"},
                             {"ORVANE_FRAME_RATE", "30"},
@@ -101,13 +100,13 @@ TEST_P(StreamFailure, WarnedStoppedRecordingWholeAndStartsAgain)
         EXPECT_EQ(d16["statusChange"]["streamFailures"].Num(), 1);
 
         // The recording: a consistent header, whole packets, no gap, and the
-        // last packet the board sent before the failure. With a second
-        // recording, the failed one is the one whose samples end there.
+        // last packet the board sent before the failure. Of the two
+        // recordings, the failed one is the one whose samples end there.
         const double lastCounter = afterPackets * 2048.0 - 1;
         const std::vector<fs::path> files = Recordings(Path("Recordings"));
-        ASSERT_EQ(files.size(), c.restarts ? 2u : 1u);
+        ASSERT_EQ(files.size(), 2u);
         std::size_t failedIdx = 0;
-        if (files.size() == 2 && TagCheck(files[0])["last"][std::size_t{0}].Num() != lastCounter)
+        if (TagCheck(files[0])["last"][std::size_t{0}].Num() != lastCounter)
             failedIdx = 1;
         const fs::path failedFile = files[failedIdx];
         const json_read::Value header = Reader(failedFile);
@@ -122,35 +121,34 @@ TEST_P(StreamFailure, WarnedStoppedRecordingWholeAndStartsAgain)
         EXPECT_EQ(tags["samples"].Num(), packets * 2048);
         EXPECT_EQ(tags["last"][std::size_t{0}].Num(), lastCounter) << "up to the failure";
 
-        if (c.restarts) {
-            // KX4 again: the same channel streams; a new recording works.
-            const json_read::Value d21 = Dump(21);
-            EXPECT_EQ(d21["guiStatus"]["nFileSource"].Num(), 0);
-            EXPECT_TRUE(d21["receiver"]["streaming"].Bool());
-            EXPECT_TRUE(Dump(26)["receiver"]["recording"].Bool());
-            const json_read::Value d60 = Dump(60);
-            EXPECT_TRUE(d60["receiver"]["streaming"].Bool());
-            EXPECT_GT(d60["receiver"]["packets"].Num(), 0);
-            EXPECT_EQ(d60["statusChange"]["streamFailures"].Num(), 1) << "the fault fired once";
-            EXPECT_FALSE(d60["receiver"]["recording"].Bool());
-            const fs::path second = files[1 - failedIdx];
-            const json_read::Value h2 = Reader(second);
-            const json_read::Value t2 = TagCheck(second);
-            EXPECT_GT(h2["packets"].Num(), 0);
-            EXPECT_EQ(h2["payload_bytes"].Num(), h2["packets"].Num() * kPacketBytes);
-            EXPECT_EQ(t2["gaps"].Num(), 0);
-            int starts = 0;
-            for (const shell_test::TraceLine& t : shell_test::ReadTrace(Path("trace.txt")))
-                starts += t.request == 0xC4 && t.data == "000000002e";
-            EXPECT_EQ(starts, 2) << "the board was started again";
-        }
+        // KX4 again: the same channel streams; a new recording works.
+        const json_read::Value d21 = Dump(21);
+        EXPECT_EQ(d21["guiStatus"]["nFileSource"].Num(), 0);
+        EXPECT_TRUE(d21["receiver"]["streaming"].Bool());
+        EXPECT_TRUE(Dump(26)["receiver"]["recording"].Bool());
+        const json_read::Value d60 = Dump(60);
+        EXPECT_TRUE(d60["receiver"]["streaming"].Bool());
+        EXPECT_GT(d60["receiver"]["packets"].Num(), 0);
+        EXPECT_EQ(d60["statusChange"]["streamFailures"].Num(), 1) << "the fault fired once";
+        EXPECT_FALSE(d60["receiver"]["recording"].Bool());
+        const fs::path second = files[1 - failedIdx];
+        const json_read::Value h2 = Reader(second);
+        const json_read::Value t2 = TagCheck(second);
+        EXPECT_GT(h2["packets"].Num(), 0);
+        EXPECT_EQ(h2["payload_bytes"].Num(), h2["packets"].Num() * kPacketBytes);
+        EXPECT_EQ(t2["gaps"].Num(), 0);
+        int starts = 0;
+        for (const shell_test::TraceLine& t : shell_test::ReadTrace(Path("trace.txt")))
+            starts += t.request == 0xC4 && t.data == "000000002e";
+        EXPECT_EQ(starts, 2) << "the board was started again";
+        EXPECT_TRUE(d60["receiver"]["opened"].Bool());
         return;
     }
     FAIL() << "the recording never began before the fault";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StreamFailure,
-                         ::testing::Values(FailureCase{"error", -3, true}, FailureCase{"unplug", -2, false}),
+                         ::testing::Values(FailureCase{"error", -3}, FailureCase{"unplug", -2}),
                          [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.kind); });
 
 }  // namespace
