@@ -8,6 +8,7 @@
 #include "app/AppGuiPopup.h"
 #include "app/AppGuiRecPanel.h"
 #include "app/AppGuiSourcePanels.h"
+#include "app/AppGuiStatusChange.h"
 #include "app/AppGuiTestingPanel.h"
 #include "app/AppGuiWarnings.h"
 #include "app/AppSettings.h"
@@ -15,8 +16,13 @@
 
 bool bStartupPopupPending = true;
 bool bGeoPopupOpen = false;
+bool bStreamPopupOpen = false;
 
-void AppGuiWarningPopups()
+namespace {
+
+std::string gStreamMessage;
+
+void StartupAndGeoPopups()
 {
     if (bStartupPopupPending) {
         AppStartupState st;
@@ -49,6 +55,22 @@ void AppGuiWarningPopups()
     // dropped without a box.
     if (!bGeoPopupOpen)
         GeoErrorFlags = 0;
+}
+
+}  // namespace
+
+void AppGuiWarningPopups()
+{
+    StartupAndGeoPopups();
+    // A stream that failed: one box for the newest failure; it waits while
+    // another box is on screen.
+    if (appGuiStreamFailure.reportPending) {
+        appGuiStreamFailure.reportPending = false;
+        gStreamMessage = AppGuiStreamErrorMessage(appGuiStreamFailure.lastError);
+        bStreamPopupOpen = true;
+    }
+    if (bStreamPopupOpen)
+        AppGuiPopup("Warning!", gStreamMessage.c_str(), &bStreamPopupOpen, kAppPopupOk);
 }
 
 void AppGuiMainFrame(const ImGuiViewport* viewport, const ImVec2& workSize)

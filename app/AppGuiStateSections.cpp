@@ -6,6 +6,7 @@
 #include "app/AppGuiTestingPanel.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
+#include "source/AcquisitionBlock.h"
 #include "source/DataSourceOrvane.h"
 
 namespace {
@@ -82,6 +83,8 @@ void WriteReceiver(AppJsonWriter& j)
     j.Bool("streaming", d.IsStreaming());
     j.Bool("playback", d._bPlayback);
     j.Bool("recording", d._bRecording);
+    j.Int("streamError", d.StreamingError());
+    j.Uint("packets", d._pAcqBlock != nullptr ? d._pAcqBlock->nPacketsDelivered.load() : 0);
     j.Uint("ctlReg", d.uCtlReg);
     j.EndObject();
 }
@@ -93,6 +96,8 @@ void WriteStatusChange(AppJsonWriter& j)
     j.Uint("handled", c.handled);
     j.Uint("stops", c.stops);
     j.Uint("starts", c.starts);
+    j.Uint("streamFailures", appGuiStreamFailure.count);
+    j.Int("lastStreamError", appGuiStreamFailure.lastError);
     j.EndObject();
 }
 

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/AppGuiChannelPanelModel.h"
+
 GuiStatus guiStatusShadow = GuiStatusDefaults();
 bool bForceStatusChange = false;
 AppGuiChannelEnableFn AppGuiChannelEnableHandler = nullptr;
 AppGuiStatusChangeCounts appGuiStatusChangeCounts;
+AppGuiStreamFailure appGuiStreamFailure;
 
 namespace {
 
@@ -75,8 +78,31 @@ bool AppGuiApplyChannelStatus(const GuiStatus& shadow, GuiStatus& status, CDataS
     return status.nVHFBandIdx != shadow.nVHFBandIdx;
 }
 
+void AppGuiCheckStreamFailure(CDataSourceOrvane* source)
+{
+    // Non-zero only while the streaming flag is still set: the stop below
+    // clears it, so each failure is handled once.
+    const int32_t error = source->StreamingError();
+    if (error == 0)
+        return;
+    GuiStatus& s = *source->_pGuiStatus;
+    std::printf("AppGuiOnStatusChange() - acquisition ended with error %d: source set to File mode\n", error);
+    ++appGuiStreamFailure.count;
+    appGuiStreamFailure.lastError = error;
+    appGuiStreamFailure.reportPending = true;
+    if (s.nFileSource == 0) {
+        // As after opening a recording: the enabled channels stay ticked.
+        s.nFileSource = 1;
+        for (int slot = 0; slot < kAppChannelSlots; ++slot)
+            AppGuiChannelSelectable[slot] = *AppGuiChannelEnable(s, slot) != 0;
+    } else {
+        Stop(source);  // file mode never streams; stopped here all the same
+    }
+}
+
 void AppGuiOnStatusChange(CDataSourceOrvane* source)
 {
+    AppGuiCheckStreamFailure(source);
     if (!AppGuiStatusChanged())
         return;
     ++appGuiStatusChangeCounts.handled;

@@ -29,6 +29,23 @@ struct AppGuiStatusChangeCounts {
 };
 extern AppGuiStatusChangeCounts appGuiStatusChangeCounts;
 
+// Streams that ended on an error (read by the warning popup and the state
+// dump).
+struct AppGuiStreamFailure {
+    uint32_t count = 0;          // acquisitions that ended on an error
+    int32_t lastError = 0;       // the error of the last one (-1, -2, -3)
+    bool reportPending = false;  // its warning is still to be shown
+};
+extern AppGuiStreamFailure appGuiStreamFailure;
+
+// The first step of every frame's handling: an acquisition thread that has
+// ended on an error while the receiver is the source is noticed (once: the
+// stop clears it). The source becomes file mode with the channel enables
+// kept, so the comparison that follows stops the stream like any source
+// change (a recording is closed with every packet received), the warning
+// is asked for, and choosing the receiver again starts the same channels.
+void AppGuiCheckStreamFailure(CDataSourceOrvane* source = &dataSourceOrvane);
+
 // Called for each channel window whose enable byte changed (slot by
 // ChannelWindowSlot: 0 HF 1, 1 HF 2, 2 VHF 1, 3 VHF 2, 4 HF 1 & 2, 5 VHF 1 &
 // 2) with the new enable value and the source; null while there are no
@@ -37,7 +54,8 @@ using AppGuiChannelEnableFn = void (*)(int slot, uint8_t enable, int32_t fileSou
 extern AppGuiChannelEnableFn AppGuiChannelEnableHandler;
 
 // Run by the frame loop after each presented frame (source: the data source
-// to drive, the live status is guiStatus). When the status changed:
+// to drive, the live status is guiStatus). First AppGuiCheckStreamFailure;
+// then, when the status changed:
 // 1. a source change stops playback (unless the new source is a file) and
 //    stops or starts streaming;
 // 2. with the receiver as source, new channel enables or a new rate stop

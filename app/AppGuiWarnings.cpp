@@ -92,3 +92,11 @@ std::string AppGuiGeoMessage(int16_t geoErrorFlags)
             m.Append(kGeoStartupTexts[i].text);
     return m.Text();
 }
+
+std::string AppGuiStreamErrorMessage(int32_t code)
+{
+    AppWarningMessage m;
+    m.AppendFormat("\nOrvane receiver stopped streaming (code %d).\nSource Selection set to File mode.\n", code);
+    m.Append("Select KX4 to start it again.\n\n");
+    return m.Text();
+}

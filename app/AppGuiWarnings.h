@@ -1,5 +1,6 @@
 // Texts of the warning message box: the start-up problems (receiver, fonts,
-// geo files, database, feature options) and later geo download problems.
+// geo files, database, feature options), a stream that failed, and later geo
+// download problems.
 // Pure text building, so that every code and bit is tested without a
 // window.
 #pragma once
@@ -52,6 +53,10 @@ struct AppStartupState {
 // The start-up message, final line feed included; empty when there is
 // nothing to say.
 std::string AppGuiStartupMessage(const AppStartupState& state);
+
+// The message after the acquisition ended on an error (code as the data
+// source reports it): the source has been set to file mode.
+std::string AppGuiStreamErrorMessage(int32_t code);
 
 // The later geo message: only the bits 0x1, 0x4, 0x20, 0x100, 0x200 have a
 // text; empty otherwise.

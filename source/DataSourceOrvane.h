@@ -183,8 +183,14 @@ public:
     // True when streaming runs or nothing is to be streamed; false when the
     // board is not open, a status value is out of range, the FPGA image for
     // the band cannot be loaded, the control word cannot be written, no
-    // endpoint can be selected or the thread cannot be started.
+    // endpoint can be selected or the thread cannot be started. A board that
+    // no longer answers on its handle (it left the bus, and may be back as a
+    // new connection) is opened again first; when it is not found, the data
+    // source stays closed and every later Start looks for it again.
     bool Start();
+    // Open again for Start: true when the board was opened; else the lost
+    // flag stays set.
+    bool _ReopenLostBoard();
     // Stops the acquisition thread (every queued transfer is cancelled and
     // back before it ends) and switches the inputs off. Returns true.
     bool Stop();
@@ -205,7 +211,9 @@ public:
     // The error the acquisition thread ended with while the streaming flag
     // is still set (-1 queueing failed at the start, -2 a transfer could not
     // be queued again, -3 transfers kept failing or timing out); 0 while it
-    // runs or when nothing streams. The shell shows it and calls Stop.
+    // runs or when nothing streams. The ended thread waits for Stop: the
+    // shell reads this once per frame and, when it is not 0, shows a warning
+    // and stops the stream (which clears it) by switching to file mode.
     int32_t StreamingError() const;
 
     // --- Recording, playback and segment export (DataSourceOrvaneRecord.cpp).
@@ -309,6 +317,9 @@ public:
     // 19. USB vendor and product id of the opened board
     uint16_t _usbVendorId = 0;
     uint16_t _usbProductId = 0;
+    // 20. the board stopped answering and was not found again: Start looks
+    //     for it
+    bool _bBoardLost = false;
 };
 
 // The one data source, bound to the live guiStatus.

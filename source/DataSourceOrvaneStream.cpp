@@ -93,30 +93,44 @@ bool CDataSourceOrvane::Start()
         printf("CDataSourceOrvane::Start ERROR: a recording is playing\n");
         return false;
     }
-    if (!_bOpened || !_pUsbDevice) {
-        printf("CDataSourceOrvane::Start ERROR: receiver not open\n");
-        return false;
-    }
     if (gs.srchanidx < 0 || gs.srchanidx > 3 || (gs.nVHFBandIdx != 0 && gs.nVHFBandIdx != 1)) {
         printf("CDataSourceOrvane::Start ERROR: srchanidx=%d nVHFBandIdx=%d out of range\n", gs.srchanidx,
                gs.nVHFBandIdx);
         return false;
     }
+    // A board lost at an earlier start is looked for again.
+    if (_bBoardLost && !_bOpened && !_ReopenLostBoard())
+        return false;
+    if (!_bOpened || !_pUsbDevice) {
+        printf("CDataSourceOrvane::Start ERROR: receiver not open\n");
+        return false;
+    }
 
     // The FPGA image follows the VHF band's clock. A failed load means no
     // stream: the band of the image in use is recorded only on success, so
-    // the next start tries again.
-    if (gs.nVHFBandIdx != _nFpgaVhfBandIdx || _nFpgaAdcClock == 0) {
-        const int r = _FpgaLoad();
-        if (r != 0) {
-            printf("CDataSourceOrvane::Start ERROR: FPGA image for band %d not loaded (%d)\n", gs.nVHFBandIdx, r);
-            return false;
+    // the next start tries again. When the image or the control word cannot
+    // be written because the board left the bus (and perhaps came back: its
+    // old handle stays dead), the board is opened again and both are tried
+    // once more.
+    for (int attempt = 0;; ++attempt) {
+        bool written = true;
+        if (gs.nVHFBandIdx != _nFpgaVhfBandIdx || _nFpgaAdcClock == 0) {
+            const int r = _FpgaLoad();
+            if (r != 0) {
+                printf("CDataSourceOrvane::Start ERROR: FPGA image for band %d not loaded (%d)\n", gs.nVHFBandIdx,
+                       r);
+                written = false;
+            } else {
+                _nFpgaVhfBandIdx = gs.nVHFBandIdx;
+            }
         }
-        _nFpgaVhfBandIdx = gs.nVHFBandIdx;
+        // A control word not written: the board would stream another
+        // layout than the one expected.
+        if (written && _DDCInit() >= 0)
+            break;
+        if (attempt > 0 || UsbDeviceAnswers(_pUsbDevice.get()) || !_ReopenLostBoard())
+            return false;
     }
-
-    if (_DDCInit() < 0)
-        return false;  // the board would stream another layout than the one expected
 
     AcquisitionBlock* blk = _pAcqBlock;
     if (blk == nullptr || blk->pXferArea == nullptr || blk->pXferBuffers == nullptr)
@@ -171,6 +185,16 @@ bool CDataSourceOrvane::Start()
     return true;
 }
 
+bool CDataSourceOrvane::_ReopenLostBoard()
+{
+    printf("CDataSourceOrvane::Start: the board does not answer, opening it again\n");
+    const int r = Open();
+    _bBoardLost = r < 0;
+    if (r < 0)
+        printf("CDataSourceOrvane::Start ERROR: the board was not opened again (%d)\n", r);
+    return r == 0;
+}
+
 int CDataSourceOrvane::_DDCStart()
 {
     const GuiStatus& gs = *_pGuiStatus;
@@ -211,6 +235,14 @@ void CDataSourceOrvane::_UsbThreadProc(CAppThread* thread)
     const int32_t n = blk->nXfers;
     const uint32_t len = static_cast<uint32_t>(blk->nXferLen);
     int32_t result = 0;
+    // One whole packet to the users and the recording.
+    const auto deliver = [blk](uint8_t* buf, uint32_t bytes) {
+        const DemuxUserCB cb = blk->pUserCB;
+        if (cb != nullptr)
+            __DemuxUser(buf, bytes, blk->demuxTable, blk->nDemuxRows, cb);
+        _RecAppendPacket(blk, buf, bytes);
+        blk->nPacketsDelivered.fetch_add(1, std::memory_order_release);
+    };
 
     for (int32_t i = 0; i < n; ++i) {
         if (!ep->Submit(i, blk->pXferBuffers[i], len)) {
@@ -241,11 +273,7 @@ void CDataSourceOrvane::_UsbThreadProc(CAppThread* thread)
             uint8_t* buf = blk->pXferBuffers[b];
             if (st == UsbXferStatus::Completed && got == len) {
                 failuresInRow = 0;
-                const DemuxUserCB cb = blk->pUserCB;
-                if (cb != nullptr)
-                    __DemuxUser(buf, len, blk->demuxTable, blk->nDemuxRows, cb);
-                _RecAppendPacket(blk, buf, len);
-                blk->nPacketsDelivered.fetch_add(1, std::memory_order_release);
+                deliver(buf, len);
             } else {
                 // The packet is lost; the transfer goes back into the ring so
                 // that the ring keeps turning.
@@ -259,6 +287,18 @@ void CDataSourceOrvane::_UsbThreadProc(CAppThread* thread)
             if (!ep->Submit(b, buf, len)) {
                 printf("Begin Xfer request rejected. NTSTATUS = %x\n", static_cast<unsigned>(st));
                 result = -2;
+                // The transfers queued after this one that came back whole
+                // hold packets the board sent before the failure (a board
+                // that dropped off the bus leaves them so): they are still
+                // delivered, in order, up to the first that did not.
+                for (int32_t k = 1; k < n && !thread->StopRequested(); ++k) {
+                    const int32_t next = (b + k) % n;
+                    uint32_t moved = 0;
+                    if (!ep->Wait(next, kWaitMs) || ep->Finish(next, &moved) != UsbXferStatus::Completed ||
+                        moved != len)
+                        break;
+                    deliver(blk->pXferBuffers[next], len);
+                }
                 break;
             }
             b = (b + 1) % n;

@@ -53,6 +53,14 @@ bool UsbVendorIn(CUsbDevice* dev, uint8_t request, uint16_t value, uint16_t inde
     return ok && len == length;
 }
 
+bool UsbDeviceAnswers(CUsbDevice* dev)
+{
+    uint8_t status[2] = {};
+    uint32_t len = sizeof status;
+    return dev != nullptr && dev->ControlTransfer(USB_STD_DEVICE_IN, USB_REQ_GET_STATUS, 0, 0, status, &len) &&
+           len == sizeof status;
+}
+
 bool UsbUseEmulator()
 {
     const char* v = std::getenv("ORVANE_USB");

@@ -20,6 +20,8 @@ constexpr uint32_t USB_CONTROL_TIMEOUT_MS = 1000;
 constexpr uint8_t USB_VENDOR_OUT = 0x40;    // vendor, device, host to device
 constexpr uint8_t USB_VENDOR_IN = 0xC0;     // vendor, device, device to host
 constexpr uint8_t USB_STD_ENDPOINT_OUT = 0x02;
+constexpr uint8_t USB_STD_DEVICE_IN = 0x80;
+constexpr uint8_t USB_REQ_GET_STATUS = 0x00;
 constexpr uint8_t USB_REQ_CLEAR_FEATURE = 0x01;
 constexpr uint16_t USB_FEATURE_ENDPOINT_HALT = 0;
 
@@ -104,6 +106,11 @@ bool UsbVendorOut(CUsbDevice* dev, uint8_t request, uint16_t value, uint16_t ind
                   uint32_t length, uint32_t* moved = nullptr);
 bool UsbVendorIn(CUsbDevice* dev, uint8_t request, uint16_t value, uint16_t index, void* data, uint32_t length,
                  uint32_t* moved = nullptr);
+
+// The device still answers on this handle: a standard GET_STATUS, which
+// every device carries out and which changes nothing. False once the device
+// has left the bus; when it comes back it needs a new handle.
+bool UsbDeviceAnswers(CUsbDevice* dev);
 
 // True when ORVANE_USB selects the emulated board.
 bool UsbUseEmulator();

@@ -27,10 +27,43 @@ EmuBoardConfig configFromEnvironment()
         cfg.firmwareRunning = false;
     if (const char* e = std::getenv("ORVANE_USB_EMU_NOEEPROM"); e && std::strcmp(e, "1") == 0)
         cfg.hasEeprom = false;
+    if (const char* f = std::getenv("ORVANE_USB_EMU_FAIL"); f && *f != '\0' &&
+        !EmuParseStreamFault(f, &cfg.streamFault, &cfg.streamFaultAfter))
+        std::fprintf(stderr, "ORVANE_USB_EMU_FAIL=%s not understood: error:<N> or unplug:<N> expected\n", f);
     return cfg;
 }
 
 }  // namespace
+
+bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* afterPackets)
+{
+    if (text == nullptr)
+        return false;
+    const struct {
+        const char* prefix;
+        EmuStreamFault kind;
+    } kinds[] = {{"error:", EmuStreamFault::Error}, {"unplug:", EmuStreamFault::Unplug}};
+    for (const auto& k : kinds) {
+        const size_t n = std::strlen(k.prefix);
+        if (std::strncmp(text, k.prefix, n) != 0)
+            continue;
+        const char* digits = text + n;
+        if (*digits == '\0' || std::strlen(digits) > 10)
+            return false;
+        uint64_t value = 0;
+        for (const char* c = digits; *c != '\0'; ++c) {
+            if (*c < '0' || *c > '9')
+                return false;
+            value = value * 10 + static_cast<uint64_t>(*c - '0');
+        }
+        if (value > 1000000000)
+            return false;
+        *kind = k.kind;
+        *afterPackets = value;
+        return true;
+    }
+    return false;
+}
 
 std::vector<EmuCarrier> EmuBoardConfig::DefaultScene()
 {
@@ -113,6 +146,8 @@ void CEmuBoard::PowerUp()
     _transfersFailed = 0;
     _streamStarts = 0;
     ++_streamEpoch;
+    _streamFaultFired = false;
+    _failUntilAbort = false;
 }
 
 void CEmuBoard::Disconnect()
@@ -228,6 +263,13 @@ bool CEmuBoard::Handle(uint8_t requestType, uint8_t request, uint16_t value, uin
     if (requestType == 0x01 && request == 0x0B) {  // SET_INTERFACE
         *length = 0;
         return value == 0 && index == 0;
+    }
+    if (requestType == USB_STD_DEVICE_IN && request == USB_REQ_GET_STATUS) {  // bus powered, no remote wake-up
+        if (*length < 2 || data == nullptr || value != 0 || index != 0)
+            return false;
+        data[0] = data[1] = 0;
+        *length = 2;
+        return true;
     }
     if ((requestType & 0x7F) != USB_VENDOR_OUT)
         return false;
@@ -480,8 +522,8 @@ bool CEmuBoard::BulkSubmit(uint32_t generation, int slot, uint8_t* buffer, uint3
         s.buffer = buffer;
         s.length = length;
         s.filled = 0;
-        s.failing = _cfg.failBulkFrom >= 0 && _submitted >= _cfg.failBulkFrom &&
-                    _submitted < _cfg.failBulkFrom + _cfg.failBulkCount;
+        s.failing = _failUntilAbort || (_cfg.failBulkFrom >= 0 && _submitted >= _cfg.failBulkFrom &&
+                                        _submitted < _cfg.failBulkFrom + _cfg.failBulkCount);
         ++_submitted;
         _queue.push_back(slot);
     }
@@ -520,6 +562,7 @@ void CEmuBoard::BulkAbort(uint32_t generation)
         std::lock_guard lk(_m);
         if (generation != _generation)
             return;
+        _failUntilAbort = false;  // the host cancelled: the error fault is over
         for (int q : _queue)
             _slots[static_cast<size_t>(q)] = Slot{};
         _queue.clear();
@@ -585,6 +628,30 @@ void CEmuBoard::Deliver(const uint8_t* bytes, uint32_t count)
     }
 }
 
+bool CEmuBoard::StreamFaultDue() const
+{
+    return !_streamFaultFired && _cfg.streamFault != EmuStreamFault::None && _packetsSent >= _cfg.streamFaultAfter;
+}
+
+void CEmuBoard::FireStreamFault()
+{
+    _streamFaultFired = true;
+    if (_cfg.streamFault == EmuStreamFault::Error) {
+        _failUntilAbort = true;
+        for (int q : _queue)
+            _slots[static_cast<size_t>(q)].failing = true;
+        return;
+    }
+    // Unplugged: the board loses power with its FPGA configuration and is
+    // plugged in again a moment later.
+    Disconnect();
+    _fpgaPhase = 0;
+    _fpgaConfigured = false;
+    _fpgaReg.fill(0);
+    _reappearing = true;
+    _reappearAt = Clock::now() + std::chrono::milliseconds(_cfg.reenumerateDelayMs);
+}
+
 void CEmuBoard::Engine()
 {
     PlatformSetThreadName("usb-emulator");
@@ -598,6 +665,10 @@ void CEmuBoard::Engine()
         }
         if (!ChainUp()) {
             _engineCv.wait(lk);
+            continue;
+        }
+        if (StreamFaultDue()) {
+            FireStreamFault();
             continue;
         }
         if (epoch != _streamEpoch) {
@@ -768,6 +839,12 @@ uint64_t CEmuBoard::TransfersFailed()
 {
     std::lock_guard lk(_m);
     return _transfersFailed;
+}
+
+bool CEmuBoard::StreamFaultFired()
+{
+    std::lock_guard lk(_m);
+    return _streamFaultFired;
 }
 
 uint32_t CEmuBoard::StreamStarts()

@@ -55,6 +55,21 @@ struct EmuFault {
     uint32_t shortLength = 0;
 };
 
+// A fault of the sample stream, fired once per power-up when the board has
+// sent a given number of packets.
+enum class EmuStreamFault {
+    None,
+    Error,   // every transfer comes back failed without data until the host
+             // cancels its transfers; the board then streams normally again
+    Unplug,  // the board drops off the bus (the host's handles die, what was
+             // queued comes back as gone) and is back a moment later as a new
+             // connection, its FPGA unconfigured
+};
+
+// Test aid ORVANE_USB_EMU_FAIL: "error:<N>" or "unplug:<N>", N packets (at
+// most 10^9). False, and nothing changed, for any other text.
+bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* afterPackets);
+
 enum class EmuPacing {
     RealTime,   // one packet every 8.192 ms; no room: the packet is dropped
     HostPaced,  // a packet as soon as the host has room for it; none dropped
@@ -90,6 +105,10 @@ struct EmuBoardConfig {
     int64_t failBulkFrom = -1;
     int64_t failBulkCount = 0;
     int64_t rejectSubmitFrom = -1;
+    // The stream fault, fired once the board has sent streamFaultAfter
+    // packets since power-up (over all streams).
+    EmuStreamFault streamFault = EmuStreamFault::None;
+    uint64_t streamFaultAfter = 0;
 
     static std::vector<EmuCarrier> DefaultScene();
 };
@@ -165,6 +184,7 @@ public:
     uint64_t PacketsSent();
     uint64_t PacketsDropped();
     uint64_t TransfersFailed();
+    bool StreamFaultFired();
     uint32_t StreamStarts();
     // Waits until at least n packets were produced since the stream start;
     // false on time-out.
@@ -201,6 +221,8 @@ private:
     void FailAllSlots(UsbXferStatus status);
     uint64_t Room() const;
     void Deliver(const uint8_t* bytes, uint32_t count);
+    bool StreamFaultDue() const;                   // under _m
+    void FireStreamFault();                        // under _m
     EmuStreamParams Params() const;
     void Engine();
 
@@ -243,6 +265,8 @@ private:
     uint64_t _transfersFailed = 0;
     uint32_t _streamStarts = 0;
     uint32_t _streamEpoch = 0;
+    bool _streamFaultFired = false;
+    bool _failUntilAbort = false;       // the error fault: transfers fail until the host cancels them
     CEmuSignal _signal;
     std::vector<int32_t> _staging;
 };

@@ -5,7 +5,9 @@ started. Reads the header on its own (magic, status length, padding), then
 counts, per DDC, the I words whose counter is not the previous one + 1.
 
 Usage: kx4_tag_check.py FILE
-Output: one JSON object {"payload_bytes", "ddcs", "samples", "gaps"}.
+Output: one JSON object {"payload_bytes", "ddcs", "samples", "gaps",
+"first", "last"}: first and last hold, per DDC of "ddcs", the counter of its
+first and last sample.
 """
 import json
 import struct
@@ -24,12 +26,14 @@ def main():
     ddc = (words >> 29) & 3
     q = (words >> 28) & 1
     counter = words & 0x0FFFFFFF
-    out = {"payload_bytes": len(data) - offset, "ddcs": [], "samples": 0, "gaps": 0}
+    out = {"payload_bytes": len(data) - offset, "ddcs": [], "samples": 0, "gaps": 0, "first": [], "last": []}
     for d in range(4):
         c = counter[(ddc == d) & (q == 0)].astype(np.int64)
         if c.size == 0:
             continue
         out["ddcs"].append(d)
+        out["first"].append(int(c[0]))
+        out["last"].append(int(c[-1]))
         out["samples"] += int(c.size)
         out["gaps"] += int(np.count_nonzero((np.diff(c) % (1 << 28)) != 1))
     print(json.dumps(out))

@@ -1,7 +1,8 @@
 // The General Settings column's logic without a window: warning texts for
 // every code and bit, the message box's answers and ownership in a headless
-// GUI, the channel check boxes' rules, the rate confirmation, the focus
-// list, and the LED test against a Python computation of its table.
+// GUI (the failed-stream box after the start-up box), the channel check
+// boxes' rules, the rate confirmation, the focus list, and the LED test
+// against a Python computation of its table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "app/AppSettings.h"
 #include "app/AppGuiManageFrame.h"
 #include "app/AppGuiPopup.h"
+#include "app/AppGuiStatusChange.h"
 #include "app/AppGuiWarnings.h"
 #include "app/AppStateDump.h"
 
@@ -558,6 +560,8 @@ protected:
         GeoErrorFlags = 0;
         bStartupPopupPending = true;
         bGeoPopupOpen = false;
+        bStreamPopupOpen = false;
+        appGuiStreamFailure = AppGuiStreamFailure{};
         appGuiSettings = AppGuiSettingsDefaults();
     }
     void Frames(int n)
@@ -615,6 +619,28 @@ TEST_F(WarningBoxes, LaterGeoErrorsPopUpOnlyWithWarningsOn)
     Frames(1);
     EXPECT_EQ(GeoErrorFlags, 0);
     EXPECT_FALSE(AppGuiPopupLastShown().shown);
+}
+
+// A stream that failed while the start-up box is showing: its box follows
+// once the first is acknowledged, with warnings off too, and only once.
+TEST_F(WarningBoxes, StreamFailureBoxFollowsTheStartupBoxOnce)
+{
+    bOptDebugFeatures = true;
+    appGuiSettings.bShowWarningPopups = false;
+    appGuiStreamFailure.count = 1;
+    appGuiStreamFailure.lastError = -2;
+    appGuiStreamFailure.reportPending = true;
+    Frames(3);
+    EXPECT_EQ(AppGuiPopupLastShown().message, "Debug features activated.\n\n");
+    ASSERT_TRUE(g.Click("Warning!/Ok", [] { AppGuiWarningPopups(); }));
+    Frames(3);
+    EXPECT_EQ(AppGuiPopupLastShown().message, "\nOrvane receiver stopped streaming (code -2).\n"
+                                              "Source Selection set to File mode.\nSelect KX4 to start it again.\n\n");
+    EXPECT_FALSE(appGuiStreamFailure.reportPending);
+    ASSERT_TRUE(g.Click("Warning!/Ok", [] { AppGuiWarningPopups(); }));
+    Frames(2);
+    EXPECT_FALSE(AppGuiPopupLastShown().shown);
+    EXPECT_FALSE(bStreamPopupOpen);
 }
 
 }  // namespace

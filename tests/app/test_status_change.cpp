@@ -1,8 +1,9 @@
 // The status-change step after each frame, in process against the emulated
 // board: VHF band changes with the FPGA image for the other clock, restarts
-// for new channels and rates, file mode that never touches the board, and
-// the frequency calibration's NCO words checked against a Python
-// computation of the board's formula.
+// for new channels and rates, file mode that never touches the board, a
+// stream that fails on the board (file mode once, the recording closed, KX4
+// streaming again), and the frequency calibration's NCO words checked
+// against a Python computation of the board's formula.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +13,9 @@
 
 #include "source/board_fixture.h"
 
+#include "app/AppGuiChannelPanelModel.h"
 #include "app/AppGuiStatusChange.h"
+#include "source/AcquisitionBlock.h"
 
 namespace {
 
@@ -220,6 +223,82 @@ TEST_F(StatusChange, CalibrationRewritesTheNcoWordsOfTheEnabledDdcs)
     AppGuiSetFreqCalibration(1.0 - 1e-6, ds.get());
     EXPECT_EQ(+guiStatus.dFreqCalFactor, factor);
     EXPECT_TRUE(board().Trace().empty());
+}
+
+// The board's transfers fail while HF 1 streams into a recording: the next
+// handling sets file mode with HF 1 kept, stops the stream once (the
+// recording closed with whole packets, the last the board sent among them)
+// and asks for the warning; a second handling does nothing more. Choosing
+// KX4 again starts HF 1 on the same board.
+TEST_F(StatusChange, FailedStreamTurnsToFileModeOnceAndKx4StartsAgain)
+{
+    EmuBoardConfig cfg;
+    cfg.streamFault = EmuStreamFault::Error;
+    cfg.streamFaultAfter = 30;
+    cfg.dataMode = EmuDataMode::Tagged;
+    board().Reset(cfg);
+    guiStatus.hf1Enable = 1;
+    guiStatus.hf2Enable = guiStatus.hf12Enable = 0;
+    guiStatus.vhf1Enable = guiStatus.vhf2Enable = guiStatus.vhf12Enable = 0;
+    guiStatus.srchanidx = 0;
+    for (bool& b : AppGuiChannelSelectable)
+        b = true;
+    const std::string path = std::to_string(getpid()) + "-failed.kx4";
+    ASSERT_EQ(ds->Open(), 0);
+    ASSERT_TRUE(ds->Start());
+    ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
+    guiStatus.bDevicePresent = 1;
+    AppGuiCopyStatusShadow();
+    appGuiStreamFailure = AppGuiStreamFailure{};
+    const AppGuiStatusChangeCounts before = appGuiStatusChangeCounts;
+
+    for (int i = 0; i < 500 && ds->StreamingError() == 0; ++i)
+        usleep(10000);
+    ASSERT_EQ(ds->StreamingError(), -3);
+    AppGuiOnStatusChange(ds.get());
+    EXPECT_EQ(+guiStatus.nFileSource, 1);
+    EXPECT_EQ(+guiStatus.hf1Enable, 1) << "the channel stays chosen";
+    EXPECT_TRUE(AppGuiChannelSelectable[0]);
+    for (int slot = 1; slot < kAppChannelSlots; ++slot)
+        EXPECT_FALSE(AppGuiChannelSelectable[slot]) << slot;
+    EXPECT_FALSE(ds->_bStreaming);
+    EXPECT_EQ(ds->StreamingError(), 0);
+    EXPECT_FALSE(ds->_bRecording);
+    EXPECT_EQ(appGuiStreamFailure.count, 1u);
+    EXPECT_EQ(appGuiStreamFailure.lastError, -3);
+    EXPECT_TRUE(appGuiStreamFailure.reportPending);
+    EXPECT_EQ(appGuiStatusChangeCounts.stops, before.stops + 1);
+    EXPECT_EQ(appGuiStatusChangeCounts.starts, before.starts);
+    EXPECT_EQ(std::memcmp(&guiStatus, &guiStatusShadow, sizeof(GuiStatus)), 0);
+
+    AppGuiOnStatusChange(ds.get());
+    EXPECT_EQ(appGuiStreamFailure.count, 1u) << "handled once";
+    EXPECT_EQ(appGuiStatusChangeCounts.stops, before.stops + 1);
+
+    // Whole packets behind the header, the last the board sent among them.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes(1 << 20);
+    const size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    ASSERT_GT(size, 128u);
+    EXPECT_EQ((size - 128) % 16384, 0u);
+    int32_t lastWord;
+    std::memcpy(&lastWord, bytes.data() + size - 16384, sizeof lastWord);
+    EXPECT_EQ(EmuTagCounter(lastWord), 29u * 2048);
+
+    // KX4: the same channel streams again.
+    const uint32_t starts = board().StreamStarts();
+    AppGuiSourceChosen(guiStatus, 0, ds.get());
+    AppGuiOnStatusChange(ds.get());
+    EXPECT_EQ(appGuiStatusChangeCounts.starts, before.starts + 1);
+    EXPECT_TRUE(WaitStreamStarts(starts + 1));
+    EXPECT_TRUE(ds->IsStreaming());
+    for (int i = 0; i < 500 && ds->_pAcqBlock->nPacketsDelivered.load() < 5; ++i)
+        usleep(10000);
+    EXPECT_GE(ds->_pAcqBlock->nPacketsDelivered.load(), 5u);
+    EXPECT_EQ(ds->StreamingError(), 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Streaming from the emulated board through the acquisition thread: every
 // registered user gets every packet in order with no gap, at 122 packets per
 // second at every rate; band changes reload the FPGA image; transfer errors
-// are resubmitted; repeated failures end the stream with an error; stop and
-// close return every transfer and switch the inputs off.
+// are resubmitted; repeated failures end the stream with an error (a
+// recording then keeps every packet received); stop and close return every
+// transfer and switch the inputs off.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "stream_fixture.h"
@@ -382,6 +384,86 @@ TEST_F(StreamTest, RefusedSubmissionsEndTheStream)
         EXPECT_EQ(board().BulkOutstanding(), 0) << "queued transfers are cancelled on every exit";
         ds->Stop();
         expectClean(*users[LOGCH_VHF12], "refused submissions");
+        ds->Close();
+    }
+}
+
+// The board's stream fails after N packets, with a recording attached from
+// the start: the thread ends with its error and waits; Stop closes the file
+// holding exactly the N packets the board sent. After transfer errors the
+// next Start streams again; a board that dropped off the bus is opened
+// again by the next Start once it is back, and while it is away Start
+// fails and leaves the data source closed.
+TEST_F(StreamTest, FailedStreamKeepsEveryPacketInTheRecording)
+{
+    const struct {
+        EmuStreamFault fault;
+        int32_t error;
+    } cases[] = {{EmuStreamFault::Error, -3}, {EmuStreamFault::Unplug, -2}};
+    constexpr uint64_t kPackets = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EmuBoardConfig cfg;
+        cfg.streamFault = c.fault;
+        cfg.streamFaultAfter = kPackets;
+        cfg.reenumerateDelayMs = 600000;  // unplugged: back when the test says so
+        OpenStreaming(EmuPacing::HostPaced, cfg);
+        SetEnables(gs, bit(LOGCH_HF1), 0);
+        ResetUsers();
+        const std::string path = "failed-stream.raw";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ds->_pAcqBlock->pFile.store(f);
+        ds->_bRecording = true;
+        ASSERT_TRUE(ds->Start());
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (ds->StreamingError() == 0 && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(ds->StreamingError(), c.error);
+        EXPECT_FALSE(ds->IsStreaming());
+        EXPECT_TRUE(ds->Stop());
+        EXPECT_FALSE(ds->_bRecording);
+        EXPECT_EQ(ds->_pAcqBlock->pFile.load(), nullptr) << "closed by Stop";
+        EXPECT_EQ(ds->StreamingError(), 0);
+        EXPECT_EQ(users[LOGCH_HF1]->packets.load(), kPackets);
+        expectClean(*users[LOGCH_HF1], "before the failure");
+
+        const std::vector<uint8_t> bytes = [&] {
+            std::vector<uint8_t> b(std::filesystem::file_size(path));
+            FILE* r = std::fopen(path.c_str(), "rb");
+            EXPECT_NE(r, nullptr);
+            if (r != nullptr) {
+                EXPECT_EQ(std::fread(b.data(), 1, b.size(), r), b.size());
+                std::fclose(r);
+            }
+            return b;
+        }();
+        ASSERT_EQ(bytes.size(), kPackets * 16384u);
+        for (uint64_t p = 0; p < kPackets; ++p) {
+            int32_t word;
+            std::memcpy(&word, bytes.data() + p * 16384, sizeof word);
+            EXPECT_EQ(EmuTagCounter(word), p * 2048) << "packet " << p;
+        }
+        std::filesystem::remove(path);
+
+        if (c.fault == EmuStreamFault::Unplug) {
+            EXPECT_FALSE(ds->Start()) << "the board is away";
+            EXPECT_FALSE(ds->_bOpened);
+            EXPECT_TRUE(ds->_bBoardLost);
+            EXPECT_FALSE(ds->Start()) << "still away";
+            EmuBoardConfig back;
+            back.dataMode = EmuDataMode::Tagged;
+            board().Reset(back);  // plugged in again
+        }
+        ResetUsers();
+        ASSERT_TRUE(ds->Start());
+        EXPECT_TRUE(ds->_bOpened);
+        EXPECT_FALSE(ds->_bBoardLost);
+        ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 20, 5000));
+        EXPECT_EQ(ds->StreamingError(), 0);
+        EXPECT_TRUE(ds->IsStreaming());
+        expectClean(*users[LOGCH_HF1], "started again");
+        ds->Stop();
         ds->Close();
     }
 }

@@ -1,6 +1,7 @@
 // The emulated board's control protocol: identities and re-enumeration,
 // EEPROM, versions, FPGA, clock synthesizer, ADC read-back, registers, the
-// front-end block, fault injection and the trace of control transfers.
+// front-end block, fault injection, the trace of control transfers and the
+// standard GET_STATUS that tells a live handle from a dead one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -290,10 +291,34 @@ TEST_F(EmuBoardTest, PowerCycleKillsOldHandles)
 {
     board.Reset();
     auto dev = open(0x1721, 0x0822);
+    EXPECT_TRUE(UsbDeviceAnswers(dev.get()));
     board.Reset();
     uint8_t v[3];
     EXPECT_FALSE(UsbVendorIn(dev.get(), 0xB0, 0, 0, v, 3));
     EXPECT_EQ(dev->EndPointOf(0x81), nullptr);
+    EXPECT_FALSE(UsbDeviceAnswers(dev.get()));
+    EXPECT_TRUE(UsbDeviceAnswers(open(0x1721, 0x0822).get())) << "a new handle";
+}
+
+// GET_STATUS is answered by the boot loader too, and changes nothing.
+TEST_F(EmuBoardTest, GetStatusAnswersInBothStatesAndChangesNothing)
+{
+    for (const bool firmware : {false, true}) {
+        EmuBoardConfig cfg;
+        cfg.firmwareRunning = firmware;
+        board.Reset(cfg);
+        auto dev = open(0x1721, firmware ? 0x0822 : 0x0B22);
+        ASSERT_NE(dev, nullptr);
+        uint8_t status[2] = {0xFF, 0xFF};
+        uint32_t len = 2;
+        EXPECT_TRUE(dev->ControlTransfer(USB_STD_DEVICE_IN, USB_REQ_GET_STATUS, 0, 0, status, &len));
+        EXPECT_EQ(len, 2u);
+        EXPECT_EQ(status[0], 0);
+        EXPECT_EQ(status[1], 0);
+        EXPECT_FALSE(board.FpgaConfigured());
+        EXPECT_EQ(board.FpgaLoads(), 0);
+        EXPECT_EQ(board.FirmwareBytes(), 0u);
+    }
 }
 
 }  // namespace

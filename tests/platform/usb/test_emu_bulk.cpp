@@ -1,6 +1,8 @@
 // The emulated board's bulk stream through the USB layer's transfer ring:
 // packet layout of tagged words, real-time pacing, overrun, injected transfer
-// errors, refused submissions and abort.
+// errors, refused submissions and abort, and the stream faults of
+// ORVANE_USB_EMU_FAIL (their text, failing until the host cancels, dropping
+// off the bus and coming back).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -288,6 +290,136 @@ TEST_F(EmuBulkTest, StopRegisterEndsTheStream)
     ASSERT_TRUE(ring.Start(dev.get(), 2, EmuPacketBytes(0x17)));
     EXPECT_FALSE(ring.ep->Wait(0, 100)) << "no data without the run value";
     ring.ep->Abort();
+}
+
+TEST(EmuStreamFaultText, KindAndPacketCountOrNothing)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        EmuStreamFault kind;
+        uint64_t after;
+    } cases[] = {
+        {"error:0", true, EmuStreamFault::Error, 0},
+        {"error:250", true, EmuStreamFault::Error, 250},
+        {"unplug:7", true, EmuStreamFault::Unplug, 7},
+        {"error:1000000000", true, EmuStreamFault::Error, 1000000000},
+        {"error:1000000001", false, {}, 0},
+        {"unplug:99999999999", false, {}, 0},
+        {"error:", false, {}, 0},
+        {"error", false, {}, 0},
+        {"error:12x", false, {}, 0},
+        {"error:-1", false, {}, 0},
+        {"error: 5", false, {}, 0},
+        {"stall:5", false, {}, 0},
+        {"", false, {}, 0},
+        {nullptr, false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        EmuStreamFault kind = EmuStreamFault::None;
+        uint64_t after = 42;
+        EXPECT_EQ(EmuParseStreamFault(c.text, &kind, &after), c.ok) << (c.text ? c.text : "null");
+        EXPECT_EQ(kind, c.ok ? c.kind : EmuStreamFault::None) << (c.text ? c.text : "null");
+        EXPECT_EQ(after, c.ok ? c.after : 42u) << (c.text ? c.text : "null");
+    }
+}
+
+// Takes the next transfer of a ring of four in order; resubmits it when
+// resubmit is set. Returns its status.
+UsbXferStatus NextTransfer(Ring& ring, int n, uint32_t* got, bool resubmit = true)
+{
+    const int b = n % 4;
+    EXPECT_TRUE(ring.ep->Wait(b, 2000));
+    const UsbXferStatus st = ring.ep->Finish(b, got);
+    if (resubmit)
+        EXPECT_TRUE(ring.ep->Submit(b, ring.bufs[static_cast<size_t>(b)].data(), ring.len));
+    return st;
+}
+
+TEST_F(EmuBulkTest, ErrorFaultFailsTransfersUntilTheHostCancelsOnce)
+{
+    EmuBoardConfig cfg;
+    cfg.pacing = EmuPacing::HostPaced;
+    cfg.streamFault = EmuStreamFault::Error;
+    cfg.streamFaultAfter = 5;
+    const uint32_t ctl = 0x130;
+    Up(cfg, ctl);
+    const uint32_t bytes = EmuPacketBytes(ctl);
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 4, bytes));
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    int n = 0;
+    for (; n < 5; ++n) {
+        uint32_t got = 0;
+        ASSERT_EQ(NextTransfer(ring, n, &got, false), UsbXferStatus::Completed) << n;
+        uint8_t* buf = ring.bufs[static_cast<size_t>(n % 4)].data();
+        EXPECT_EQ(checkTaggedPacket(buf, ctl), n * 16384u);
+        ASSERT_TRUE(ring.ep->Submit(n % 4, buf, bytes));
+    }
+    // Failing, also the transfers queued again, until the host cancels.
+    for (; n < 13; ++n) {
+        uint32_t got = 1;
+        EXPECT_EQ(NextTransfer(ring, n, &got), UsbXferStatus::Error) << n;
+        EXPECT_EQ(got, 0u);
+    }
+    EXPECT_TRUE(CEmuBoard::Instance().StreamFaultFired());
+    ring.ep->Abort();
+    const uint64_t failed = CEmuBoard::Instance().TransfersFailed();
+    EXPECT_GE(failed, 8u);
+    // A new ring gets whole packets again, and the fault does not return.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(ring.ep->Submit(i, ring.bufs[static_cast<size_t>(i)].data(), bytes));
+    for (int k = 0; k < 20; ++k) {
+        uint32_t got = 0;
+        ASSERT_EQ(NextTransfer(ring, k, &got), UsbXferStatus::Completed) << k;
+        EXPECT_EQ(got, bytes);
+    }
+    ring.ep->Abort();
+    EXPECT_EQ(CEmuBoard::Instance().TransfersFailed(), failed);
+}
+
+TEST_F(EmuBulkTest, UnplugFaultKillsTheHandleAndTheBoardComesBackUnconfigured)
+{
+    EmuBoardConfig cfg;
+    cfg.pacing = EmuPacing::HostPaced;
+    cfg.streamFault = EmuStreamFault::Unplug;
+    cfg.streamFaultAfter = 3;
+    const uint32_t ctl = 0x17;
+    Up(cfg, ctl);
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 4, EmuPacketBytes(ctl)));
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    for (int n = 0; n < 3; ++n) {
+        uint32_t got = 0;
+        ASSERT_EQ(NextTransfer(ring, n, &got, false), UsbXferStatus::Completed) << n;
+    }
+    uint32_t got = 1;
+    EXPECT_EQ(NextTransfer(ring, 3, &got, false), UsbXferStatus::NoDevice);
+    EXPECT_EQ(got, 0u);
+    EXPECT_FALSE(ring.ep->Submit(3, ring.bufs[3].data(), ring.len)) << "the handle is dead";
+    EXPECT_FALSE(EmuWriteReg(dev.get(), 0, 0x2E));
+    EXPECT_EQ(CEmuBoard::Instance().PacketsSent(), 3u);
+
+    // Back on the bus as a new connection, its FPGA to be loaded again.
+    std::unique_ptr<CUsbDevice> again;
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (again == nullptr && Clock::now() < until) {
+        again = UsbOpenDevice(0x1721, 0x0822);
+        if (again == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(CEmuBoard::Instance().FpgaConfigured());
+    ASSERT_TRUE(EmuBringUp(again.get(), 250, ctl, kNco));
+    ring.ep->Abort();
+    Ring fresh;
+    ASSERT_TRUE(fresh.Start(again.get(), 4, EmuPacketBytes(ctl)));
+    ASSERT_TRUE(EmuWriteReg(again.get(), 0, 0x2E));
+    for (int n = 0; n < 8; ++n) {
+        uint32_t len = 0;
+        ASSERT_EQ(NextTransfer(fresh, n, &len), UsbXferStatus::Completed) << "fired once: " << n;
+    }
+    fresh.ep->Abort();
 }
 
 }  // namespace
