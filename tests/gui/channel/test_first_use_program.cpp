@@ -324,6 +324,53 @@ TEST_F(FirstUseProgram, OneNotchScrollsTheWindowOrStepsTheControlUnderThePointer
                   fs::copy_options::overwrite_existing, ec);
 }
 
+// ------------------------------------------------------------ DAB+ switch
+
+// VHF 1 at its first-start frequency and mode (98.2 MHz), switched to DAB+ by
+// its mode button: the switch tunes once to the nearest Band III channel,
+// 5A (174.928 MHz, ETSI EN 300 401), as a Snap tune would. The read-out,
+// the spectrum's axis and the information area's channel (all from the
+// tuned frequency) and the board's down-converter then name one frequency.
+TEST_F(FirstUseProgram, SwitchToDabPlusTunesTheNearestChannel)
+{
+    constexpr double k5A = 174928000.0;
+    m_status.hf1Enable = 0;
+    m_status.vhf1Enable = 1;
+    ASSERT_EQ(m_status.dDDCFreq[2], 98200000.0);
+    ASSERT_EQ(m_status.srchanidx, 3);  // 2 MS/s, which DAB+ needs
+    WriteFirstStart();
+    Script s;
+    s.Wait("VHF 1/sub/mode/DAB+").Dump(Path("before.json"));
+    s.Click("VHF 1/sub/mode/DAB+").Wait("VHF 1/dab/info/channelFreq").Dump(Path("after.json"));
+    const gui_test::RunResult r = RunScript(s, {{"ORVANE_SCREENSHOT", Path("dab.png").string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    const json_read::Value before = Dump("before.json"), after = Dump("after.json");
+    const auto& b = Window(before, "VHF 1");
+    const auto& a = Window(after, "VHF 1");
+    EXPECT_NE(b["mode"].Num(), 11.0);
+    EXPECT_EQ(b["tunedHz"].Num(), 98200000.0);
+    EXPECT_EQ(a["mode"].Num(), 11.0);
+    EXPECT_TRUE(a["center"].Bool());
+    EXPECT_TRUE(a["snap"].Bool());
+    EXPECT_FALSE(a["tracking"].Bool());
+    EXPECT_EQ(a["ddcHz"].Num(), k5A);
+    EXPECT_EQ(a["offsetHz"].Num(), 0.0);
+    EXPECT_EQ(a["tunedHz"].Num(), k5A);
+    EXPECT_EQ(after["guiStatus"]["dDDCFreq"][2].Num(), k5A);
+    // The spectrum's axis (kHz) is centred on the channel.
+    EXPECT_NEAR((a["axisMin"].Num() + a["axisMax"].Num()) / 2.0, k5A / 1000.0, 1.0);
+    // The board's down-converter of VHF 1 was last set for the channel
+    // (the word of tests/app/nco_reference.py at the 250 MHz clock of the
+    // band the channel lies in).
+    const std::vector<std::string> nco = NcoWrites(2);
+    ASSERT_FALSE(nco.empty());
+    EXPECT_EQ(nco.back() + "\n", Python(Src("../../app/nco_reference.py") + " 174928000 250000000"));
+    std::error_code ec;
+    fs::copy_file(Path("dab.png"), fs::path(ORVANE_TEST_BINARY_DIR) / "first_use_dab_switch.png",
+                  fs::copy_options::overwrite_existing, ec);
+}
+
 // "NB" of the column's "Channel Spectrum" section, switched on by a click,
 // the pointer then moved off it: the button shows the toggle colour of the
 // start-up style, as the column's other toggle buttons do while on.
