@@ -309,8 +309,10 @@ TEST_F(SubchannelViewDab, DabPlusTunesOnceToTheNearestChannel)
         w->SetSubchannelOffset(c.offsetHz, 0, false);
         ASSERT_EQ(w->TunedHz(), c.centreHz + c.offsetHz);
         ASSERT_TRUE(w->subView.SetModo(ModeIndex(*w, 11)));
-        EXPECT_EQ(w->status->dDDCFreq[2], c.channelHz);
-        EXPECT_EQ(w->record->dSubChanOffset, 0.0);
+        // Packed records: copies, no references into them.
+        const double ddc = w->status->dDDCFreq[2], offset = w->record->dSubChanOffset;
+        EXPECT_EQ(ddc, c.channelHz);
+        EXPECT_EQ(offset, 0.0);
         EXPECT_EQ(w->TunedHz(), c.channelHz);
         AppGuiDabChannelBits = 0;
     }
