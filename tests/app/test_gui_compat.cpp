@@ -466,7 +466,7 @@ TEST(CompatMouseWheel, NoControlReadsTheRawWheel)
 {
     const fs::path root = ORVANE_SOURCE_DIR;
     int files = 0;
-    for (const char* dir : {"app", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "platform"}) {
+    for (const char* dir : {"app", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "platform"}) {
         std::error_code ec;
         if (!fs::exists(root / dir, ec))
             continue;
