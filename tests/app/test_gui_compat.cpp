@@ -466,7 +466,8 @@ TEST(CompatMouseWheel, NoControlReadsTheRawWheel)
 {
     const fs::path root = ORVANE_SOURCE_DIR;
     int files = 0;
-    for (const char* dir : {"app", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "platform"}) {
+    for (const char* dir :
+         {"app", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "platform"}) {
         std::error_code ec;
         if (!fs::exists(root / dir, ec))
             continue;
@@ -483,7 +484,8 @@ TEST(CompatMouseWheel, NoControlReadsTheRawWheel)
             std::stringstream ss;
             ss << f.rdbuf();
             ++files;
-            EXPECT_FALSE(ReadsRawWheel(ss.str())) << p.string() << ": read the wheel through ImGuiCompat::ItemMouseWheel";
+            EXPECT_FALSE(ReadsRawWheel(ss.str()))
+                << p.string() << ": read the wheel through ImGuiCompat::ItemMouseWheel";
         }
     }
     EXPECT_GT(files, 50);
