@@ -112,6 +112,7 @@ void AppGuiCreateGuiContexts(GLFWwindow* window)
 {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    ImGuiCompat::InstallWheelNote();
     ImPlot::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;

@@ -74,8 +74,9 @@ int32_t TwoDigitSpin(int id, int32_t value, const char* after, int32_t minimum, 
     }
     // The wheel over the field steps it and leaves the window where it is.
     ImGuiCompat::ClaimMouseWheel();
-    if (ImGui::IsItemHovered() && ImGui::GetIO().MouseWheel != 0.0f) {
-        const int32_t step = ImGui::GetIO().MouseWheel > 0 ? 1 : -1;
+    const float wheel = ImGuiCompat::ItemMouseWheel();
+    if (ImGui::IsItemHovered() && wheel != 0.0f) {
+        const int32_t step = wheel > 0 ? 1 : -1;
         v = RecSchedSpinValue(v, appGuiSettings.bInvertMouseWheel ? -step : step, minimum, maximumExcl);
     }
     ImGui::SameLine(0, 1);

@@ -400,7 +400,7 @@ int32_t DiskLimitInput(int32_t value, bool invertWheel)
     int32_t next = AppDiskLimitFromText(text, value);
     if (ImGui::IsItemHovered()) {
         ImGuiCompat::ClaimMouseWheel();
-        next = AppDiskLimitWheel(next, ImGui::GetIO().MouseWheel, invertWheel);
+        next = AppDiskLimitWheel(next, ImGuiCompat::ItemMouseWheel(), invertWheel);
     }
     Help("Free disk space limit below which recordings are prevented.\nSet to 0GB to disable this security "
          "feature.");

@@ -59,7 +59,7 @@ void AppGuiGEOplot::OnMouse(float w, float h)
     in.clickPosLeft = io.MouseClickedPos[ImGuiMouseButton_Left];
     in.clickPosRight = io.MouseClickedPos[ImGuiMouseButton_Right];
     in.hovered = hovered;
-    in.wheel = appGuiSettings.bInvertMouseWheel ? -io.MouseWheel : io.MouseWheel;
+    in.wheel = ImGuiCompat::ItemMouseWheel(appGuiSettings.bInvertMouseWheel);
     if (hovered && in.wheel != 0.0f && active) {
         ImGui::ClearActiveID();
         active = false;

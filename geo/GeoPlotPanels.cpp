@@ -33,8 +33,7 @@ float ItemWheel()
     if (!ImGui::IsItemHovered() && !ImGui::IsItemActive())
         return 0.0f;
     ImGuiCompat::ClaimMouseWheel();
-    const float w = ImGui::GetIO().MouseWheel;
-    return appGuiSettings.bInvertMouseWheel ? -w : w;
+    return ImGuiCompat::ItemMouseWheel(appGuiSettings.bInvertMouseWheel);
 }
 
 bool RepeatArrow(const char* id, ImGuiDir dir)

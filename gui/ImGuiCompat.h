@@ -17,11 +17,15 @@
 // - SeparatorText, SetItemTooltip/BeginItemTooltip (shown after the hover
 //   delay), ImGuiCompat::ClaimMouseWheel, ImGuiCompat::TextInputActive and
 //   the 1.89 names of the "allow overlap" flags.
+// - the wheel read by controls, ImGuiCompat::ItemMouseWheel: a notch that
+//   scrolled a window in NewFrame is not also taken by the item that the
+//   scroll brings under the pointer.
 #pragma once
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
 #include <cstdarg>
 
 //-----------------------------------------------------------------------------
@@ -219,6 +223,112 @@ inline bool IsItemHoveredDelayed(float delay, ImGuiHoveredFlags flags = 0)
 // Lets the last item take the mouse wheel while it is hovered or active, so
 // that the wheel changes the item instead of scrolling its window.
 inline void ClaimMouseWheel() { ImGui::SetItemUsingMouseWheel(); }
+
+// One wheel notch does one thing. The library scrolls the window under the
+// pointer in NewFrame, unless the item hovered in the previous frame (or the
+// active item) claimed the wheel; the window then moves before its items are
+// laid out, and an item that takes the wheel may arrive under the pointer
+// and see the same notch. The context's NewFrame hooks therefore note
+// whether NewFrame set a scroll target that moves a window; the items read
+// the wheel through ItemMouseWheel, which gives them nothing in that frame.
+
+// True when a scroll target set during NewFrame (`after`, where `before`
+// was the target beforehand; FLT_MAX means none) moves the scroll position
+// `scroll` of a window that scrolls as far as `scrollMax`: the window's next
+// Begin takes the target, whole pixels, within 0 ... scrollMax.
+inline bool ScrollTargetMoves(float scroll, float scrollMax, float before, float after)
+{
+    if (after == before || after >= FLT_MAX)
+        return false;
+    const float next = ImMin(IM_FLOOR(ImMax(after, 0.0f)), ImMax(scrollMax, 0.0f));
+    return next != scroll;
+}
+
+// The note of one context, kept in its hooks' user data.
+struct WheelScrollNote {
+    ImVector<ImGuiWindow*> windows;  // every window at the start of NewFrame ...
+    ImVector<ImVec2> targets;        // ... and its scroll target then
+    int frame = -1;                  // the frame the flag belongs to
+    bool scrolled = false;           // that frame's wheel moved a window
+};
+
+inline void WheelNoteBeforeNewFrame(ImGuiContext* ctx, ImGuiContextHook* hook)
+{
+    auto* note = static_cast<WheelScrollNote*>(hook->UserData);
+    note->windows.resize(0);
+    note->targets.resize(0);
+    for (ImGuiWindow* w : ctx->Windows) {
+        note->windows.push_back(w);
+        note->targets.push_back(w->ScrollTarget);
+    }
+}
+
+inline void WheelNoteAfterNewFrame(ImGuiContext* ctx, ImGuiContextHook* hook)
+{
+    auto* note = static_cast<WheelScrollNote*>(hook->UserData);
+    note->frame = ctx->FrameCount;
+    note->scrolled = false;
+    if (ctx->IO.MouseWheel == 0.0f && ctx->IO.MouseWheelH == 0.0f)
+        return;
+    for (int i = 0; i < note->windows.Size; ++i) {
+        const ImGuiWindow* w = note->windows[i];
+        if (ScrollTargetMoves(w->Scroll.x, w->ScrollMax.x, note->targets[i].x, w->ScrollTarget.x) ||
+            ScrollTargetMoves(w->Scroll.y, w->ScrollMax.y, note->targets[i].y, w->ScrollTarget.y))
+            note->scrolled = true;
+    }
+}
+
+inline void WheelNoteShutdown(ImGuiContext* /*ctx*/, ImGuiContextHook* hook)
+{
+    IM_DELETE(static_cast<WheelScrollNote*>(hook->UserData));
+}
+
+// The note of the current context; the hooks are installed on first use
+// (so a context gets its first note at its next NewFrame).
+inline WheelScrollNote& WheelNote()
+{
+    ImGuiContext& g = *GImGui;
+    for (const ImGuiContextHook& h : g.Hooks)
+        if (h.Callback == &WheelNoteAfterNewFrame && h.Type == ImGuiContextHookType_NewFramePost)
+            return *static_cast<WheelScrollNote*>(h.UserData);
+    auto* note = IM_NEW(WheelScrollNote)();
+    const struct {
+        ImGuiContextHookType type;
+        ImGuiContextHookCallback callback;
+    } hooks[] = {{ImGuiContextHookType_NewFramePre, &WheelNoteBeforeNewFrame},
+                 {ImGuiContextHookType_NewFramePost, &WheelNoteAfterNewFrame},
+                 {ImGuiContextHookType_Shutdown, &WheelNoteShutdown}};
+    for (const auto& k : hooks) {
+        ImGuiContextHook h;
+        h.Type = k.type;
+        h.Callback = k.callback;
+        h.UserData = note;
+        ImGui::AddContextHook(&g, &h);
+    }
+    return *note;
+}
+
+// Installs the note in the current context; call once after creating it.
+inline void InstallWheelNote() { WheelNote(); }
+
+// True when NewFrame used this frame's wheel to scroll a window.
+inline bool WheelScrolledWindow()
+{
+    const WheelScrollNote& note = WheelNote();
+    return note.scrolled && note.frame == GImGui->FrameCount;
+}
+
+// The wheel for the item under the pointer: this frame's vertical notches
+// (up positive, reversed when `invert`), or 0 when NewFrame already scrolled
+// a window with them. Every control that the wheel steps reads it here (and
+// claims it with ClaimMouseWheel while hovered).
+inline float ItemMouseWheel(bool invert = false)
+{
+    if (WheelScrolledWindow())
+        return 0.0f;
+    const float w = ImGui::GetIO().MouseWheel;
+    return invert ? -w : w;
+}
 
 // True while a text field of any window takes the typed characters: one was
 // being edited in the last frame (io.WantTextInput), or one is the active

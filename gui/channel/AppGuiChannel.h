@@ -110,6 +110,8 @@ public:
     bool CheckFrequency(double value, bool centre);
     void SetCenterFrequency(double value, bool centre, bool tracking, bool force);
     void TuneFrequency(double value, bool centre, bool tracking);
+    double SnapTuneHz(double hz) const;  // where TuneFrequency puts a request for hz
+    void TuneToDabChannel();             // one Snap tune at the switch into DAB+
     void SetSubchannelOffset(double offsetHz, int sub, bool centre);
     int32_t GetStepHz() const;
     double SnapToStep(double hz) const;

@@ -44,9 +44,7 @@ int WheelStep()
     if (!ImGui::IsItemHovered())
         return 0;
     ImGuiCompat::ClaimMouseWheel();
-    float wv = ImGui::GetIO().MouseWheel;
-    if (appGuiSettings.bInvertMouseWheel)
-        wv = -wv;
+    const float wv = ImGuiCompat::ItemMouseWheel(appGuiSettings.bInvertMouseWheel);
     return wv > 0 ? 1 : wv < 0 ? -1 : 0;
 }
 

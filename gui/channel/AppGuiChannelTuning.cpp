@@ -84,12 +84,29 @@ void CAppGuiChannelSingle::SetSubchannelOffset(double offset, int sub, bool cent
     RefreshMemories(true, true);
 }
 
+double CAppGuiChannelSingle::SnapTuneHz(double hz) const
+{
+    // In DAB+ with Snap on the request goes to the nearest channel of the
+    // table, except while a recording plays back (its frequency is fixed).
+    const bool playback = ChannelDataSource != nullptr && ChannelDataSource->_bPlayback;
+    return IsDabCode() && set.snap && !playback ? NearestDabChannel(hz) : hz;
+}
+
+void CAppGuiChannelSingle::TuneToDabChannel()
+{
+    // The switch into DAB+ turns Snap on; without a tune the down-converter
+    // would stay where the analog mode left it while the information area
+    // names the nearest channel. One Snap tune from the frequency the window
+    // is on puts it there. The destination itself is checked, so that a
+    // channel the board cannot take now (the shared VHF clock) is not set.
+    const double value = SnapTuneHz(TunedHz()) / UnitToHz(displayUnit);
+    if (CheckFrequency(value, set.center))
+        TuneFrequency(value, set.center, set.tracking);
+}
+
 void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*tracking*/)
 {
-    double f = value * UnitToHz(displayUnit);
-    const bool playback = ChannelDataSource != nullptr && ChannelDataSource->_bPlayback;
-    if (IsDabCode() && set.snap && !playback)
-        f = NearestDabChannel(f);
+    const double f = SnapTuneHz(value * UnitToHz(displayUnit));
     const double oldCentre = DdcHz();
     const double oldOffset = record->dSubChanOffset;
     double c = oldCentre;

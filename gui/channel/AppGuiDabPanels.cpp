@@ -486,9 +486,7 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         ImGui::SliderFloat("##VolDAB", &vol, -50.0f, 0.0f, safe.c_str(), ImGuiSliderFlags_NoInput);
         if (ImGui::IsItemHovered()) {
             ImGuiCompat::ClaimMouseWheel();  // the wheel sets the volume, the panel does not scroll
-            float notches = ImGui::GetIO().MouseWheel;
-            if (appGuiSettings.bInvertMouseWheel)
-                notches = -notches;
+            const float notches = ImGuiCompat::ItemMouseWheel(appGuiSettings.bInvertMouseWheel);
             if (notches != 0.0f)
                 vol = std::clamp(vol + notches, -50.0f, 0.0f);
         }

@@ -76,9 +76,7 @@ void CAppGuiFrequencySel::HandleDigitInput(int j, bool keys)
                 _digits.d[j + k] = static_cast<int32_t>(c - '0');
         }
     }
-    int n = static_cast<int>(io.MouseWheel);
-    if (appGuiSettings.bInvertMouseWheel)
-        n = -n;
+    const int n = static_cast<int>(ImGuiCompat::ItemMouseWheel(appGuiSettings.bInvertMouseWheel));
     for (int i = 0; i < n; ++i)
         _digits.Inc(j);
     for (int i = 0; i < -n; ++i)

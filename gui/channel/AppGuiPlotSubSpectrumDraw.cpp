@@ -215,7 +215,7 @@ void CAppGuiPlotSubSpectrum::MouseManage(ImVec2 /*size*/)
     // After EndPlot the last item is the plot.
     in.plotHovered = ImGui::IsItemHovered();
     in.plotActive = ImGui::IsItemActive();
-    in.wheel = io.MouseWheel;
+    in.wheel = ImGuiCompat::ItemMouseWheel();
     in.invertWheel = appGuiSettings.bInvertMouseWheel;
     in.shift = io.KeyShift;
     in.leftHeld = in.plotActive && ImGui::IsMouseDown(ImGuiMouseButton_Left);

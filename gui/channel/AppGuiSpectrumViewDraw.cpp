@@ -36,7 +36,7 @@ SpectrumMouseInput GatherInput(const CAppGuiSpectrumViewChild& c, bool active)
     in.shift = active && io.KeyShift;
     in.hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
                  ImGui::IsMouseHoveringRect(c.origin, ImVec2(c.origin.x + c.size.x, c.origin.y + c.size.y));
-    in.wheel = in.hovered ? io.MouseWheel : 0.0f;
+    in.wheel = in.hovered ? ImGuiCompat::ItemMouseWheel() : 0.0f;
     c.owner->pointerOver = c.owner->pointerOver || in.hovered;
     in.pointer = io.MousePos;
     in.clickPos = io.MouseClickedPos[0];

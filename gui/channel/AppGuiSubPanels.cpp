@@ -65,7 +65,7 @@ bool WheelInt(int32_t* value, int32_t lo, int32_t hi)
 {
     if (ImGui::IsItemHovered() || ImGui::IsItemActive())
         ImGuiCompat::ClaimMouseWheel();
-    const float wheel = ImGui::GetIO().MouseWheel;
+    const float wheel = ImGuiCompat::ItemMouseWheel();
     if (!ImGui::IsItemHovered() || wheel == 0.0f)
         return false;
     const int32_t v = SubWheelClamp(*value, wheel, appGuiSettings.bInvertMouseWheel, lo, hi);
@@ -403,7 +403,7 @@ void CAppGuiPlotSubSpectrum::DrawAvgColumn(float height)
             ImGui::InputText("##reflev", buf, sizeof buf, ImGuiInputTextFlags_ReadOnly);
             if (ImGui::IsItemHovered()) {
                 ImGuiCompat::ClaimMouseWheel();
-                const float wheel = ImGui::GetIO().MouseWheel * (appGuiSettings.bInvertMouseWheel ? -1.0f : 1.0f);
+                const float wheel = ImGuiCompat::ItemMouseWheel(appGuiSettings.bInvertMouseWheel);
                 if (wheel != 0.0f)
                     w.set.subRefLevel = SubRefLevelStep(w.set.subRefLevel, 10.0f * static_cast<float>(
                                                                                      static_cast<int>(wheel)));
@@ -421,7 +421,7 @@ void CAppGuiPlotSubSpectrum::DrawAvgColumn(float height)
             ImGui::InputText("##scale", buf, sizeof buf, ImGuiInputTextFlags_ReadOnly);
             if (ImGui::IsItemHovered()) {
                 ImGuiCompat::ClaimMouseWheel();
-                const float wheel = ImGui::GetIO().MouseWheel * (appGuiSettings.bInvertMouseWheel ? -1.0f : 1.0f);
+                const float wheel = ImGuiCompat::ItemMouseWheel(appGuiSettings.bInvertMouseWheel);
                 if (wheel != 0.0f)
                     w.set.subDbPerDiv = SubDbPerDivStep(w.set.subDbPerDiv, static_cast<int>(wheel));
             }
@@ -734,7 +734,7 @@ void CAppGuiPlotSubSpectrum::DrawAudioGroup(float height)
     }
     if (ImGui::IsItemHovered() || ImGui::IsItemActive())
         ImGuiCompat::ClaimMouseWheel();
-    const float wheel = ImGui::GetIO().MouseWheel;
+    const float wheel = ImGuiCompat::ItemMouseWheel();
     if (ImGui::IsItemHovered() && wheel != 0.0f) {
         const float step = appGuiSettings.bInvertMouseWheel ? -wheel : wheel;
         w.set.audioVolume = std::clamp(w.set.audioVolume + static_cast<float>(static_cast<int>(step)), -50.0f, 0.0f);

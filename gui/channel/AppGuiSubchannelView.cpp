@@ -327,6 +327,7 @@ bool CAppGuiSubchannelView::SetModo(int index)
         w.ResetDAB();
         AppGuiDabChannelBits |= static_cast<uint16_t>(1u << w.channel);
         w.ResetSpectrumScale();
+        w.TuneToDabChannel();
         std::printf("CAppGuiSubchannelView::SetModo \n");
     } else if (old == kCodeDab && code != kCodeDab) {
         w.set.levelUnit = 0;

@@ -12,6 +12,7 @@
 #include "PlotNumberFormat.h"
 #include "PlotText.h"
 #include "PlotTicks.h"
+#include "gui/ImGuiCompat.h"
 #include "implot_internal.h"
 
 namespace ImPlot {
@@ -158,6 +159,8 @@ bool HandleInput(ImPlotPlot& plot) {
 
     const bool dragging = ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f);
     const ImVec2 delta = io.MouseDelta;
+    // A notch that scrolled the window in this frame does not zoom as well.
+    const float wheel = ImGuiCompat::ItemMouseWheel();
     for (int i = 0; i < 2; ++i) {
         ImPlotAxis& a = *axes[i];
         if (!accepts[i]) continue;
@@ -172,9 +175,9 @@ bool HandleInput(ImPlotPlot& plot) {
             changed = true;
         }
         // Wheel zoom about the pointer.
-        if ((plot.Hovered || a.Hovered) && io.MouseWheel != 0) {
+        if ((plot.Hovered || a.Hovered) && wheel != 0) {
             const float pivot = a.Vertical ? io.MousePos.y : io.MousePos.x;
-            SetAxisRange(a, PlotZoomRange(a.Transform(), pivot, io.MouseWheel, lock_min, lock_max));
+            SetAxisRange(a, PlotZoomRange(a.Transform(), pivot, wheel, lock_min, lock_max));
             changed = true;
         }
         // Double click: fit to the data of this frame.

@@ -1,7 +1,8 @@
 // The compatibility layer over Dear ImGui 1.86: keys through their mapped
 // index, docking as no-ops that keep windows floating, separator text,
-// tooltips after the hover delay, claiming the mouse wheel, the renamed
-// flags, and a source check that no key is tested without the mapping.
+// tooltips after the hover delay, claiming the mouse wheel and reading it
+// once per notch, the renamed flags, and source checks that no key is tested
+// without the mapping and no control reads the raw wheel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -348,6 +349,146 @@ TEST(CompatMouseWheel, ClaimedItemKeepsTheWheelFromItsWindow)
         else
             EXPECT_GT(scroll, 0.0f);
     }
+}
+
+// A notch's scroll target moves the window only when, taken as the next
+// Begin takes it (whole pixels, within 0 ... the scroll limit), it differs
+// from where the window is; a target left as it was, or none, is no notch.
+TEST(CompatMouseWheel, ScrollTargetMovesOnlyWhenTheWindowWouldMove)
+{
+    struct Case {
+        float scroll, max, before, after;
+        bool moves;
+        const char* what;
+    };
+    const Case cases[] = {
+        {65.0f, 300.0f, FLT_MAX, 0.0f, true, "up to the top"},
+        {0.0f, 300.0f, FLT_MAX, -65.0f, false, "up at the top"},
+        {300.0f, 300.0f, FLT_MAX, 365.0f, false, "down at the end"},
+        {250.0f, 300.0f, FLT_MAX, 315.0f, true, "down to the end"},
+        {0.0f, 0.0f, FLT_MAX, 65.0f, false, "a window that cannot scroll"},
+        {10.0f, 300.0f, FLT_MAX, 10.4f, false, "less than a pixel"},
+        {10.0f, 300.0f, 75.0f, 75.0f, false, "a target from the last frame, left alone"},
+        {10.0f, 300.0f, 75.0f, 140.0f, true, "a target from the last frame, changed"},
+        {10.0f, 300.0f, FLT_MAX, FLT_MAX, false, "no target"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImGuiCompat::ScrollTargetMoves(c.scroll, c.max, c.before, c.after), c.moves) << c.what;
+}
+
+// A scrolled list with an item that takes the wheel; the pointer rests on
+// an empty spot that the item moves under when the list scrolls back. One
+// notch up scrolls the list and gives the item nothing, though the item is
+// under the pointer in that frame and the raw wheel still holds the notch;
+// the next notch, the pointer now resting on the item, steps the item and
+// leaves the list where it is.
+TEST(CompatMouseWheel, ANotchScrollsTheWindowOrStepsTheItemNeverBoth)
+{
+    ImGuiHeadless gui(ImVec2(400, 300));
+    ImGuiCompat::InstallWheelNote();
+    float scroll = -1.0f, taken = 0.0f, reversed = 0.0f, raw = 0.0f;
+    bool hovered = false;
+    auto body = [&] {
+        ImGui::BeginChild("list", ImVec2(300, 150), true);
+        ImGui::SetCursorPosY(100.0f);
+        ImGui::InvisibleButton("item", ImVec2(280, 20));
+        hovered = ImGui::IsItemHovered();
+        taken = reversed = raw = 0.0f;
+        if (hovered) {
+            ImGuiCompat::ClaimMouseWheel();
+            taken = ImGuiCompat::ItemMouseWheel();
+            reversed = ImGuiCompat::ItemMouseWheel(true);
+            raw = ImGui::GetIO().MouseWheel;
+        }
+        for (int i = 0; i < 40; ++i)
+            ImGui::Text("line %d", i);
+        scroll = ImGui::GetScrollY();
+        ImGui::EndChild();
+    };
+    // The list scrolled down by one notch, the pointer over a text line.
+    gui.MoveMouse(ImVec2(150, 60));
+    gui.Frames(3, body);
+    gui.Wheel(-1.0f);
+    gui.Frames(2, body);
+    const float step = scroll;
+    ASSERT_GT(step, 30.0f);
+    // The pointer where the item lies when the list is at the top (8 px of
+    // padding, the item 100 px down, 20 px high): now a text line.
+    gui.MoveMouse(ImVec2(150, 8.0f + 100.0f + 10.0f));
+    gui.Frames(3, body);
+    ASSERT_FALSE(hovered);
+    gui.Wheel(1.0f);
+    gui.Frame(body);
+    EXPECT_EQ(scroll, 0.0f) << "the notch scrolls the list back";
+    EXPECT_TRUE(hovered) << "the item arrives under the pointer";
+    EXPECT_EQ(raw, 1.0f);
+    EXPECT_EQ(taken, 0.0f) << "and does not take the notch as well";
+    EXPECT_TRUE(ImGuiCompat::WheelScrolledWindow());
+    gui.Wheel(1.0f);
+    gui.Frame(body);
+    EXPECT_EQ(scroll, 0.0f);
+    EXPECT_EQ(taken, 1.0f) << "the next notch steps the item";
+    gui.Wheel(-1.0f);
+    gui.Frame(body);
+    EXPECT_EQ(scroll, 0.0f) << "the item keeps the wheel from the list";
+    EXPECT_EQ(taken, -1.0f);
+    EXPECT_EQ(reversed, 1.0f);
+    gui.Frame(body);
+    EXPECT_EQ(taken, 0.0f) << "no notch";
+}
+
+// Controls read the wheel through ImGuiCompat::ItemMouseWheel: a direct read
+// of the input record's wheel outside the compatibility layer (and the
+// script player that writes it) would take notches that scrolled a window.
+bool ReadsRawWheel(const std::string& text)
+{
+    static const std::regex read(R"((\.|->)\s*MouseWheel\b)");
+    return std::regex_search(text, read);
+}
+
+TEST(CompatMouseWheel, SourceCheckRecognisesRawReads)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"float w = ImGui::GetIO().MouseWheel;", true},
+        {"in.wheel = io.MouseWheel;", true},
+        {"x = g.IO. MouseWheel * 2;", true},
+        {"p->MouseWheel", true},
+        {"ImGuiCompat::ItemMouseWheel(appGuiSettings.bInvertMouseWheel)", false},
+        {"ImGuiCompat::ClaimMouseWheel();", false},
+        {"g.HoveredIdUsingMouseWheel = true;", false},
+        {"io.MouseWheelH", false},
+    };
+    for (auto [text, expect] : cases)
+        EXPECT_EQ(ReadsRawWheel(text), expect) << text;
+}
+
+TEST(CompatMouseWheel, NoControlReadsTheRawWheel)
+{
+    const fs::path root = ORVANE_SOURCE_DIR;
+    int files = 0;
+    for (const char* dir :
+         {"app", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "platform"}) {
+        std::error_code ec;
+        if (!fs::exists(root / dir, ec))
+            continue;
+        for (auto it = fs::recursive_directory_iterator(root / dir, ec); it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const fs::path p = it->path();
+            const std::string ext = p.extension().string();
+            if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".inl")
+                continue;
+            // The layer itself, and the script player that feeds the input.
+            if (p == root / "gui" / "ImGuiCompat.h" || p == root / "app" / "AppScript.cpp")
+                continue;
+            std::ifstream f(p);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            ++files;
+            EXPECT_FALSE(ReadsRawWheel(ss.str()))
+                << p.string() << ": read the wheel through ImGuiCompat::ItemMouseWheel";
+        }
+    }
+    EXPECT_GT(files, 50);
 }
 
 // ------------------------------------------------------------ renamed flags

@@ -39,6 +39,8 @@ public:
         return Do("click @\"" + item + "\" " + button);
     }
     Script& Move(const std::string& item) { return Do("move @\"" + item + "\""); }
+    // The pointer to a position "x y" in window pixels.
+    Script& MoveTo(const std::string& xy) { return Do("move " + xy); }
     Script& Dump(const fs::path& file) { return Do("dump " + file.string(), 2); }
     int Frame() const { return m_frame; }
     std::string Text() const { return m_text.str(); }
@@ -242,6 +244,130 @@ TEST_F(FirstUseProgram, WheelStepsTheSlidersAndLeavesTheWindowWhereItIs)
     EXPECT_EQ(ScrollY(inverted, "HF 1"), ScrollY(inverted0, "HF 1"));
     std::error_code ec;
     fs::copy_file(Path("sliders.png"), fs::path(ORVANE_TEST_BINARY_DIR) / "first_use_sliders.png",
+                  fs::copy_options::overwrite_existing, ec);
+}
+
+// HF 1 scrolled by one notch, the pointer on an empty spot that a control
+// moves under when the window scrolls back: one notch up scrolls the window
+// back and leaves the control alone (the library scrolls the window before
+// the control is laid out under the pointer); the next notch, the pointer
+// now resting on the control, steps the control and leaves the window where
+// it is. For the frequency digits and a value box. A first run finds the
+// spots: where each control lies with the window at the top.
+TEST_F(FirstUseProgram, OneNotchScrollsTheWindowOrStepsTheControlUnderThePointer)
+{
+    struct Control {
+        const char* item;
+        const char* value;  // its value in the window's section of the dump
+        double step;        // what one notch up adds
+    };
+    const Control controls[] = {{"HF 1/digit5", "tunedHz", 1000.0}, {"HF 1/Ref(dBm)", "refLevel", 10.0}};
+    WriteFirstStart();
+    Script probe = OpenTwoSections();
+    probe.Dump(Path("top.json")).Move("HF 1/Waterfall").Do("wheel -1", 3).Dump(Path("scrolled.json"));
+    gui_test::RunResult r = RunScript(probe);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json_read::Value top = Dump("top.json"), scrolled = Dump("scrolled.json");
+    ASSERT_EQ(ScrollY(top, "HF 1"), 0.0);
+    const double notch = ScrollY(scrolled, "HF 1");
+    ASSERT_GT(notch, 0.0) << "the window did not scroll";
+    // The spots: the centres of the controls at the top; in the scrolled
+    // window no control that takes the wheel lies there.
+    const char* const wheelItems[] = {"HF 1/digits", "HF 1/waterfall", "HF 1/Span", "HF 1/Height", "HF 1/Ref(dBm)",
+                                      "HF 1/dB/div", "HF 1/Max(dBm)", "HF 1/Min(dBm)", "HF 1/Channel Spectrum/AVG",
+                                      "HF 1/Channel Spectrum/Noise Blanker", "HF 1/Waterfall/AVG"};
+    std::vector<std::string> spots;
+    for (const Control& c : controls) {
+        const auto& at = top["items"][c.item];
+        ASSERT_EQ(at.items.size(), 4u) << c.item;
+        const double x = (at[0].Num() + at[2].Num()) / 2, y = (at[1].Num() + at[3].Num()) / 2;
+        for (const char* w : wheelItems) {
+            const auto& b = scrolled["items"][w];
+            if (b.items.size() == 4u) {
+                EXPECT_FALSE(x >= b[0].Num() && x < b[2].Num() && y >= b[1].Num() && y < b[3].Num())
+                    << c.item << "'s spot lies on " << w << " in the scrolled window";
+            }
+        }
+        spots.push_back(std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)));
+    }
+
+    // A first start again: the files the probe's exit wrote are gone.
+    fs::remove(Path("orvanesettings.gst"));
+    WriteFirstStart();
+    Script s = OpenTwoSections();
+    for (std::size_t k = 0; k < std::size(controls); ++k) {
+        const std::string n = std::to_string(k);
+        s.Move("HF 1/Waterfall").Do("wheel -1", 3).MoveTo(spots[k]).Dump(Path("before" + n + ".json"));
+        s.Do("wheel 1", 3).Dump(Path("notch" + n + ".json"));
+        s.Do("wheel -1", 3).Dump(Path("next" + n + ".json"));
+    }
+    r = RunScript(s, {{"ORVANE_SCREENSHOT", Path("notch.png").string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    for (std::size_t k = 0; k < std::size(controls); ++k) {
+        const Control& c = controls[k];
+        SCOPED_TRACE(c.item);
+        const std::string n = std::to_string(k);
+        const json_read::Value before = Dump("before" + n + ".json"), notch1 = Dump("notch" + n + ".json"),
+                               next = Dump("next" + n + ".json");
+        const auto value = [&](const json_read::Value& d) { return Window(d, "HF 1")[c.value].Num(); };
+        EXPECT_EQ(ScrollY(before, "HF 1"), notch);
+        // The notch up: the window back at the top, the control as it was.
+        EXPECT_EQ(ScrollY(notch1, "HF 1"), 0.0);
+        EXPECT_EQ(value(notch1), value(before)) << "the notch that scrolled the window also stepped the control";
+        // The control is now under the pointer: a notch down steps it.
+        EXPECT_EQ(ScrollY(next, "HF 1"), 0.0) << "the notch over the control scrolled the window";
+        EXPECT_EQ(value(next), value(notch1) - c.step);
+    }
+    std::error_code ec;
+    fs::copy_file(Path("notch.png"), fs::path(ORVANE_TEST_BINARY_DIR) / "first_use_one_notch.png",
+                  fs::copy_options::overwrite_existing, ec);
+}
+
+// ------------------------------------------------------------ DAB+ switch
+
+// VHF 1 at its first-start frequency and mode (98.2 MHz), switched to DAB+ by
+// its mode button: the switch tunes once to the nearest Band III channel,
+// 5A (174.928 MHz, ETSI EN 300 401), as a Snap tune would. The read-out,
+// the spectrum's axis and the information area's channel (all from the
+// tuned frequency) and the board's down-converter then name one frequency.
+TEST_F(FirstUseProgram, SwitchToDabPlusTunesTheNearestChannel)
+{
+    constexpr double k5A = 174928000.0;
+    m_status.hf1Enable = 0;
+    m_status.vhf1Enable = 1;
+    ASSERT_EQ(m_status.dDDCFreq[2], 98200000.0);
+    ASSERT_EQ(m_status.srchanidx, 3);  // 2 MS/s, which DAB+ needs
+    WriteFirstStart();
+    Script s;
+    s.Wait("VHF 1/sub/mode/DAB+").Dump(Path("before.json"));
+    s.Click("VHF 1/sub/mode/DAB+").Wait("VHF 1/dab/info/channelFreq").Dump(Path("after.json"));
+    const gui_test::RunResult r = RunScript(s, {{"ORVANE_SCREENSHOT", Path("dab.png").string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    const json_read::Value before = Dump("before.json"), after = Dump("after.json");
+    const auto& b = Window(before, "VHF 1");
+    const auto& a = Window(after, "VHF 1");
+    EXPECT_NE(b["mode"].Num(), 11.0);
+    EXPECT_EQ(b["tunedHz"].Num(), 98200000.0);
+    EXPECT_EQ(a["mode"].Num(), 11.0);
+    EXPECT_TRUE(a["center"].Bool());
+    EXPECT_TRUE(a["snap"].Bool());
+    EXPECT_FALSE(a["tracking"].Bool());
+    EXPECT_EQ(a["ddcHz"].Num(), k5A);
+    EXPECT_EQ(a["offsetHz"].Num(), 0.0);
+    EXPECT_EQ(a["tunedHz"].Num(), k5A);
+    EXPECT_EQ(after["guiStatus"]["dDDCFreq"][2].Num(), k5A);
+    // The spectrum's axis (kHz) is centred on the channel.
+    EXPECT_NEAR((a["axisMin"].Num() + a["axisMax"].Num()) / 2.0, k5A / 1000.0, 1.0);
+    // The board's down-converter of VHF 1 was last set for the channel
+    // (the word of tests/app/nco_reference.py at the 250 MHz clock of the
+    // band the channel lies in).
+    const std::vector<std::string> nco = NcoWrites(2);
+    ASSERT_FALSE(nco.empty());
+    EXPECT_EQ(nco.back() + "\n", Python(Src("../../app/nco_reference.py") + " 174928000 250000000"));
+    std::error_code ec;
+    fs::copy_file(Path("dab.png"), fs::path(ORVANE_TEST_BINARY_DIR) / "first_use_dab_switch.png",
                   fs::copy_options::overwrite_existing, ec);
 }
 

@@ -283,6 +283,41 @@ TEST_F(SubchannelViewDab, DabPlusSetsAndRestoresTheDisplayState)
     EXPECT_EQ(w->GetDsp(), static_cast<CDspChannel*>(w->Dsp()));
 }
 
+// The switch into DAB+ turns Snap on and tunes once, as a Snap tune would:
+// the down-converter goes to the Band III channel (ETSI EN 300 401) nearest
+// the frequency the window was on, the sub-channel offset to 0.
+TEST_F(SubchannelViewDab, DabPlusTunesOnceToTheNearestChannel)
+{
+    struct Case {
+        double centreHz, offsetHz;  // where the analog mode left the window
+        double channelHz;           // the channel's centre
+        const char* what;
+    };
+    const Case cases[] = {
+        {98.2e6, 0.0, 174.928e6, "below Band III: 5A"},
+        {203.0e6, 0.0, 202.928e6, "9A"},
+        {200.0e6, 500000.0, 201.072e6, "the tuned frequency, not the centre: 8D"},
+        {202.928e6, 0.0, 202.928e6, "already on 9A"},
+        {239.9e6, 0.0, 239.2e6, "above the table: 13F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = Window(2, 3, 8, 0);  // VHF 1, WFM at 2 MS/s
+        w->set.center = false;
+        w->set.snap = false;
+        w->status->dDDCFreq[2] = c.centreHz;
+        w->SetSubchannelOffset(c.offsetHz, 0, false);
+        ASSERT_EQ(w->TunedHz(), c.centreHz + c.offsetHz);
+        ASSERT_TRUE(w->subView.SetModo(ModeIndex(*w, 11)));
+        // Packed records: copies, no references into them.
+        const double ddc = w->status->dDDCFreq[2], offset = w->record->dSubChanOffset;
+        EXPECT_EQ(ddc, c.channelHz);
+        EXPECT_EQ(offset, 0.0);
+        EXPECT_EQ(w->TunedHz(), c.channelHz);
+        AppGuiDabChannelBits = 0;
+    }
+}
+
 TEST_F(SubchannelViewDab, DabPlusNeedsTwoMegasamplesAndASingleWindow)
 {
     {
