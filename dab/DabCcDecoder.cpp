@@ -173,7 +173,6 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef float V8 __attribute__((vector_size(32)));
-typedef int I8 __attribute__((vector_size(32)));
 constexpr int kRow = CDABCcDecoder::kStates;
 constexpr int kHalf = kRow / 2;
 
@@ -222,8 +221,8 @@ void Recursions(const float* branch, float* alpha, float* beta, const float* uni
             const V8 lo = Load8(cur + j), hi = Load8(cur + kHalf + j);
             const V8 ga = Load8(b + j), gb = Load8(b + kHalf + j);
             const V8 even = lo * ga + hi * gb, odd = lo * gb + hi * ga;
-            Store8(nxt + 2 * j, __builtin_shuffle(even, odd, I8{0, 8, 1, 9, 2, 10, 3, 11}));
-            Store8(nxt + 2 * j + 8, __builtin_shuffle(even, odd, I8{4, 12, 5, 13, 6, 14, 7, 15}));
+            Store8(nxt + 2 * j, __builtin_shufflevector(even, odd, 0, 8, 1, 9, 2, 10, 3, 11));
+            Store8(nxt + 2 * j + 8, __builtin_shufflevector(even, odd, 4, 12, 5, 13, 6, 14, 7, 15));
             sum += even + odd;
         }
         Normalise(nxt, sum, uniform);
@@ -239,7 +238,6 @@ void Recursions(const float* branch, float* alpha, float* beta, const float* uni
     float* be = beta;
     std::fill(be, be + kRow, 0.0f);
     be[0] = 1.0f;
-    const I8 evens = {0, 2, 4, 6, 8, 10, 12, 14}, odds = {1, 3, 5, 7, 9, 11, 13, 15};
     for (int t = steps - 1; t >= 0; --t) {
         const float* b = branch + static_cast<size_t>(t) * kRow;
         if (t < outBits) {
@@ -266,10 +264,11 @@ void Recursions(const float* branch, float* alpha, float* beta, const float* uni
             const V8 gbA = Load8(b + kHalf + j), gbB = Load8(b + kHalf + j + 8);
             const V8 loA = gaA * ea + gbA * oa, loB = gaB * eb + gbB * ob;
             const V8 hiA = gbA * ea + gaA * oa, hiB = gbB * eb + gaB * ob;
-            Store8(row + j / 2, __builtin_shuffle(loA, loB, evens));
-            Store8(row + kHalf + j / 2, __builtin_shuffle(loA, loB, odds));
-            Store8(row + kHalf / 2 + j / 2, __builtin_shuffle(hiA, hiB, evens));
-            Store8(row + kHalf + kHalf / 2 + j / 2, __builtin_shuffle(hiA, hiB, odds));
+            // The even lanes of both vectors, then the odd ones.
+            Store8(row + j / 2, __builtin_shufflevector(loA, loB, 0, 2, 4, 6, 8, 10, 12, 14));
+            Store8(row + kHalf + j / 2, __builtin_shufflevector(loA, loB, 1, 3, 5, 7, 9, 11, 13, 15));
+            Store8(row + kHalf / 2 + j / 2, __builtin_shufflevector(hiA, hiB, 0, 2, 4, 6, 8, 10, 12, 14));
+            Store8(row + kHalf + kHalf / 2 + j / 2, __builtin_shufflevector(hiA, hiB, 1, 3, 5, 7, 9, 11, 13, 15));
             sum += (loA + loB) + (hiA + hiB);
         }
         std::copy(row, row + kRow, be);

@@ -80,7 +80,6 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef float V8 __attribute__((vector_size(32)));
-typedef int I8 __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline V8 Load8(const float* p)
 {
@@ -109,9 +108,8 @@ template <bool kComplexTaps>
                 a0 += xa * Load8(h + t);
                 a1 += xb * Load8(h + t + 8);
                 if constexpr (kComplexTaps) {
-                    const I8 swap = {1, 0, 3, 2, 5, 4, 7, 6};
-                    b0 += __builtin_shuffle(xa, swap) * Load8(h + 2 * T + t);
-                    b1 += __builtin_shuffle(xb, swap) * Load8(h + 2 * T + t + 8);
+                    b0 += __builtin_shufflevector(xa, xa, 1, 0, 3, 2, 5, 4, 7, 6) * Load8(h + 2 * T + t);
+                    b1 += __builtin_shufflevector(xb, xb, 1, 0, 3, 2, 5, 4, 7, 6) * Load8(h + 2 * T + t + 8);
                 }
             }
             const V8 s = (a0 + a1) + (b0 + b1);

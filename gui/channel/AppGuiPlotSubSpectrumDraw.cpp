@@ -137,7 +137,7 @@ void CAppGuiPlotSubSpectrum::DrawPlot(ImDrawList* dl)
     const ImU32 col = AppGuiGetColorU32(AppGuiCol_CursorBandwidthInfo);
     const float textH = ImGui::GetTextLineHeight();
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
-    const float left = plot->PlotRect.Min.x + (w.set.subYAxis ? 0.0f : 0.0f);
+    const float left = plot->PlotRect.Min.x;
     if (cursorInside) {
         char f[32], lv[32], text[96];
         const bool hz = bandwidth < 1.0f;
