@@ -15,36 +15,37 @@ struct AcquisitionBlock {
     static constexpr int32_t XFER_MAX_BYTES = 512 * 1024;
     static constexpr int32_t PAYLOAD_OFFSET_DEFAULT = 110;
 
-    // 1. number of bulk transfers kept queued
+    // Number of bulk transfers kept queued
     int32_t nXfers = XFER_COUNT;
-    // 2. transfer length in bytes: (streamed DDCs) << srchanidx << 14, set at each start
+    // Transfer length in bytes: (streamed DDCs) << srchanidx << 14, set at each start
     int32_t nXferLen = 0;
-    // 3. the bulk-in endpoint (owned by the device; null when none is selected)
+    // The bulk-in endpoint (owned by the device; null when none is selected)
     CUsbBulkEndpoint* pEndPoint = nullptr;
-    // 4. the 61 x 512 KiB transfer area
+    // The 61 x 512 KiB transfer area
     uint8_t* pXferArea = nullptr;
-    // 5. buffer i = area + i x transfer length
+    // Buffer i = area + i x transfer length
     uint8_t** pXferBuffers = nullptr;
-    // 6-7. the endpoint's ring slots 0..60 stand for the per-transfer
-    //      records and contexts: slot i carries buffer i.
-    // 8. the DDC control word of the current stream
+    // The endpoint's ring slots 0..60 stand for the per-transfer records and
+    // contexts: slot i carries buffer i.
+
+    // The DDC control word of the current stream
     uint32_t uCtlReg = 0;
-    // 9. the USB device and the status record (not owned)
+    // The USB device and the status record (not owned)
     CUsbDevice* pUsbDevice = nullptr;
     GuiStatus* pGuiStatus = nullptr;
-    // 10. the four demultiplexing buffers (DEMUX_BUFFER_WORDS words each)
+    // The four demultiplexing buffers (DEMUX_BUFFER_WORDS words each)
     int32_t* pDemuxBuffer[DEMUX_MAX_ROWS] = {};
-    // 11. user callback, number of rows in use and the demultiplexing table
+    // User callback, number of rows in use and the demultiplexing table
     DemuxUserCB pUserCB = nullptr;
     int32_t nDemuxRows = 0;
     DemuxEntry demuxTable[DEMUX_MAX_ROWS];
-    // 12. the recording or playback file (null when none); detached by the
-    //     GUI thread while the sample thread reads it once per packet
+    // The recording or playback file (null when none); detached by the
+    // GUI thread while the sample thread reads it once per packet
     std::atomic<FILE*> pFile{nullptr};
-    // 13. kilobytes written to the recording; written by the sample thread,
-    //     read by the GUI
+    // Kilobytes written to the recording; written by the sample thread,
+    // read by the GUI
     std::atomic<int32_t> nKBytesWritten{0};
-    // 14. payload offset of the open recording in bytes
+    // Payload offset of the open recording in bytes
     int32_t nPayloadOffset = PAYLOAD_OFFSET_DEFAULT;
     // Counters of the current stream, written by the acquisition thread and
     // read by the GUI and the tests: packets delivered, transfers that came

@@ -98,28 +98,28 @@ public:
     // The thread procedure.
     static void OrvanePlaybackThread(CAppThread* thread);
 
-    // 1. set by the player; while set no packets are delivered
+    // Set by the player; while set no packets are delivered
     std::atomic<bool> bPause{false};
-    // 2. cleared by the thread at the end of every round of its loop
+    // Cleared by the thread at the end of every round of its loop
     std::atomic<bool> bFresh{true};
-    // 3. set by the thread after a segment export; cleared by the player
+    // Set by the thread after a segment export; cleared by the player
     std::atomic<bool> bSegmentSaved{false};
-    // 4. at the end of the file go on from the start at once
+    // At the end of the file go on from the start at once
     std::atomic<bool> bLoop{true};
-    // 5. segment file handed over by SaveSegmentFile; closed and cleared by the thread
+    // Segment file handed over by SaveSegmentFile; closed and cleared by the thread
     std::atomic<FILE*> pSegmentFile{nullptr};
     char szSegmentPath[520] = {};
-    // 6. the data source's file information, set by Start
+    // The data source's file information, set by Start
     PlaybackFileInfo* pPlaybackArgs = nullptr;
-    // 7. the settings lock
+    // The settings lock
     CSemaphoreMux* pPlaybackSettingsSem = nullptr;
-    // 8. marker range in use, 9. configured marker range, 10. marker step
+    // Marker range in use, configured marker range, marker step
     int32_t nMkFirst = MARKER_FIRST;
     int32_t nMkLast = MARKER_LAST;
     int32_t nMkFirstCfg = MARKER_FIRST;
     int32_t nMkLastCfg = MARKER_LAST;
     int32_t nMkStep = 1;
-    // 14. 1 / (last - first), 15. 1 / payload bytes
+    // 1 / (last - first) and 1 / payload bytes
     double dMkFraction = 1.0 / 500.0;
     double dInvPayload = 1.0;
 
@@ -140,7 +140,7 @@ private:
 
     CDataSourceOrvane* _pOwner;
     std::mutex _fallbackLock;
-    // 11. current position
+    // Current position
     std::atomic<uint64_t> _ullPosition{0};
     // Segment range taken by the thread with the request.
     std::atomic<uint64_t> _ullSegStart{0};

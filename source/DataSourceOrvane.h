@@ -265,60 +265,60 @@ public:
     // Acquisition thread: appends one packet to the attached recording.
     static void _RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len);
 
-    // 1. the live status record, fixed at construction
+    // The live status record, fixed at construction
     GuiStatus* _pGuiStatus;
-    // 2. the board's USB device object (owned; null while closed)
+    // The board's USB device object (owned; null while closed)
     std::unique_ptr<CUsbDevice> _pUsbDevice;
-    // 3. opened; firmware was downloaded at open; board without EEPROM; streaming
+    // Opened; firmware was downloaded at open; board without EEPROM; streaming
     bool _bOpened = false;
     bool _bFwDownloaded = false;
     bool _bNoEeprom = false;
     bool _bStreaming = false;
-    // 4. ADC clock in Hz for which the FPGA image is loaded (0 before the first load)
+    // ADC clock in Hz for which the FPGA image is loaded (0 before the first load)
     int32_t _nFpgaAdcClock = 0;
-    // 5. the DDC control word last written
+    // The DDC control word last written
     uint32_t uCtlReg = 0;
-    // 6. preselector or filter id last set per DDC, -1 = not set
+    // Preselector or filter id last set per DDC, -1 = not set
     int32_t _nPreselId[4] = {-1, -1, -1, -1};
-    // 7. channel scales by DDC; written by the GUI thread, read by the sample
-    //    thread on every block
+    // Channel scales by DDC; written by the GUI thread, read by the sample
+    // thread on every block
     std::atomic<float> _fChannelScale[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    // 8. the acquisition thread object; its block pointer designates the acquisition block
+    // The acquisition thread object; its block pointer designates the acquisition block
     CAppThread _acqThread;
-    // 9. the user callback copied into the table at each start
+    // The user callback copied into the table at each start
     DemuxUserCB _pUserCB = DummyCB;
-    // 10. the acquisition block (owned)
+    // The acquisition block (owned)
     AcquisitionBlock* _pAcqBlock = nullptr;
-    // 11. recording active, recording start time (seconds since 1970); set by the recorder
+    // Recording active, recording start time (seconds since 1970); set by the recorder
     bool _bRecording = false;
     int64_t _tRecStartTime = 0;
-    // 12. playback active, opened recording's information, playback thread
-    //     (both owned, built with the object)
+    // Playback active, opened recording's information, playback thread
+    // (both owned, built with the object)
     bool _bPlayback = false;
     PlaybackFileInfo* _pPlaybackInfo = nullptr;
     CAppPlaybackThread* _pPlaybackThread = nullptr;
-    // 13. set when a recording with a different path is opened; cleared by the player window
+    // Set when a recording with a different path is opened; cleared by the player window
     bool bNewFile = true;
-    // 14. VHF band index of the FPGA image in use
+    // VHF band index of the FPGA image in use
     int32_t _nFpgaVhfBandIdx = 0;
-    // 15. display name of the opened recording
+    // Display name of the opened recording
     char _szRecDisplayName[256] = {};
-    // 16. registered user per logical channel
+    // Registered user per logical channel
     std::atomic<CDspChannel*> _pUsers[LOGCH_COUNT] = {};
-    // 17. the user's frequency calibration (factor and cleared flag), kept
-    //     aside from the opening of a recording until playback stops
+    // The user's frequency calibration (factor and cleared flag), kept
+    // aside from the opening of a recording until playback stops
     double _dSavedFreqCalFactor = 0.0;
     float _fSavedCalCleared = 1.0f;
     bool _bUserCalSaved = false;
-    // 18. serial number, firmware version and hardware version texts
+    // Serial number, firmware version and hardware version texts
     char _szSerialNumber[64] = {};
     char _szFwVersion[9] = {};
     char _szHwVersion[64] = {};
-    // 19. USB vendor and product id of the opened board
+    // USB vendor and product id of the opened board
     uint16_t _usbVendorId = 0;
     uint16_t _usbProductId = 0;
-    // 20. the board stopped answering and was not found again: Start looks
-    //     for it
+    // The board stopped answering and was not found again: Start looks
+    // for it
     bool _bBoardLost = false;
 };
 
