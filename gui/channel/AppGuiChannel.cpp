@@ -43,10 +43,10 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
 {
     if (record == nullptr || status == nullptr)
         throw std::invalid_argument("channel window without record or status");
-    // 1. zoom 1 and the first zoom row's shown fraction.
+    // Zoom 1 and the first zoom row's shown fraction until the record is read.
     zoomFactor = 1;
     spanFraction = (status->srchanidx >= 0 && status->srchanidx <= 3) ? FirstFraction(status->srchanidx) : 0.8f;
-    // 5.-7. the database worker and the memories object; the worker's
+    // The database worker and the memories object; the worker's
     // thread starts here.
     database = std::make_unique<CAppGuiDatabase>(Slot());
     memories = std::make_unique<CAppGuiMemories>(this, Slot());
@@ -56,36 +56,36 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
         if (memories)
             memories->ResetMemorySelection();
     };
-    // 8. DAB copies.
+    // Full DAB volume; mute button and forced mono off.
     lastDabVolume = 1.0f;
     muteButton = false;
     wfmMono = false;
-    // 9. settings and the waterfall colours.
+    // Settings and the waterfall colours.
     LoadSettings();
     SetWaterfallPalette(set.waterfallMin, set.waterfallMax, 0);
     RenameBank(0, "--");
-    // 10. sub-channel defaults: every last-applied copy forces a push.
+    // Center as loaded, no recording suspension yet.
     centerSaved = set.center;
     recSuspension = -1;
-    // 11. the remembered IF row of the record's code.
+    // The remembered IF row of the record's code.
     if (record->nDemodCode >= 1 && record->nDemodCode <= 11 && channel >= 0 && channel < 4)
         record->nIfBwRow = std::clamp<int32_t>(int32_t{appGuiChannelSettings.ifBwRow[channel][record->nDemodCode - 1]}, 0, 6);
-    // 12. step value and the last tuned frequency.
+    // Step value and the last tuned frequency.
     set.stepValue = StepTable(set.stepUnit)[std::clamp(set.stepIndex, 0, StepTableSize(set.stepUnit) - 1)].value;
     lastTuned = status->dDDCFreq[channel & 3] + record->dSubChanOffset;
-    // 13-14. the signal-processing channel and the DAB decoder.
+    // The signal-processing channel and the DAB decoder.
     BuildDsp(deviceId);
     if (!dsp)
         throw std::runtime_error("Dsp pointer null");
-    // 15. mode list.
+    // The demodulation modes offered: VHF or HF list.
     const int32_t* modes = channel >= 2 ? kVhfModes : kHfModes;
     modeCount = 9;
     std::copy(modes, modes + 9, modeList);
-    // 16. the status rate.
+    // The channel runs at the status's sample rate.
     int32_t result = 0;
     if (dsp->CheckChannelSampleRate(status->srchanidx, &result) && dsp->UpdateChannelSampleRate(status->srchanidx))
         record->nSampleRate = GuiStatusSampleRate(status->srchanidx);
-    // 17. zoom and span fraction from the record.
+    // Zoom and span fraction from the record.
     const int32_t rateIdx = RateIndex();
     if (FindZoomIndex(rateIdx, record->nZoom, false) < 0)
         zoomFactor = 1;
@@ -97,7 +97,7 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
         if (t != nullptr && r >= 0)
             spanFraction = t[r].fraction;
     }
-    // 18. Blackman-Harris window of the channel spectrum.
+    // Blackman-Harris window of the channel spectrum.
     nbwFactor = 0.0;  // read from the window by the first frame
     {
         KalvexChannelLock lock(dsp.get());
@@ -105,13 +105,13 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
         if (s != nullptr && s->GetWindowType() != 4)
             s->SetWindow(4, s->GetFftSize());
     }
-    // 19. stored filter edges, the point scale and the axis.
+    // Stored filter edges, the point scale and the axis.
     InitSubChanFilterParams();
     spectrumN = record->nBlockLen > 0 ? record->nBlockLen : 2048;
     view.SetPointScale(spectrumN, spanFraction);
     view.UpdateFreqAxis();
     subView.RefreshAxis();
-    // 20. source mode and the DAB graph buffers.
+    // Source mode and the DAB graph buffers.
     lastSourceMode = status->nFileSource;
     lastFileTime = 0;
     cir.assign(2048, 0.0f);
@@ -121,7 +121,7 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
     tiiSpectrum.assign(2048, 0.0f);
     carriers.assign(1536, 0.0f);
     dabMode = false;
-    // 21. a DAB+ window enabled at start.
+    // A DAB+ window enabled at start.
     if (record->nDemodCode == 11 && enable) {
         set.center = true;
         set.tracking = false;

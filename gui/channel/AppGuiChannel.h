@@ -227,7 +227,7 @@ public:
     bool redraw = true;
     bool dragging = false;
     int32_t spectrumHeight = 70;
-    SubFrameSplit frameSplit;  // spectrum and sub-channel panel heights (frame step 14)
+    SubFrameSplit frameSplit;  // spectrum and sub-channel panel heights, measured each frame
     int32_t lastSourceMode = 0;
     int64_t lastFileTime = 0;
     int32_t modeCount = 0;

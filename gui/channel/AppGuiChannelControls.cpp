@@ -247,15 +247,15 @@ void CAppGuiChannelSingle::GuiShowFrontEndSection(GuiStatus* st)
 void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
 {
     const double k = UnitToHz(displayUnit);
-    // 1. tuned frequency rounded through its text.
+    // Tuned frequency rounded through its text.
     char text[64];
     std::snprintf(text, sizeof(text), displayUnit == 0 ? "%.0f" : "%.3f", TunedHz() / k);
     double tuned = std::atof(text);
-    // 2. step in the display unit.
+    // Step in the display unit.
     double step = GetStepHz() / k;
     if (IsDabCode() && set.snap)
         step = 2000.0;
-    // 3. the selector.
+    // The frequency selector.
     bool hovered = false;
     double value = tuned;
     const bool isFocus = AppGuiFocusList.requested == Slot();
@@ -277,7 +277,7 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
                                 "channel frequency in kHz using\nthe keyboard.\nCanc key: cancel the last entry.\n"
                                 "Backspace key: delete the last digit.\nEnter key: confirm the new frequency.\n\n"
                                 "Right-Click to edit frequency\nwith the Set Frequency window.\n");
-    // 4. step buttons.
+    // Step buttons.
     for (int dir = -1; dir <= 1; dir += 2) {
         ImGui::PushButtonRepeat(true);
         const bool pressed = ImGui::ArrowButton(dir < 0 ? "##Down" : "##Up", dir < 0 ? ImGuiDir_Down : ImGuiDir_Up);
@@ -294,11 +294,11 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
         }
         ImGui::SameLine();
     }
-    // 5. the memories button.
+    // The memories button.
     DrawMemButton();
     AppStateItem((name + "/Mem").c_str());
     ImGui::SameLine();
-    // 6. copy the partner's frequency.
+    // Copy the partner's frequency.
     if (!dualInput) {
         const int partner = channel ^ 1;
         const auto& ids = AppGuiFocusList.ids;
@@ -688,7 +688,8 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
         DrawDabGraphsSection();
     DrawGeoPlotterSection();
 
-    // 4. into or out of DAB mode.
+    // Into or out of DAB mode: the averages are pushed again and the zoom
+    // and span come from the other zoom table.
     if (dabModeMirror != IsDabCode()) {
         lastChAvg = lastWfAvg = lastSubAvg = -1;
         const ZoomTableRow* zt = ZoomTable(RateIndex() < 0 ? 3 : RateIndex(), IsDabCode());

@@ -19,30 +19,31 @@
 void CAppGuiChannelSingle::GuiShowWindow(GuiStatus* st, uint8_t* enable)
 {
     const int slot = Slot();
-    // 1. title: the name and the user's channel name.
+    // Title: the name and the user's channel name.
     char title[400];
     std::snprintf(title, sizeof(title), "%s  %.64s ", name.c_str(), appGuiSettings.szChannelName[slot]);
     std::string id = std::string(title) + "###" + name;
     CDataSourceOrvane* src = ChannelDataSource;
-    // 2.-3. recording and the close button.
+    // In file mode the window shows only while playback is active; while the
+    // live stream is recorded it has no close button.
     const bool recording = IsRecording();
     if (st->nFileSource == 1 && src != nullptr && !AppGuiPlaybackActive(*src))
         return;
     bool open = *enable != 0;
     bool* pOpen = (recording && st->nFileSource == 0) ? nullptr : &open;
-    // 4. size limits; no wheel scrolling while a plot claims the wheel.
+    // Size limits; no wheel scrolling while a plot claims the wheel.
     ImGui::SetNextWindowSize(ImVec2(800, 600), ImGuiCond_FirstUseEver);
     // First use: beside the General Settings column, cascaded by slot.
     ImGui::SetNextWindowPos(ImVec2(210.0f + 30.0f * slot, 10.0f + 30.0f * slot), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(500, 400), ImVec2(4500, 4300));
     ImGuiWindowFlags flags = scrollLock ? ImGuiWindowFlags_NoScrollWithMouse : 0;
-    // 5. brought to the front by the ADC channel panel.
+    // Brought to the front by the ADC channel panel.
     if (AppGuiBringToFrontBits & (1u << slot)) {
         ImGui::SetNextWindowFocus();
         AppGuiBringToFrontBits &= static_cast<uint16_t>(~(1u << slot));
     }
     const bool visible = ImGui::Begin(id.c_str(), pOpen, flags);
-    // 6. source change: the other source, or in file mode another
+    // Source change: the other source, or in file mode another
     // recording (told apart by its start time).
     const int64_t fileTime = (st->nFileSource == 1 && src != nullptr && src->_pPlaybackInfo != nullptr)
                                  ? int64_t{src->_pPlaybackInfo->llStartTime}
@@ -57,7 +58,7 @@ void CAppGuiChannelSingle::GuiShowWindow(GuiStatus* st, uint8_t* enable)
         }
         lastSourceMode = st->nFileSource;
     }
-    // 7. Center is suspended while a recording is written.
+    // Center is suspended while a recording is written.
     if (recording && recSuspension == -1) {
         centerSaved = set.center;
         set.center = false;
@@ -68,10 +69,11 @@ void CAppGuiChannelSingle::GuiShowWindow(GuiStatus* st, uint8_t* enable)
         recSuspension = -1;
         centerSaved = false;
     }
-    // 8. closed flag and the enable byte.
+    // Closed flag and the enable byte.
     *enable = open ? 1 : 0;
     closed = *enable == 0;
-    // 9.
+    // A shown window takes its data and draws its panels; a collapsed one
+    // only keeps its focus state.
     if (visible)
         GetDataReady(st, enable);
     else
@@ -81,7 +83,7 @@ void CAppGuiChannelSingle::GuiShowWindow(GuiStatus* st, uint8_t* enable)
 
 void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
 {
-    // 1. sample rate; 2. focus.
+    // Sample rate, then focus.
     CheckSampleRate(st);
     ManageFocus(ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows), !closed);
     if (closed) {
@@ -94,7 +96,8 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         }
         return;
     }
-    // 3. buffers.
+    // Spectrum and sub-spectrum buffers follow the block length and the
+    // shown points.
     const int32_t n = record->nBlockLen > 0 ? record->nBlockLen : 2048;
     if (spectrumN != n || static_cast<int32_t>(spectrum.size()) != 2 * n) {
         spectrumN = n;
@@ -107,15 +110,15 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
         subSpectrum.assign(static_cast<size_t>(subN), -200.0f);
     }
     dabSourceFlag = 0;
-    // 4.-5. the sources.
+    // The new data: the sub-channel's, or the DAB decoder's in DAB mode.
     subView.SyncDabUser();
     if (!dabMode)
         SyncSubChannel(subSpectrumN);
     else
         ReadDabData();
-    // 13. the database worker's results.
+    // The database worker's results.
     MemoriesIntake();
-    // 14. layout. The sub-channel panel takes the height its controls need
+    // Layout. The sub-channel panel takes the height its controls need
     // (at least 225) and the spectrum view what is left of the window's
     // content height after the measured overhead (title bar, tab bar, mode
     // row, spacings; 65 before the first drawn frame).
@@ -124,7 +127,7 @@ void CAppGuiChannelSingle::GetDataReady(GuiStatus* st, uint8_t* /*enable*/)
     const ImVec2 crMin = ImGui::GetWindowContentRegionMin();
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float w = (crMax.x - crMin.x) - spacing * 0.5f;
-    // 15. two columns.
+    // Two columns: the controls, then the spectrum and sub-channel panels.
     if (ImGui::BeginTable("tab1", 2, ImGuiTableFlags_SizingStretchSame)) {
         ImGui::TableSetupColumn("1", ImGuiTableColumnFlags_WidthFixed, 160.0f);
         ImGui::TableSetupColumn("2", ImGuiTableColumnFlags_WidthStretch);

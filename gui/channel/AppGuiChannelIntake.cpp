@@ -151,7 +151,7 @@ void CAppGuiChannelSingle::SetDabService(uint32_t id)
 void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
 {
     CKalvexDspChannelSingle* c = dsp.get();
-    // 1. channel spectrum and waterfall line.
+    // Channel spectrum and waterfall line.
     const int32_t n = spectrumN;
     if (static_cast<int32_t>(spectrum.size()) >= 2 * n) {
         const bool fresh = c->GetChannelSpectrum(spectrum.data(), n);
@@ -159,12 +159,12 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
             newLine = true;
         c->ClearSecondSpectrumFlag();
     }
-    // 2. sub-spectrum: the window is taken under the lock, the transform
+    // Sub-spectrum: the window is taken under the lock, the transform
     // runs outside it.
     CopySubSpectrum();
-    // 3. S-meter.
+    // S-meter.
     smeter = c->GetSubChannelSMeter(0);
-    // 4. squelch and S-meter mode.
+    // Squelch and S-meter mode.
     if (squelchChanged) {
         c->SetSubChannelSquelch(0, squelchOn, squelchLevel);
         squelchChanged = false;
@@ -173,18 +173,18 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
         c->SetSubChannelSMeterMode(0, set.smeterMode);
         lastSmeterMode = set.smeterMode;
     }
-    // 5. mute: closed window, the mute button, or auto-mute away from focus.
+    // Mute: closed window, the mute button, or auto-mute away from focus.
     const bool mute = closed || muteButton || (appGuiSettings.bChannelsAutoMute && Slot() != AppGuiFocusList.requested);
     if (lastMute != static_cast<int32_t>(mute)) {
         c->SetSubChannelMute(0, mute);
         lastMute = mute;
     }
-    // 6. volume.
+    // Volume.
     if (volumeChanged) {
         c->SetSubChannelVol(0, set.audioVolume, set.audioSide);
         volumeChanged = false;
     }
-    // 7. second output, from the channel's selection in the device list.
+    // Second output, from the channel's selection in the device list.
     if (audioSel != nullptr) {
         const int32_t dev = audioSel->GetChannelDev(channel);
         if (lastAuxDev != dev) {
@@ -205,7 +205,7 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
             lastAuxMute = sides.mute;
         }
     }
-    // 8. averaging and AGC.
+    // Averaging and AGC.
     const int32_t subAvg = static_cast<int32_t>(set.subSpectrumAveraging);
     if (lastSubAvg != subAvg) {
         c->SetSubChannelAvg(0, subAvg);
@@ -228,7 +228,7 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
         c->SetSpectrumAvg2(wfAvg);
         lastWfAvg = wfAvg;
     }
-    // 9. WFM status and forced mono (pushed on change like every other
+    // WFM status and forced mono (pushed on change like every other
     // setting, so an idle frame takes no setter lock).
     wfmStatus = record->nDemodCode == 8 ? c->GetSubChannelWfmStatus(0) : -1;
     ReadRdsData();
@@ -236,7 +236,7 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
         c->ForceSubChannelWfmMono(0, wfmMono);
         lastWfmMono = wfmMono;
     }
-    // 11. noise reduction and auto notch.
+    // Noise reduction and auto notch.
     const int32_t nr = nrOn ? nrLevel : -nrLevel - 1;
     if (lastNr != nr) {
         c->SetSubChannelNoiseReduction(0, nrOn, static_cast<float>(nrLevel), 100.0f);
@@ -247,7 +247,7 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
         c->SetSubChannelAutoNotch(0, notchOn, static_cast<float>(notchLevel), 100.0f);
         lastNotch = notch;
     }
-    // 12. CW and RTTY pitch with their reverse flags, quadrature SAM.
+    // CW and RTTY pitch with their reverse flags, quadrature SAM.
     if (lastCwPitch != appGuiSettings.nCwPitch || lastCwReversed != static_cast<int32_t>(cwReversed)) {
         c->SetCwPitch(static_cast<float>(appGuiSettings.nCwPitch), cwReversed ? 1 : 0);
         lastCwPitch = appGuiSettings.nCwPitch;
@@ -262,7 +262,7 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
         c->SetQuadratureSAM(quadratureSam);
         lastQuadratureSam = quadratureSam;
     }
-    // 13. noise blankers and the WFM de-emphasis.
+    // Noise blankers and the WFM de-emphasis.
     const int32_t chNb = channelNbOn ? set.noiseBlankerLevel : -set.noiseBlankerLevel - 1;
     if (lastChNb != chNb) {
         c->SetChannelNoiseBlanker(channelNbOn, static_cast<float>(set.noiseBlankerLevel));
@@ -277,9 +277,9 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
         c->SetSubChannelDeenphasis(0, static_cast<float>(appGuiSettings.nWfmDeemphasis));
         lastDeemphasis = appGuiSettings.nWfmDeemphasis;
     }
-    // 14. zoom.
+    // A zoom change asked for by the controls.
     ApplyPendingZoom();
-    // 15. noise bandwidth of the spectrum window (the window is built once,
+    // Noise bandwidth of the spectrum window (the window is built once,
     // so it is read when the zoom or the rate re-sized it).
     if (nbwFactor <= 0.0) {
         KalvexChannelLock lock(c);

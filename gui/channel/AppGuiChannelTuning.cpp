@@ -228,18 +228,18 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
 {
     CDataSourceOrvane* src = ChannelDataSource;
     if (enable == 1) {
-        // 1. VHF channels share the ADC clock band.
+        // VHF channels share the ADC clock band.
         if ((channel == 2 || channel == 3) && src != nullptr && !src->CheckFrequency(channel, DdcHz())) {
             std::printf("Frequency of ch=%d is incompatible with current ADC sample rate.\n Syncing with other VHF "
                         "channel\n",
                         channel);
             status->dDDCFreq[channel] = status->dDDCFreq[channel == 2 ? 3 : 2];
         }
-        // 2. down-converter and channel restart.
+        // Down-converter and channel restart.
         if (src != nullptr)
             src->SetChannelFrequency(channel);
         dsp->Reset();
-        // 3. the stored demodulation (DAB+ reads as WFM in a pair window).
+        // The stored demodulation (DAB+ reads as WFM in a pair window).
         int32_t code = record->nDemodCode;
         if (code == 11 && dualInput)
             code = 8;
@@ -248,15 +248,15 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
                 subView.SetModo(i);
                 break;
             }
-        // 4. re-tune.
+        // Re-tune to the shown frequency.
         const double f = TunedHz() / UnitToHz(displayUnit);
         if (CheckFrequency(f, set.center))
             TuneFrequency(f, set.center, set.tracking);
-        // 5. filter edges and IF row.
+        // Filter edges and IF row.
         ApplySubChanFilterParams();
         if (RateIndex() >= 0 && dsp->CheckSubchIFBandwidth(RateIndex(), 0, record->nIfBwRow))
             subView.SetIFBandwidth(record->nIfBwRow);
-        // 6. push every sub-channel setting on the next frame.
+        // Push every sub-channel setting on the next frame.
         volumeChanged = agcChanged = squelchChanged = true;
         lastSubAvg = lastChAvg = lastWfAvg = lastNr = lastNotch = lastSmeterMode = -1;
         lastDeemphasis = -1;

@@ -116,7 +116,7 @@ void CAppGuiPlotSubSpectrum::DrawPlot(ImDrawList* dl)
     CAppGuiChannelSingle& w = Window();
     // Another window's passband edit on the same rate, mode and row.
     v.AdoptFilterEdit();
-    // 1. plot rectangle, current filter.
+    // Plot rectangle, current filter.
     ImPlotPlot* plot = ImPlot::GetCurrentPlot();
     plotX = plot->FrameRect.Min.x;
     plotY = plot->FrameRect.Min.y;
@@ -130,10 +130,10 @@ void CAppGuiPlotSubSpectrum::DrawPlot(ImDrawList* dl)
     const float* pb = v.passband[v.CurrentSub()];
     auto px = [&](float p) { return v.PixelOfPoint(p, plotX, plotW); };
     auto py = [&](float u) { return CAppGuiSubchannelView::PixelOfUnits(u, plotY, plotH); };
-    // 2. passband.
+    // Passband.
     dl->AddRectFilled(ImVec2(px(pb[0]), py(pb[1])), ImVec2(px(pb[2]), py(pb[3])),
                       AppGuiGetColorU32(AppGuiCol_Bandwidth));
-    // 3. cursor read-out.
+    // Cursor read-out.
     const ImU32 col = AppGuiGetColorU32(AppGuiCol_CursorBandwidthInfo);
     const float textH = ImGui::GetTextLineHeight();
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
@@ -152,7 +152,7 @@ void CAppGuiPlotSubSpectrum::DrawPlot(ImDrawList* dl)
             dl->AddTriangleFilled(ImVec2(c.x, c.y - 3.0f), ImVec2(c.x - 5.0f, c.y - 13.0f),
                                   ImVec2(c.x + 5.0f, c.y - 13.0f), col);
     }
-    // 4. edge labels.
+    // Edge labels.
     const int32_t n = std::min<int32_t>(v.pointCount, static_cast<int32_t>(v.axis.size()));
     if (pb[2] - pb[0] > 35.0f && n > 0) {
         char lo[32], hi[32];
@@ -178,7 +178,7 @@ void CAppGuiPlotSubSpectrum::DrawPlot(ImDrawList* dl)
         if (shown.high)
             label(xh, hi);
     }
-    // 5. bandwidth at the top left.
+    // Bandwidth at the top left.
     const std::string bw = BandwidthLabel();
     dl->AddText(ImVec2(px(0.0f), plotY), col, bw.c_str());
 }

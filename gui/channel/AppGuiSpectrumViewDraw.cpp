@@ -253,18 +253,18 @@ void CAppGuiSpectrumView::Draw(ImVec2 size, float* values)
 {
     CAppGuiChannelSingle& w = *owner;
     pointerOver = false;
-    // 1. passband marks.
+    // Passband marks.
     UpdatePassbandMarks();
-    // 2. waterfall width lines up with the spectrum's data area.
+    // Waterfall width lines up with the spectrum's data area.
     const ImVec2 wfSize(size.x - (static_cast<int>(size.x - spectrumChild.frameWidth) + spectrumChild.rightInset + 3),
                         size.y);
-    // 3. the waterfall line.
+    // The waterfall line.
     const float* line = values + n;
     if (w.dabSourceFlag) {
         line = values;
         w.newLine = true;
     }
-    // 4. order by scroll direction.
+    // Order by scroll direction.
     if (w.set.scroll == 0.0f) {
         DrawSpectrum(*this, size, values);
         DrawWaterfall(*this, wfSize.x > 2 ? wfSize : size);
@@ -272,7 +272,7 @@ void CAppGuiSpectrumView::Draw(ImVec2 size, float* values)
         DrawWaterfall(*this, wfSize.x > 2 ? wfSize : size);
         DrawSpectrum(*this, size, values);
     }
-    // 5. push the new line; the impulse response's own, scaled to the
+    // Push the new line; the impulse response's own, scaled to the
     // waterfall's colour range, in its graph.
     if (w.IsCirGraph()) {
         cirLine.resize(kDabCirPoints);

@@ -195,9 +195,9 @@ void CAppGuiPlotSubSpectrum::Draw(ImVec2 size, float* data)
             AppStateItemRect((w.name + "/sub/panel/window").c_str(), root->InnerClipRect.Min,
                              root->InnerClipRect.Max);
     }
-    // 1. mode row.
+    // Mode row.
     DrawModeRow();
-    // 2. DAB panels or the analog panel.
+    // DAB panels or the analog panel.
     if (w.record->nDemodCode == 11) {
         rects.panelMin = ImGui::GetCursorScreenPos();
         DrawDabPanels(w, size, data);

@@ -30,12 +30,12 @@ SubMouseOutput CAppGuiSubchannelViewChild::MouseStep(const SubMouseInput& in)
 {
     SubMouseOutput out;
     const float mx = in.mouse.x, my = in.mouse.y;
-    // 1. only over the plot child's height as laid out (the panel may be
+    // Only over the plot child's height as laid out (the panel may be
     // taller than the plot's 225 units).
     if (!(my >= static_cast<float>(static_cast<int>(in.innerTop)) &&
           my <= static_cast<float>(static_cast<int>(in.innerBottom))))
         return out;
-    // 2. idle: only over the plot child's width as laid out (it narrows in a
+    // Idle: only over the plot child's width as laid out (it narrows in a
     // narrow window); a drag goes on wherever the pointer is.
     if (mouseState == 0) {
         const int a = static_cast<int>(in.innerLeft - in.itemSpacing);
@@ -43,7 +43,7 @@ SubMouseOutput CAppGuiSubchannelViewChild::MouseStep(const SubMouseInput& in)
         if (!(mx > static_cast<float>(a) && mx < static_cast<float>(b)))
             return out;
     }
-    // 3.-4. the wheel moves the edges.
+    // The wheel moves the edges.
     out.claimWheel = in.plotHovered || in.plotActive;
     if (in.plotHovered && in.wheel != 0.0f) {
         const float wheel = in.invertWheel ? -in.wheel : in.wheel;

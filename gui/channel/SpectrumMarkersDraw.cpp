@@ -61,7 +61,7 @@ void CAppGuiSpectrumView::DrawCursorReadout(const float* values)
     const float textH = ImGui::GetTextLineHeight();
     const bool dab = w.IsDabCode();
 
-    // 1. the pointer read-out, inside the plot frame (less the right axis
+    // The pointer read-out, inside the plot frame (less the right axis
     // labels) while no marker is dragged and the menu is closed.
     ImRect r = plot->FrameRect;
     if (w.set.yAxis)
@@ -85,7 +85,7 @@ void CAppGuiSpectrumView::DrawCursorReadout(const float* values)
         }
     }
 
-    // 2. "Bias On" at the top right of the shown range.
+    // "Bias On" at the top right of the shown range.
     biasShown = w.status != nullptr && BiasNoteShown(w.status->biasOn, w.channel, appGuiSettings.bShowBiasOn);
     if (biasShown) {
         const char* text = "Bias On";
@@ -96,7 +96,7 @@ void CAppGuiSpectrumView::DrawCursorReadout(const float* values)
         dl->AddText(pos, AppGuiGetColorU32(AppGuiCol_NotifyText), text);
     }
 
-    // 3. the markers.
+    // The markers.
     DrawMarkers(values);
 }
 

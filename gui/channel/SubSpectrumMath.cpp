@@ -28,7 +28,8 @@ bool SubEdgeDragEdges(int32_t edge, float x, bool step, bool symmetric, int32_t 
     if (n < 1 || !std::isfinite(x))
         return false;
     float low = lo, high = hi;
-    // 1. the candidate.
+    // The candidate edges: the dragged edge at x, or both moved by x for the
+    // wheel; nothing when they leave the axis.
     if (edge == 2) {
         if (lo > x)
             return false;
@@ -44,7 +45,8 @@ bool SubEdgeDragEdges(int32_t edge, float x, bool step, bool symmetric, int32_t 
     if (OutsideAxis(low, n) || OutsideAxis(high, n))
         return false;
     int32_t l = static_cast<int32_t>(low), h = static_cast<int32_t>(high);
-    // 2. the wheel.
+    // The wheel (edge 0) in whole points: symmetric about the tuned point,
+    // or only one edge in USB / LSB.
     if (edge == 0) {
         const float mf = static_cast<float>(m);
         if (symmetric) {
@@ -85,7 +87,7 @@ bool SubEdgeDragEdges(int32_t edge, float x, bool step, bool symmetric, int32_t 
             h = static_cast<int32_t>(hi - x);
         }
     }
-    // 3. clipped to the axis.
+    // Clipped to the axis.
     out->low = std::max(l, 0);
     out->high = std::min(h, n - 1);
     return true;
