@@ -58,27 +58,27 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
         return;
     }
     const ImVec4 notify = ImGui::ColorConvertU32ToFloat4(AppGuiGetColorU32(AppGuiCol_NotifyText));
-    // 2. Database state.
+    // Database state.
     managerDbLineShown = (nDbErrorFlags & 0xC000) != 0;
     if (managerDbLineShown)
         ImGui::TextColored(notify, "Memories database not available.");
-    // 3. Focus request.
+    // Focus request.
     if (managerFocus) {
         ImGui::SetWindowFocus();
         managerFocus = false;
     }
-    // 4. The memory table.
+    // The memory table.
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     LoadMemorieAndSelect(ImVec2(avail.x, avail.y - 185.0f > 50.0f ? avail.y - 185.0f : 50.0f),
                          static_cast<int32_t>(host->TunedHz()), false);
 
-    // 5. Mode line.
+    // Mode line.
     if (searchMode)
         ImGui::TextColored(notify, "Search mode");
     else
         ImGui::TextUnformatted("Edit mode");
 
-    // 6. Fields.
+    // Fields.
     Field(" Frequency (kHz)", "##memfreq", form.freqText, sizeof form.freqText, 350.0f, items + "Frequency");
     Field(" Name", "##memname", form.name, sizeof form.name, 350.0f, items + "Name");
     if (host->DemodCode() == 11) {
@@ -104,10 +104,10 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
         ImGui::SameLine();
         ImGui::TextUnformatted(" Mode");
     }
-    // 7-8. Mode choice and search conditions.
+    // Mode choice and search conditions.
     ManagerModeChoice();
 
-    // 9. Position.
+    // Position: latitude and longitude in degrees, minutes and seconds.
     PositionField("##latdeg", form.latDeg, sizeof form.latDeg, "\xC2\xB0", items + "LatDeg");
     PositionField("##homelatprimi", form.latMin, sizeof form.latMin, "'", items + "LatMin");
     PositionField("##homelatsec", form.latSec, sizeof form.latSec, "\"", items + "LatSec");
@@ -127,12 +127,12 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
     ImGui::SameLine();
     ImGui::TextUnformatted(" Longitude");
 
-    // 10. Importer state, bank-full warning afresh each frame.
+    // Importer state; the bank-full warning is worked out afresh each frame.
     trevaskFound = CTrevaskLauncher::Exists();
     managerWarnings &= ~kMemWarnBankFull;
     PollImporter();
 
-    // 11-12. The buttons.
+    // The buttons, and the question before a delete.
     const MemManagerButtonStates states = MemManagerButtons(searchMode, total, managerSelectedRow, importerRunning);
     // Full: by the table's total, or the worker refused the last insert.
     if (states.bankFull || (lastErrors & APPDB_ERR_BANK_FULL) != 0)
@@ -196,7 +196,7 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
             managerDeleteRequest = false;
     }
 
-    // 13. Warning line, dock space.
+    // Warning line, dock space.
     const std::string warning = MemManagerWarningText(managerWarnings);
     if (!warning.empty())
         ImGui::TextColored(notify, "%s", warning.c_str());
