@@ -66,22 +66,23 @@ CKalvexDspChannelSingle::CKalvexDspChannelSingle(int32_t index, AppDemodRecord* 
     const double channelRate = record->nSampleRate;
     const int32_t zoom = record->nZoom;
 
-    // 1. Converter: a live packet in, blocks of L out.
+    // Converter: a live packet in, blocks of L out.
     _converter = std::make_unique<CKalvexDspDataConverter>(index, 2048 << KalvexChannelSourceRateIndex());
     _converter->SetOutputBlock(L);
 
-    // 2. Channel noise blanker, disabled; 3. zoom decimators; 4. spectrum.
+    // Channel noise blanker (disabled), then the zoom decimators and the
+    // channel spectrum.
     _noiseBlanker = std::make_unique<CKalvexDspNoiseBlanker>(_converter.get(), index, false, L, (float)channelRate,
                                                              10.0f, true);
     _zoomDecimators = std::make_unique<CKalvexDspZoomDecimators>(_noiseBlanker.get(), index, channelRate, L, zoom);
     _spectrum = std::make_unique<CKalvexDspSpectrum>(_zoomDecimators.get(), index, EDspSpectrumCh, L,
                                                      _zoomDecimators->GetOverlapFactor(), L, true);
 
-    // 5. The GUI's copy of the spectrum input.
+    // The GUI's copy of the spectrum input.
     _capacity = L;
     _spectrumCopy.assign(2 * (size_t)L, 0.0f);
 
-    // 6. Sub-channel; 7. the auxiliary output when a device was named.
+    // Sub-channel, and its auxiliary output when a device was named.
     _BuildSubChannel(deviceId);
     if (_subChannels[0] && deviceId && deviceId[0] != L'\0' && _subChannels[0]->GetAudioOutAux())
         _subChannels[0]->GetAudioOutAux()->SetEnable(true);

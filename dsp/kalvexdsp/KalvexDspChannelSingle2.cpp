@@ -88,12 +88,12 @@ void CKalvexDspChannelSingle2::ProcessInputData(int32_t* samples, uint32_t nSamp
     }
     const int32_t n = (int32_t)nSamplesPerInput;
 
-    // 1. The measurement window follows the block length.
+    // The measurement window follows the block length.
     if (n != _windowLen && _combiner.SetCombinerWindow(n, _btc))
         _windowLen = n;
     _Reserve(n);
 
-    // 2. Words to floats (/ 2^30), split into the two inputs.
+    // Words to floats (/ 2^30), split into the two inputs.
     KalvexPairSplitWords(samples, _x1.data(), _x2.data(), n);
     const int32_t mode = (_blendMode >= EPAIR_INPUT1 && _blendMode <= EPAIR_DECORR_MIN) ? _blendMode : EPAIR_INPUT1;
     // The measurement oscillator, made once for this block when something
@@ -101,15 +101,15 @@ void CKalvexDspChannelSingle2::ProcessInputData(int32_t* samples, uint32_t nSamp
     const bool measuring =
         (_combiner.IsCalibrating() || mode == EPAIR_AUTOMAX) ? _combiner.BeginBlock(n) : false;
 
-    // 3. Decorrelation for the two decorrelated outputs.
+    // Decorrelation for the two decorrelated outputs.
     if (_combiner.IsDecorrelationValid() && (mode == EPAIR_DECORR_MAX || mode == EPAIR_DECORR_MIN))
         _combiner.Decorrelate(_x1.data(), _x2.data(), n);
 
-    // 4. Calibration.
+    // Calibration.
     if (_combiner.IsCalibrating() && measuring)
         _combiner.CalibrateProcess(_combiner.Measure(_x1.data(), _x2.data(), n));
 
-    // 5. Combination; the converter takes the scale of the input passed on.
+    // Combination; the converter takes the scale of the input passed on.
     const Ipp32fc* out = _x1.data();
     int32_t scaleChannel = _index;
     switch (mode) {
@@ -135,7 +135,7 @@ void CKalvexDspChannelSingle2::ProcessInputData(int32_t* samples, uint32_t nSamp
     if (_converter)
         _converter->SetScaleChannel(scaleChannel);
 
-    // 6. Back to words (x 2^30, rounded to nearest) and 7. into the graph.
+    // Back to words (x 2^30, rounded to nearest) and into the graph.
     KalvexPairToWords(out, _words.data(), n);
     CKalvexDspChannelSingle::ProcessInputData(_words.data(), nSamplesPerInput, 1);
 }

@@ -76,19 +76,19 @@ void CKalvexDspChannelSingle::_ReconfigureSubChannel(CKalvexDspSubChannel* sub, 
     if (!dec || !dem || !out || !aux)
         throw std::runtime_error("sub-channel incomplete");
 
-    // 1. Audio outputs: DAB+ plays through its own decoder.
+    // Audio outputs: DAB+ plays through its own decoder.
     if (code == EDEMOD_DAB) {
         out->Stop();
         if (aux->GetEnable())
             aux->Stop();
     }
-    // 2. Decimators: the row's pass band.
+    // Decimators: the row's pass band.
     dec->SetCutOff(R.shownFraction);
     dec->Reset(false);
-    // 3. Decimation and the blocks of the sub-spectrum and the demodulator.
+    // Decimation and the blocks of the sub-spectrum and the demodulator.
     if (!dec->ResizeOutBuffers(channelRate, D, R.fftSize / R.overlap, T->chunkLen))
         throw std::runtime_error(dec->GetMessage());
-    // 4. Demodulator and the audio outputs at its new rate.
+    // Demodulator and the audio outputs at its new rate.
     if (code != EDEMOD_DAB) {
         dem->Update((float)T->rate, R.ifBandwidth, R.ifOffset, T->firMode);
         dem->ResizeDem(T->blockLen);

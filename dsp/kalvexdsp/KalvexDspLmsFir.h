@@ -30,22 +30,22 @@ public:
     static constexpr int32_t kMaxTaps = 256;
     static constexpr float kDivergeLimit = 1e6f;
 
-    // 25: zeroes the weights (n) and the work array (2n); rebuilds the
+    // Zeroes the weights (n) and the work array (2n); rebuilds the
     // filter state when the tap count changed (else loads the zero weights
     // and clears its delay line); clears the rebuild flag and the reserved
     // field. A state that cannot be built throws CKalvexDspError with
     // "%s[%d] ResetVar()->ippsFIRInitAlloc_32f[c]()  ERROR: %s".
     void ResetVar() override = 0;
-    // 26: A = (int)(p1 + 0.5), B = (int)(p2 + 0.5) mapped to leak and step by
+    // Sets A = (int)(p1 + 0.5), B = (int)(p2 + 0.5), mapped to leak and step by
     // the concrete class; acts from the next sample, nothing is reset.
     // Non-finite values, or A or B outside 0..100, are refused (false, node
     // message set, nothing changed).
     virtual bool SetLmsParams(float p1, float p2);
-    // 27: true for 1..kMaxTaps; otherwise the node message becomes
+    // True for 1..kMaxTaps; otherwise the node message becomes
     // "%s[%d] CheckLmsFirTaps() ERROR: ntasps > %d (max)\n" or
     // "%s[%d] CheckLmsFirTaps() ERROR: ntasps is <= 0\n".
     virtual bool CheckLmsFirTaps(int32_t taps);
-    // 28: taps that fail CheckLmsFirTaps are refused (false). Otherwise a
+    // Taps that fail CheckLmsFirTaps are refused (false). Otherwise a
     // different count marks the state for rebuilding; taps = n, delay-line
     // length = 2n; then Reset(false).
     virtual bool SetLmsFirTaps(int32_t taps);

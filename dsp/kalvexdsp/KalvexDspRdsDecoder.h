@@ -20,15 +20,15 @@ public:
     CKalvexDspRdsDecoder(CKalvexDspObj* parent, int32_t id, bool enable, float inRate = 62500.0f,
                          float outRate = 47500.0f, bool propagate = false);
 
-    // 9: the kernel's check ("%s[%d] %s" with its message on failure).
+    // The kernel's check ("%s[%d] %s" with its message on failure).
     bool CheckSize(int32_t blockLen) override;
-    // 10: a node reset (the kernel works on blocks up to 2000); the children
+    // A node reset (the kernel works on blocks up to 2000); the children
     // when propagate is set.
     void UpdateSize(int32_t blockLen, bool propagate) override;
-    // 11: the kernel's Process; the block passes through unchanged.
+    // The kernel's Process; the block passes through unchanged.
     int32_t Process(float* output, float* input, int32_t count, int32_t& consumed) override;
     void InitializeKernel() override {}
-    // 25: the kernel's Reset.
+    // The kernel's Reset.
     void ResetVar() override { _kernel.Reset(); }
 
     CKalvexIppRdsDecoder& GetKernel() { return _kernel; }

@@ -45,31 +45,31 @@ public:
     ~CKalvexDspWFmDem3() override;
 
     using CKalvexDspBufferInPlaceContainer::Output;
-    // 5: propagating form (finished frame blocks to the children).
+    // The propagating form (finished frame blocks to the children).
     void Output(float* samples, int32_t count) override;
-    // 23: the demodulator's form; output holds kFrames frames.
+    // The demodulator's form; output holds kFrames frames.
     void Output(float* input, float* output, int32_t count) override;
-    // 27: the stereo kernel's Process (main output) and a copy of its RDS
+    // The stereo kernel's Process (main output) and a copy of its RDS
     // base-band (auxiliary output).
     int32_t SplitProcess(float* output, float* auxOutput, float* input, int32_t count, int32_t& consumed) override;
 
-    // 9: when enabled, the mono kernel must accept the block ("%s[%d] %s"
+    // When enabled, the mono kernel must accept the block ("%s[%d] %s"
     // with its message on failure).
     bool CheckSize(int32_t blockLen) override;
-    // 10: when enabled, the mono kernel's UpdateSize and a node reset; the
+    // When enabled, the mono kernel's UpdateSize and a node reset; the
     // children with propagate.
     void UpdateSize(int32_t blockLen, bool propagate) override;
-    // 28: when enabled, rates other than 62500 Hz are checked by the stereo
+    // When enabled, rates other than 62500 Hz are checked by the stereo
     // kernel ("%s[%d] %s" on failure).
     virtual bool CheckSampleRate(float sampleRate);
-    // 29: when enabled: v = rate, n = 1; other than 62500 Hz: the stereo
+    // When enabled: v = rate, n = 1; other than 62500 Hz: the stereo
     // kernel's SetSampleRate and n = floor(v / 62500 + 0.5); the de-emphasis
     // runs at v / n; then the node is reset.
     virtual void UpdateSampleRate(float sampleRate);
-    // 25: both kernels, the re-blockers, read position, decimation phase and
+    // Both kernels, the re-blockers, read position, decimation phase and
     // ready flag.
     void ResetVar() override;
-    // 19: as the base; a child named "...BufDspRds" with this id becomes the
+    // As the base; a child named "...BufDspRds" with this id becomes the
     // RDS child.
     void AddChild(CKalvexDspObj* child, bool propagate) override;
 

@@ -23,11 +23,11 @@ public:
     CKalvexIppFmDem(float bandwidth, float fraction, float sampleRate, float gain = 1.0f);
     ~CKalvexIppFmDem() override;
 
-    // 6: m = max(bandwidth, fraction x rate / 5), K = fraction x rate / (pi m).
+    // Sets m = max(bandwidth, fraction x rate / 5), K = fraction x rate / (pi m).
     // Refused with std::invalid_argument (nothing changed) unless rate > 0,
     // 0 < fraction <= 1, bandwidth >= 0, all finite.
     virtual void SetParams(float bandwidth, float fraction, float sampleRate);
-    // 7: count complex samples in, count real samples out (blocks longer
+    // Count complex samples in, count real samples out (blocks longer
     // than kMaxBlock are taken in pieces); input and output must not overlap.
     virtual void Demodulate(const Ipp32fc* input, Ipp32f* output, int count);
 

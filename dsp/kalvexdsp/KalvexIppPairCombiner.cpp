@@ -350,13 +350,13 @@ void CKalvexIppPairCombiner::AutoMaxClosedLoop(Ipp32fc* x1, Ipp32fc* x2, Ipp32fc
 {
     if (n <= 0)
         return;
-    // 1. Rotation from the previous to the current phases.
+    // Rotation from the previous to the current phases.
     _RotateRamp(x1, n, _phase1Prev, _phase1);
     _RotateRamp(x2, n, _phase2Prev, _phase2);
     _phase1Prev = _phase1;
     _phase2Prev = _phase2;
 
-    // 2. Measurement into the history; the averages over all entries.
+    // Measurement into the history; the averages over all entries.
     const PairMeasurement m = Measure(x1, x2, n);
     if (Finite(m.c11) && Finite(m.c22) && Finite(m.c12.real()) && Finite(m.c12.imag())) {
         _hist11[_historyIdx] = m.c11;
@@ -376,7 +376,7 @@ void CKalvexIppPairCombiner::AutoMaxClosedLoop(Ipp32fc* x1, Ipp32fc* x2, Ipp32fc
     _loopAvg.c22 = s22 * k;
     _loopAvg.c12 = s12 * k;
 
-    // 3.-4. Eigenvector, phase difference, new phases and amplitudes; a
+    // Eigenvector, phase difference, new phases and amplitudes; a
     // history without signal keeps them.
     const PairEigen e = PairEigenAnalysis(_loopAvg.c11, _loopAvg.c22, _loopAvg.c12);
     float dphi = 0.0f, d1 = 0.0f, d2 = 0.0f;
@@ -401,7 +401,7 @@ void CKalvexIppPairCombiner::AutoMaxClosedLoop(Ipp32fc* x1, Ipp32fc* x2, Ipp32fc
         _lambda2 = e.lambda2;
     }
 
-    // 5. Amplitude ramps and the sum.
+    // Amplitude ramps and the sum.
     _AmplitudeRamp(x1, n, _amp1Prev, _amp1);
     _AmplitudeRamp(x2, n, _amp2Prev, _amp2);
     _amp1Prev = _amp1;

@@ -40,7 +40,7 @@ public:
     void Reset() override;
     void GenerateBPFilter() override;
 
-    // 9: product of the caller's spectrum (GetFilterFftSize() bins) with the
+    // Product of the caller's spectrum (GetFilterFftSize() bins) with the
     // filter's spectrum, transformed back into output (GetFilterFftSize()
     // samples); spectrum and output may not overlap.
     virtual void ApplySpectrum(const Ipp32fc* spectrum, Ipp32fc* output);

@@ -59,30 +59,30 @@ public:
     CKalvexIppWFmDem2(float audioBw, float fraction, float inRate, float outRate);
     ~CKalvexIppWFmDem2() override;
 
-    // 1: the four filters in the order L+R, L-R, pilot, RDS
+    // The four filters in the order L+R, L-R, pilot, RDS
     // ("CKalvexIppWFmDem2::CheckSize() _firLpR ERROR: %s\n" ...); the kernel
     // works on blocks of kBlock only.
     bool CheckSize(int32_t blockLen) override;
-    // 2: the filters' UpdateSize and the bin tables.
+    // The filters' UpdateSize and the bin tables.
     void UpdateSize(int32_t blockLen) override;
-    // 5: filters, pilot PLL, oscillator (as the rate allows), pilot-present
+    // Filters, pilot PLL, oscillator (as the rate allows), pilot-present
     // flag and overlap cleared.
     void Reset() override;
-    // 6: the discriminator's parameters; the bandwidth is kept for rate
+    // The discriminator's parameters; the bandwidth is kept for rate
     // changes.
     void SetParams(float bandwidth, float fraction, float sampleRate) override;
     // The rate rules (texts "CKalvexIppWFmDem2::CheckSampleRate() ...").
     virtual bool CheckSampleRate(float sampleRate);
-    // 8: base form: keeps the output rate, D = rate / output rate rounded.
+    // This base form keeps the output rate, D = rate / output rate rounded.
     // Refused rates throw std::invalid_argument with CheckSampleRate's text.
     virtual void SetSampleRate(float sampleRate);
-    // 9, 10: store the flag and reset the kernel when it changed.
+    // Store the flag and reset the kernel when it changed.
     virtual void SetForceMono(uint8_t mono);
     virtual void SetRds(uint8_t on);
-    // 11: one block of kBlock samples (other counts throw
+    // One block of kBlock samples (other counts throw
     // std::invalid_argument); writes the stereo frames, returns their number.
     virtual int32_t Process(const Ipp32fc* input, Ipp32fc* output, int32_t count);
-    // 12, 13: the band filtering of the current spectrum.
+    // The band filtering of the current spectrum.
     virtual void FilterStereo();
     virtual void FilterMono();
 
@@ -124,7 +124,7 @@ public:
     CKalvexIppWFmCplxFir& GetFirRds() { return *_firRds; }
 
 protected:
-    // Steps 1 to 9 of one block at the input rate: stereo frames into
+    // The work above for one block at the input rate: stereo frames into
     // _pStereo, RDS base-band into _pRdsBase (zeros without RDS).
     void _ProcessBlock(const Ipp32fc* input);
     // The filter bands for a rate (as far as the rate allows).

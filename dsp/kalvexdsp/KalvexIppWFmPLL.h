@@ -31,15 +31,15 @@ public:
     CKalvexIppWFmPLL(float sampleRate, float zeta, float fn, float f0, int32_t bufLen);
     ~CKalvexIppWFmPLL() override;
 
-    // 5: reloads the loop state (2 pi f0), theta = 0, last error 0.
+    // Reloads the loop state (2 pi f0), theta = 0, last error 0.
     void Reset() override;
-    // 6: rate > 0, else false with the text above.
+    // True for rate > 0, else false with the text above.
     virtual bool CheckSampleRate(float sampleRate);
-    // 7: stores the rate (refused rates throw std::invalid_argument).
+    // Stores the rate (refused rates throw std::invalid_argument).
     virtual void SetSampleRate(float sampleRate);
-    // 8: runs the loop over count input samples (count <= GetBufLen()).
+    // Runs the loop over count input samples (count <= GetBufLen()).
     virtual void Process(const Ipp32fc* input, int32_t count) = 0;
-    // 9: called after each sample of Process (index in the block).
+    // Called after each sample of Process (index in the block).
     virtual void OnSample(int32_t /*index*/) {}
 
     // The loop filter taps B0, B1, A0, A1 for zeta and fn.

@@ -71,7 +71,7 @@ class CKalvexWSincResamplerCplx : public CKalvexWSincResampler {
 public:
     using CKalvexWSincResampler::CKalvexWSincResampler;
 
-    // 6: count (1 .. 2000) complex input samples; writes at most capacity
+    // Takes count (1 .. 2000) complex input samples; writes at most capacity
     // output samples and returns their number. Other counts throw
     // std::invalid_argument.
     virtual int32_t Process(const Ipp32fc* input, int32_t count, Ipp32fc* output, int32_t capacity);
