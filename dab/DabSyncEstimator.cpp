@@ -90,22 +90,22 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
 {
     if (_max <= _min || _points <= 2)
         return false;
-    // 1. Four times zero-padded spectrum: adjacent carriers are 4 bins apart,
-    //    zero frequency at bin 4096.
+    // Four times zero-padded spectrum: adjacent carriers are 4 bins apart,
+    // zero frequency at bin 4096.
     std::copy(samples, samples + kLen, _fftInput.begin());
     Ipp32fc* X = _fft8192.pFTT;
     _fft8192.Fwd(_fftInput.data(), X);
     _fft8192.shift(X);
     std::copy(X, X + kLen, _fftOutput.begin());
 
-    // 2. Products of adjacent carriers.
+    // Products of adjacent carriers.
     const int b0 = _min4 + 1028, nb = _max4 - _min4 + 6141;
     for (int b = b0; b < b0 + nb && b < kPadded; ++b) {
         const Ipp32fc a = X[b], c = X[b - 4];
         _prod[b].re = a.re * c.re + a.im * c.im;
         _prod[b].im = a.im * c.re - a.re * c.im;
     }
-    // 3. Correlation with the reference for each quarter-carrier offset.
+    // Correlation with the reference for each quarter-carrier offset.
     for (int idx = 0; idx < _points; ++idx) {
         const int i = _min4 + idx;
         float sr = 0.0f, si = 0.0f;
@@ -118,14 +118,14 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
         _corr[idx] = Ipp32fc{sr, si};
         _corrMag[idx] = std::sqrt(sr * sr + si * si);
     }
-    // 4. Peak; a peak on the window edge fails.
+    // Correlation peak; a peak on the window edge fails.
     int peak = 0;
     for (int idx = 1; idx < _points; ++idx)
         if (_corrMag[idx] > _corrMag[peak])
             peak = idx;
     if (peak == 0 || peak == _points - 1 || !std::isfinite(_corrMag[peak]))
         return false;
-    // 5. Parabolic interpolation.
+    // Parabolic interpolation of the peak: the fractional offset.
     const float m0 = _corrMag[peak], mm = _corrMag[peak - 1], mp = _corrMag[peak + 1];
     const float den = 2.0f * m0 - (mp + mm);
     const float delta = den != 0.0f ? 0.5f * (mp - mm) / den : 0.0f;
@@ -133,13 +133,13 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
     if (!std::isfinite(f))
         return false;
 
-    // 6. Frequency correction with the demodulator's NCO.
+    // Frequency correction with the demodulator's NCO.
     CDABNco& nco = _owner->Nco();
     nco.phase = 0.0f;
     nco.increment = static_cast<float>(-2.0 * M_PI * f / 2048.0);
     nco.Apply(samples, _fftInput.data());
 
-    // 7. Impulse response: spectrum times the reference, inverse transform.
+    // Impulse response: spectrum times the reference, inverse transform.
     CDABFft& fft = _owner->Fft2048();
     Ipp32fc* Y = fft.pFTT;
     fft.Fwd(_fftInput.data(), Y);
@@ -157,14 +157,14 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
     const float inv = 1.0f / mx;
     for (float& v : _raw)
         v *= inv;
-    // 8. First significant path.
+    // First significant path.
     int m = 0;
     while (m < kLen && !(_raw[m] > 0.1f))
         ++m;
     if (m >= kLen)
         return false;
     const int t0 = m - 1024;
-    // 9. Strongest of the next ten values (inside the array) aligns the CIR.
+    // Strongest of the next ten values (inside the array) aligns the CIR.
     int k = 0;
     for (int j = 1; j < 10 && m + j < kLen; ++j)
         if (_raw[m + j] > _raw[m + k])
@@ -174,7 +174,7 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
         const int s = n + t;
         _pCIR[n] = (s >= 0 && s < kLen) ? _raw[s] : 0.0f;
     }
-    // 10. Smoothing in the frequency domain (display only).
+    // Smoothing in the frequency domain (display only).
     for (int n = 0; n < kLen; ++n)
         _cplx[n] = Ipp32fc{_pCIR[n], 0.0f};
     fft.Inv(_cplx.data(), _cplx.data());
@@ -185,7 +185,7 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
     fft.Fwd(_cplx.data(), _cplx.data());
     for (int n = 0; n < kLen; ++n)
         _pCIR[n] = std::sqrt(_cplx[n].re * _cplx[n].re + _cplx[n].im * _cplx[n].im);
-    // 11. Averaging.
+    // Running average of the impulse response and its display in dB.
     if (_firstEstimate) {
         _cirAverage = _pCIR;
         _firstEstimate = false;
@@ -197,7 +197,7 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
     }
     _freqOffset = f;
     _timeOffset = static_cast<float>(t0);
-    // 12. Next window around the estimate.
+    // Next window around the estimate.
     const int D = static_cast<int>(f + 0.5f);
     if (D - 2 >= -10 && D + 2 <= 10)
         SetWindow(D - 2, D + 2);

@@ -70,8 +70,8 @@ int CDABDemodulator::TiiMeasure(const Ipp32fc* X, int p, int c)
 
 int CDABDemodulator::stm_tii()
 {
-    // 1. Analyse only the frames whose null symbol carries more energy; the
-    //    others give the noise reference.
+    // Analyse only the frames whose null symbol carries more energy; the
+    // others give the noise reference.
     const int q = _frameCounter & 1;
     if (_nullSmoothed[q ^ 1] >= _nullSmoothed[q]) {
         _tiiNoiseRef = 2.0f * _nullSmoothed[q];
@@ -79,27 +79,29 @@ int CDABDemodulator::stm_tii()
         const Ipp32fc* x = Take(_N);
         if (!x)
             return 1;
-        // 2. 2048 samples from 608 samples into the null symbol.
+        // 2048 samples from 608 samples into the null symbol.
         Ipp32fc* X = _tiiFft.data();
         _nco.phase = 0.0f;
         _nco.Apply(x + 816, X);
         _fft2048.Fwd(X, X);
         _fft2048.shift(X);
-        // 3. Averaged power spectrum and its display.
+        // Averaged power spectrum and its display.
         for (int b = 0; b < 2048; ++b) {
             const float pw = X[b].re * X[b].re + X[b].im * X[b].im;
             _tiiAverage[b] = _frameCounter <= 2 ? pw : 0.8f * _tiiAverage[b] + 0.2f * pw;
             _tiiSpectrum[b] = 10.0f * std::log10(_tiiAverage[b] + 1e-20f) - 66.22f;
         }
         if (_tiiNoiseRef != 0.0f) {
-            // 4.1 Sum of the four quarters, 4.2 pair values.
+            // Sum of the four quarters of the used carriers, then the mean of
+            // each carrier pair relative to the noise reference.
             float S[384];
             for (int j = 0; j < 384; ++j)
                 S[j] = (_tiiAverage[256 + j] + _tiiAverage[640 + j] + _tiiAverage[1025 + j] + _tiiAverage[1409 + j]) *
                        0.25f;
             for (int m = 0; m < 192; ++m)
                 _pairValues[m] = (S[2 * m] + S[2 * m + 1]) * 0.5f / _tiiNoiseRef;
-            // 4.3 Comb test per sub-identifier.
+            // Comb test per sub-identifier: at least four of its eight pairs
+            // above the threshold give the main identifier's pattern.
             _tiiDetected = 0;
             for (int c = 0; c < DAB_MAX_TII; ++c) {
                 float v[8];
@@ -150,7 +152,7 @@ int CDABDemodulator::stm_tii()
                 e.pattern = seen;
                 e.level = 10.0f * std::log10(std::max(level, 1e-20f));
             }
-            // 4.4 Relative delays.
+            // Delays relative to the earliest transmitter, smoothed.
             if (_tiiDetected == 1) {
                 TiiTrack& tr = _tiiTrack[_tiiList[0]];
                 tr.measured = tr.smoothed = 0.0f;
@@ -175,12 +177,12 @@ int CDABDemodulator::stm_tii()
                     _tiiEntries[c].delay = static_cast<int32_t>(_tiiTrack[c].smoothed - smallest + 0.5f);
                 }
             }
-            // 4.5 The list for the window.
+            // The list for the window.
             _tiiInfo.count = _tiiDetected;
             for (int i = 0; i < _tiiDetected; ++i)
                 _tiiInfo.entries[i] = _tiiEntries[_tiiList[i]];
         }
-        // 5. The null symbol is read again by the tracking state.
+        // The null symbol is read again by the tracking state.
         _rd -= _N;
     }
     _step = 0;
