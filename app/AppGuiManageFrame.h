@@ -34,7 +34,7 @@ void AppGuiSetFocusedChannel(int32_t id);
 // list is empty.
 void AppGuiRemoveFocusChannel(int32_t id);
 
-// Draws the channel windows (step 1 of the per-frame manager); installed by
+// Draws the channel windows (the first part of AppGuiManageFrame); installed by
 // the channel windows when they are built, null before and after.
 extern void (*AppGuiChannelWindowsFrame)(GuiStatus& status);
 

@@ -8,7 +8,7 @@
 #include "geo/GeoShell.h"
 #include "gui/plot/implot.h"
 
-void AppGuiCreateObjects(CDataSourceOrvane* source, GuiStatus* status, CKalvexAudioEnumMux* /*audio*/)
+void AppGuiCreateObjects(CDataSourceOrvane* source, GuiStatus* status)
 {
     // The channel check boxes start usable while the receiver is the source.
     for (bool& b : AppGuiChannelSelectable)

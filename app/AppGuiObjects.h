@@ -6,14 +6,12 @@
 
 #include "source/DataSourceOrvane.h"
 
-class CKalvexAudioEnumMux;
-
-// Builds the application objects with the data source, the live status and
-// the audio device list. The channel windows and the geo, WSJT-X and
-// broadcast-list services join this graph as they are added; for now it
-// links the plot number format and the channel graphs' view of the data
-// source.
-void AppGuiCreateObjects(CDataSourceOrvane* source, GuiStatus* status, CKalvexAudioEnumMux* audio);
+// Builds the application objects for the data source and the live status:
+// the channel check boxes' usable state, the plot number format, the
+// channel graphs' view of the data source (before the first channel is
+// built), the geo and WSJT-X services and the recording scheduler. The
+// channel windows are built afterwards (ChannelWindowsCreate).
+void AppGuiCreateObjects(CDataSourceOrvane* source, GuiStatus* status);
 
 // Deletes the channel windows (each saves its settings slot); installed by
 // the channel windows when they are built, null otherwise.

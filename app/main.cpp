@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     if (nDbErrorFlags != 0)
         std::printf(">>>>>>>>>>>>>>>>>>> ERRORE DATABASE: err x%04X\n", nDbErrorFlags);
 
-    AppGuiCreateObjects(&dataSourceOrvane, &guiStatus, &audio);
+    AppGuiCreateObjects(&dataSourceOrvane, &guiStatus);
     if (!ChannelWindowsCreate(&dataSourceOrvane, &guiStatus, &audio)) {
         // An orderly end: nothing is written, the board is closed.
         dataSourceOrvane.Close();

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Reference of the geo map drawing, written from the description of the
-drawing (not from the program): the field sampling by whole grid cells with
-the half-turn row rotation, the colour scale built from key colours in
-single precision, the quarter blend with the background and the rotation of
-a whole-world view; and a winding-number land mask on pixel centres.
+"""Independent reference of the geo map drawing (it shares no code with the
+program), against which the tests compare the drawn pixels: the forecast
+field sampled by whole grid cells with the half-turn row rotation, the
+colour scale built from key colours in single precision, the quarter blend
+with the background and the rotation of a whole-world view; and a
+winding-number land mask on pixel centres.
 
   field <grid.f32> <out.rgba> w h latC lonC latS lonS lonShift latShift palette vmin vmax background
   mask <rings.txt> <out.u8> w h latC lonC latS lonS

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Independent reader of the six schedule and memory-list formats.
 
-Written from the format descriptions of the importer, not from its code:
-given a file, its type, the bank id and the code tables, it prints the
-processed, inserted and skipped counts and the bank rows the import must
-leave, one row a line in the form of the sqlite3 tool's "quote" mode for
+It shares no code with the importer, so the tests check the importer against
+a second reading of every format: given a file, its type, the bank id and
+the code tables, it prints the processed, inserted and skipped counts and
+the bank rows the import must leave, one row a line in the form of the
+sqlite3 tool's "quote" mode for
 
   SELECT idBanco, FreqHz, TimeUTC, Name, idModo, printf('%.6f', latitude),
          printf('%.6f', longitude), Days, ITU, ITUdsc, LANG, LANGdsc, TARGET,

@@ -1,5 +1,8 @@
-// Field conversions of the importer, with the cases the format descriptions
-// give.
+// Field conversions of the importer: text trimming and quotes, Latin-1 to
+// UTF-8, time ranges, frequencies in Hz, dates, modes and day lists, and each
+// format's own day, date, coordinate and region fields (EiBi, HFCC, ILG,
+// Swskeds), each against expected values worked out by hand, with empty and
+// malformed fields among the cases.
 #include <gtest/gtest.h>
 
 #include "trevask/ImportEiBi.h"
