@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::printf("EiBi import, 12000 lines replacing a 12000-row bank beside 50000 other rows (medians of %d)\n", runs);
     std::printf("  schema   trevask, file open to COMMIT   Python executemany, one tx   sqlite3 .import of the file\n");
-    // 8: the shipped default as it stands; 10: with the indexes of the
+    // Schema 8: the shipped default as it stands; 10: with the indexes of the
     // memory table; the newest adds the triggers that keep the bank counts.
     for (int upTo : {8, 10, 1 << 30}) {
         int reached = 8;

@@ -75,7 +75,7 @@ protected:
     // Resumes the thread of an auto-start worker; call at the end of the
     // most-derived constructor. Does nothing for other workers or twice.
     void AutoStart();
-    // Stop sequence steps 1 and 2: when running is set, clear it, wait until
+    // The stop sequence: when running is set, clear it, wait until
     // the state is 3 (or the thread has ended, or was never resumed) and call
     // OnStop; then FlushThread. Safe to call more than once.
     void StopThread();
