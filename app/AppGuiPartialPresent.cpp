@@ -79,8 +79,6 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
     return boxes;
 }
 
-void AppGuiPartialPresentExposed() { gExposed = true; }
-
 bool AppGuiPartialPresent::Init(GLFWwindow* window)
 {
     _copySubBuffer = nullptr;

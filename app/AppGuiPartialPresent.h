@@ -96,6 +96,3 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
 // Pixels a copy may add to save one: what the X server copies in about the
 // time a round trip costs the program.
 inline constexpr long long kAppGuiCopyJoinPixels = 128 * 1024;
-
-// The window was exposed: the next Present copies the whole back buffer.
-void AppGuiPartialPresentExposed();

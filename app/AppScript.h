@@ -78,9 +78,6 @@ public:
     // Frame of the last action (continuations of clicks and drags included).
     int LastFrame() const;
     bool Empty() const { return _actions.empty(); }
-    // The script has moved or pressed the pointer: from then on the pointer
-    // state is the script's in every frame.
-    bool OwnsPointer() const { return _ownsPointer; }
     // The size the last applied frame asked for the main window, once:
     // false when it asked for none since the last call.
     bool TakeWindowSize(int* width, int* height);

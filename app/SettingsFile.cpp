@@ -9,17 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char* SettingsLoadResultName(SettingsLoadResult result)
-{
-    switch (result) {
-    case SettingsLoadResult::NotFound: return "not found";
-    case SettingsLoadResult::Rejected: return "rejected";
-    case SettingsLoadResult::Truncated: return "truncated";
-    case SettingsLoadResult::Loaded: return "loaded";
-    }
-    return "?";
-}
-
 std::size_t SettingsWholeFieldBytes(std::span<const SettingsFieldSpan> map, std::size_t n)
 {
     for (const SettingsFieldSpan& f : map) {

@@ -19,8 +19,6 @@ enum class SettingsLoadResult {
     Loaded,     // read as the file describes it
 };
 
-const char* SettingsLoadResultName(SettingsLoadResult result);
-
 // One field of a packed record: start offset, size of one element (arrays)
 // and whole size. A record's field map lists its fields in order.
 struct SettingsFieldSpan {
