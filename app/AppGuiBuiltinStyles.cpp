@@ -185,8 +185,6 @@ void DefaultSizes(ImGuiStyle* g)
 
 }  // namespace
 
-const ImVec4* AppGuiDefaultPalette() { return kDefaultPalette; }
-
 void AppGuiSetDefaultStyle(ImGuiStyle* gui, AppGuiStyleExt* ext, ImPlotStyle* plot)
 {
     const AppGuiStyleRefs to{gui, ext, plot};

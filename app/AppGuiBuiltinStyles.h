@@ -8,9 +8,6 @@
 // style's minor grid alpha and colours; every other field stays as it was.
 void AppGuiSetDefaultStyle(ImGuiStyle* gui, AppGuiStyleExt* ext, ImPlotStyle* plot);
 
-// Library colours 0..54 of the built-in default style, in table order.
-const ImVec4* AppGuiDefaultPalette();
-
 // Fills the records with built-in style `index` (0..5): each starts from the
 // libraries' own defaults, then takes its palette and sizes. False for any
 // other index (records untouched).

@@ -95,41 +95,41 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
                                                                  ImVec2 whiteUv,
                                                                  std::span<const ImTextureID> opaqueTextures)
 {
-    m_rects.clear();
+    _rects.clear();
     if (data == nullptr || !data->Valid)
-        return m_rects;
+        return _rects;
     const Mapper map = MapperOf(data);
     if (map.width <= 0 || map.height <= 0)
-        return m_rects;
-    if (map.width != m_width || map.height != m_height || map.scale.x != m_scale.x || map.scale.y != m_scale.y ||
-        atlas != m_atlas) {
-        m_width = map.width;
-        m_height = map.height;
-        m_scale = map.scale;
-        m_atlas = atlas;
-        m_cols = (m_width + kTile - 1) / kTile;
-        m_rows = (m_height + kTile - 1) / kTile;
-        m_tiles.assign(std::size_t(m_cols) * m_rows, 0);
-        m_valid = false;
+        return _rects;
+    if (map.width != _width || map.height != _height || map.scale.x != _scale.x || map.scale.y != _scale.y ||
+        atlas != _atlas) {
+        _width = map.width;
+        _height = map.height;
+        _scale = map.scale;
+        _atlas = atlas;
+        _cols = (_width + kTile - 1) / kTile;
+        _rows = (_height + kTile - 1) / kTile;
+        _tiles.assign(std::size_t(_cols) * _rows, 0);
+        _valid = false;
     }
-    const bool whole = !m_valid || HasCallback(data);
-    m_valid = true;
+    const bool whole = !_valid || HasCallback(data);
+    _valid = true;
 
-    FindCovers(data, map, atlas, whiteUv, opaqueTextures, m_cols, m_rows, m_cover);
+    FindCovers(data, map, atlas, whiteUv, opaqueTextures, _cols, _rows, _cover);
 
     // Fingerprints of this frame, of what shows in each tile; tiles where a
     // picture shows always change.
-    std::vector<uint64_t> tiles(m_tiles.size(), kSeed);
-    m_dirty.assign(m_tiles.size(), whole ? 1 : 0);
+    std::vector<uint64_t> tiles(_tiles.size(), kSeed);
+    _dirty.assign(_tiles.size(), whole ? 1 : 0);
     std::size_t triangles = 0;
     for (int l = 0; l < data->CmdListsCount; ++l)
         for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer)
             if (cmd.UserCallback == nullptr && cmd.ElemCount >= 3)
                 triangles += cmd.ElemCount / 3;
-    m_boxes.resize(triangles);
-    Box* boxes = m_boxes.data();
+    _boxes.resize(triangles);
+    Box* boxes = _boxes.data();
     int drawn = 0;  // triangles given a box so far
-    const Box screen{0, 0, m_width, m_height};
+    const Box screen{0, 0, _width, _height};
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList& list = *data->CmdLists[l];
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
@@ -163,8 +163,8 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
                 uint64_t h = 0;  // computed where the shape first shows
                 for (int ty = box.y0 / kTile; ty <= (box.y1 - 1) / kTile; ++ty)
                     for (int tx = box.x0 / kTile; tx <= (box.x1 - 1) / kTile; ++tx) {
-                        const std::size_t k = std::size_t(ty) * m_cols + tx;
-                        if (order < m_cover[k])
+                        const std::size_t k = std::size_t(ty) * _cols + tx;
+                        if (order < _cover[k])
                             continue;
                         if (h == 0) {
                             uint64_t c = VertexHash(vtx[at[2]]);
@@ -174,51 +174,51 @@ const std::vector<AppGuiDamageRect>& AppGuiDamageTracker::Update(const ImDrawDat
                         }
                         Mix(tiles[k], h);
                         if (picture)
-                            m_dirty[k] = 1;
+                            _dirty[k] = 1;
                     }
             }
         }
     }
     std::size_t changed = 0;
     for (std::size_t k = 0; k < tiles.size(); ++k) {
-        if (tiles[k] != m_tiles[k])
-            m_dirty[k] = 1;
-        changed += m_dirty[k];
+        if (tiles[k] != _tiles[k])
+            _dirty[k] = 1;
+        changed += _dirty[k];
     }
-    m_tiles.swap(tiles);
-    m_changedShare = double(changed) / double(m_tiles.size());
+    _tiles.swap(tiles);
+    _changedShare = double(changed) / double(_tiles.size());
 
-    TileRuns(0, m_cols - 1, 0, m_rows - 1, Box{0, 0, m_width, m_height},
-             [&](int tx, int ty) { return m_dirty[std::size_t(ty) * m_cols + tx] != 0; }, m_rects, SIZE_MAX);
-    JoinCloseRects(m_rects);
-    m_rectOf.assign(m_tiles.size(), -1);
-    for (std::size_t r = 0; r < m_rects.size(); ++r)
-        for (int ty = m_rects[r].y0 / kTile; ty < (m_rects[r].y1 + kTile - 1) / kTile; ++ty)
-            for (int tx = m_rects[r].x0 / kTile; tx < (m_rects[r].x1 + kTile - 1) / kTile; ++tx)
-                m_rectOf[std::size_t(ty) * m_cols + tx] = int(r);
-    return m_rects;
+    TileRuns(0, _cols - 1, 0, _rows - 1, Box{0, 0, _width, _height},
+             [&](int tx, int ty) { return _dirty[std::size_t(ty) * _cols + tx] != 0; }, _rects, SIZE_MAX);
+    JoinCloseRects(_rects);
+    _rectOf.assign(_tiles.size(), -1);
+    for (std::size_t r = 0; r < _rects.size(); ++r)
+        for (int ty = _rects[r].y0 / kTile; ty < (_rects[r].y1 + kTile - 1) / kTile; ++ty)
+            for (int tx = _rects[r].x0 / kTile; tx < (_rects[r].x1 + kTile - 1) / kTile; ++tx)
+                _rectOf[std::size_t(ty) * _cols + tx] = int(r);
+    return _rects;
 }
 
 bool AppGuiDamageTracker::Covered(const AppGuiDamageRect& r) const
 {
-    if (m_cover.size() != m_tiles.size() || r.x0 < 0 || r.y0 < 0 || r.x1 > m_width || r.y1 > m_height)
+    if (_cover.size() != _tiles.size() || r.x0 < 0 || r.y0 < 0 || r.x1 > _width || r.y1 > _height)
         return false;
     for (int ty = r.y0 / kTile; ty < (r.y1 + kTile - 1) / kTile; ++ty)
         for (int tx = r.x0 / kTile; tx < (r.x1 + kTile - 1) / kTile; ++tx)
-            if (m_cover[std::size_t(ty) * m_cols + tx] < 0)
+            if (_cover[std::size_t(ty) * _cols + tx] < 0)
                 return false;
     return true;
 }
 
 void AppGuiDamageTracker::Clip(ImDrawData* data) const
 {
-    ClipTo(data, m_rects, &m_boxes, TileRects{&m_rectOf, m_cols}, TileCovers{&m_cover, m_cols});
+    ClipTo(data, _rects, &_boxes, TileRects{&_rectOf, _cols}, TileCovers{&_cover, _cols});
 }
 
 void AppGuiDamageTracker::GroupByRect(ImDrawData* data) const
 {
-    if (m_rectOf.size() == std::size_t(m_cols) * m_rows)
-        app_gui_damage::GroupByRect(data, TileRects{&m_rectOf, m_cols});
+    if (_rectOf.size() == std::size_t(_cols) * _rows)
+        app_gui_damage::GroupByRect(data, TileRects{&_rectOf, _cols});
 }
 
 void AppGuiClipDrawData(ImDrawData* data, const std::vector<AppGuiDamageRect>& rects)

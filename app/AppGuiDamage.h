@@ -66,27 +66,27 @@ public:
     // pixel of it, so it needs no clearing first.
     bool Covered(const AppGuiDamageRect& r) const;
     // The next Update returns the whole framebuffer.
-    void Invalidate() { m_valid = false; }
+    void Invalidate() { _valid = false; }
     // Share of the framebuffer's tiles that changed in the last Update.
-    double ChangedShare() const { return m_changedShare; }
+    double ChangedShare() const { return _changedShare; }
 
 private:
-    std::vector<uint64_t> m_tiles;  // fingerprint per tile, row by row
-    std::vector<uint8_t> m_dirty;
-    std::vector<AppGuiDamageRect> m_rects;
-    std::vector<AppGuiDamageRect> m_boxes;              // pixel box of every triangle drawn, in order
-    // Per tile, the index (in m_boxes) of the first triangle of the last
+    std::vector<uint64_t> _tiles;  // fingerprint per tile, row by row
+    std::vector<uint8_t> _dirty;
+    std::vector<AppGuiDamageRect> _rects;
+    std::vector<AppGuiDamageRect> _boxes;              // pixel box of every triangle drawn, in order
+    // Per tile, the index (in _boxes) of the first triangle of the last
     // opaque rectangle covering it whole; triangles before it are hidden.
-    std::vector<int> m_cover;
-    std::vector<int> m_rectOf;  // per tile, the rectangle of the last Update it is in, or -1
-    int m_cols = 0;
-    int m_rows = 0;
-    int m_width = 0;
-    int m_height = 0;
-    ImVec2 m_scale{0.0f, 0.0f};
-    ImTextureID m_atlas = nullptr;
-    bool m_valid = false;
-    double m_changedShare = 1.0;
+    std::vector<int> _cover;
+    std::vector<int> _rectOf;  // per tile, the rectangle of the last Update it is in, or -1
+    int _cols = 0;
+    int _rows = 0;
+    int _width = 0;
+    int _height = 0;
+    ImVec2 _scale{0.0f, 0.0f};
+    ImTextureID _atlas = nullptr;
+    bool _valid = false;
+    double _changedShare = 1.0;
 };
 
 // Keeps of `data` only what falls inside `rects` (framebuffer pixels): each

@@ -15,39 +15,39 @@ struct Part {
 
 class PartList {
 public:
-    void Clear() { m_used = 0; }
+    void Clear() { _used = 0; }
     void Add(const Box& clip, const ImDrawIdx* idx, std::size_t count)
     {
-        if (m_used == 0 || !(m_parts[m_used - 1].clip == clip)) {
-            if (m_used == m_parts.size())
-                m_parts.emplace_back();
-            m_parts[m_used].clip = clip;
-            m_parts[m_used].idx.clear();
-            ++m_used;
+        if (_used == 0 || !(_parts[_used - 1].clip == clip)) {
+            if (_used == _parts.size())
+                _parts.emplace_back();
+            _parts[_used].clip = clip;
+            _parts[_used].idx.clear();
+            ++_used;
         }
-        m_parts[m_used - 1].idx.insert(m_parts[m_used - 1].idx.end(), idx, idx + count);
+        _parts[_used - 1].idx.insert(_parts[_used - 1].idx.end(), idx, idx + count);
     }
-    const Part* begin() const { return m_parts.data(); }
-    const Part* end() const { return m_parts.data() + m_used; }
+    const Part* begin() const { return _parts.data(); }
+    const Part* end() const { return _parts.data() + _used; }
 
 private:
-    std::vector<Part> m_parts;
-    std::size_t m_used = 0;
+    std::vector<Part> _parts;
+    std::size_t _used = 0;
 };
 
 // Which tiles hide the triangle of the given order: those covered whole by
 // an opaque rectangle drawn after it.
 class Covers {
 public:
-    explicit Covers(const TileCovers& c) : m_cover(c.cover), m_cols(c.cols) {}
-    bool Any() const { return m_cover != nullptr; }
+    explicit Covers(const TileCovers& c) : _cover(c.cover), _cols(c.cols) {}
+    bool Any() const { return _cover != nullptr; }
     static constexpr int kTile = AppGuiDamageTracker::kTile;
     // A large triangle partly hidden in `area` is drawn in the pieces where it
     // shows, when that saves at least this many pixels in a few pieces.
     static constexpr int kSplitSaving = 16 * kTile * kTile;
     static constexpr std::size_t kMaxPieces = 6;
 
-    bool Hidden(int order, int tx, int ty) const { return order < (*m_cover)[std::size_t(ty) * m_cols + tx]; }
+    bool Hidden(int order, int tx, int ty) const { return order < (*_cover)[std::size_t(ty) * _cols + tx]; }
 
     // The parts of `area` (a box inside the framebuffer) where the triangle
     // of the given order shows: none when it is hidden everywhere, `area`
@@ -74,8 +74,8 @@ public:
     }
 
 private:
-    const std::vector<int>* m_cover;
-    int m_cols;
+    const std::vector<int>* _cover;
+    int _cols;
 };
 
 }  // namespace

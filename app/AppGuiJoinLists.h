@@ -24,6 +24,6 @@ public:
     void Join(ImDrawData* data, bool rendererHasVtxOffset);
 
 private:
-    ImDrawList m_list{nullptr};
-    ImDrawList* m_lists[1] = {nullptr};
+    ImDrawList _list{nullptr};
+    ImDrawList* _lists[1] = {nullptr};
 };

@@ -79,11 +79,9 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
     return boxes;
 }
 
-void AppGuiPartialPresentExposed() { gExposed = true; }
-
 bool AppGuiPartialPresent::Init(GLFWwindow* window)
 {
-    m_copySubBuffer = nullptr;
+    _copySubBuffer = nullptr;
     if (RedrawWhole())
         return false;
     Display* dpy = glXGetCurrentDisplay();
@@ -94,9 +92,9 @@ bool AppGuiPartialPresent::Init(GLFWwindow* window)
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
     if (fn == nullptr)
         return false;
-    m_copySubBuffer = reinterpret_cast<CopySubBuffer>(fn);
+    _copySubBuffer = reinterpret_cast<CopySubBuffer>(fn);
     glfwSetWindowRefreshCallback(window, OnRefresh);
-    m_tracker.Invalidate();
+    _tracker.Invalidate();
     gExposed = true;
     return true;
 }
@@ -107,11 +105,11 @@ bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 w
     // The last frame is copied to the window as late as possible (Clear):
     // the renderer may still be drawing it, and the copy waits until it is
     // done. What comes before only reads the frame's draw data.
-    m_copyPending = false;
-    if (fbWidth != m_bufferWidth || fbHeight != m_bufferHeight)
+    _copyPending = false;
+    if (fbWidth != _bufferWidth || fbHeight != _bufferHeight)
         NewSize(fbWidth, fbHeight);
     else
-        m_copyPending = true;
+        _copyPending = true;
     // A frame laid out for another size (the window changed size while it
     // was built) would be drawn misplaced: the next one is laid out anew.
     const int laidOutWidth = int(data->DisplaySize.x * data->FramebufferScale.x);
@@ -120,18 +118,18 @@ bool AppGuiPartialPresent::Prepare(ImDrawData* data, ImTextureID atlas, ImVec2 w
         ShowPresented(fbWidth, fbHeight);
         return false;
     }
-    if (clearColor.x != m_clear.x || clearColor.y != m_clear.y || clearColor.z != m_clear.z ||
-        clearColor.w != m_clear.w) {
-        m_clear = clearColor;
-        m_tracker.Invalidate();
+    if (clearColor.x != _clear.x || clearColor.y != _clear.y || clearColor.z != _clear.z ||
+        clearColor.w != _clear.w) {
+        _clear = clearColor;
+        _tracker.Invalidate();
     }
-    m_drawn = m_tracker.Update(data, atlas, whiteUv, opaqueTextures);
-    if (m_drawn.empty()) {
+    _drawn = _tracker.Update(data, atlas, whiteUv, opaqueTextures);
+    if (_drawn.empty()) {
         ShowPresented(fbWidth, fbHeight);
         return false;
     }
-    if (!(m_drawn.size() == 1 && m_drawn[0] == AppGuiDamageRect{0, 0, fbWidth, fbHeight}))
-        m_tracker.Clip(data);
+    if (!(_drawn.size() == 1 && _drawn[0] == AppGuiDamageRect{0, 0, fbWidth, fbHeight}))
+        _tracker.Clip(data);
     return true;
 }
 
@@ -139,21 +137,21 @@ void AppGuiPartialPresent::Clear(int fbWidth, int fbHeight)
 {
     ShowPresented(fbWidth, fbHeight);  // before this frame draws over it
     glEnable(GL_SCISSOR_TEST);
-    for (const AppGuiDamageRect& r : m_drawn) {
-        if (m_tracker.Covered(r))
+    for (const AppGuiDamageRect& r : _drawn) {
+        if (_tracker.Covered(r))
             continue;  // opaque shapes paint all of it
         glScissor(r.x0, fbHeight - r.y1, r.x1 - r.x0, r.y1 - r.y0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glDisable(GL_SCISSOR_TEST);
-    m_swappedUndrawn = false;  // this drawing has the renderer take the window's size
+    _swappedUndrawn = false;  // this drawing has the renderer take the window's size
 }
 
 void AppGuiPartialPresent::ShowPresented(int fbWidth, int fbHeight)
 {
-    if (m_copyPending)
+    if (_copyPending)
         CopyPresented(fbWidth, fbHeight);
-    m_copyPending = false;
+    _copyPending = false;
 }
 
 void AppGuiPartialPresent::NewSize(int fbWidth, int fbHeight)
@@ -171,40 +169,40 @@ void AppGuiPartialPresent::NewSize(int fbWidth, int fbHeight)
     const GLXDrawable drawable = glXGetCurrentDrawable();
     if (dpy != nullptr && drawable != 0)
         glXSwapBuffers(dpy, drawable);
-    m_presented.clear();
-    m_tracker.Invalidate();
-    m_swappedUndrawn = true;
-    m_bufferWidth = fbWidth;
-    m_bufferHeight = fbHeight;
+    _presented.clear();
+    _tracker.Invalidate();
+    _swappedUndrawn = true;
+    _bufferWidth = fbWidth;
+    _bufferHeight = fbHeight;
 }
 
 void AppGuiPartialPresent::Present(int fbWidth, int fbHeight)
 {
     glFlush();
-    m_presented.insert(m_presented.end(), m_drawn.begin(), m_drawn.end());
-    m_presentedWidth = fbWidth;
-    m_presentedHeight = fbHeight;
-    m_drawn.clear();
+    _presented.insert(_presented.end(), _drawn.begin(), _drawn.end());
+    _presentedWidth = fbWidth;
+    _presentedHeight = fbHeight;
+    _drawn.clear();
 }
 
 void AppGuiPartialPresent::CopyPresented(int fbWidth, int fbHeight)
 {
-    if (m_swappedUndrawn || fbWidth != m_presentedWidth || fbHeight != m_presentedHeight) {
-        m_presented.clear();
+    if (_swappedUndrawn || fbWidth != _presentedWidth || fbHeight != _presentedHeight) {
+        _presented.clear();
         return;
     }
     const bool whole = gExposed.exchange(false);
-    if (!whole && m_presented.empty())
+    if (!whole && _presented.empty())
         return;
     Display* dpy = glXGetCurrentDisplay();
     const GLXDrawable drawable = glXGetCurrentDrawable();
-    auto copy = reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(m_copySubBuffer);
+    auto copy = reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(_copySubBuffer);
     if (whole) {
         copy(dpy, drawable, 0, 0, fbWidth, fbHeight);
     } else {
-        for (const AppGuiDamageRect& r : AppGuiCopyBoxes(m_presented, kAppGuiCopyJoinPixels))
+        for (const AppGuiDamageRect& r : AppGuiCopyBoxes(_presented, kAppGuiCopyJoinPixels))
             copy(dpy, drawable, r.x0, fbHeight - r.y1, r.x1 - r.x0, r.y1 - r.y0);
     }
-    m_presented.clear();
+    _presented.clear();
     XFlush(dpy);
 }

@@ -25,7 +25,7 @@ class AppGuiPartialPresent {
 public:
     // Decides for the window's current context; true when partial frames are used.
     bool Init(GLFWwindow* window);
-    bool Active() const { return m_copySubBuffer != nullptr; }
+    bool Active() const { return _copySubBuffer != nullptr; }
 
     // Restricts `data` to the rectangles that changed since the last frame
     // and returns true when there are any (Clear then shows the last frame
@@ -48,7 +48,7 @@ public:
     // Orders the commands of `data`, as Prepare left them (lists may have
     // been joined since), by the rectangle they are drawn in
     // (AppGuiDamageTracker::GroupByRect).
-    void Group(ImDrawData* data) const { m_tracker.GroupByRect(data); }
+    void Group(ImDrawData* data) const { _tracker.GroupByRect(data); }
     // Hands the frame drawn since Prepare to the renderer, which draws it on
     // a thread of its own while the program builds the next frame; the
     // rectangles drawn are copied to the window when the next frame begins
@@ -60,7 +60,7 @@ public:
     // framebuffer's size is no longer theirs (a new size is drawn whole).
     void CopyPresented(int fbWidth, int fbHeight);
 
-    double ChangedShare() const { return m_tracker.ChangedShare(); }
+    double ChangedShare() const { return _tracker.ChangedShare(); }
 
 private:
     // The framebuffer has a new size (the first frame's included): swaps
@@ -72,17 +72,17 @@ private:
     void ShowPresented(int fbWidth, int fbHeight);
 
     using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
-    CopySubBuffer m_copySubBuffer = nullptr;
-    AppGuiDamageTracker m_tracker;
-    std::vector<AppGuiDamageRect> m_drawn;
-    std::vector<AppGuiDamageRect> m_presented;  // drawn, handed to the renderer, not yet copied
-    int m_bufferWidth = 0;  // framebuffer size at the last swap
-    int m_bufferHeight = 0;
-    bool m_swappedUndrawn = false;  // swapped, and nothing drawn since
-    bool m_copyPending = false;     // the last frame is still to be shown (Clear)
-    int m_presentedWidth = 0;
-    int m_presentedHeight = 0;
-    ImVec4 m_clear{-1.0f, -1.0f, -1.0f, -1.0f};
+    CopySubBuffer _copySubBuffer = nullptr;
+    AppGuiDamageTracker _tracker;
+    std::vector<AppGuiDamageRect> _drawn;
+    std::vector<AppGuiDamageRect> _presented;  // drawn, handed to the renderer, not yet copied
+    int _bufferWidth = 0;  // framebuffer size at the last swap
+    int _bufferHeight = 0;
+    bool _swappedUndrawn = false;  // swapped, and nothing drawn since
+    bool _copyPending = false;     // the last frame is still to be shown (Clear)
+    int _presentedWidth = 0;
+    int _presentedHeight = 0;
+    ImVec4 _clear{-1.0f, -1.0f, -1.0f, -1.0f};
 };
 
 // The boxes to copy to the window for the rectangles drawn. Each copy costs
@@ -96,6 +96,3 @@ std::vector<AppGuiDamageRect> AppGuiCopyBoxes(std::span<const AppGuiDamageRect> 
 // Pixels a copy may add to save one: what the X server copies in about the
 // time a round trip costs the program.
 inline constexpr long long kAppGuiCopyJoinPixels = 128 * 1024;
-
-// The window was exposed: the next Present copies the whole back buffer.
-void AppGuiPartialPresentExposed();

@@ -113,18 +113,18 @@ bool EnterInput(const char* id, const char* shown, std::size_t capacity, ImGuiIn
 // (numbers read with ParseFloatWithLocalSetting); other inputs keep '.'.
 class LocaleDecimalInputs {
 public:
-    LocaleDecimalInputs() : m_saved(ImGui::GetCurrentContext()->PlatformLocaleDecimalPoint)
+    LocaleDecimalInputs() : _saved(ImGui::GetCurrentContext()->PlatformLocaleDecimalPoint)
     {
         const std::string point = AppGetNumberFormat().decimalPoint;
         if (point.size() == 1)
             ImGui::GetCurrentContext()->PlatformLocaleDecimalPoint = point[0];
     }
-    ~LocaleDecimalInputs() { ImGui::GetCurrentContext()->PlatformLocaleDecimalPoint = m_saved; }
+    ~LocaleDecimalInputs() { ImGui::GetCurrentContext()->PlatformLocaleDecimalPoint = _saved; }
     LocaleDecimalInputs(const LocaleDecimalInputs&) = delete;
     LocaleDecimalInputs& operator=(const LocaleDecimalInputs&) = delete;
 
 private:
-    char m_saved;
+    char _saved;
 };
 
 std::string FormatLocal(double value, int decimals)

@@ -47,11 +47,11 @@ const char* AppGuiReceiverTextFormat(bool fileModeOption, int32_t openResult)
 
 void AppWarningMessage::Append(const char* text)
 {
-    const std::size_t room = kAppWarningMessageSize - 1 - m_text.size();
+    const std::size_t room = kAppWarningMessageSize - 1 - _text.size();
     std::string add(text);
     if (add.size() > room)
         add.resize(room);
-    m_text += add;
+    _text += add;
 }
 
 void AppWarningMessage::AppendFormat(const char* format, int value)

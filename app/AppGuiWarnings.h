@@ -32,11 +32,11 @@ class AppWarningMessage {
 public:
     void Append(const char* text);
     void AppendFormat(const char* format, int value);
-    const std::string& Text() const { return m_text; }
-    bool Empty() const { return m_text.empty(); }
+    const std::string& Text() const { return _text; }
+    bool Empty() const { return _text.empty(); }
 
 private:
-    std::string m_text;
+    std::string _text;
 };
 
 struct AppStartupState {

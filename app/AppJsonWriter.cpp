@@ -87,93 +87,93 @@ std::string AppJsonWriter::Quote(const char* text, std::size_t length)
 
 void AppJsonWriter::Indent()
 {
-    m_out += '\n';
-    m_out.append(m_stack.size() * 2, ' ');
+    _out += '\n';
+    _out.append(_stack.size() * 2, ' ');
 }
 
 void AppJsonWriter::Prefix(const char* key)
 {
-    if (m_stack.empty())
+    if (_stack.empty())
         return;
-    Level& top = m_stack.back();
+    Level& top = _stack.back();
     if (top.count++ > 0)
-        m_out += ',';
+        _out += ',';
     Indent();
     if (!top.array) {
         const char* k = key != nullptr ? key : "";
-        m_out += Quote(k, std::strlen(k));
-        m_out += ": ";
+        _out += Quote(k, std::strlen(k));
+        _out += ": ";
     }
 }
 
 void AppJsonWriter::BeginObject(const char* key)
 {
     Prefix(key);
-    m_out += '{';
-    m_stack.push_back({false, 0});
+    _out += '{';
+    _stack.push_back({false, 0});
 }
 
 void AppJsonWriter::EndObject()
 {
-    const bool empty = m_stack.empty() || m_stack.back().count == 0;
-    if (!m_stack.empty())
-        m_stack.pop_back();
+    const bool empty = _stack.empty() || _stack.back().count == 0;
+    if (!_stack.empty())
+        _stack.pop_back();
     if (!empty)
         Indent();
-    m_out += '}';
-    if (m_stack.empty())
-        m_out += '\n';
+    _out += '}';
+    if (_stack.empty())
+        _out += '\n';
 }
 
 void AppJsonWriter::BeginArray(const char* key)
 {
     Prefix(key);
-    m_out += '[';
-    m_stack.push_back({true, 0});
+    _out += '[';
+    _stack.push_back({true, 0});
 }
 
 void AppJsonWriter::EndArray()
 {
-    const bool empty = m_stack.empty() || m_stack.back().count == 0;
-    if (!m_stack.empty())
-        m_stack.pop_back();
+    const bool empty = _stack.empty() || _stack.back().count == 0;
+    if (!_stack.empty())
+        _stack.pop_back();
     if (!empty)
         Indent();
-    m_out += ']';
+    _out += ']';
 }
 
 void AppJsonWriter::String(const char* key, const char* value)
 {
     Prefix(key);
     if (value == nullptr)
-        m_out += "null";
+        _out += "null";
     else
-        m_out += Quote(value, std::strlen(value));
+        _out += Quote(value, std::strlen(value));
 }
 
 void AppJsonWriter::Text(const char* key, const char* field, std::size_t size)
 {
     Prefix(key);
-    m_out += Quote(field, strnlen(field, size));
+    _out += Quote(field, strnlen(field, size));
 }
 
 void AppJsonWriter::Int(const char* key, int64_t value)
 {
     Prefix(key);
-    m_out += std::to_string(value);
+    _out += std::to_string(value);
 }
 
 void AppJsonWriter::Uint(const char* key, uint64_t value)
 {
     Prefix(key);
-    m_out += std::to_string(value);
+    _out += std::to_string(value);
 }
 
 void AppJsonWriter::Double(const char* key, double value)
 {
     Prefix(key);
     if (!std::isfinite(value)) {
-        m_out += "null";
+        _out += "null";
         return;
     }
     // 17 significant digits give the double back exactly; the C locale's
@@ -184,19 +184,19 @@ void AppJsonWriter::Double(const char* key, double value)
     for (char* c = buf; *c != '\0'; ++c)
         if (*c == ',')
             *c = '.';
-    m_out += buf;
+    _out += buf;
 }
 
 void AppJsonWriter::Bool(const char* key, bool value)
 {
     Prefix(key);
-    m_out += value ? "true" : "false";
+    _out += value ? "true" : "false";
 }
 
 void AppJsonWriter::Null(const char* key)
 {
     Prefix(key);
-    m_out += "null";
+    _out += "null";
 }
 
 void AppJsonWriter::Raw(const char* key, const std::string& json)
@@ -205,11 +205,11 @@ void AppJsonWriter::Raw(const char* key, const std::string& json)
     std::size_t end = json.size();
     while (end > 0 && (json[end - 1] == '\n' || json[end - 1] == ' '))
         --end;
-    const std::string pad(m_stack.size() * 2, ' ');
+    const std::string pad(_stack.size() * 2, ' ');
     for (std::size_t i = 0; i < end; ++i) {
-        m_out += json[i];
+        _out += json[i];
         if (json[i] == '\n')
-            m_out += pad;
+            _out += pad;
     }
 }
 
@@ -217,10 +217,10 @@ void AppJsonWriter::Floats(const char* key, const float* values, int count)
 {
     // On one line: these are coordinates, read as a unit.
     Prefix(key);
-    m_out += '[';
+    _out += '[';
     for (int i = 0; i < count; ++i) {
         if (i > 0)
-            m_out += ", ";
+            _out += ", ";
         const double v = values[i];
         char buf[40];
         if (!std::isfinite(v))
@@ -230,7 +230,7 @@ void AppJsonWriter::Floats(const char* key, const float* values, int count)
         for (char* c = buf; *c != '\0'; ++c)
             if (*c == ',')
                 *c = '.';
-        m_out += buf;
+        _out += buf;
     }
-    m_out += ']';
+    _out += ']';
 }

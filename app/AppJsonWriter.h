@@ -39,7 +39,7 @@ public:
     // [x, y] or [x0, y0, x1, y1] as numbers, on one line.
     void Floats(const char* key, const float* values, int count);
 
-    const std::string& Str() const { return m_out; }
+    const std::string& Str() const { return _out; }
 
     // The text as a JSON string literal with quotes; invalid UTF-8 bytes
     // become U+FFFD, control characters \u escapes.
@@ -53,6 +53,6 @@ private:
         bool array = false;
         int count = 0;
     };
-    std::string m_out;
-    std::vector<Level> m_stack;
+    std::string _out;
+    std::vector<Level> _stack;
 };

@@ -290,9 +290,9 @@ bool AppScript::Parse(const std::string& text, std::string* errors)
             bad("extra arguments");
             continue;
         }
-        m_actions.push_back(std::move(a));
+        _actions.push_back(std::move(a));
     }
-    std::stable_sort(m_actions.begin(), m_actions.end(),
+    std::stable_sort(_actions.begin(), _actions.end(),
                      [](const Action& x, const Action& y) { return x.frame < y.frame; });
     return good;
 }
@@ -317,7 +317,7 @@ bool AppScript::Load(const std::string& path, std::string* errors)
 int AppScript::LastFrame() const
 {
     int last = 0;
-    for (const Action& a : m_actions) {
+    for (const Action& a : _actions) {
         int extra = 0;
         if (a.op == Op::Click || a.op == Op::Key)
             extra = 1;
@@ -330,11 +330,11 @@ int AppScript::LastFrame() const
 
 bool AppScript::TakeWindowSize(int* width, int* height)
 {
-    if (m_windowWidth <= 0 || m_windowHeight <= 0)
+    if (_windowWidth <= 0 || _windowHeight <= 0)
         return false;
-    *width = m_windowWidth;
-    *height = m_windowHeight;
-    m_windowWidth = m_windowHeight = 0;
+    *width = _windowWidth;
+    *height = _windowHeight;
+    _windowWidth = _windowHeight = 0;
     return true;
 }
 
@@ -355,103 +355,103 @@ bool AppScript::Resolve(const Pos& p, const ItemLookup& lookup, int line, ImVec2
 
 double AppScript::Now() const
 {
-    if (m_clock)
-        return m_clock();
+    if (_clock)
+        return _clock();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void AppScript::SetModifiers(ImGuiIO& io, bool ctrl, bool shift, bool alt) const
 {
-    io.KeyCtrl = ctrl || m_heldCtrl;
-    io.KeyShift = shift || m_heldShift;
-    io.KeyAlt = alt || m_heldAlt;
+    io.KeyCtrl = ctrl || _heldCtrl;
+    io.KeyShift = shift || _heldShift;
+    io.KeyAlt = alt || _heldAlt;
 }
 
 void AppScript::Apply(int programFrame, ImGuiIO& io, const ItemLookup& lookup, std::vector<std::string>* dumps)
 {
     // The script's own frame: the program's, less the frames its waits held.
-    const int frame = programFrame - m_held;
+    const int frame = programFrame - _held;
     // Steps of earlier actions first, then the actions of this frame.
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
+    for (auto it = _pending.begin(); it != _pending.end();) {
         if (it->frame != frame) {
             ++it;
             continue;
         }
         if (it->setPos)
-            m_pointer = it->pos;
+            _pointer = it->pos;
         if (it->button >= 0)
-            m_buttons[it->button] = it->down;
+            _buttons[it->button] = it->down;
         if (it->keyUp >= 0)
             SetKey(io, it->keyUp, false);
         if (it->modsUp)
             SetModifiers(io, false, false, false);
-        it = m_pending.erase(it);
+        it = _pending.erase(it);
     }
     // A timed wait holds the count: this frame runs no line.
-    if (m_waiting) {
-        if (Now() - m_waitStart < m_waitSeconds)
-            ++m_held;
+    if (_waiting) {
+        if (Now() - _waitStart < _waitSeconds)
+            ++_held;
         else
-            m_waiting = false;
+            _waiting = false;
     }
-    const bool held = m_waiting;
-    const int due = programFrame - m_held;
-    while (!held && m_next < m_actions.size() && m_actions[m_next].frame < due)
-        ++m_next;  // frames that were never applied (the loop started late)
-    for (; !held && m_next < m_actions.size() && m_actions[m_next].frame == due; ++m_next) {
-        const Action& a = m_actions[m_next];
+    const bool held = _waiting;
+    const int due = programFrame - _held;
+    while (!held && _next < _actions.size() && _actions[_next].frame < due)
+        ++_next;  // frames that were never applied (the loop started late)
+    for (; !held && _next < _actions.size() && _actions[_next].frame == due; ++_next) {
+        const Action& a = _actions[_next];
         ImVec2 p, q;
         if (a.op == Op::Wait && a.a.named) {
             ImVec2 mn, mx;
             if (lookup && lookup(a.a.name, &mn, &mx)) {
-                m_waitedHere = 0;
+                _waitedHere = 0;
                 continue;
             }
-            if (m_waitedHere < a.waitFrames) {
+            if (_waitedHere < a.waitFrames) {
                 // Stand still: this frame is done again next time.
-                ++m_waitedHere;
-                ++m_held;
+                ++_waitedHere;
+                ++_held;
                 break;
             }
             std::fprintf(stderr, "Script line %d: item \"%s\" not drawn after %d frames\n", a.line, a.a.name.c_str(),
                          a.waitFrames);
-            m_waitedHere = 0;
+            _waitedHere = 0;
             continue;
         }
         switch (a.op) {
         case Op::Move:
             if (Resolve(a.a, lookup, a.line, &p)) {
-                m_pointer = p;
-                m_ownsPointer = true;
+                _pointer = p;
+                _ownsPointer = true;
             }
             break;
         case Op::Press:
         case Op::Release:
-            m_buttons[a.button] = a.op == Op::Press;
-            m_ownsPointer = true;
+            _buttons[a.button] = a.op == Op::Press;
+            _ownsPointer = true;
             break;
         case Op::Click:
         case Op::DoubleClick:
             if (!Resolve(a.a, lookup, a.line, &p))
                 break;
-            m_ownsPointer = true;
-            m_pointer = p;
-            m_buttons[a.button] = true;
-            m_pending.push_back({frame + 1, false, {}, a.button, false, -1, false});
+            _ownsPointer = true;
+            _pointer = p;
+            _buttons[a.button] = true;
+            _pending.push_back({frame + 1, false, {}, a.button, false, -1, false});
             if (a.op == Op::DoubleClick) {
-                m_pending.push_back({frame + 2, false, {}, a.button, true, -1, false});
-                m_pending.push_back({frame + 3, false, {}, a.button, false, -1, false});
+                _pending.push_back({frame + 2, false, {}, a.button, true, -1, false});
+                _pending.push_back({frame + 3, false, {}, a.button, false, -1, false});
             }
             break;
         case Op::Drag:
             if (!Resolve(a.a, lookup, a.line, &p) || !Resolve(a.b, lookup, a.line, &q))
                 break;
-            m_ownsPointer = true;
-            m_pointer = p;
-            m_buttons[a.button] = true;
-            m_pending.push_back({frame + 1, true, ImVec2((p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f), -1, false, -1, false});
-            m_pending.push_back({frame + 2, true, q, -1, false, -1, false});
-            m_pending.push_back({frame + 3, false, {}, a.button, false, -1, false});
+            _ownsPointer = true;
+            _pointer = p;
+            _buttons[a.button] = true;
+            _pending.push_back({frame + 1, true, ImVec2((p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f), -1, false, -1, false});
+            _pending.push_back({frame + 2, true, q, -1, false, -1, false});
+            _pending.push_back({frame + 3, false, {}, a.button, false, -1, false});
             break;
         case Op::Wheel:
             io.MouseWheel += a.wheelY;
@@ -460,17 +460,17 @@ void AppScript::Apply(int programFrame, ImGuiIO& io, const ItemLookup& lookup, s
         case Op::Key:
             SetModifiers(io, a.ctrl, a.shift, a.alt);
             SetKey(io, a.key, true);
-            m_pending.push_back({frame + 1, false, {}, -1, false, a.key, a.ctrl || a.shift || a.alt});
+            _pending.push_back({frame + 1, false, {}, -1, false, a.key, a.ctrl || a.shift || a.alt});
             break;
         case Op::KeyDown:
         case Op::KeyUp: {
             const bool down = a.op == Op::KeyDown;
             if (a.key == kModCtrl)
-                m_heldCtrl = down;
+                _heldCtrl = down;
             else if (a.key == kModShift)
-                m_heldShift = down;
+                _heldShift = down;
             else if (a.key == kModAlt)
-                m_heldAlt = down;
+                _heldAlt = down;
             else
                 SetKey(io, a.key, down);
             SetModifiers(io, false, false, false);
@@ -484,20 +484,20 @@ void AppScript::Apply(int programFrame, ImGuiIO& io, const ItemLookup& lookup, s
                 dumps->push_back(a.text);
             break;
         case Op::Resize:
-            m_windowWidth = a.width;
-            m_windowHeight = a.height;
+            _windowWidth = a.width;
+            _windowHeight = a.height;
             break;
         case Op::Wait:
             // The lines after it in this frame still run.
-            m_waiting = true;
-            m_waitStart = Now();
-            m_waitSeconds = a.wheelY;
+            _waiting = true;
+            _waitStart = Now();
+            _waitSeconds = a.wheelY;
             break;
         }
     }
-    if (m_ownsPointer) {
-        io.MousePos = m_pointer;
+    if (_ownsPointer) {
+        io.MousePos = _pointer;
         for (int b = 0; b < 3; ++b)
-            io.MouseDown[b] = m_buttons[b];
+            io.MouseDown[b] = _buttons[b];
     }
 }

@@ -69,18 +69,15 @@ public:
     void Apply(int frame, ImGuiIO& io, const ItemLookup& lookup, std::vector<std::string>* dumps);
 
     // The clock of "wait", in seconds (default: the steady clock).
-    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    void SetClock(std::function<double()> clock) { _clock = std::move(clock); }
     // Frames held by waits (timed or for an item) so far: a line of frame f
     // runs in the program's frame f + HeldFrames().
-    int HeldFrames() const { return m_held; }
-    bool Waiting() const { return m_waiting; }
+    int HeldFrames() const { return _held; }
+    bool Waiting() const { return _waiting; }
 
     // Frame of the last action (continuations of clicks and drags included).
     int LastFrame() const;
-    bool Empty() const { return m_actions.empty(); }
-    // The script has moved or pressed the pointer: from then on the pointer
-    // state is the script's in every frame.
-    bool OwnsPointer() const { return m_ownsPointer; }
+    bool Empty() const { return _actions.empty(); }
     // The size the last applied frame asked for the main window, once:
     // false when it asked for none since the last call.
     bool TakeWindowSize(int* width, int* height);
@@ -123,19 +120,19 @@ private:
     // The modifiers: held by keydown, or by a key action for its frame.
     void SetModifiers(ImGuiIO& io, bool ctrl, bool shift, bool alt) const;
 
-    std::vector<Action> m_actions;  // sorted by frame, stable
-    std::vector<Pending> m_pending;
-    std::size_t m_next = 0;
-    bool m_ownsPointer = false;
-    ImVec2 m_pointer = ImVec2(-FLT_MAX, -FLT_MAX);
-    bool m_buttons[3] = {false, false, false};
-    int m_windowWidth = 0;  // a resize asked for and not taken; 0: none
-    int m_windowHeight = 0;
-    std::function<double()> m_clock;
-    bool m_waiting = false;  // a timed wait is running
-    double m_waitStart = 0.0;
-    double m_waitSeconds = 0.0;
-    int m_held = 0;          // frames the waits held
-    int m_waitedHere = 0;    // of them, for the wait @item now due
-    bool m_heldCtrl = false, m_heldShift = false, m_heldAlt = false;
+    std::vector<Action> _actions;  // sorted by frame, stable
+    std::vector<Pending> _pending;
+    std::size_t _next = 0;
+    bool _ownsPointer = false;
+    ImVec2 _pointer = ImVec2(-FLT_MAX, -FLT_MAX);
+    bool _buttons[3] = {false, false, false};
+    int _windowWidth = 0;  // a resize asked for and not taken; 0: none
+    int _windowHeight = 0;
+    std::function<double()> _clock;
+    bool _waiting = false;  // a timed wait is running
+    double _waitStart = 0.0;
+    double _waitSeconds = 0.0;
+    int _held = 0;          // frames the waits held
+    int _waitedHere = 0;    // of them, for the wait @item now due
+    bool _heldCtrl = false, _heldShift = false, _heldAlt = false;
 };

@@ -69,30 +69,30 @@ bool AppWritePngRgba(const std::string& path, int width, int height, const std::
     return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 
-AppTestRun::AppTestRun(const AppTestHooks& hooks) : m_hooks(hooks)
+AppTestRun::AppTestRun(const AppTestHooks& hooks) : _hooks(hooks)
 {
-    if (!m_hooks.scriptPath.empty()) {
-        m_script = std::make_unique<AppScript>();
+    if (!_hooks.scriptPath.empty()) {
+        _script = std::make_unique<AppScript>();
         std::string errors;
-        if (!m_script->Load(m_hooks.scriptPath, &errors))
-            std::fprintf(stderr, "Script %s:\n%s", m_hooks.scriptPath.c_str(), errors.c_str());
-        m_script->SetClock(ScriptClock);
+        if (!_script->Load(_hooks.scriptPath, &errors))
+            std::fprintf(stderr, "Script %s:\n%s", _hooks.scriptPath.c_str(), errors.c_str());
+        _script->SetClock(ScriptClock);
     }
-    AppStateEnableItems(m_script != nullptr || !m_hooks.stateJsonPath.empty());
+    AppStateEnableItems(_script != nullptr || !_hooks.stateJsonPath.empty());
     AppStateAddSection("testClock", [this](AppJsonWriter& j) {
         j.BeginObject();
-        j.Int("heldFrames", m_script != nullptr ? m_script->HeldFrames() : 0);
-        j.Bool("waiting", m_script != nullptr && m_script->Waiting());
+        j.Int("heldFrames", _script != nullptr ? _script->HeldFrames() : 0);
+        j.Bool("waiting", _script != nullptr && _script->Waiting());
         j.Double("audioPlayedSeconds", CAudioNullBackend::PlayedSeconds());
         j.Double("audioOpeningSeconds", CAudioNullBackend::OpeningSeconds());
         j.EndObject();
     });
-    if (m_hooks.frameRate > 0) {
-        m_frameWorkMs.reserve(4096);
+    if (_hooks.frameRate > 0) {
+        _frameWorkMs.reserve(4096);
         AppStateAddSection("frameWork", [this](AppJsonWriter& j) {
             j.BeginObject();
-            j.Int("frameRate", m_hooks.frameRate);
-            j.Floats("ms", m_frameWorkMs.data(), static_cast<int>(m_frameWorkMs.size()));
+            j.Int("frameRate", _hooks.frameRate);
+            j.Floats("ms", _frameWorkMs.data(), static_cast<int>(_frameWorkMs.size()));
             j.EndObject();
         });
     }
@@ -101,57 +101,57 @@ AppTestRun::AppTestRun(const AppTestHooks& hooks) : m_hooks(hooks)
 AppTestRun::~AppTestRun()
 {
     AppStateRemoveSection("testClock");
-    if (m_hooks.frameRate > 0)
+    if (_hooks.frameRate > 0)
         AppStateRemoveSection("frameWork");
 }
 
 void AppTestRun::Input(int frame, ImGuiIO& io)
 {
-    if (m_script != nullptr)
-        m_script->Apply(frame, io, AppStateFindItem, &m_dumps);
+    if (_script != nullptr)
+        _script->Apply(frame, io, AppStateFindItem, &_dumps);
     AppStateClearItems();
 }
 
 bool AppTestRun::TakeWindowSize(int* width, int* height)
 {
-    return m_script != nullptr && m_script->TakeWindowSize(width, height);
+    return _script != nullptr && _script->TakeWindowSize(width, height);
 }
 
 bool AppTestRun::CloseAfter(int frame) const
 {
     // Frames a script's waits held do not count.
-    const int held = m_script != nullptr ? m_script->HeldFrames() : 0;
-    return m_hooks.exitAfterFrames > 0 && frame - held >= m_hooks.exitAfterFrames;
+    const int held = _script != nullptr ? _script->HeldFrames() : 0;
+    return _hooks.exitAfterFrames > 0 && frame - held >= _hooks.exitAfterFrames;
 }
 
 void AppTestRun::EndOfFrame(int frame)
 {
-    if (m_hooks.frameRate > 0) {
+    if (_hooks.frameRate > 0) {
         // The frame's own work, before the dumps and the pacing sleep.
         const auto now = std::chrono::steady_clock::now();
-        if (m_workStart.time_since_epoch().count() != 0)
-            m_frameWorkMs.push_back(std::chrono::duration<float, std::milli>(now - m_workStart).count());
+        if (_workStart.time_since_epoch().count() != 0)
+            _frameWorkMs.push_back(std::chrono::duration<float, std::milli>(now - _workStart).count());
     }
-    for (const std::string& path : m_dumps)
+    for (const std::string& path : _dumps)
         AppStateWriteDump(path, frame, false);
-    m_dumps.clear();
-    if (!m_hooks.stateJsonPath.empty() && frame % kAppStateDumpInterval == 0)
-        AppStateWriteDump(m_hooks.stateJsonPath, frame, false);
-    if (m_hooks.frameRate > 0) {
+    _dumps.clear();
+    if (!_hooks.stateJsonPath.empty() && frame % kAppStateDumpInterval == 0)
+        AppStateWriteDump(_hooks.stateJsonPath, frame, false);
+    if (_hooks.frameRate > 0) {
         // Pacing: the next frame starts one period after this one was due;
         // a frame that ran late starts the count afresh.
         const auto now = std::chrono::steady_clock::now();
-        const auto period = std::chrono::nanoseconds(1000000000LL / m_hooks.frameRate);
-        if (m_nextFrame.time_since_epoch().count() == 0 || now > m_nextFrame + period)
-            m_nextFrame = now;
-        m_nextFrame += period;
-        std::this_thread::sleep_until(m_nextFrame);
-        m_workStart = std::chrono::steady_clock::now();
+        const auto period = std::chrono::nanoseconds(1000000000LL / _hooks.frameRate);
+        if (_nextFrame.time_since_epoch().count() == 0 || now > _nextFrame + period)
+            _nextFrame = now;
+        _nextFrame += period;
+        std::this_thread::sleep_until(_nextFrame);
+        _workStart = std::chrono::steady_clock::now();
     }
 }
 
 void AppTestRun::AtExit(int frame)
 {
-    if (!m_hooks.stateJsonPath.empty())
-        AppStateWriteDump(m_hooks.stateJsonPath, frame, true);
+    if (!_hooks.stateJsonPath.empty())
+        AppStateWriteDump(_hooks.stateJsonPath, frame, true);
 }

@@ -61,7 +61,7 @@ public:
     explicit AppTestRun(const AppTestHooks& hooks);
     ~AppTestRun();
 
-    const AppTestHooks& Hooks() const { return m_hooks; }
+    const AppTestHooks& Hooks() const { return _hooks; }
 
     // Between the back ends' new frame and the library's NewFrame: the
     // script's input for the frame, then the item rectangles of the last
@@ -79,12 +79,12 @@ public:
     void AtExit(int frame);
 
 private:
-    AppTestHooks m_hooks;
-    std::unique_ptr<AppScript> m_script;
-    std::vector<std::string> m_dumps;
-    std::chrono::steady_clock::time_point m_nextFrame{};
+    AppTestHooks _hooks;
+    std::unique_ptr<AppScript> _script;
+    std::vector<std::string> _dumps;
+    std::chrono::steady_clock::time_point _nextFrame{};
     // Paced frames: when the frame's work began (the end of the previous
     // pacing sleep) and each frame's work in ms, for the "frameWork" dump.
-    std::chrono::steady_clock::time_point m_workStart{};
-    std::vector<float> m_frameWorkMs;
+    std::chrono::steady_clock::time_point _workStart{};
+    std::vector<float> _frameWorkMs;
 };

@@ -9,17 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char* SettingsLoadResultName(SettingsLoadResult result)
-{
-    switch (result) {
-    case SettingsLoadResult::NotFound: return "not found";
-    case SettingsLoadResult::Rejected: return "rejected";
-    case SettingsLoadResult::Truncated: return "truncated";
-    case SettingsLoadResult::Loaded: return "loaded";
-    }
-    return "?";
-}
-
 std::size_t SettingsWholeFieldBytes(std::span<const SettingsFieldSpan> map, std::size_t n)
 {
     for (const SettingsFieldSpan& f : map) {
@@ -58,22 +47,22 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& folder, cons
 
 SettingsFileReader::SettingsFileReader(const std::filesystem::path& path)
 {
-    m_file = std::fopen(path.c_str(), "rb");
+    _file = std::fopen(path.c_str(), "rb");
 }
 
 SettingsFileReader::~SettingsFileReader()
 {
-    if (m_file)
-        std::fclose(m_file);
+    if (_file)
+        std::fclose(_file);
 }
 
 bool SettingsFileReader::ReadItem(void* dest, std::size_t n)
 {
-    if (!m_file || n == 0)
+    if (!_file || n == 0)
         return false;
     // Read into a scratch buffer first so that a short item leaves dest as it was.
     std::string scratch(n, '\0');
-    if (std::fread(scratch.data(), n, 1, m_file) != 1)
+    if (std::fread(scratch.data(), n, 1, _file) != 1)
         return false;
     std::memcpy(dest, scratch.data(), n);
     return true;
@@ -81,14 +70,14 @@ bool SettingsFileReader::ReadItem(void* dest, std::size_t n)
 
 std::size_t SettingsFileReader::ReadSome(void* dest, std::size_t n)
 {
-    if (!m_file || n == 0)
+    if (!_file || n == 0)
         return 0;
-    return std::fread(dest, 1, n, m_file);
+    return std::fread(dest, 1, n, _file);
 }
 
 bool SettingsFileReader::Seek(int64_t delta)
 {
-    return m_file && fseeko(m_file, static_cast<off_t>(delta), SEEK_CUR) == 0;
+    return _file && fseeko(_file, static_cast<off_t>(delta), SEEK_CUR) == 0;
 }
 
 namespace {

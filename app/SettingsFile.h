@@ -19,8 +19,6 @@ enum class SettingsLoadResult {
     Loaded,     // read as the file describes it
 };
 
-const char* SettingsLoadResultName(SettingsLoadResult result);
-
 // One field of a packed record: start offset, size of one element (arrays)
 // and whole size. A record's field map lists its fields in order.
 struct SettingsFieldSpan {
@@ -62,7 +60,7 @@ public:
     SettingsFileReader(const SettingsFileReader&) = delete;
     SettingsFileReader& operator=(const SettingsFileReader&) = delete;
 
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return _file != nullptr; }
 
     // Reads n bytes as one item: true only when all n bytes were read (an
     // empty item is never read). dest is written in full or not at all.
@@ -75,7 +73,7 @@ public:
     bool Seek(int64_t delta);
 
 private:
-    std::FILE* m_file = nullptr;
+    std::FILE* _file = nullptr;
 };
 
 // Replaces the file at path with the n bytes at data: they are written to a

@@ -41,8 +41,6 @@ public:
     bool Decode(const float* soft, uint8_t** bits);
 
     int Q() const { return _Q; }
-    int SourceLength() const { return _srcLen; }
-    int OutputBits() const { return _outBits; }
 
     // Puncturing vector V_PI (EN 300 401 clause 11.1.2), PI = 1..24: bit 31-p
     // set when position p of 32 is kept.

@@ -27,9 +27,6 @@ CDABCrc::CDABCrc()
     g_crcLoaded = true;
 }
 
-const uint8_t* CDABCrc::TableHigh() { return g_crcTabs; }
-const uint8_t* CDABCrc::TableLow() { return g_crcTabs + 256; }
-
 bool CDABCrc::CheckCrc(const uint8_t* data, int len) const
 {
     if (len < 2)

@@ -13,8 +13,4 @@ public:
     CDABCrc();
     // len counts the two CRC bytes at the end; false for len < 2.
     bool CheckCrc(const uint8_t* data, int len) const;
-
-    // The shared tables: high bytes, then low bytes of the 256 entries.
-    static const uint8_t* TableHigh();
-    static const uint8_t* TableLow();
 };

@@ -50,7 +50,6 @@ public:
     // TII helpers (EN 300 401 clause 14.8, mode I).
     static void TiiCarriers(int p, int c, int bins[16]);
     int TiiMeasure(const Ipp32fc* spectrum, int p, int c);
-    static const uint8_t* TiiPatterns(); // 70 entries
 
     CDABNco& Nco() { return _nco; }
     CDABFft& Fft2048() { return _fft2048; }
@@ -69,12 +68,10 @@ public:
     const float* QPlane() const { return _qPlane.data(); }
     const float* CarrierPower() const { return _carrierPower.data(); }
     const DABTiiInfo& TiiInfo() const { return _tiiInfo; }
-    int32_t FrameCounter() const { return _frameCounter; }
     // Frames handed to the frame decoder since construction.
     uint64_t FramesDecoded() const { return _framesDecoded; }
     // Times the state machine went back to state 0 since construction.
     uint64_t Restarts() const { return _restarts; }
-    int CoarseOffset() const { return _coarseOffset; }
     // Times the fine synchronisation state was entered since construction.
     uint64_t FineSyncAttempts() const { return _fineSyncAttempts; }
 

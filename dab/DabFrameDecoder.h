@@ -113,13 +113,6 @@ public:
     void SetVolume(float db);
 
     CDABXAudio2& Audio() { return _audio; }
-    CDABAacDecoder& Aac() { return _aac; }
-    CDABReedSolomon& ReedSolomon() { return _rs; }
-    int SuperframeSize() const { return _superframeSize; }
-    int InterleaverRows() const { return _viRows; }
-    int AuCount() const { return _nAus; }
-    const int* AuStarts() const { return _auStart; }
-    const int* AuLengths() const { return _auLen; }
     DABPlusStats plusStats;
 
     // The 511-byte energy-dispersal table (EN 300 401 clause 10.11).

@@ -45,9 +45,6 @@ void LoadTables()
 }
 } // namespace
 
-const Ipp32fc* CDABSyncEstimator::DeltaSync() { return g_deltaSync; }
-const Ipp32fc* CDABSyncEstimator::Sync() { return g_sync; }
-
 CDABSyncEstimator::CDABSyncEstimator(CDABDemodulator* owner)
     : _owner(owner), _fftInput(kPadded, Ipp32fc{0, 0}), _fftOutput(kPadded, Ipp32fc{0, 0}), _pCIR(kLen, 0.0f),
       _cirAverage(kLen, 0.0f), _cirDisplay(kLen, -40.0f), _fft8192(13), _prod(kPadded, Ipp32fc{0, 0}),

@@ -35,15 +35,7 @@ public:
 
     float FreqOffset() const { return _freqOffset; }
     float TimeOffset() const { return _timeOffset; }
-    int WindowMin() const { return _min; }
-    int WindowMax() const { return _max; }
     const float* CirDisplay() const { return _cirDisplay.data(); }
-    const float* CorrMagnitudes() const { return _corrMag.data(); }
-    int CorrPoints() const { return _points; }
-
-    // The shared reference tables read from ".syncds.dab".
-    static const Ipp32fc* DeltaSync();
-    static const Ipp32fc* Sync();
 
 private:
     CDABDemodulator* _owner;

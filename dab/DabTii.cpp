@@ -26,8 +26,6 @@ constexpr int kQuarterBase[4] = {256, 640, 1025, 1409};
 constexpr float kTwoPi = 6.28318530717958647692f;
 } // namespace
 
-const uint8_t* CDABDemodulator::TiiPatterns() { return g_tiiPattern.v; }
-
 void CDABDemodulator::TiiCarriers(int p, int c, int bins[16])
 {
     const uint8_t pat = g_tiiPattern.v[std::clamp(p, 0, 69)];

@@ -9,11 +9,6 @@ namespace {
 constexpr int kReverse[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 } // namespace
 
-int CDABTimeDeinterleaver::Delay(int i)
-{
-    return kReverse[i & 15];
-}
-
 bool CDABTimeDeinterleaver::AllocBufs(int size)
 {
     try {

@@ -25,7 +25,6 @@ public:
     int CifsReceived() const { return _count; }
 
     static constexpr int kDepth = 16;
-    static int Delay(int i);
 
 private:
     bool AllocBufs(int size);

@@ -34,16 +34,9 @@ inline V4 Splat(float x) { return V4{x, x, x, x}; }
 
 inline float Sum(V4 v) { return (v[0] + v[2]) + (v[1] + v[3]); }
 
-// (a0, a1, a2, a3) -> (a1, a0, a3, a2)
-inline V4 SwapPairs(V4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
-
 // Interleave: (a0, b0, a1, b1) and (a2, b2, a3, b3).
 inline V4 ZipLo(V4 a, V4 b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }
 inline V4 ZipHi(V4 a, V4 b) { return __builtin_shufflevector(a, b, 2, 6, 3, 7); }
-
-// De-interleave (a0 a1 a2 a3), (b0 b1 b2 b3): evens (a0 a2 b0 b2), odds (a1 a3 b1 b3).
-inline V4 Evens(V4 a, V4 b) { return __builtin_shufflevector(a, b, 0, 2, 4, 6); }
-inline V4 Odds(V4 a, V4 b) { return __builtin_shufflevector(a, b, 1, 3, 5, 7); }
 
 // e^x for |x| <= 80 (no overflow, no denormals), relative error about
 // 2e-7: x = n ln 2 + r with |r| <= ln 2 / 2, a degree-6 polynomial for e^r,

@@ -30,11 +30,6 @@ void DbSetBaseDir(const std::filesystem::path& dir)
     BaseDirStorage() = dir;
 }
 
-const std::filesystem::path& DbBaseDir()
-{
-    return BaseDirStorage();
-}
-
 std::filesystem::path DbPath(const char* relative)
 {
     const std::filesystem::path& base = BaseDirStorage();

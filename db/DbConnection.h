@@ -30,7 +30,6 @@ inline constexpr int DB_GUI_BUSY_TIMEOUT_MS = 100;
 // The folder the paths above are taken from. Empty (the default) means the
 // working directory. Set it once, before any database function runs.
 void DbSetBaseDir(const std::filesystem::path& dir);
-const std::filesystem::path& DbBaseDir();
 
 // A path below the base folder.
 std::filesystem::path DbPath(const char* relative);

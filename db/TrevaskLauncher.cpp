@@ -26,7 +26,7 @@ bool CTrevaskLauncher::Exists()
 CTrevaskLauncher::StartResult CTrevaskLauncher::Start()
 {
     if (IsRunning()) {
-        m_error = "trevask already runs";
+        _error = "trevask already runs";
         return kFailed;
     }
     if (!Exists())
@@ -42,30 +42,30 @@ CTrevaskLauncher::StartResult CTrevaskLauncher::Start()
     } else {
         argv = {"xterm", "-e", exe, kTrevaskArgument};
     }
-    if (!m_child.Start(argv, options)) {
-        m_error = m_child.Error();
-        std::printf("CTrevaskLauncher::Start %s\n", m_error.c_str());
+    if (!_child.Start(argv, options)) {
+        _error = _child.Error();
+        std::printf("CTrevaskLauncher::Start %s\n", _error.c_str());
         return kFailed;
     }
-    m_error.clear();
-    m_running = true;
+    _error.clear();
+    _running = true;
     return kStarted;
 }
 
 bool CTrevaskLauncher::IsRunning()
 {
-    if (m_running && !m_child.IsRunning()) {
-        m_running = false;
-        ++m_ends;
+    if (_running && !_child.IsRunning()) {
+        _running = false;
+        ++_ends;
     }
-    return m_running;
+    return _running;
 }
 
 bool CTrevaskLauncher::Stop()
 {
     if (!IsRunning())
         return true;
-    const bool ended = m_child.Terminate();
+    const bool ended = _child.Terminate();
     IsRunning();
     return ended;
 }
@@ -73,5 +73,5 @@ bool CTrevaskLauncher::Stop()
 uint32_t CTrevaskLauncher::EndCount()
 {
     IsRunning();
-    return m_ends;
+    return _ends;
 }

@@ -55,14 +55,14 @@ public:
     // remembers the count learns of every end, also one it did not watch.
     uint32_t EndCount();
 
-    pid_t Pid() const { return m_child.Pid(); }
-    const std::string& LastError() const { return m_error; }
+    pid_t Pid() const { return _child.Pid(); }
+    const std::string& LastError() const { return _error; }
 
 private:
-    ChildProcess m_child;
-    bool m_running = false;
-    uint32_t m_ends = 0;
-    std::string m_error;
+    ChildProcess _child;
+    bool _running = false;
+    uint32_t _ends = 0;
+    std::string _error;
 };
 
 // One window's watch of the launcher: Poll returns true once for every end

@@ -64,11 +64,8 @@ public:
     void RotateWholeWorld();
 
     const uint8_t* Pixels() const { return _pixels.get(); }
-    const uint8_t* Layer() const { return _layer.get(); }
     std::size_t ImageBytes() const { return _imageBytes; }
     const GeoDrawRequest& Active() const { return _active; }
-    int ShiftRows() const { return _shiftRows; }
-    std::size_t ShiftBytes() const { return _shiftBytes; }
     // Callers or links skipped because the caller table stayed busy.
     int TableTimeouts() const { return _tableTimeouts; }
 

@@ -93,7 +93,6 @@ inline ImGuiID DockSpaceOverViewport(const ImGuiViewport* /*viewport*/ = nullptr
     return 0;
 }
 
-inline void SetNextWindowDockID(ImGuiID /*dock_id*/, ImGuiCond /*cond*/ = 0) {}
 inline ImGuiID GetWindowDockID() { return 0; }
 inline bool IsWindowDocked() { return false; }
 

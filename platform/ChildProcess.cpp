@@ -38,13 +38,13 @@ struct SpawnSetup {
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildProcessOptions& options)
 {
-    m_error.clear();
+    _error.clear();
     if (IsRunning()) {
-        m_error = "a child process is still running";
+        _error = "a child process is still running";
         return false;
     }
     if (argv.empty() || argv[0].empty()) {
-        m_error = "no program given";
+        _error = "no program given";
         return false;
     }
     // Open the redirections here, so that a missing file is reported as such
@@ -53,14 +53,14 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildProces
     if (!options.stdinPath.empty()) {
         inFd = ::open(options.stdinPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (inFd < 0) {
-            m_error = "cannot open " + options.stdinPath + ": " + std::strerror(errno);
+            _error = "cannot open " + options.stdinPath + ": " + std::strerror(errno);
             return false;
         }
     }
     if (!options.outputPath.empty()) {
         outFd = ::open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (outFd < 0) {
-            m_error = "cannot open " + options.outputPath + ": " + std::strerror(errno);
+            _error = "cannot open " + options.outputPath + ": " + std::strerror(errno);
             if (inFd >= 0)
                 ::close(inFd);
             return false;
@@ -107,43 +107,43 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildProces
     if (outFd >= 0)
         ::close(outFd);
     if (rc != 0) {
-        m_error = "cannot run " + argv[0] + ": " + std::strerror(rc);
+        _error = "cannot run " + argv[0] + ": " + std::strerror(rc);
         return false;
     }
-    m_pid = pid;
-    m_running = true;
-    m_exitStatus = -1000;
+    _pid = pid;
+    _running = true;
+    _exitStatus = -1000;
     return true;
 }
 
 bool ChildProcess::Reap(bool block)
 {
-    if (!m_running)
+    if (!_running)
         return true;
     int st = 0;
     pid_t got;
     do {
-        got = ::waitpid(m_pid, &st, block ? 0 : WNOHANG);
+        got = ::waitpid(_pid, &st, block ? 0 : WNOHANG);
     } while (got < 0 && errno == EINTR);
     if (got == 0)
         return false;
     if (got < 0) {
         // ECHILD: someone else reaped it (or it is not ours): it is gone.
-        m_exitStatus = -1000;
+        _exitStatus = -1000;
     } else if (WIFEXITED(st)) {
-        m_exitStatus = WEXITSTATUS(st);
+        _exitStatus = WEXITSTATUS(st);
     } else if (WIFSIGNALED(st)) {
-        m_exitStatus = -WTERMSIG(st);
+        _exitStatus = -WTERMSIG(st);
     } else {
         return false;  // stopped or continued: still there
     }
-    m_running = false;
+    _running = false;
     return true;
 }
 
 bool ChildProcess::IsRunning()
 {
-    return m_running && !Reap(false);
+    return _running && !Reap(false);
 }
 
 bool ChildProcess::Terminate(int graceMs)
@@ -159,9 +159,9 @@ bool ChildProcess::Terminate(int graceMs)
         return Reap(false);
     };
     // The child is not reaped yet, so its id is still ours.
-    ::kill(m_pid, SIGTERM);
+    ::kill(_pid, SIGTERM);
     if (waitEnd(graceMs))
         return true;
-    ::kill(m_pid, SIGKILL);
+    ::kill(_pid, SIGKILL);
     return waitEnd(graceMs);
 }

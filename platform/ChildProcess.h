@@ -44,17 +44,17 @@ public:
     bool Terminate(int graceMs = 1000);
 
     // Process id of the running (or last) child, 0 before the first start.
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return _pid; }
     // Exit code of the last child that ended, or -signal when a signal ended
     // it; -1000 while none has ended.
-    int ExitStatus() const { return m_exitStatus; }
-    const std::string& Error() const { return m_error; }
+    int ExitStatus() const { return _exitStatus; }
+    const std::string& Error() const { return _error; }
 
 private:
     bool Reap(bool block);
 
-    pid_t m_pid = 0;
-    bool m_running = false;
-    int m_exitStatus = -1000;
-    std::string m_error;
+    pid_t _pid = 0;
+    bool _running = false;
+    int _exitStatus = -1000;
+    std::string _error;
 };

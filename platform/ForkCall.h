@@ -41,15 +41,15 @@ public:
         void* p = mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
-        m_value = new (p) T{};
+        _value = new (p) T{};
     }
-    ~SharedBlock() { munmap(m_value, sizeof(T)); }
+    ~SharedBlock() { munmap(_value, sizeof(T)); }
     SharedBlock(const SharedBlock&) = delete;
     SharedBlock& operator=(const SharedBlock&) = delete;
 
-    T* operator->() { return m_value; }
-    T& operator*() { return *m_value; }
+    T* operator->() { return _value; }
+    T& operator*() { return *_value; }
 
 private:
-    T* m_value = nullptr;
+    T* _value = nullptr;
 };

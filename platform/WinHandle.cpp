@@ -111,7 +111,6 @@ private:
 };
 
 std::atomic<DWORD> nextThreadId{1000};
-thread_local DWORD tlsThreadId = 0;
 
 // State shared by the handle and the running thread, so that a handle closed
 // before the thread ends leaves nothing dangling.
@@ -134,7 +133,6 @@ public:
         _state->resumed = !suspended;
         std::shared_ptr<ThreadState> st = _state;
         _thread = std::thread([st, start, parameter] {
-            tlsThreadId = st->id;
             {
                 std::unique_lock lock(st->mutex);
                 st->cv.wait(lock, [&] { return st->resumed; });
@@ -301,13 +299,6 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode)
         return invalid();
     *exitCode = t->ExitCode();
     return TRUE;
-}
-
-DWORD GetCurrentThreadId()
-{
-    if (tlsThreadId == 0)
-        tlsThreadId = nextThreadId.fetch_add(1);
-    return tlsThreadId;
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)

@@ -38,7 +38,6 @@ HANDLE CreateThread(void* attributes, std::size_t stackSize, LPTHREAD_START_ROUT
 // Returns the previous suspend count (1 when the thread was suspended, else 0).
 DWORD ResumeThread(HANDLE thread);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
-DWORD GetCurrentThreadId();
 
 // Waits until the object is signalled (event set, mutex free and now owned by
 // the caller, thread ended) or the time-out in milliseconds has passed

@@ -85,7 +85,6 @@ public:
 protected:
     // printf-style text into the message (cut to 259 characters).
     void SetMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void ClearMessage() { _message[0] = '\0'; }
     // Throws CDspIppException with the message.
     [[noreturn]] void ThrowMessage() const;
     // Throws std::invalid_argument with the message.

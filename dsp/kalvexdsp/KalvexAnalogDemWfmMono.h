@@ -56,8 +56,6 @@ public:
 
     int32_t GetDecimation() const { return _n; }
     float GetSampleRate() const { return _sampleRate; }
-    float GetOutRate() const { return kOutRate; }
-    CKalvexIppFmDem& GetFmDem() { return *_fm; }
     CKalvexIppRealIir1& GetDeEmphasisFilter() { return *_deEmph; }
 
 private:

@@ -53,8 +53,6 @@ public:
     // Frees the records, sets the count to 0 and clears initialised.
     void ClearDevList();
 
-    int32_t GetTestRate() const { return _testRate; }
-    bool GetVerbose() const { return _bVerbose; }
     void SetVerbose(bool verbose) { _bVerbose = verbose; }
 
 protected:

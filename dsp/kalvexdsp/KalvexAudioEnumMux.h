@@ -19,7 +19,6 @@ public:
     explicit CKalvexAudioEnumMux(CKalvexAudioEnum* inner = nullptr, int32_t testRate = 62500);
 
     void SetInner(CKalvexAudioEnum* inner) { _pInner = inner; }
-    CKalvexAudioEnum* GetInner() const { return _pInner; }
 
     int32_t UpdateDevList() override;
     bool IsInitialized() override;

@@ -34,8 +34,3 @@ CKalvexAudioEnumMux& GetAudioEnumMux()
 {
     return Enumerators().mux;
 }
-
-CKalvexXAudio2Enum& GetAudioEnumList()
-{
-    return Enumerators().list;
-}

@@ -15,4 +15,3 @@
 void InitAudioEnumerators(CKalvexXAudio2Enum& list, CKalvexAudioEnumMux& mux);
 
 CKalvexAudioEnumMux& GetAudioEnumMux();
-CKalvexXAudio2Enum& GetAudioEnumList();

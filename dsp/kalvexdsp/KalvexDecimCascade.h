@@ -41,7 +41,6 @@ public:
     bool AllocBuffers(int32_t blockCap, int32_t nBuffers);
     void FreeBuffers();
     int32_t GetBlockCapacity() const { return _blockCap; }
-    int32_t GetBufferCount() const { return _nBuffers; }
 
     // Decimates n samples by 2^stages into out (n / 2^stages samples).
     // The caller has checked: n <= capacity, n a multiple of 2^stages,

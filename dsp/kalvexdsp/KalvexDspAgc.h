@@ -24,7 +24,6 @@ public:
 
     // The kernel in use (the complex one).
     CKalvexIppAgc* GetKernel() { return _pAgc; }
-    CKalvexIppRealAgc& GetRealKernel() { return _realAgc; }
     CKalvexIppCplxAgc& GetCplxKernel() { return _cplxAgc; }
 
 private:

@@ -154,7 +154,6 @@ public:
     float GetRate() const { return _rate; }
     float GetIfBandwidth() const { return _ifBw; }
     float GetIfOffset() const { return _ifOffset; }
-    int32_t GetFirMode() const { return _firMode; }
     int32_t GetBlockLen() const { return _block; }
     // Pass-band fraction f of the parent decimators (0.8 without them).
     float GetPassbandFraction() const;
@@ -162,7 +161,6 @@ public:
     float GetSMeterLevel() const { return _sMeterLevel; }
     const char* GetChannelName() const { return _channelName; }
     int32_t GetSubSpectrumChildIdx() const { return _subSpectrumChild; }
-    int32_t GetStagedCount() const { return _stagedCount; }
 
     float GetCwPitch() const { return _cwPitch; }
     uint8_t GetCwSideband() const { return _cwSideband; }
@@ -180,10 +178,8 @@ public:
     CKalvexDspAgc* GetAgc() { return _agc.get(); }
     CKalvexIppSamDem* GetSamDem() { return _samDem.get(); }
     CKalvexIppQSamDem* GetQSamDem() { return _qsamDem.get(); }
-    CKalvexIppFmDem* GetFmDem() { return _fmDem.get(); }
     CKalvexAnalogDemWfmMono* GetWfmMono() { return _wfmMono.get(); }
     CKalvexDspDcRemIIR* GetDcRem() { return _dcRem.get(); }
-    CKalvexDspDcRemIIR* GetDcRemIQ() { return _dcRemIQ.get(); }
     CKalvexDspNrLmsFir* GetNrLms() { return _nrLms.get(); }
     CKalvexDspNrLmsCplxFir* GetNrLmsIQ() { return _nrLmsIQ.get(); }
     CKalvexDspAnLmsFir* GetAnLms() { return _anLms.get(); }

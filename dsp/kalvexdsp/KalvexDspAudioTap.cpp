@@ -1,7 +1,5 @@
 #include "dsp/kalvexdsp/KalvexDspAudioTap.h"
 
-#include "dsp/kalvexdsp/KalvexAudioOutDspSource.h"
-
 CKalvexDspAudioTap::CKalvexDspAudioTap(CKalvexDspObj* parent, int32_t id, Sink sink, bool enable)
     : CKalvexDspObj(parent, id, EDspAudioTap, enable, parent ? parent->GetOutBufferLen() : 0, 0,
                     parent ? parent->GetOutBufferLen() : 0, 0, EDSP_SAMPLE_CPLX, EDSP_SAMPLE_CPLX),
@@ -23,10 +21,4 @@ int32_t CKalvexDspAudioTap::Process(float* /*output*/, float* /*input*/, int32_t
 {
     consumed = count;
     return 0;
-}
-
-float CKalvexDspAudioTap::GetAudioRate() const
-{
-    auto* source = dynamic_cast<CKalvexAudioOutDspSource*>(_parent);
-    return source ? source->GetAudioSampleRate() : 0.0f;
 }

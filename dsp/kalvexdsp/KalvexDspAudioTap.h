@@ -27,13 +27,6 @@ public:
     int32_t Process(float* output, float* input, int32_t count, int32_t& consumed) override;
     void InitializeVar(bool /*keep*/) override {}
 
-    void SetSink(Sink sink) { _sink = std::move(sink); }
-    // The audio rate its parent reports (0 when the parent is no audio
-    // source).
-    float GetAudioRate() const;
-    uint64_t GetFrames() const { return _frames; }
-    uint64_t GetBlocks() const { return _blocks; }
-
 private:
     Sink _sink;
     uint64_t _frames = 0;

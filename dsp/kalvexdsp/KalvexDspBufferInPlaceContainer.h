@@ -44,8 +44,6 @@ public:
 
     // Capacity each output of the second and third forms must have.
     int32_t GetOutputCapacity() const { return _outCapacity; }
-    int32_t GetOuterLen() const { return _outerLen; }
-    int32_t GetInnerLen() const { return _innerLen; }
     int32_t GetAuxOutBufferLen() const { return _auxOutBufferLen; }
     CKalvexDspBufferInPlace& RebufferIn() { return *_rebufferIn; }
     CKalvexDspBufferInPlace& RebufferOut() { return *_rebufferOut; }

@@ -146,7 +146,6 @@ public:
     // --- state ---
     const char* GetName() const { return _name; }
     int32_t GetIndex() const { return _index; }
-    AppDemodRecord* GetRecord() const { return _pRecord; }
     uint32_t GetLastBlockLen() const { return _lastBlockLen; }
     int32_t GetCapacity() const { return _capacity; }
     bool GetSecondSpectrumFlag() const { return _bSecondSpectrum; }

@@ -58,9 +58,7 @@ public:
     int32_t GetScaleChannel() const { return _scaleChannel; }
 
     float GetScale() const { return _scale; }
-    float GetDivision() const { return _division; }
     int32_t GetReadPos() const { return _readPos; }
-    const float* GetScaledBlock() const { return _pScaled; }
 
     static constexpr float kDivision = 1073741824.0f; // 2^30
 

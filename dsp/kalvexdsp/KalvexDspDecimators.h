@@ -61,7 +61,6 @@ public:
     int32_t GetDecFactor() const { return _decFactor; }
     int32_t GetDecBufferLen() const { return _decBufferLen; }
     int32_t GetOutBufferLen1() const { return _outBufferLen1; }
-    double GetChannelRate() const { return _channelRate; }
     double GetSubChannelRate() const { return _subChannelRate; }
     int32_t GetSpectrumChildIdx() const { return _spectrumChild; }
     int32_t GetDemodChildIdx() const { return _demodChild; }

@@ -59,8 +59,6 @@ public:
 
     int32_t GetFactor() const { return _L; }
     int32_t GetBlockLen() const { return _blockLen; }
-    float GetRateIn() const { return _rateIn; }
-    float GetRateOut() const { return _rateOut; }
     float GetBandwidth() const { return _bandwidth; }
     bool IsConfigured() const { return _bConfigured; }
     // Samples written by the last Output call.

@@ -62,7 +62,6 @@ public:
     bool GetRebuildPending() const { return _bRebuild != 0; }
     // Current weights (real filters: the first n floats).
     const Ipp32fc* GetWeights() const { return _taps; }
-    const float* GetRealWeights() const { return reinterpret_cast<const float*>(_taps); }
     // Times the filter restarted after diverging (diagnostics).
     int64_t GetRestartCount() const { return _restarts; }
 

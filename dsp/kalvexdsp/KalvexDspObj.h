@@ -107,10 +107,8 @@ public:
     void SetAllocated(bool allocated) { _bAllocated = allocated; }
     bool GetPropagateOutput() const { return _bPropagateOutput; }
     void SetPropagateOutput(bool propagate) { _bPropagateOutput = propagate; }
-    bool GetFirstResetPropagate() const { return _bFirstResetPropagate; }
     void SetFirstResetPropagate(bool propagate) { _bFirstResetPropagate = propagate; }
     const float* GetInBuffer() const { return _pInBuffer; }
-    const float* GetOutBuffer() const { return _pOutBuffer; }
 
 protected:
     // printf-style into the message member; returns the message.

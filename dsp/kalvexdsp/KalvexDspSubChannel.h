@@ -57,8 +57,6 @@ public:
 
     int32_t GetIndex() const { return _index; }
     bool IsReady() const { return _bReady; }
-    AppDemodRecord* GetRecord() const { return _pRecord; }
-    CKalvexDspChannelSingle* GetChannel() const { return _pChannel; }
 
     CKalvexDspNco& GetNco() { return _nco; }
     CKalvexDspDecimators* GetDecimators() { return _decimators.get(); }

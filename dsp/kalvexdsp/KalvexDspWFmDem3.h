@@ -95,7 +95,6 @@ public:
     int32_t GetReadPos() const { return _readPos; }
     int32_t GetRdsChildIdx() const { return _rdsChild; }
     CKalvexIppWFmDem3& GetStereoKernel() { return *_stereo; }
-    CKalvexIppWFmDem62500& GetMonoKernel() { return *_mono; }
 
 private:
     void _WFmOutput(float* input, float* output, int32_t count);

@@ -41,8 +41,6 @@ public:
     int GetFftSize() const { return _fftSize; }
     int GetOrder() const { return _order; }
     bool IsInitialized() const { return _bInitialized; }
-    const Spec* GetSpec() const { return _pSpec; }
-    Ipp8u* GetWorkBuffer() const { return _pBuffer; }
 
 protected:
     explicit CKalvexIppFftKernel(int fftSize);

@@ -33,7 +33,6 @@ public:
 
     float GetSampleRate() const { return _sampleRate; }
     float GetGain() const { return _gain; }
-    void SetGain(float gain) { _gain = gain; }
     float GetHalfBandwidth() const { return _halfBw; }
     float GetDiscriminatorGain() const { return _k; }
     Ipp32fc GetPrevSample() const { return _prev; }

@@ -30,8 +30,6 @@ public:
     // when the filter has not been built.
     void Filter(const Ipp32fc* in, Ipp32fc* out);
 
-    const Ipp32fc* GetCplxTaps() const { return _pTaps; }
-
 private:
     std::unique_ptr<CKalvexIppCFft> _ffts[kNumFft];
     CKalvexIppCFft* _selected = nullptr;

@@ -52,10 +52,6 @@ public:
     float GetNormOffset() const { return _normOffset; }
     float GetNormBw() const { return _normBw; }
     bool GetRegenerate() const { return _bRegenerate; }
-    void SetRegenerate() { _bRegenerate = true; }
-    // The real taps of the current settings (FIR length values); rebuilt by
-    // _BuildTaps.
-    const float* GetRealTaps() const { return _taps; }
 
     // FFT size for an input length m (0 when m is out of range).
     static int32_t FftSizeFor(int32_t m);

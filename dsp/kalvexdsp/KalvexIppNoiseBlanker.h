@@ -36,7 +36,6 @@ public:
     float GetK() const { return _k; }
     float GetAverage() const { return _average; }
     float GetPrevPower() const { return _prevPower; }
-    int32_t GetStride() const { return _stride; }
     // Enable flag that owners running the blanker inside their own loop
     // (the sub-channel decimators) consult.
     void SetEnable(int32_t enable) { _enable = enable; }

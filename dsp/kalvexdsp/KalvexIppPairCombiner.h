@@ -122,7 +122,6 @@ public:
     // --- state ---
     bool IsCalibrating() const { return _calibrating != 0; }
     bool IsDecorrelationValid() const { return _decorrelationValid != 0; }
-    int32_t GetCalCounter() const { return _calCounter; }
     int32_t GetCalLength() const { return _calLength; }
     const Ipp32fc* GetMatrix() const { return _d; } // D11, D12, D21, D22
     float GetRho() const { return _rho; }
@@ -133,14 +132,8 @@ public:
     float GetPhase2() const { return _phase2; }
     float GetAmp1() const { return _amp1; }
     float GetAmp2() const { return _amp2; }
-    Ipp32fc GetK11() const { return _k11; }
-    Ipp32fc GetK12() const { return _k12; }
     Ipp32fc GetC1() const { return _c1; }
-    Ipp32fc GetC2() const { return _c2; }
-    // Averaged measurements of the last closed-loop step.
-    const PairMeasurement& GetLoopAverage() const { return _loopAvg; }
     void SetVerbose(bool verbose) { _verbose = verbose; }
-    bool GetVerbose() const { return _verbose; }
 
 private:
     // Multiplies x by exp(j (from + (to - from) i / n)), the difference

@@ -68,11 +68,9 @@ public:
     // A station was decoded (PI received).
     bool HasStation() const { return _station.pi != 0; }
     const RdsStationRecord& GetStation() const { return _station; }
-    uint8_t GetTextAB() const { return _textAB; }
 
     int32_t GetSymbolsPerBlock() const { return _symbolsPerBlock; }
     int32_t GetSamplesPerSymbol() const { return _samplesPerSymbol; }
-    int32_t GetTimingIndex() const { return _timingIdx; }
     CKalvexIppWFmRdsPLL& GetPll() { return *_pll; }
     // Counters since the last Reset: bits, decoded groups.
     uint64_t GetBitCount() const { return _bitCount; }

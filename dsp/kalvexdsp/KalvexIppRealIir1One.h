@@ -18,8 +18,6 @@ public:
     void Reset() override;
     Ipp32f FilterOne(Ipp32f x);
 
-    void SetDlyValue(Ipp32f value) { _dlyValue = value; }
-    Ipp32f GetDlyValue() const { return _dlyValue; }
     // The filter's current delay-line value.
     Ipp32f GetCurrentDly() const;
 

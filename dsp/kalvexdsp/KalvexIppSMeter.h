@@ -42,7 +42,6 @@ public:
     void SetSquelchClosed(bool closed) { _squelchClosed = closed ? 1 : 0; }
 
     int32_t GetMode() const { return _mode; }
-    float GetPowerAverage() const { return _powerAvg; }
     float GetReportedPower() const { return _reportedPower; }
     float GetSampleRate() const { return _sampleRate; }
     float GetSquelchThreshold() const { return _squelchThreshold; }

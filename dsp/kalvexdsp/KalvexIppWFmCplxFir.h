@@ -47,7 +47,6 @@ public:
 
     int32_t GetFilterFftSize() const { return _fftW.GetFftSize(); }
     int32_t GetBlockLen() const { return _fftW.GetFftSize() - _firLen; }
-    const Ipp32fc* GetFilterSpectrum() const { return _pSpectrum; }
 
     // Filter length for a block length (0 when none fits).
     static int32_t FirLenFor(int32_t blockLen);

@@ -95,7 +95,6 @@ public:
     bool IsUsable() const { return _bUsable; }
     bool IsStereoPossible() const { return !_forceMono && _inRate >= kMinStereoRate; }
     bool IsRdsPossible() const { return _rdsOn && _inRate >= kMinRdsRate; }
-    int32_t GetPilotPresent() const { return _pilotPresent; }
     int32_t GetStereoIndicator() const { return _stereoIndicator; }
     uint8_t GetForceMono() const { return _forceMono; }
     uint8_t GetRds() const { return _rdsOn; }
@@ -115,13 +114,7 @@ public:
     // RDS base-band of the last block (GetRdsCount() samples).
     const Ipp32fc* GetRdsBaseband() const { return _pRdsBase; }
     int32_t GetRdsCount() const { return _rdsCount; }
-    CKalvexIppWFmPilotPLL& GetPilotPll() { return *_pilotSyncObj; }
     CKalvexIppWFmDeEmph& GetDeEmphasis() { return *_deEmphObj; }
-    CKalvexIppSubNco& GetRdsNco() { return *_rdsNcoObj; }
-    CKalvexIppWFmCplxFir& GetFirLpR() { return *_firLpR; }
-    CKalvexIppWFmCplxFir& GetFirLmR() { return *_firLmR; }
-    CKalvexIppWFmCplxFir& GetFirPilot() { return *_firPilot; }
-    CKalvexIppWFmCplxFir& GetFirRds() { return *_firRds; }
 
 protected:
     // The work above for one block at the input rate: stereo frames into
@@ -131,8 +124,6 @@ protected:
     void _ConfigureBands(float rate);
     void _BinTables();
     void _CheckBlock(int32_t count, const char* where);
-    bool _StereoRate() const { return _inRate >= kMinStereoRate; }
-    bool _RdsRate() const { return _inRate >= kMinRdsRate; }
 
     float _outRate = 0.0f;
     int32_t _decimation = 1;

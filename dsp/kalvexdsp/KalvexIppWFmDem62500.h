@@ -42,7 +42,6 @@ public:
 
     bool IsUsable() const { return _bUsable; }
     int32_t GetBlockLen() const { return _block; }
-    CKalvexIppWFmCplxFir& GetFirLpR() { return *_firLpR; }
     CKalvexIppWFmDeEmphReal& GetDeEmphasis() { return *_deEmphObj; }
 
 private:

@@ -50,11 +50,8 @@ public:
     // Loop frequency of the last sample, rad/s.
     float GetOmega() const { return _omega; }
     float GetSampleRate() const { return _sampleRate; }
-    float GetZeta() const { return _zeta; }
-    float GetFn() const { return _fn; }
     float GetF0() const { return _f0; }
     int32_t GetBufLen() const { return _bufLen; }
-    const Ipp32f* GetLoopTaps() const { return _loopTaps; }
 
 protected:
     // One loop-filter step on a phase error (radians); returns omega. A

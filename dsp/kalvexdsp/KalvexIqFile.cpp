@@ -24,15 +24,6 @@ bool ParseIqSampleFormat(const std::string& text, EIqSampleFormat& format)
     return false;
 }
 
-const char* IqSampleFormatName(EIqSampleFormat format)
-{
-    switch (format) {
-    case EIqSampleFormat::Int16: return "int16";
-    case EIqSampleFormat::Float32: return "float32";
-    default: return "int32";
-    }
-}
-
 int32_t IqSampleBytes(EIqSampleFormat format)
 {
     return format == EIqSampleFormat::Int16 ? 4 : 8;

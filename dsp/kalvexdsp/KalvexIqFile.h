@@ -21,7 +21,6 @@ enum class EIqSampleFormat : int32_t {
 
 // "int32", "int16", "float32" (also "s32", "s16", "f32"), case-insensitive.
 bool ParseIqSampleFormat(const std::string& text, EIqSampleFormat& format);
-const char* IqSampleFormatName(EIqSampleFormat format);
 // Bytes of one complex sample: 8, 4 or 8.
 int32_t IqSampleBytes(EIqSampleFormat format);
 

@@ -65,15 +65,6 @@ bool CKalvexWSincResampler::CheckSize(int32_t n)
     return true;
 }
 
-void CKalvexWSincResampler::SetRates(double inRate, double outRate)
-{
-    if (!CheckSampleRate(inRate, outRate))
-        ThrowInvalidArgument();
-    _inRate = inRate;
-    _outRate = outRate;
-    _updatePending = 1;
-}
-
 void CKalvexWSincResampler::Reset()
 {
     if (!_updatePending)

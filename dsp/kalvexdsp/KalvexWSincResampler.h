@@ -37,19 +37,14 @@ public:
     // CheckSize() ERROR inlen  must be <= %d\n").
     bool CheckSize(int32_t n) override;
     // When an update is pending: position back to 4.0, history cleared, step
-    // recomputed. (A pending update is set at construction and by SetRates.)
+    // recomputed. (A pending update is set at construction.)
     void Reset() override;
-    // New rates (checked as by the constructor); applied by the next Reset.
-    void SetRates(double inRate, double outRate);
 
     // The interpolation table (kTableLen values).
     static const float* Table();
 
-    double GetInRate() const { return _inRate; }
-    double GetOutRate() const { return _outRate; }
     double GetStep() const { return _step; }
     double GetPosition() const { return _position; }
-    int32_t GetIntPosition() const { return _intPos; }
     // Most output samples one block of n inputs can give.
     int32_t MaxOutput(int32_t n) const;
 

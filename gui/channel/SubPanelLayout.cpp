@@ -137,11 +137,6 @@ float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed
     return panelWidth - SubDabPageWidth(m, panelWidth, infoNeed, infoLeast) - m.itemSpacingX;
 }
 
-float SubDabInfoMinWidth(const SubPanelMetrics& m)
-{
-    return 200.0f + 2.0f * m.windowPaddingX;
-}
-
 float SubDemodMinWidth(const SubPanelMetrics& m, float rdsTextWidth)
 {
     const float smeter = kSubSMeterMinWidth + 50.0f + 4.0f * m.itemSpacingX;

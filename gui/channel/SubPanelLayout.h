@@ -93,7 +93,6 @@ float SubDabChannelBoxHeight(const SubPanelMetrics& m, bool narrow);
 // up more width (its page shows less), down to its column of page buttons
 // (60 pixels and its padding); only the value rows and labels then scroll.
 constexpr float kSubDabPageMinWidth = 300.0f;
-float SubDabInfoMinWidth(const SubPanelMetrics& m);
 float SubDabPageWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed, float infoLeast);
 float SubDabInfoWidth(const SubPanelMetrics& m, float panelWidth, float infoNeed, float infoLeast);
 

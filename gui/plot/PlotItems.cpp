@@ -355,13 +355,6 @@ void PlotLine(const char* label_id, const T* xs, const T* ys, int count, ImPlotL
 }
 
 template <typename T>
-void PlotScatter(const char* label_id, const T* values, int count, double xscale, double xstart,
-                 ImPlotScatterFlags, int offset, int stride) {
-    if (values == nullptr) count = 0;
-    ScatterItem(label_id, ValueGetter<T>{values, count, offset, stride, xscale, xstart}, count);
-}
-
-template <typename T>
 void PlotScatter(const char* label_id, const T* xs, const T* ys, int count, ImPlotScatterFlags, int offset,
                  int stride) {
     if (xs == nullptr || ys == nullptr) count = 0;
@@ -394,7 +387,6 @@ double PlotHistogram(const char* label_id, const T* values, int count, int bins,
 #define PLOT_INSTANTIATE(T)                                                                                    \
     template void PlotLine<T>(const char*, const T*, int, double, double, ImPlotLineFlags, int, int);         \
     template void PlotLine<T>(const char*, const T*, const T*, int, ImPlotLineFlags, int, int);               \
-    template void PlotScatter<T>(const char*, const T*, int, double, double, ImPlotScatterFlags, int, int);   \
     template void PlotScatter<T>(const char*, const T*, const T*, int, ImPlotScatterFlags, int, int);         \
     template double PlotHistogram<T>(const char*, const T*, int, int, double, ImPlotRange, ImPlotHistogramFlags);
 

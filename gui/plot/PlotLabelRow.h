@@ -21,6 +21,6 @@ public:
     bool Place(float centre, float width, float* left);
 
 private:
-    float m_min, m_max, m_gap;
-    float m_free;  // the first position the next label may start at
+    float _min, _max, _gap;
+    float _free;  // the first position the next label may start at
 };

@@ -74,12 +74,6 @@ bool IsPlotHovered() {
     return plot != nullptr && plot->Hovered;
 }
 
-bool IsAxisHovered(ImAxis axis) {
-    const ImPlotPlot* plot = LockedPlot();
-    if (plot == nullptr || axis < 0 || axis >= ImAxis_COUNT) return false;
-    return plot->Axes[axis].Hovered;
-}
-
 ImDrawList* GetPlotDrawList() {
     LockedPlot();
     return ImGui::GetWindowDrawList();

@@ -235,7 +235,6 @@ struct ImPlotRange {
     constexpr ImPlotRange(double _min, double _max) : Min(_min), Max(_max) {}
     bool Contains(double value) const { return value >= Min && value <= Max; }
     double Size() const { return Max - Min; }
-    double Clamp(double value) const { return value < Min ? Min : (value > Max ? Max : value); }
 };
 
 struct ImPlotRect {
@@ -344,9 +343,6 @@ template <typename T>
 void PlotLine(const char* label_id, const T* xs, const T* ys, int count, ImPlotLineFlags flags = 0, int offset = 0,
               int stride = sizeof(T));
 template <typename T>
-void PlotScatter(const char* label_id, const T* values, int count, double xscale = 1, double xstart = 0,
-                 ImPlotScatterFlags flags = 0, int offset = 0, int stride = sizeof(T));
-template <typename T>
 void PlotScatter(const char* label_id, const T* xs, const T* ys, int count, ImPlotScatterFlags flags = 0,
                  int offset = 0, int stride = sizeof(T));
 // Returns the largest bin count (or density); 0 when nothing is drawn.
@@ -366,7 +362,6 @@ ImVec2 GetPlotSize();
 ImPlotPoint GetPlotMousePos(ImAxis x_axis = IMPLOT_AUTO, ImAxis y_axis = IMPLOT_AUTO);
 ImPlotRect GetPlotLimits(ImAxis x_axis = IMPLOT_AUTO, ImAxis y_axis = IMPLOT_AUTO);
 bool IsPlotHovered();
-bool IsAxisHovered(ImAxis axis);
 // Draw list of the current window, clipped to the plot area.
 ImDrawList* GetPlotDrawList();
 void PushPlotClipRect(float expand = 0);
@@ -403,8 +398,6 @@ void SetNextMarkerStyle(ImPlotMarker marker = IMPLOT_AUTO, float size = IMPLOT_A
 
 ImVec4 GetLastItemColor();
 const char* GetStyleColorName(ImPlotCol idx);
-const char* GetMarkerName(ImPlotMarker idx);
-int GetColormapSize(ImPlotColormap cmap = IMPLOT_AUTO);
 ImVec4 GetColormapColor(int idx, ImPlotColormap cmap = IMPLOT_AUTO);
 
 //-----------------------------------------------------------------------------

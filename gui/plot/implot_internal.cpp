@@ -64,16 +64,6 @@ void ImPlotAxis::SetRange(double v1, double v2) {
     Range.Max = v2;
 }
 
-void ImPlotAxis::SetMin(double v) {
-    if (!std::isfinite(v) || v >= Range.Max) return;
-    Range.Min = v;
-}
-
-void ImPlotAxis::SetMax(double v) {
-    if (!std::isfinite(v) || v <= Range.Min) return;
-    Range.Max = v;
-}
-
 void ImPlotNextItemData::Reset() {
     for (ImVec4& c : Colors) c = IMPLOT_AUTO_COL;
     LineWeight = IMPLOT_AUTO;
@@ -107,13 +97,6 @@ ImPlotContext* GetCurrentContext() { return GImPlot; }
 void SetCurrentContext(ImPlotContext* ctx) { GImPlot = ctx; }
 
 ImPlotPlot* GetCurrentPlot() { return GImPlot ? GImPlot->CurrentPlot : nullptr; }
-
-ImPlotPlot* GetPlot(const char* title_id) {
-    if (GImPlot == nullptr || GImGui == nullptr || GImGui->CurrentWindow == nullptr) return nullptr;
-    const ImGuiID id = ImGui::GetCurrentWindow()->GetID(title_id);
-    auto it = GImPlot->Plots.find(id);
-    return it == GImPlot->Plots.end() ? nullptr : it->second.get();
-}
 
 void BustItemCache() {
     if (GImPlot == nullptr) return;
@@ -156,13 +139,6 @@ ImVec4 GetStyleColorVec4(ImPlotCol idx) { return PlotResolveStyleColor(GetStyle(
 ImU32 GetStyleColorU32(ImPlotCol idx) { return ImGui::ColorConvertFloat4ToU32(GetStyleColorVec4(idx)); }
 
 const char* GetStyleColorName(ImPlotCol idx) { return PlotStyleColorName(idx); }
-
-const char* GetMarkerName(ImPlotMarker idx) { return PlotMarkerName(idx); }
-
-int GetColormapSize(ImPlotColormap cmap) {
-    if (cmap == IMPLOT_AUTO) cmap = GetStyle().Colormap;
-    return PlotColormapSize(cmap);
-}
 
 ImVec4 GetColormapColor(int idx, ImPlotColormap cmap) {
     if (cmap == IMPLOT_AUTO) cmap = GetStyle().Colormap;

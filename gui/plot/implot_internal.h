@@ -91,8 +91,6 @@ struct ImPlotAxis {
     // Sets the limits; a reversed pair is swapped, a non-finite or empty one
     // is widened to a usable range.
     void SetRange(double v1, double v2);
-    void SetMin(double v);
-    void SetMax(double v);
     PlotAxisTransform Transform() const { return PlotAxisTransform{Range.Min, Range.Max, PixelMin, PixelMax}; }
     float PlotToPixels(double v) const { return Transform().ToPixel(v); }
     double PixelsToPlot(float p) const { return Transform().ToPlot(p); }
@@ -174,9 +172,6 @@ namespace ImPlot {
 
 // The plot between BeginPlot and EndPlot, else nullptr.
 ImPlotPlot* GetCurrentPlot();
-// Looks up a plot record by its title id in the current window (nullptr when
-// that plot has not been seen).
-ImPlotPlot* GetPlot(const char* title_id);
 // Forgets every item's automatic colour: the next frame gives them colours
 // again from the start of the colormap.
 void BustItemCache();

@@ -102,15 +102,6 @@ void SetAudioBackend(std::shared_ptr<CAudioBackend> backend)
     g_backend = std::move(backend);
 }
 
-AudioResult AudioEnumerateRenderDevices(std::vector<AudioDeviceInfo>& devices)
-{
-    devices.clear();
-    auto backend = GetAudioBackend();
-    if (!backend)
-        return AUDIO_E_NO_BACKEND;
-    return backend->EnumerateDevices(devices);
-}
-
 AudioResult AudioGetDefaultRenderDeviceName(std::wstring& name)
 {
     name.clear();

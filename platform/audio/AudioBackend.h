@@ -67,6 +67,5 @@ std::shared_ptr<CAudioBackend> GetAudioBackend();
 // choose again from the environment. Engines made before keep theirs.
 void SetAudioBackend(std::shared_ptr<CAudioBackend> backend);
 
-// Device list and default device name of the process's back end.
-AudioResult AudioEnumerateRenderDevices(std::vector<AudioDeviceInfo>& devices);
+// Default device name of the process's back end.
 AudioResult AudioGetDefaultRenderDeviceName(std::wstring& name);

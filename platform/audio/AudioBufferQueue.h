@@ -34,9 +34,6 @@ public:
     CAudioBufferQueue& operator=(const CAudioBufferQueue&) = delete;
 
     bool IsValid() const { return _bytes != nullptr && _sizes != nullptr; }
-    uint32_t GetByteCapacity() const { return _byteCap; }
-    uint32_t GetMaxBuffers() const { return _descCap; }
-    uint32_t GetFrameBytes() const { return _frameBytes; }
 
     // Producer side.
     // Copies one buffer in. AUDIO_E_INVALID_ARG for a null pointer, an empty

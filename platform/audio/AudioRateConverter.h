@@ -24,7 +24,6 @@ public:
     CAudioRateConverter& operator=(const CAudioRateConverter&) = delete;
 
     bool IsValid() const { return _valid; }
-    bool IsPassThrough() const { return _state == nullptr; }
     uint32_t GetChannels() const { return _channels; }
 
     // Forgets the history and any frames taken from the queue but not yet

@@ -155,7 +155,6 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
     EndDraw(dc->bitmap, cr);
     return 1;
 }
-
 int SetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
               UINT /*colorUse*/)
 {
@@ -253,6 +252,3 @@ BOOL DeleteDC(HDC dc)
     delete dc;
     return 1;
 }
-
-int GdiBitmapWidth(HBITMAP bitmap) { return bitmap != nullptr ? bitmap->width : 0; }
-int GdiBitmapHeight(HBITMAP bitmap) { return bitmap != nullptr ? bitmap->height : 0; }

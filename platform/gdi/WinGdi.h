@@ -128,7 +128,3 @@ BOOL Polygon(HDC dc, const POINT* points, int count);
 // a context's default brush or pen, are refused (false).
 BOOL DeleteObject(HGDIOBJ object);
 BOOL DeleteDC(HDC dc);
-
-// Size of a bitmap (0, 0 for null); for tests and checks.
-int GdiBitmapWidth(HBITMAP bitmap);
-int GdiBitmapHeight(HBITMAP bitmap);

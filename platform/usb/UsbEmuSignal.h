@@ -33,7 +33,6 @@ inline int32_t EmuTaggedWord(int ddc, int q, uint64_t counter)
                                 (static_cast<uint32_t>(counter) & EMU_TAG_COUNTER_MASK));
 }
 inline int EmuTagDdc(int32_t word) { return (static_cast<uint32_t>(word) >> 29) & 3; }
-inline int EmuTagQ(int32_t word) { return (static_cast<uint32_t>(word) >> 28) & 1; }
 inline uint32_t EmuTagCounter(int32_t word) { return static_cast<uint32_t>(word) & EMU_TAG_COUNTER_MASK; }
 
 // The board settings a packet depends on, copied from the board at each

@@ -132,7 +132,7 @@ public:
         // a server that hangs. A server that ends without a display number
         // (it lost a race for one with a server starting beside it) is
         // started again.
-        for (int attempt = 0; attempt < 3 && m_display.empty(); ++attempt)
+        for (int attempt = 0; attempt < 3 && _display.empty(); ++attempt)
             Start(screen, std::chrono::seconds(120));
     }
 
@@ -140,8 +140,8 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
-    bool Running() const { return !m_display.empty(); }
-    const std::string& Display() const { return m_display; }
+    bool Running() const { return !_display.empty(); }
+    const std::string& Display() const { return _display; }
 
 private:
     void Start(const std::string& screen, std::chrono::seconds wait)
@@ -149,8 +149,8 @@ private:
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
+        _pid = ::fork();
+        if (_pid == 0) {
             // The server ends with the test program, even when that one is
             // killed or aborts.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -188,22 +188,22 @@ private:
             Stop();
             return;
         }
-        m_display = ":" + number;
-        ::setenv("DISPLAY", m_display.c_str(), 1);
+        _display = ":" + number;
+        ::setenv("DISPLAY", _display.c_str(), 1);
     }
 
     void Stop()
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
             int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            m_pid = -1;
+            ::waitpid(_pid, &status, 0);
+            _pid = -1;
         }
     }
 
-    pid_t m_pid = -1;
-    std::string m_display;
+    pid_t _pid = -1;
+    std::string _display;
 };
 
 // A forecast server for the programs under test: every path answers 404,

@@ -78,8 +78,8 @@ protected:
         status.hf2Enable = status.hf12Enable = status.vhf1Enable = status.vhf2Enable = status.vhf12Enable = 0;
         status.srchanidx = 0;
         AppGuiChannelSettings block = AppGuiChannelSettingsDefaults();
-        ASSERT_TRUE(AppGuiSaveStatusFile(m_dir.path(), status, &block));
-        ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir.path(), settings));
+        ASSERT_TRUE(AppGuiSaveStatusFile(_dir.path(), status, &block));
+        ASSERT_TRUE(AppGuiSaveSettingsFile(_dir.path(), settings));
     }
     static AppGuiSettings Automatic(const char* label)
     {

@@ -65,10 +65,10 @@ protected:
         if (Server() == nullptr)
             GTEST_SKIP() << "xvfb-run / Xvfb not installed";
         ASSERT_TRUE(Server()->Running());
-        ASSERT_TRUE(gui_test::PrepareRunFolder(m_dir.path(), m_withFonts));
+        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path(), _withFonts));
     }
 
-    fs::path Path(const std::string& name) const { return m_dir.path() / name; }
+    fs::path Path(const std::string& name) const { return _dir.path() / name; }
 
     // Runs the program for `frames` frames with the script; the board is
     // the emulated one when emulator is set, else absent.
@@ -91,7 +91,7 @@ protected:
         env.emplace("ORVANE_USB_EMU_TRACE", Path("trace.txt").string());
         env.emplace("LSAN_OPTIONS", gui_test::LsanOptions());
         gui_test::AddSanitizerEnvironment(env);
-        return gui_test::RunProgram(m_dir.path(), args, env, timeout);
+        return gui_test::RunProgram(_dir.path(), args, env, timeout);
     }
 
     // A dump the script wrote ("N dump <folder>/dN.json" for frame N).
@@ -107,8 +107,8 @@ protected:
         return std::to_string(frame) + " dump " + Path("d" + std::to_string(frame) + ".json").string() + "\n";
     }
 
-    settings_test::TempDir m_dir;
-    bool m_withFonts = true;
+    settings_test::TempDir _dir;
+    bool _withFonts = true;
 };
 
 }  // namespace shell_test

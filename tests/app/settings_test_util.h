@@ -28,21 +28,21 @@ public:
     {
         std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-settings-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) != nullptr)
-            m_path = tmpl;
+            _path = tmpl;
     }
     ~TempDir()
     {
         std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
+        if (!_path.empty())
+            std::filesystem::remove_all(_path, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const char* name) const { return m_path / name; }
+    const std::filesystem::path& path() const { return _path; }
+    std::filesystem::path operator/(const char* name) const { return _path / name; }
 
 private:
-    std::filesystem::path m_path;
+    std::filesystem::path _path;
 };
 
 inline Bytes ReadBytes(const std::filesystem::path& p)

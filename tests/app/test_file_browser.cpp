@@ -54,11 +54,11 @@ class ListingFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = m_dir.path() / "list";
+        root = _dir.path() / "list";
         fs::create_directories(root / "Sub");
         fs::create_directories(root / "alpha");
         fs::create_directories(root / ".hiddenDir");
-        fs::create_directories(m_dir.path() / "elsewhere");
+        fs::create_directories(_dir.path() / "elsewhere");
         Touch(root / ".hidden.kx4");
         Touch(root / "B.kx4");
         Touch(root / "a.KX4");
@@ -68,7 +68,7 @@ protected:
         Touch(root / std::string("caf\xe9.kx4"));  // not UTF-8
         Touch(root / "back\\slash.kx4");            // '\' is a plain character
         ASSERT_EQ(::mkfifo((root / "pipe.kx4").c_str(), 0600), 0);
-        fs::create_directory_symlink(m_dir.path() / "elsewhere", root / "linkdir");
+        fs::create_directory_symlink(_dir.path() / "elsewhere", root / "linkdir");
         fs::create_symlink(root / "B.kx4", root / "linkfile.kx4");
         fs::create_symlink(root / "missing", root / "broken.kx4");
         std::mt19937 rng(3);
@@ -81,7 +81,7 @@ protected:
         }
     }
 
-    TempDir m_dir;
+    TempDir _dir;
     fs::path root;
 };
 
@@ -260,11 +260,11 @@ TEST_F(ListingFixture, ModelNavigatesAndFilters)
     // ".." and back down.
     m.search.Clear();
     ASSERT_TRUE(m.OpenFolder(".."));
-    EXPECT_EQ(m.currentPath, Real(m_dir.path()));
+    EXPECT_EQ(m.currentPath, Real(_dir.path()));
     ASSERT_TRUE(m.OpenFolder("list"));
     EXPECT_EQ(m.currentPath, Real(root));
     ASSERT_TRUE(m.NavigateTo(m.navList.size() - 2));
-    EXPECT_EQ(m.currentPath, Real(m_dir.path()));
+    EXPECT_EQ(m.currentPath, Real(_dir.path()));
     // A typed relative folder.
     ASSERT_TRUE(m.EnterTypedFolder("list/Sub"));
     EXPECT_EQ(m.currentPath, Real(root / "Sub"));
@@ -333,9 +333,9 @@ TEST_F(ListingFixture, TypedPathsAreCheckedWhereTheyPoint)
     FileBrowserModel m;
     m.currentPath = Real(root);
     const std::string base = Real(root);
-    const std::string elsewhere = Real(m_dir.path() / "elsewhere");
+    const std::string elsewhere = Real(_dir.path() / "elsewhere");
     Touch(root / "Sub" / "rec1.kx4");
-    Touch(m_dir.path() / "elsewhere" / "abs.kx4");
+    Touch(_dir.path() / "elsewhere" / "abs.kx4");
 
     ASSERT_TRUE(m.Begin(FILEBROWSER_SAVE, ".kx4", true));
     EXPECT_EQ(m.Confirm("Sub/rec1"), FileBrowserVerdict::AskReplace);

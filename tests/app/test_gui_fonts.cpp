@@ -27,16 +27,16 @@ public:
     explicit FontFile(const fs::path& p)
     {
         std::ifstream f(p, std::ios::binary);
-        m_data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        m_ok = !m_data.empty() && stbtt_InitFont(&m_info, m_data.data(), stbtt_GetFontOffsetForIndex(m_data.data(), 0));
+        _data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        _ok = !_data.empty() && stbtt_InitFont(&_info, _data.data(), stbtt_GetFontOffsetForIndex(_data.data(), 0));
     }
-    bool Ok() const { return m_ok; }
-    bool Has(int codepoint) const { return stbtt_FindGlyphIndex(&m_info, codepoint) != 0; }
+    bool Ok() const { return _ok; }
+    bool Has(int codepoint) const { return stbtt_FindGlyphIndex(&_info, codepoint) != 0; }
 
 private:
-    std::vector<unsigned char> m_data;
-    stbtt_fontinfo m_info{};
-    bool m_ok = false;
+    std::vector<unsigned char> _data;
+    stbtt_fontinfo _info{};
+    bool _ok = false;
 };
 
 // Every code point the program draws from the icon font.

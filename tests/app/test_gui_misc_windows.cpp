@@ -30,13 +30,13 @@ protected:
         if (Server() == nullptr)
             GTEST_SKIP() << "xvfb-run / Xvfb not installed";
         ASSERT_TRUE(Server()->Running());
-        ASSERT_TRUE(gui_test::PrepareRunFolder(m_dir.path()));
+        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path()));
     }
 
-    fs::path Path(const std::string& name) const { return m_dir.path() / name; }
+    fs::path Path(const std::string& name) const { return _dir.path() / name; }
 
     // Runs the program for `frames` frames with the script; the final dump
-    // is parsed into m_state.
+    // is parsed into _state.
     void Run(const std::string& script, int frames, bool emulator, const std::vector<std::string>& args = {},
              std::map<std::string, std::string> extraEnv = {})
     {
@@ -56,9 +56,9 @@ protected:
         for (const auto& [k, v] : extraEnv)
             env[k] = v;
         gui_test::AddSanitizerEnvironment(env);
-        m_result = gui_test::RunProgram(m_dir.path(), args, env, 120);
-        ASSERT_EQ(m_result.exitCode, 0) << m_result.err;
-        ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("state.json")), &m_state));
+        _result = gui_test::RunProgram(_dir.path(), args, env, 120);
+        ASSERT_EQ(_result.exitCode, 0) << _result.err;
+        ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("state.json")), &_state));
     }
 
     // Script lines that open the Miscellaneous panel (closed in a fresh run
@@ -126,9 +126,9 @@ protected:
         return out;
     }
 
-    TempDir m_dir;
-    gui_test::RunResult m_result;
-    json_read::Value m_state;
+    TempDir _dir;
+    gui_test::RunResult _result;
+    json_read::Value _state;
 };
 
 // ------------------------------------------------------------------ styles
@@ -157,13 +157,13 @@ TEST_F(MiscWindows, DarkSavedAsUser1IsByteEqualToTheBuiltinFileAndBecomesCurrent
     const auto builtin = settings_test::ReadBytes(Path("KX4Style_Dark.gui"));
     ASSERT_EQ(builtin.size(), 2436u);
     EXPECT_EQ(settings_test::ReadBytes(Path("KX4Style_User1.gui")), builtin);
-    EXPECT_EQ(m_state["styles"]["current"].Num(), 6);
-    EXPECT_EQ(m_state["styles"]["name"].Str(), "User1");
+    EXPECT_EQ(_state["styles"]["current"].Num(), 6);
+    EXPECT_EQ(_state["styles"]["name"].Str(), "User1");
 
     // About: the emulated board's texts and the version sqlite3 reads from
     // the database the program created.
-    const json_read::Value& about = m_state["about"];
-    const json_read::Value& startup = m_state["startup"];
+    const json_read::Value& about = _state["about"];
+    const json_read::Value& startup = _state["startup"];
     ASSERT_FALSE(startup["rxSerialNumber"].Str().empty());
     const std::vector<std::string> version =
         Lines("sqlite3 " + Path("db/dborvane.db").string() +
@@ -191,13 +191,13 @@ TEST_F(MiscWindows, FailedSaveKeepsDarkAndCalibrationIsIgnoredInFileMode)
               "37 wheel -30\n";
     script += TypeInto(40, "Settings/ppm", "2.5");
     Run(script, 50, false, {"-f"});
-    EXPECT_EQ(m_state["styles"]["current"].Num(), 2);
-    EXPECT_EQ(m_state["styles"]["name"].Str(), "Dark");
+    EXPECT_EQ(_state["styles"]["current"].Num(), 2);
+    EXPECT_EQ(_state["styles"]["name"].Str(), "Dark");
     EXPECT_TRUE(fs::is_directory(Path("KX4Style_User1.gui")));
-    EXPECT_NE(m_result.err.find("Style not saved as User1"), std::string::npos) << m_result.err;
+    EXPECT_NE(_result.err.find("Style not saved as User1"), std::string::npos) << _result.err;
     // File mode: the factor is not stored and nothing goes to a board.
-    EXPECT_EQ(m_state["guiStatus"]["nFileSource"].Num(), 1);
-    EXPECT_EQ(m_state["settingsWindow"]["dFreqCalFactor"].Num(), 1.0);
+    EXPECT_EQ(_state["guiStatus"]["nFileSource"].Num(), 1);
+    EXPECT_EQ(_state["settingsWindow"]["dFreqCalFactor"].Num(), 1.0);
     EXPECT_TRUE(RegisterWrites().empty());
 }
 
@@ -238,10 +238,10 @@ TEST_F(MiscWindows, EveryWindowAndTabOpensForwardAddressMustParseAndPasswordsSta
     script += at(32) + " dump " + Path("bad.json").string() + "\n";
     script += TypeInto(frame + 34, "Settings/wsjtxfwip_ch2", "192.168.1.20");
     Run(script, frame + 42, true);
-    EXPECT_EQ(m_state["styles"]["name"].Str(), "User2");
-    EXPECT_TRUE(m_state["styles"]["editorOpen"].Bool());
+    EXPECT_EQ(_state["styles"]["name"].Str(), "User2");
+    EXPECT_TRUE(_state["styles"]["editorOpen"].Bool());
     std::vector<std::string> windows;
-    for (const auto& w : m_state["windows"].items)
+    for (const auto& w : _state["windows"].items)
         windows.push_back(w["name"].Str());
     for (const char* name : {"General Settings", "User2 Style", "Help", "About", "Settings"})
         EXPECT_NE(std::find(windows.begin(), windows.end(), name), windows.end()) << name;
@@ -256,7 +256,7 @@ TEST_F(MiscWindows, EveryWindowAndTabOpensForwardAddressMustParseAndPasswordsSta
         ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path(dumpName(tab))), &d)) << tab;
         EXPECT_TRUE(d["items"].Has(item)) << tab;
     }
-    EXPECT_EQ(m_result.err.find("GLFW Error"), std::string::npos) << m_result.err;
+    EXPECT_EQ(_result.err.find("GLFW Error"), std::string::npos) << _result.err;
     {
         // The home position's hemisphere buttons: "S" beside "N", "W"
         // beside "E", each pair on one line.
@@ -278,15 +278,15 @@ TEST_F(MiscWindows, EveryWindowAndTabOpensForwardAddressMustParseAndPasswordsSta
     ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("bad.json")), &bad));
     const std::string before = bad["settingsWindow"]["wsjtx"][0]["szForwardAddr"].Str();
     EXPECT_NE(before, "300.1.2.3");
-    EXPECT_EQ(m_state["settingsWindow"]["wsjtx"][0]["szForwardAddr"].Str(), before);
-    EXPECT_EQ(m_state["settingsWindow"]["wsjtx"][1]["szForwardAddr"].Str(), "192.168.1.20");
-    EXPECT_FALSE(m_state["settingsWindow"]["wsjtx"][1]["bForward"].Bool());
+    EXPECT_EQ(_state["settingsWindow"]["wsjtx"][0]["szForwardAddr"].Str(), before);
+    EXPECT_EQ(_state["settingsWindow"]["wsjtx"][1]["szForwardAddr"].Str(), "192.168.1.20");
+    EXPECT_FALSE(_state["settingsWindow"]["wsjtx"][1]["bForward"].Bool());
 
     const double length = static_cast<double>(sizeof kPassword - 1);
-    EXPECT_EQ(m_state["settingsWindow"]["qrzPasswordLength"].Num(), length);
-    EXPECT_EQ(m_state["settingsWindow"]["wrthPasswordLength"].Num(), length);
-    EXPECT_EQ(m_result.out.find(kPassword), std::string::npos);
-    EXPECT_EQ(m_result.err.find(kPassword), std::string::npos);
+    EXPECT_EQ(_state["settingsWindow"]["qrzPasswordLength"].Num(), length);
+    EXPECT_EQ(_state["settingsWindow"]["wrthPasswordLength"].Num(), length);
+    EXPECT_EQ(_result.out.find(kPassword), std::string::npos);
+    EXPECT_EQ(_result.err.find(kPassword), std::string::npos);
     EXPECT_EQ(gui_test::ReadText(Path("state.json")).find(kPassword), std::string::npos);
 }
 
@@ -305,9 +305,9 @@ TEST_F(MiscWindows, GeoTabShowsTheForecastAddressInUseAndTakesThePortsTheReaderK
     Run(script, 46, true);
     // The run folder's services.conf sends the forecast downloads to a
     // local server: that is the address shown.
-    EXPECT_EQ(m_state["settingsWindow"]["noaaAddressShown"].Str(),
+    EXPECT_EQ(_state["settingsWindow"]["noaaAddressShown"].Str(),
               "http://127.0.0.1:" + std::to_string(gui_test::LocalForecastServerPort()) + "/pub/data/nccf/com/wfs/prod/");
-    const json_read::Value& w = m_state["settingsWindow"]["wsjtx"];
+    const json_read::Value& w = _state["settingsWindow"]["wsjtx"];
     EXPECT_EQ(w[0]["nPort"].Num(), 2237.0);   // 0 refused
     EXPECT_EQ(w[1]["nForwardPort"].Num(), 65535.0);
     EXPECT_EQ(w[2]["nPort"].Num(), 65535.0);
@@ -335,11 +335,11 @@ TEST_F(MiscWindows, CalibrationWritesTheNcoWordsAndIgnoresOutOfRange)
     ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("after25.json")), &after25));
     EXPECT_EQ(after25["settingsWindow"]["dFreqCalFactor"].Num(), 1.0000025);
     EXPECT_EQ(after25["settingsWindow"]["fCalCleared"].Num(), 0.0);
-    EXPECT_EQ(m_state["settingsWindow"]["dFreqCalFactor"].Num(), 1.0000025);   // 150 ppm ignored
+    EXPECT_EQ(_state["settingsWindow"]["dFreqCalFactor"].Num(), 1.0000025);   // 150 ppm ignored
 
     // Every enabled down-converter got the word of the new factor, after
     // the word of the old one.
-    const json_read::Value& g = m_state["guiStatus"];
+    const json_read::Value& g = _state["guiStatus"];
     const bool enabled[4] = {g["hf1Enable"].Num() != 0 || g["hf12Enable"].Num() != 0, g["hf2Enable"].Num() != 0,
                              g["vhf1Enable"].Num() != 0 || g["vhf12Enable"].Num() != 0, g["vhf2Enable"].Num() != 0};
     const int band = static_cast<int>(g["nVHFBandIdx"].Num());
@@ -369,7 +369,7 @@ TEST_F(MiscWindows, SignalAtFreqCalibratesOnTheFocusedWindowsTunedFrequency)
     Run("", 20, true);
     double measured = 0.0;
     int focusSlot = -1;
-    for (const auto& w : m_state["channels"].items) {
+    for (const auto& w : _state["channels"].items) {
         if (w["hasFocusId"].Bool()) {
             focusSlot = static_cast<int>(w["slot"].Num());
             measured = w["tunedHz"].Num();
@@ -397,8 +397,8 @@ TEST_F(MiscWindows, SignalAtFreqCalibratesOnTheFocusedWindowsTunedFrequency)
     EXPECT_EQ(farState["settingsWindow"]["dFreqCalFactor"].Num(), 1.0);
     EXPECT_EQ(farState["settingsWindow"]["fCalCleared"].Num(), 1.0);
     const double reference = static_cast<double>(std::llround(measured - 150.0));
-    EXPECT_DOUBLE_EQ(m_state["settingsWindow"]["dFreqCalFactor"].Num(), reference / measured);
-    EXPECT_EQ(m_state["settingsWindow"]["fCalCleared"].Num(), 0.0);
+    EXPECT_DOUBLE_EQ(_state["settingsWindow"]["dFreqCalFactor"].Num(), reference / measured);
+    EXPECT_EQ(_state["settingsWindow"]["fCalCleared"].Num(), 0.0);
 }
 
 }  // namespace

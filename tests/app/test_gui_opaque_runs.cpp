@@ -34,7 +34,7 @@ public:
     {
         BuildFrame(Image());
         if (join)
-            m_joined.Join(ImGui::GetDrawData(), true);
+            _joined.Join(ImGui::GetDrawData(), true);
         if (split) {
             const ImGuiIO& io = ImGui::GetIO();
             const ImTextureID image = Image();
@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    AppGuiJoinedLists m_joined;
+    AppGuiJoinedLists _joined;
 };
 
 // One context for the whole program, never torn down (the driver's

@@ -31,8 +31,8 @@ protected:
         if (Server() == nullptr)
             GTEST_SKIP() << "xvfb-run / Xvfb not installed";
         ASSERT_TRUE(Server()->Running()) << "Xvfb did not start";
-        ASSERT_FALSE(m_dir.path().empty());
-        ASSERT_TRUE(gui_test::PrepareRunFolder(m_dir.path()));
+        ASSERT_FALSE(_dir.path().empty());
+        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path()));
     }
 
     // Runs the program for `frames` frames with the board absent unless the
@@ -40,7 +40,7 @@ protected:
     gui_test::RunResult Run(const std::vector<std::string>& args, int frames,
                             std::map<std::string, std::string> env = {})
     {
-        return RunIn(m_dir.path(), args, frames, std::move(env));
+        return RunIn(_dir.path(), args, frames, std::move(env));
     }
 
     static gui_test::RunResult RunIn(const fs::path& folder, const std::vector<std::string>& args, int frames,
@@ -54,18 +54,18 @@ protected:
         return gui_test::RunProgram(folder, args, env);
     }
 
-    fs::path Path(const char* name) const { return m_dir.path() / name; }
+    fs::path Path(const char* name) const { return _dir.path() / name; }
 
     AppGuiSettings ReadSettings() const
     {
         AppGuiSettings s = AppGuiSettingsDefaults();
-        EXPECT_EQ(AppGuiLoadSettingsFile(m_dir.path(), &s), SettingsLoadResult::Loaded);
+        EXPECT_EQ(AppGuiLoadSettingsFile(_dir.path(), &s), SettingsLoadResult::Loaded);
         return s;
     }
 
-    void WriteSettings(const AppGuiSettings& s) const { ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir.path(), s)); }
+    void WriteSettings(const AppGuiSettings& s) const { ASSERT_TRUE(AppGuiSaveSettingsFile(_dir.path(), s)); }
 
-    TempDir m_dir;
+    TempDir _dir;
 };
 
 using gui_test::Picture;
@@ -100,7 +100,7 @@ TEST_F(GuiProgram, FreshStartWritesTheFilesAndTheNextStartRestoresTheWindow)
     EXPECT_GT(fs::file_size(Path("imgui.ini")), 0u) << "the empty window layout is written anew";
     GuiStatus status = GuiStatusDefaults();
     AppGuiChannelSettings block = AppGuiChannelSettingsDefaults();
-    ASSERT_EQ(AppGuiLoadStatusFile(m_dir.path(), &status, &block), SettingsLoadResult::Loaded);
+    ASSERT_EQ(AppGuiLoadStatusFile(_dir.path(), &status, &block), SettingsLoadResult::Loaded);
     EXPECT_EQ(+status.bDevicePresent, 0);
     EXPECT_EQ(+status.nFileSource, 0) << "the status file never starts the program in file mode";
     EXPECT_EQ(+block.nStyleIndex, kAppDefaultStyleIndex);
@@ -178,7 +178,7 @@ TEST_F(GuiProgram, EmulatedBoardIsOpenedStreamedAndClosed)
     EXPECT_EQ(r.out.find("Start ERROR"), std::string::npos) << r.out;
     GuiStatus status = GuiStatusDefaults();
     AppGuiChannelSettings block = AppGuiChannelSettingsDefaults();
-    ASSERT_EQ(AppGuiLoadStatusFile(m_dir.path(), &status, &block), SettingsLoadResult::Loaded);
+    ASSERT_EQ(AppGuiLoadStatusFile(_dir.path(), &status, &block), SettingsLoadResult::Loaded);
     EXPECT_EQ(+status.bDevicePresent, 1);
     EXPECT_EQ(+status.nFileSource, 0);
 }
@@ -220,7 +220,7 @@ TEST_F(GuiProgram, StartsDespiteBadInputInItsFolder)
     GuiStatus status = GuiStatusDefaults();
     AppGuiChannelSettings block = AppGuiChannelSettingsDefaults();
     block.nStyleIndex = 2;  // "Dark"
-    ASSERT_TRUE(AppGuiSaveStatusFile(m_dir.path(), status, &block));
+    ASSERT_TRUE(AppGuiSaveStatusFile(_dir.path(), status, &block));
     settings_test::Bytes dark = settings_test::ReadBytes(Path("KX4Style_Dark.gui"));
     ASSERT_EQ(dark.size(), kAppStyleFileSize);
     settings_test::Put(dark, kAppStyleHeaderSize + 8, std::numeric_limits<float>::quiet_NaN());
@@ -245,7 +245,7 @@ TEST_F(GuiProgram, StartsDespiteBadInputInItsFolder)
     EXPECT_EQ(fs::file_size(Path("orvanesettings.gst")), 1409u);
     EXPECT_EQ(fs::file_size(Path("orvane.gst")), 2030u);
     EXPECT_EQ(fs::file_size(Path("orvanedemod.gst")), 2742u);
-    ASSERT_EQ(AppGuiLoadStatusFile(m_dir.path(), &status, &block), SettingsLoadResult::Loaded);
+    ASSERT_EQ(AppGuiLoadStatusFile(_dir.path(), &status, &block), SettingsLoadResult::Loaded);
     EXPECT_EQ(+block.nStyleIndex, kAppDefaultStyleIndex);
     Picture pic;
     ASSERT_TRUE(pic.Read(shot));

@@ -113,7 +113,7 @@ TEST_F(RecChecks, ExistingFileQuestionAndNo)
     EXPECT_TRUE(hasWindow(Dump(26), "Save File")) << "the dialog stays open";
     EXPECT_FALSE(Dump(32)["recPanel"]["recording"].Bool());
     EXPECT_EQ(Crc(settings_test::ReadBytes(Path("rec1.kx4"))), crc);
-    EXPECT_EQ(Recordings(m_dir.path()).size(), 1u);
+    EXPECT_EQ(Recordings(_dir.path()).size(), 1u);
 }
 
 TEST_F(RecChecks, TypedSubFolderAbsolutePathAndOverLongName)
@@ -175,7 +175,7 @@ TEST_F(RecChecks, TypedSubFolderAbsolutePathAndOverLongName)
     EXPECT_FALSE(refused["recPanel"]["recording"].Bool());
     EXPECT_FALSE(Dump(76)["recPanel"]["recording"].Bool());
     EXPECT_FALSE(hasWindow(Dump(76), "Save File"));
-    EXPECT_EQ(Recordings(m_dir.path()).size(), 0u);
+    EXPECT_EQ(Recordings(_dir.path()).size(), 0u);
     EXPECT_EQ(Recordings(Path("fx")).size(), 2u);
 }
 
@@ -183,29 +183,29 @@ TEST_F(RecChecks, TypedSubFolderAbsolutePathAndOverLongName)
 // mount is not permitted).
 class TmpfsFolder {
 public:
-    TmpfsFolder(const fs::path& where, uint64_t bytes) : m_path(where)
+    TmpfsFolder(const fs::path& where, uint64_t bytes) : _path(where)
     {
         fs::create_directories(where);
         const std::string opts = "size=" + std::to_string(bytes);
-        m_mounted = ::mount("tmpfs", where.c_str(), "tmpfs", 0, opts.c_str()) == 0;
+        _mounted = ::mount("tmpfs", where.c_str(), "tmpfs", 0, opts.c_str()) == 0;
     }
     ~TmpfsFolder()
     {
-        if (m_mounted)
-            ::umount2(m_path.c_str(), MNT_DETACH);
+        if (_mounted)
+            ::umount2(_path.c_str(), MNT_DETACH);
     }
-    bool Mounted() const { return m_mounted; }
+    bool Mounted() const { return _mounted; }
     uint64_t FreeBytes() const
     {
         struct statvfs v {};
-        if (::statvfs(m_path.c_str(), &v) != 0)
+        if (::statvfs(_path.c_str(), &v) != 0)
             return 0;
         return static_cast<uint64_t>(v.f_bavail) * v.f_frsize;
     }
 
 private:
-    fs::path m_path;
-    bool m_mounted = false;
+    fs::path _path;
+    bool _mounted = false;
 };
 
 TEST_F(RecChecks, LowDiskStopsWithinASecondAndRefusesTheNextStart)

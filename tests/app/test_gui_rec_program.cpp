@@ -32,7 +32,7 @@ TEST_F(ShellProgram, StartAndStopRecordingFromThePanel)
     EXPECT_TRUE(started["recording"].Bool());
     EXPECT_TRUE(started["userChosen"].Bool());
     const std::string path = started["path"].Str();
-    const std::string expected = fs::canonical(m_dir.path()).string() + "/my rec.kx4";
+    const std::string expected = fs::canonical(_dir.path()).string() + "/my rec.kx4";
     EXPECT_EQ(path, expected);
     EXPECT_FALSE(Dump(94)["recPanel"]["recording"].Bool());
     ASSERT_TRUE(fs::exists(expected)) << expected;

@@ -141,7 +141,7 @@ TEST(AppGuiWarnings, OverlongMessageIsCutAtTheBuffer)
 // A headless GUI with the popup's end-of-frame step and item recording.
 class PopupGui {
 public:
-    PopupGui() : m_gui(ImVec2(800, 600)) { AppStateEnableItems(true); }
+    PopupGui() : _gui(ImVec2(800, 600)) { AppStateEnableItems(true); }
     ~PopupGui()
     {
         AppStateEnableItems(false);
@@ -153,7 +153,7 @@ public:
     void Frame(const std::function<void()>& body)
     {
         AppStateClearItems();
-        m_gui.Frame([&] {
+        _gui.Frame([&] {
             body();
             AppGuiPopupEndFrame();
         });
@@ -169,16 +169,16 @@ public:
         ImVec2 mn, mx;
         if (!AppStateFindItem(item, &mn, &mx))
             return false;
-        m_gui.MoveMouse(ImVec2((mn.x + mx.x) / 2, (mn.y + mx.y) / 2));
-        m_gui.PressMouse(ImGuiMouseButton_Left);
+        _gui.MoveMouse(ImVec2((mn.x + mx.x) / 2, (mn.y + mx.y) / 2));
+        _gui.PressMouse(ImGuiMouseButton_Left);
         Frame(body);
-        m_gui.ReleaseMouse(ImGuiMouseButton_Left);
+        _gui.ReleaseMouse(ImGuiMouseButton_Left);
         Frame(body);
         return true;
     }
     bool Visible(const char* item) const { return AppStateFindItem(item, nullptr, nullptr); }
 
-    ImGuiHeadless m_gui;
+    ImGuiHeadless _gui;
 };
 
 TEST(AppGuiPopup, ReturnsThePressedButton)

@@ -65,10 +65,10 @@ TEST_F(ShellProgram, ChannelsAndRateRestartTheStreamAsTheyShould)
     status.hf2Enable = 1;
     status.srchanidx = 0;
     AppGuiChannelSettings block = AppGuiChannelSettingsDefaults();
-    ASSERT_TRUE(AppGuiSaveStatusFile(m_dir.path(), status, &block));
+    ASSERT_TRUE(AppGuiSaveStatusFile(_dir.path(), status, &block));
     AppGuiSettings settings = AppGuiSettingsDefaults();
     settings.bPanelAdcChannelsOpen = true;
-    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir.path(), settings));
+    ASSERT_TRUE(AppGuiSaveSettingsFile(_dir.path(), settings));
 
     const std::string script = DumpLine(2) +
                                "3 click @\"General Settings/HF 1\"\n" + DumpLine(6) +
@@ -145,7 +145,7 @@ TEST_F(ShellProgram, FileChoiceSwitchesTheChannelsOffAndStopsTheStream)
     AppGuiSettings settings = AppGuiSettingsDefaults();
     settings.bPanelSourceOpen = true;
     settings.bPanelAdcChannelsOpen = true;
-    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir.path(), settings));
+    ASSERT_TRUE(AppGuiSaveSettingsFile(_dir.path(), settings));
     const auto r = Run({}, 10, "3 click @\"General Settings/File\"\n" + DumpLine(7), true);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto d = Dump(7);

@@ -258,36 +258,36 @@ class ReceiverStartup : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_old = fs::current_path();
-        ASSERT_EQ(WriteTestImages(m_dir.path().string(), true), 4);
-        fs::current_path(m_dir.path());
-        m_status = GuiStatusDefaults();
+        _old = fs::current_path();
+        ASSERT_EQ(WriteTestImages(_dir.path().string(), true), 4);
+        fs::current_path(_dir.path());
+        _status = GuiStatusDefaults();
         bOptTestingFeatures = true;
         nDeviceOpenResult = 12345;
         rxSerialNumber[0] = rxFirmwareVersion[0] = rxHardwareVersion[0] = '\0';
     }
     void TearDown() override
     {
-        fs::current_path(m_old);
+        fs::current_path(_old);
         ::unsetenv("ORVANE_USB");
         CEmuBoard::Instance().Reset();
     }
 
-    TempDir m_dir;
-    fs::path m_old;
-    GuiStatus m_status{};
+    TempDir _dir;
+    fs::path _old;
+    GuiStatus _status{};
 };
 
 TEST_F(ReceiverStartup, FileModeLeavesTheReceiverAlone)
 {
     ::setenv("ORVANE_USB", "emulator", 1);
-    CDataSourceOrvane source(&m_status);
-    m_status.bDevicePresent = 1;
-    m_status.nFileSource = 0;
-    AppGuiOpenReceiver(true, source, &m_status);
+    CDataSourceOrvane source(&_status);
+    _status.bDevicePresent = 1;
+    _status.nFileSource = 0;
+    AppGuiOpenReceiver(true, source, &_status);
     EXPECT_EQ(nDeviceOpenResult, 12345) << "not set with -f";
-    EXPECT_EQ(+m_status.bDevicePresent, 0);
-    EXPECT_EQ(+m_status.nFileSource, 1);
+    EXPECT_EQ(+_status.bDevicePresent, 0);
+    EXPECT_EQ(+_status.nFileSource, 1);
     EXPECT_FALSE(bOptTestingFeatures);
     EXPECT_FALSE(source._bOpened);
     EXPECT_STREQ(rxSerialNumber, "");
@@ -301,11 +301,11 @@ TEST_F(ReceiverStartup, NoBoardMeansFileMode)
     for (const char* f : {"qd310_v13_00_00.img", "qd310_v12_noeeprom.img", "top_qd310_250p.bin", "top_qd310_200p.bin"})
         fs::remove(f);
     CEmuBoard::Instance().Reset();
-    CDataSourceOrvane source(&m_status);
-    AppGuiOpenReceiver(false, source, &m_status);
+    CDataSourceOrvane source(&_status);
+    AppGuiOpenReceiver(false, source, &_status);
     EXPECT_LT(nDeviceOpenResult, 0);
-    EXPECT_EQ(+m_status.bDevicePresent, 0);
-    EXPECT_EQ(+m_status.nFileSource, 1);
+    EXPECT_EQ(+_status.bDevicePresent, 0);
+    EXPECT_EQ(+_status.nFileSource, 1);
     EXPECT_FALSE(bOptTestingFeatures);
     source.Close();
 }
@@ -314,11 +314,11 @@ TEST_F(ReceiverStartup, EmulatedBoardOpensStreamsAndClosesAtShutdown)
 {
     ::setenv("ORVANE_USB", "emulator", 1);
     CEmuBoard::Instance().Reset();
-    CDataSourceOrvane source(&m_status);
-    AppGuiOpenReceiver(false, source, &m_status);
+    CDataSourceOrvane source(&_status);
+    AppGuiOpenReceiver(false, source, &_status);
     ASSERT_EQ(nDeviceOpenResult, 0);
-    EXPECT_EQ(+m_status.bDevicePresent, 1);
-    EXPECT_EQ(+m_status.nFileSource, 0);
+    EXPECT_EQ(+_status.bDevicePresent, 1);
+    EXPECT_EQ(+_status.nFileSource, 0);
     EXPECT_TRUE(bOptTestingFeatures) << "kept when the receiver is there";
     EXPECT_STREQ(rxSerialNumber, source._szSerialNumber);
     EXPECT_EQ(std::strlen(rxFirmwareVersion), 8u);
@@ -330,14 +330,14 @@ TEST_F(ReceiverStartup, EmulatedBoardOpensStreamsAndClosesAtShutdown)
     EXPECT_TRUE(source.IsStreaming());
     EXPECT_EQ(source.StreamingError(), 0);
 
-    m_status.nFileSource = 1;
-    EXPECT_TRUE(AppGuiShutdownAndSave(&source, m_dir.path()));
+    _status.nFileSource = 1;
+    EXPECT_TRUE(AppGuiShutdownAndSave(&source, _dir.path()));
     EXPECT_FALSE(source.IsStreaming());
     EXPECT_FALSE(source._bOpened);
     EXPECT_EQ(+guiStatus.nFileSource, 0);
-    EXPECT_EQ(fs::file_size(m_dir.path() / "orvane.gst"), 2030u);
-    EXPECT_EQ(fs::file_size(m_dir.path() / "orvanesettings.gst"), 1409u);
-    EXPECT_EQ(fs::file_size(m_dir.path() / "orvanedemod.gst"), 2742u);
+    EXPECT_EQ(fs::file_size(_dir.path() / "orvane.gst"), 2030u);
+    EXPECT_EQ(fs::file_size(_dir.path() / "orvanesettings.gst"), 1409u);
+    EXPECT_EQ(fs::file_size(_dir.path() / "orvanedemod.gst"), 2742u);
 }
 
 // A recording made at -3 ppm on another receiver, opened in file mode and
@@ -349,7 +349,7 @@ TEST_F(ReceiverStartup, SavedStatusKeepsTheUserCalibrationAfterPlayback)
     theirs.srchanidx = 0;
     theirs.dFreqCalFactor = 1.0 - 3e-6;
     theirs.fCalCleared = 1.0f;
-    const fs::path rec = m_dir.path() / "theirs.kx4";
+    const fs::path rec = _dir.path() / "theirs.kx4";
     {
         uint8_t header[KX4_HEADER_BYTES];
         Kx4BuildHeader(header, 1714892889, theirs, KX4_PAD_RECORDING);
@@ -374,11 +374,11 @@ TEST_F(ReceiverStartup, SavedStatusKeepsTheUserCalibrationAfterPlayback)
             if (play) {
                 ASSERT_EQ(source._pPlaybackThread->Start(), 0);
             }
-            EXPECT_TRUE(AppGuiShutdownAndSave(&source, m_dir.path()));
+            EXPECT_TRUE(AppGuiShutdownAndSave(&source, _dir.path()));
         }
         GuiStatus loaded = GuiStatusDefaults();
         AppGuiChannelSettings block = AppGuiChannelSettingsDefaults();
-        ASSERT_EQ(AppGuiLoadStatusFile(m_dir.path(), &loaded, &block), SettingsLoadResult::Loaded);
+        ASSERT_EQ(AppGuiLoadStatusFile(_dir.path(), &loaded, &block), SettingsLoadResult::Loaded);
         EXPECT_EQ(+loaded.dFreqCalFactor, 1.0 + 2.5e-6);
         EXPECT_EQ(+loaded.fCalCleared, 0.0f);
     }

@@ -145,17 +145,17 @@ TEST(EditorModel, PreviewFlags)
 
 class EditorFrames : public ::testing::Test {
 protected:
-    EditorFrames() : m_gui(ImVec2(1000, 1600))
+    EditorFrames() : _gui(ImVec2(1000, 1600))
     {
-        m_plotCtx = ImPlot::CreateContext();
+        _plotCtx = ImPlot::CreateContext();
         AppGuiBindLiveStyles();
-        m_refs = AppGuiLiveStyleRefs();
-        AppGuiBuiltinStyle(3, m_refs);
+        _refs = AppGuiLiveStyleRefs();
+        AppGuiBuiltinStyle(3, _refs);
         AppGuiStyleEditorReset(&appGuiStyleEditor);
     }
     ~EditorFrames() override
     {
-        ImPlot::DestroyContext(m_plotCtx);
+        ImPlot::DestroyContext(_plotCtx);
         ImGuiCompat::gStyleExt = nullptr;
         pLiveImGuiStyle = nullptr;
         pLivePlotStyle = nullptr;
@@ -166,9 +166,9 @@ protected:
     std::string Frame()
     {
         std::string text;
-        m_gui.Frame([&] {
+        _gui.Frame([&] {
             ImGui::LogToBuffer();
-            AppGuiShowStyleEditor(m_refs.gui, m_refs.ext, m_refs.plot, &m_first, &m_changed);
+            AppGuiShowStyleEditor(_refs.gui, _refs.ext, _refs.plot, &_first, &_changed);
             text = GImGui->LogBuffer.c_str();
             ImGui::LogFinish();
         });
@@ -185,13 +185,13 @@ protected:
 
     void Click(ImVec2 at)
     {
-        m_gui.MoveMouse(at);
+        _gui.MoveMouse(at);
         Frame();
-        m_gui.PressMouse(ImGuiMouseButton_Left);
+        _gui.PressMouse(ImGuiMouseButton_Left);
         Frame();
-        m_gui.ReleaseMouse(ImGuiMouseButton_Left);
+        _gui.ReleaseMouse(ImGuiMouseButton_Left);
         Frame();
-        m_gui.MoveMouse(ImVec2(990, 1590));
+        _gui.MoveMouse(ImVec2(990, 1590));
         Frame();
     }
 
@@ -219,19 +219,19 @@ protected:
         return n;
     }
 
-    ImGuiHeadless m_gui;
-    ImPlotContext* m_plotCtx = nullptr;
-    AppGuiStyleRefs m_refs{};
-    bool m_first = true;
-    bool m_changed = true;
+    ImGuiHeadless _gui;
+    ImPlotContext* _plotCtx = nullptr;
+    AppGuiStyleRefs _refs{};
+    bool _first = true;
+    bool _changed = true;
 };
 
 TEST_F(EditorFrames, FirstFrameTakesReferencesAndSizesTabShowsItsControls)
 {
     Frame();
-    EXPECT_FALSE(m_first);
+    EXPECT_FALSE(_first);
     const std::string text = Start();
-    EXPECT_FALSE(m_changed);
+    EXPECT_FALSE(_changed);
     for (const char* label : {"Revert Changes", "Sizes", "Colors", "Plots", "Rendering", "Fonts", "Scrollbar Size",
                               "Tab Border Size", "Window Menu Button Position", "Separator Text Border Size",
                               "Separator Text Padding", "Line Weight", "Minor Alpha"})
@@ -259,32 +259,32 @@ TEST_F(EditorFrames, ColorsTabListsFiltersAndRevertsOneColour)
     EXPECT_EQ(Count(text, "Window Background"), 0);
 
     // A changed colour gets its "Revert"; the flag follows one frame later.
-    m_refs.ext->Colors[AppGuiCol_SmeterText - AppGuiCol_AppBackground].z = 0.9f;
+    _refs.ext->Colors[AppGuiCol_SmeterText - AppGuiCol_AppBackground].z = 0.9f;
     text = Frame();
-    EXPECT_TRUE(m_changed);
+    EXPECT_TRUE(_changed);
     EXPECT_EQ(Count(text, "[ Revert ]"), 1);
-    AppGuiStyleRevertColor(appGuiStyleEditor, m_refs, AppGuiCol_SmeterText);
+    AppGuiStyleRevertColor(appGuiStyleEditor, _refs, AppGuiCol_SmeterText);
     Frame();
     text = Frame();
-    EXPECT_FALSE(m_changed);
+    EXPECT_FALSE(_changed);
     EXPECT_EQ(Count(text, "[ Revert ]"), 0);
 }
 
 TEST_F(EditorFrames, RevertChangesButtonRestoresBothStyles)
 {
     Start();
-    m_refs.gui->GrabRounding = 11.0f;
-    m_refs.ext->Colors[0] = ImVec4(1, 0, 0, 1);
-    m_refs.plot->LineWeight = 4.0f;
+    _refs.gui->GrabRounding = 11.0f;
+    _refs.ext->Colors[0] = ImVec4(1, 0, 0, 1);
+    _refs.plot->LineWeight = 4.0f;
     Frame();
-    EXPECT_TRUE(m_changed);
+    EXPECT_TRUE(_changed);
     // The button is the editor's first item, at the window's origin.
     Click(ImVec2(10, 8));
     Frame();
-    EXPECT_FALSE(m_changed);
-    EXPECT_EQ(m_refs.gui->GrabRounding, 2.0f);
-    EXPECT_EQ(m_refs.ext->Colors[0].x, 0.17f);
-    EXPECT_EQ(m_refs.plot->LineWeight, 1.0f);
+    EXPECT_FALSE(_changed);
+    EXPECT_EQ(_refs.gui->GrabRounding, 2.0f);
+    EXPECT_EQ(_refs.ext->Colors[0].x, 0.17f);
+    EXPECT_EQ(_refs.plot->LineWeight, 1.0f);
 }
 
 TEST_F(EditorFrames, PlotsTabShowsAutomaticColoursOnlyOnRequest)
@@ -294,7 +294,7 @@ TEST_F(EditorFrames, PlotsTabShowsAutomaticColoursOnlyOnRequest)
     std::string text = Frame();
     EXPECT_GE(Count(text, "View Auto Option"), 1);
     int explicitColours = 0;
-    for (const ImVec4& c : m_refs.plot->Colors)
+    for (const ImVec4& c : _refs.plot->Colors)
         explicitColours += c.w != -1.0f;
     EXPECT_EQ(Count(text, "[ Auto ]"), 0);
     EXPECT_GE(Count(text, "PlotBg"), 1);

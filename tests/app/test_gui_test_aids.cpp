@@ -169,9 +169,9 @@ public:
     explicit ScriptedGui(const std::string& script)
     {
         std::string errors;
-        EXPECT_TRUE(m_script.Parse(script, &errors)) << errors;
+        EXPECT_TRUE(_script.Parse(script, &errors)) << errors;
         AppStateEnableItems(true);
-        ImGuiIO& io = m_gui.IO();
+        ImGuiIO& io = _gui.IO();
         for (int k = 0; k < ImGuiKey_COUNT; ++k)
             io.KeyMap[k] = k;  // key indexes equal to the ImGuiKey_ values
     }
@@ -179,18 +179,18 @@ public:
 
     void Frame(const std::function<void()>& body)
     {
-        ++m_frame;
-        m_script.Apply(m_frame, m_gui.IO(), AppStateFindItem, &m_dumps);
+        ++_frame;
+        _script.Apply(_frame, _gui.IO(), AppStateFindItem, &_dumps);
         // The harness hands the wheel over itself at its frame start.
-        m_gui.Wheel(m_gui.IO().MouseWheel);
+        _gui.Wheel(_gui.IO().MouseWheel);
         AppStateClearItems();
-        m_gui.Frame(body);
+        _gui.Frame(body);
     }
 
-    ImGuiHeadless m_gui;
-    AppScript m_script;
-    int m_frame = 0;
-    std::vector<std::string> m_dumps;
+    ImGuiHeadless _gui;
+    AppScript _script;
+    int _frame = 0;
+    std::vector<std::string> _dumps;
 };
 
 TEST(AppScript, ClickOnNamedItemPressesTheButtonOnce)
@@ -203,15 +203,15 @@ TEST(AppScript, ClickOnNamedItemPressesTheButtonOnce)
             ImGui::SetCursorPos(ImVec2(100, 200));
             if (ImGui::Button("Press me")) {
                 ++pressed;
-                pressedFrame = g.m_frame;
+                pressedFrame = g._frame;
             }
             AppStateItem("Panel/Press me");
         });
     }
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(pressedFrame, 4);  // pressed in frame 3, released in frame 4
-    ASSERT_EQ(g.m_dumps.size(), 1u);
-    EXPECT_EQ(g.m_dumps[0], "d.json");
+    ASSERT_EQ(g._dumps.size(), 1u);
+    EXPECT_EQ(g._dumps[0], "d.json");
 }
 
 TEST(AppScript, TextAndKeysReachAnInputField)
@@ -256,10 +256,10 @@ TEST(AppScript, DoubleClickWheelAndModifiersArriveAsTheBackEndWouldDeliverThem)
                 ++doubles;
             if (io.MouseWheel != 0) {
                 wheel = io.MouseWheel;
-                wheelFrame = g.m_frame;
+                wheelFrame = g._frame;
             }
             if (ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Z])) {
-                keyFrame = g.m_frame;
+                keyFrame = g._frame;
                 ctrl = io.KeyCtrl;
                 shift = io.KeyShift;
                 alt = io.KeyAlt;
@@ -273,7 +273,7 @@ TEST(AppScript, DoubleClickWheelAndModifiersArriveAsTheBackEndWouldDeliverThem)
     EXPECT_TRUE(ctrl);
     EXPECT_TRUE(shift);
     EXPECT_FALSE(alt);
-    EXPECT_FALSE(g.m_gui.IO().KeyCtrl) << "modifiers released with the key";
+    EXPECT_FALSE(g._gui.IO().KeyCtrl) << "modifiers released with the key";
 }
 
 TEST(AppScript, ResizeIsHandedOverOnceAtItsFrame)
@@ -307,21 +307,21 @@ TEST(AppScript, WaitHoldsLaterLinesUntilTheClockAdvanced)
     // The clock advances 0.3 s a frame; the wait begins at frame 3.
     ScriptedGui g("3 click 100 100\n3 wait 1.0\n3 dump same.json\n4 dump after.json\n6 dump later.json\n");
     double now = 0.0;
-    g.m_script.SetClock([&] { return now; });
+    g._script.SetClock([&] { return now; });
     std::vector<std::pair<int, std::string>> dumps;
     std::vector<bool> down;
     for (int f = 0; f < 12; ++f) {
-        const std::size_t before = g.m_dumps.size();
+        const std::size_t before = g._dumps.size();
         g.Frame([] {});
-        for (std::size_t i = before; i < g.m_dumps.size(); ++i)
-            dumps.emplace_back(g.m_frame, g.m_dumps[i]);
-        down.push_back(g.m_gui.IO().MouseDown[0]);
+        for (std::size_t i = before; i < g._dumps.size(); ++i)
+            dumps.emplace_back(g._frame, g._dumps[i]);
+        down.push_back(g._gui.IO().MouseDown[0]);
         now += 0.3;
     }
     // Frames 4, 5 and 6 are held (0.3, 0.6 and 0.9 s after the wait began);
     // frame 7 is the script's frame 4.
-    EXPECT_EQ(g.m_script.HeldFrames(), 3);
-    EXPECT_FALSE(g.m_script.Waiting());
+    EXPECT_EQ(g._script.HeldFrames(), 3);
+    EXPECT_FALSE(g._script.Waiting());
     const std::vector<std::pair<int, std::string>> expected = {
         {3, "same.json"}, {7, "after.json"}, {9, "later.json"}};
     EXPECT_EQ(dumps, expected);
@@ -362,11 +362,11 @@ TEST(AppScript, HeldModifierLastsUntilItsKeyGoesUp)
         g.Frame([&] {
             const ImGuiIO& io = ImGui::GetIO();
             if (io.KeyShift)
-                shiftFrames.push_back(g.m_frame);
+                shiftFrames.push_back(g._frame);
             if (io.KeyCtrl)
-                ctrlFrames.push_back(g.m_frame);
+                ctrlFrames.push_back(g._frame);
             if (ImGui::IsKeyDown(io.KeyMap[ImGuiKey_Delete]))
-                deleteFrames.push_back(g.m_frame);
+                deleteFrames.push_back(g._frame);
         });
     }
     EXPECT_EQ(shiftFrames, (std::vector<int>{2, 3, 4, 5, 6, 7}));
@@ -382,26 +382,26 @@ TEST(AppScript, WaitStandsStillUntilTheItemIsDrawn)
     int pressedFrame = 0;
     for (int f = 0; f < 14; ++f) {
         g.Frame([&] {
-            if (g.m_frame < 9)
+            if (g._frame < 9)
                 return;
             ImGui::SetCursorPos(ImVec2(100, 200));
             if (ImGui::Button("Late"))
-                pressedFrame = g.m_frame;
+                pressedFrame = g._frame;
             AppStateItem("Panel/Late");
         });
     }
     // Frames 3-9 wait (the item of frame 9 is found in frame 10, script
     // frame 3); the click is in script frame 5 = program frame 12, the
     // press counted on its release in 13.
-    EXPECT_EQ(g.m_script.HeldFrames(), 7);
+    EXPECT_EQ(g._script.HeldFrames(), 7);
     EXPECT_EQ(pressedFrame, 13);
 
     // A wait that times out goes on.
     ScriptedGui t("1 wait @never 4\n2 press\n");
     for (int f = 0; f < 8; ++f)
         t.Frame([] {});
-    EXPECT_EQ(t.m_script.HeldFrames(), 4);
-    EXPECT_TRUE(t.m_gui.IO().MouseDown[0]);
+    EXPECT_EQ(t._script.HeldFrames(), 4);
+    EXPECT_TRUE(t._gui.IO().MouseDown[0]);
     AppScript bad;
     std::string errors;
     EXPECT_FALSE(bad.Parse("1 wait 10 10\n2 wait @x 0\n", &errors));
@@ -433,7 +433,7 @@ TEST(AppScript, MissingItemIsSkipped)
     ScriptedGui g("1 click @nothing\n");
     g.Frame([] {});
     g.Frame([] {});
-    EXPECT_FALSE(g.m_gui.IO().MouseDown[0]);
+    EXPECT_FALSE(g._gui.IO().MouseDown[0]);
 }
 
 // ------------------------------------------------------ the program with aids
@@ -445,11 +445,11 @@ protected:
         if (Server() == nullptr)
             GTEST_SKIP() << "xvfb-run / Xvfb not installed";
         ASSERT_TRUE(Server()->Running());
-        ASSERT_TRUE(gui_test::PrepareRunFolder(m_dir.path()));
+        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path()));
     }
-    fs::path Path(const char* name) const { return m_dir.path() / name; }
+    fs::path Path(const char* name) const { return _dir.path() / name; }
 
-    TempDir m_dir;
+    TempDir _dir;
 };
 
 TEST_F(TestAidsProgram, DumpsScriptAndTraceOnTheEmulator)
@@ -469,7 +469,7 @@ TEST_F(TestAidsProgram, DumpsScriptAndTraceOnTheEmulator)
         {"LSAN_OPTIONS", gui_test::LsanOptions()},
     };
     gui_test::AddSanitizerEnvironment(env);
-    const gui_test::RunResult r = gui_test::RunProgram(m_dir.path(), {}, env);
+    const gui_test::RunResult r = gui_test::RunProgram(_dir.path(), {}, env);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     json_read::Value at5, last;

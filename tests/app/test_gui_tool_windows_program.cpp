@@ -33,9 +33,9 @@ protected:
         if (Server() == nullptr)
             GTEST_SKIP() << "xvfb-run / Xvfb not installed";
         ASSERT_TRUE(Server()->Running());
-        ASSERT_TRUE(gui_test::PrepareRunFolder(m_dir.path()));
+        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path()));
     }
-    fs::path Path(const std::string& name) const { return m_dir.path() / name; }
+    fs::path Path(const std::string& name) const { return _dir.path() / name; }
 
     gui_test::RunResult Run(const std::string& script, int frames, const std::vector<std::string>& args = {},
                             const std::map<std::string, std::string>& extra = {})
@@ -55,7 +55,7 @@ protected:
         for (const auto& [k, v] : extra)
             env[k] = v;
         gui_test::AddSanitizerEnvironment(env);
-        return gui_test::RunProgram(m_dir.path(), args, env, 180);
+        return gui_test::RunProgram(_dir.path(), args, env, 180);
     }
     json_read::Value Dump(const std::string& name) const
     {
@@ -71,7 +71,7 @@ protected:
         return nullptr;
     }
 
-    settings_test::TempDir m_dir;
+    settings_test::TempDir _dir;
 };
 
 // Script lines that show a tab: the pointer on it first, then the click.

@@ -82,10 +82,10 @@ protected:
     // A fresh run folder: the first start.
     void FreshFolder()
     {
-        m_dir = std::make_unique<settings_test::TempDir>();
-        ASSERT_TRUE(gui_test::PrepareRunFolder(m_dir->path()));
+        _dir = std::make_unique<settings_test::TempDir>();
+        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir->path()));
     }
-    fs::path Path(const std::string& name) const { return m_dir->path() / name; }
+    fs::path Path(const std::string& name) const { return _dir->path() / name; }
 
     // The program at its first-start layout on the emulated board: the ADC
     // channel panel opened and HF 2, VHF 1 and VHF 2 switched on beside HF 1
@@ -113,7 +113,7 @@ protected:
             {"LSAN_OPTIONS", gui_test::LsanOptions()},
         };
         gui_test::AddSanitizerEnvironment(env);
-        return gui_test::RunProgram(m_dir->path(), {}, env, 180);
+        return gui_test::RunProgram(_dir->path(), {}, env, 180);
     }
 
     // One case in a fresh run folder.
@@ -147,7 +147,7 @@ protected:
         }
     }
 
-    std::unique_ptr<settings_test::TempDir> m_dir;
+    std::unique_ptr<settings_test::TempDir> _dir;
 };
 
 TEST_F(WindowSize, TheProgramKeepsRunningAndShowsWholeFrames)

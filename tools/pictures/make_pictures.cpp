@@ -24,16 +24,16 @@ struct Rgba {
 
 class Canvas {
 public:
-    Canvas(int w, int h) : m_w(w), m_h(h), m_px(std::size_t(w) * h, Rgba{0, 0, 0, 0}) {}
-    int Width() const { return m_w; }
-    int Height() const { return m_h; }
+    Canvas(int w, int h) : _w(w), _h(h), _px(std::size_t(w) * h, Rgba{0, 0, 0, 0}) {}
+    int Width() const { return _w; }
+    int Height() const { return _h; }
 
     // Blends colour c with coverage k (0..1) over pixel (x, y).
     void Blend(int x, int y, Rgba c, float k)
     {
-        if (x < 0 || y < 0 || x >= m_w || y >= m_h || k <= 0.0f)
+        if (x < 0 || y < 0 || x >= _w || y >= _h || k <= 0.0f)
             return;
-        Rgba& d = m_px[std::size_t(y) * m_w + x];
+        Rgba& d = _px[std::size_t(y) * _w + x];
         const float a = c.a * std::min(k, 1.0f);
         const float out = a + d.a * (1.0f - a);
         if (out <= 0.0f)
@@ -49,27 +49,27 @@ public:
     template <class Sdf>
     void Fill(Rgba c, Sdf sdf)
     {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x)
+        for (int y = 0; y < _h; ++y)
+            for (int x = 0; x < _w; ++x)
                 Blend(x, y, c, std::clamp(0.5f - sdf(x + 0.5f, y + 0.5f), 0.0f, 1.0f));
     }
 
     bool SavePng(const std::string& path) const
     {
-        std::vector<unsigned char> bytes(m_px.size() * 4);
-        for (std::size_t i = 0; i < m_px.size(); ++i) {
-            const Rgba& p = m_px[i];
+        std::vector<unsigned char> bytes(_px.size() * 4);
+        for (std::size_t i = 0; i < _px.size(); ++i) {
+            const Rgba& p = _px[i];
             bytes[i * 4 + 0] = static_cast<unsigned char>(std::lround(std::clamp(p.r, 0.0f, 1.0f) * 255));
             bytes[i * 4 + 1] = static_cast<unsigned char>(std::lround(std::clamp(p.g, 0.0f, 1.0f) * 255));
             bytes[i * 4 + 2] = static_cast<unsigned char>(std::lround(std::clamp(p.b, 0.0f, 1.0f) * 255));
             bytes[i * 4 + 3] = static_cast<unsigned char>(std::lround(std::clamp(p.a, 0.0f, 1.0f) * 255));
         }
-        return stbi_write_png(path.c_str(), m_w, m_h, 4, bytes.data(), m_w * 4) != 0;
+        return stbi_write_png(path.c_str(), _w, _h, 4, bytes.data(), _w * 4) != 0;
     }
 
 private:
-    int m_w, m_h;
-    std::vector<Rgba> m_px;
+    int _w, _h;
+    std::vector<Rgba> _px;
 };
 
 constexpr Rgba kPanel{0.16f, 0.17f, 0.19f, 1.0f};

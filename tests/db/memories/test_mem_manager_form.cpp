@@ -15,16 +15,16 @@ namespace {
 // Switches the number format for one test and back.
 class LocaleScope {
 public:
-    explicit LocaleScope(const char* name) : m_saved(AppGetNumberFormat())
+    explicit LocaleScope(const char* name) : _saved(AppGetNumberFormat())
     {
-        m_ok = AppSetNumberLocale(name);
+        _ok = AppSetNumberLocale(name);
     }
-    ~LocaleScope() { AppSetNumberFormat(m_saved); }
-    bool Ok() const { return m_ok; }
+    ~LocaleScope() { AppSetNumberFormat(_saved); }
+    bool Ok() const { return _ok; }
 
 private:
-    AppNumberFormat m_saved;
-    bool m_ok = false;
+    AppNumberFormat _saved;
+    bool _ok = false;
 };
 
 template <size_t N>

@@ -59,13 +59,13 @@ public:
 
 class LocaleScope {
 public:
-    explicit LocaleScope(const char* name) : m_saved(AppGetNumberFormat()) { m_ok = AppSetNumberLocale(name); }
-    ~LocaleScope() { AppSetNumberFormat(m_saved); }
-    bool Ok() const { return m_ok; }
+    explicit LocaleScope(const char* name) : _saved(AppGetNumberFormat()) { _ok = AppSetNumberLocale(name); }
+    ~LocaleScope() { AppSetNumberFormat(_saved); }
+    bool Ok() const { return _ok; }
 
 private:
-    AppNumberFormat m_saved;
-    bool m_ok = false;
+    AppNumberFormat _saved;
+    bool _ok = false;
 };
 
 template <size_t N>

@@ -88,26 +88,26 @@ protected:
         ASSERT_TRUE(Server()->Running());
         char tmpl[] = "/tmp/orvane_chan_XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        ASSERT_TRUE(gui_test::PrepareRunFolder(m_dir));
-        m_status = GuiStatusDefaults();
-        m_block = AppGuiChannelSettingsDefaults();
-        m_demod = AppDemodSettingsDefaults();
+        _dir = tmpl;
+        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir));
+        _status = GuiStatusDefaults();
+        _block = AppGuiChannelSettingsDefaults();
+        _demod = AppDemodSettingsDefaults();
     }
     void TearDown() override
     {
-        if (!m_dir.empty() && !HasFailure()) {
+        if (!_dir.empty() && !HasFailure()) {
             std::error_code ec;
-            fs::remove_all(m_dir, ec);
+            fs::remove_all(_dir, ec);
         }
     }
-    fs::path Path(const std::string& name) const { return m_dir / name; }
+    fs::path Path(const std::string& name) const { return _dir / name; }
 
     // Writes the settings files and an imgui.ini that places the windows.
     void WriteFiles(const std::vector<std::string>& windows = {"HF 1"})
     {
-        ASSERT_TRUE(AppGuiSaveStatusFile(m_dir, m_status, &m_block));
-        ASSERT_TRUE(AppGuiSaveDemodFile(m_dir, m_demod));
+        ASSERT_TRUE(AppGuiSaveStatusFile(_dir, _status, &_block));
+        ASSERT_TRUE(AppGuiSaveDemodFile(_dir, _demod));
         std::ofstream ini(Path("imgui.ini"));
         int k = 0;
         for (const std::string& w : windows) {
@@ -136,7 +136,7 @@ protected:
         s.nWindowY = 0;
         s.nWindowWidth = mainWidth;
         s.nWindowHeight = mainHeight;
-        ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+        ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, s));
     }
 
     gui_test::RunResult Run(int frames, const std::string& script, std::map<std::string, std::string> extra = {},
@@ -159,7 +159,7 @@ protected:
         for (auto& [k, v] : extra)
             env[k] = v;
         gui_test::AddSanitizerEnvironment(env);
-        return gui_test::RunProgram(m_dir, args, env, timeout);
+        return gui_test::RunProgram(_dir, args, env, timeout);
     }
 
     json_read::Value Dump(const std::string& name = "state.json")
@@ -255,10 +255,10 @@ protected:
         in >> *hz >> *level >> *seconds;
     }
 
-    fs::path m_dir;
-    GuiStatus m_status{};
-    AppGuiChannelSettings m_block{};
-    AppDemodSettings m_demod{};
+    fs::path _dir;
+    GuiStatus _status{};
+    AppGuiChannelSettings _block{};
+    AppDemodSettings _demod{};
 };
 
 }  // namespace channel_test

@@ -59,7 +59,7 @@ TEST_F(BringToFront, MemoriesManagerByRightClickOnMem)
 
 TEST_F(BringToFront, GeoPlotterByRightClickOnShow)
 {
-    m_block.headerOpen[4][0] = 1;  // HF 1's "Geo Plotter" section open
+    _block.headerOpen[4][0] = 1;  // HF 1's "Geo Plotter" section open
     WriteFiles({});
     Check("", "HF 1", 900, 18, "@\"HF 1/Geo Show\"", "Geo Plotter - HF 1", {{"ORVANE_OPEN_GEO", "0"}});
 }
@@ -67,9 +67,9 @@ TEST_F(BringToFront, GeoPlotterByRightClickOnShow)
 TEST_F(BringToFront, ManualPickerByRightClickOnUndock)
 {
     // The pair window tall enough to show its blending section.
-    m_status.hf1Enable = m_status.hf2Enable = m_status.vhf1Enable = m_status.vhf2Enable = 0;
-    m_status.vhf12Enable = 0;
-    m_status.hf12Enable = 1;
+    _status.hf1Enable = _status.hf2Enable = _status.vhf1Enable = _status.vhf2Enable = 0;
+    _status.vhf12Enable = 0;
+    _status.hf12Enable = 1;
     WriteFiles({});
     {
         std::ofstream ini(Path("imgui.ini"));

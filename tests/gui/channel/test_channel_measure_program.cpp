@@ -11,11 +11,11 @@ class PairProgram : public ChannelProgram {
 protected:
     void SetUpPair(int mode)
     {
-        m_status.hf1Enable = m_status.hf2Enable = m_status.vhf1Enable = m_status.vhf2Enable = 0;
-        m_status.vhf12Enable = 0;
-        m_status.hf12Enable = 1;
-        m_demod.records[0].nDemodCode = mode;
-        m_demod.records[0].dSubChanOffset = 0.0;
+        _status.hf1Enable = _status.hf2Enable = _status.vhf1Enable = _status.vhf2Enable = 0;
+        _status.vhf12Enable = 0;
+        _status.hf12Enable = 1;
+        _demod.records[0].nDemodCode = mode;
+        _demod.records[0].dSubChanOffset = 0.0;
         WriteFiles({"HF 1 & 2"});
         WriteTallIni();
     }

@@ -14,13 +14,13 @@ using namespace channel_test;
 
 class ChannelMemories : public ChannelProgram {
 protected:
-    fs::path Db() const { return m_dir / "db" / "dborvane.db"; }
+    fs::path Db() const { return _dir / "db" / "dborvane.db"; }
 
     // The station database: the default copy with memories in banks 1
     // (HF, a duplicate and a deleted row), 2 (VHF) and 150 (imported).
     void MakeDb()
     {
-        fs::copy_file(m_dir / "db" / "default" / ".dborvane.db", Db());
+        fs::copy_file(_dir / "db" / "default" / ".dborvane.db", Db());
         const std::string out = Cli(
             Db(), "INSERT INTO tbl_DescBanchi (idBanco, Desc, Type) VALUES (150, 'EiBi', 'Import');"
                   "INSERT INTO tbl_Memorie (ID, idBanco, FreqHz, Name, idModo) VALUES "
@@ -53,12 +53,12 @@ protected:
 TEST_F(ChannelMemories, EveryWindowListsItsBankAsTheDatabaseHoldsIt)
 {
     MakeDb();
-    m_status.vhf1Enable = 1;
+    _status.vhf1Enable = 1;
     // VHF 1 shows bank 2 on its first button.
     for (int i = 0; i < 6; ++i)
-        m_block.bankId[2][i] = 2 + i;
-    m_block.memFilterMode[0] = 0;
-    m_block.memFilterMode[2] = 0;
+        _block.bankId[2][i] = 2 + i;
+    _block.memFilterMode[0] = 0;
+    _block.memFilterMode[2] = 0;
     WriteFiles({"HF 1", "VHF 1"});
     const gui_test::RunResult r = Run(F(120), FS(60) + " click @\"HF 1/Mem\"\n" + FS(110) + " dump " +
                                                   Path("late.json").string() + "\n");
@@ -92,7 +92,7 @@ TEST_F(ChannelMemories, EveryWindowListsItsBankAsTheDatabaseHoldsIt)
 
 TEST_F(ChannelMemories, NoDatabaseAtAll)
 {
-    fs::remove(m_dir / "db" / "default" / ".dborvane.db");
+    fs::remove(_dir / "db" / "default" / ".dborvane.db");
     WriteFiles();
     const gui_test::RunResult r = Run(F(60), "");
     ASSERT_EQ(r.exitCode, 0) << r.err;

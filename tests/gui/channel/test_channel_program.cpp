@@ -22,7 +22,7 @@ TEST_F(ChannelProgram, SettingsBlockWrittenBackByTheLoadRules)
     std::vector<char> a((std::istreambuf_iterator<char>(fin)), {}), b((std::istreambuf_iterator<char>(fexp)), {});
     ASSERT_EQ(a.size(), sizeof(AppGuiChannelSettings));
     ASSERT_EQ(b.size(), sizeof(AppGuiChannelSettings));
-    std::memcpy(&m_block, a.data(), a.size());
+    std::memcpy(&_block, a.data(), a.size());
     WriteFiles();
     const gui_test::RunResult r = Run(30, "", {}, {"-f"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -38,10 +38,10 @@ TEST_F(ChannelProgram, SettingsBlockWrittenBackByTheLoadRules)
 // division is 1 (not a flat line), a reference level of +57 dBm is +20.
 TEST_F(ChannelProgram, StoredDisplayValuesOutsideTheControlsAreBroughtIn)
 {
-    m_block.dbPerDiv[0] = 0.0f;
-    m_block.refLevel[0] = 57.0f;
-    m_block.heightFraction[0] = 0.0f;
-    m_block.headerOpen[2][0] = 0;  // "Channel Spectrum" closed
+    _block.dbPerDiv[0] = 0.0f;
+    _block.refLevel[0] = 57.0f;
+    _block.heightFraction[0] = 0.0f;
+    _block.headerOpen[2][0] = 0;  // "Channel Spectrum" closed
     WriteFiles();
     const gui_test::RunResult r = Run(12, "10 dump " + Path("first.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -60,10 +60,10 @@ TEST_F(ChannelProgram, StoredDisplayValuesOutsideTheControlsAreBroughtIn)
 // holds its whole text at full span.
 TEST_F(ChannelProgram, SpectrumLabelsFitTheirPlotAndBox)
 {
-    m_block.yAxis[0] = 1;
-    m_block.headerOpen[2][0] = 1;  // "Channel Spectrum" open
-    m_status.srchanidx = 3;
-    m_demod.records[0].nSampleRate = 2000000;
+    _block.yAxis[0] = 1;
+    _block.headerOpen[2][0] = 1;  // "Channel Spectrum" open
+    _status.srchanidx = 3;
+    _demod.records[0].nSampleRate = 2000000;
     WriteFiles({});
     std::error_code ec;
     fs::remove(Path("imgui.ini"), ec);
@@ -97,8 +97,8 @@ TEST_F(ChannelProgram, TypedFrequenciesTuneOffsetOrCentre)
 {
     // HF 1 alone, USB, centre 14.15 MHz; the scene has carriers at 14.2 and
     // 7.1 MHz.
-    m_demod.records[0].nDemodCode = 6;
-    m_demod.records[0].dSubChanOffset = 0.0;
+    _demod.records[0].nDemodCode = 6;
+    _demod.records[0].dSubChanOffset = 0.0;
     WriteFiles();
     // 1. 14199 kHz: inside the span, only the offset moves.
     {
@@ -161,9 +161,9 @@ TEST_F(ChannelProgram, StoredDabWindowUsesTheDecoderFromTheFirstFrame)
 {
     // VHF 1 stored in DAB+ at 2 MS/s; its logical channel (3) has the
     // decoder as user from the first frame, with Center and Snap on.
-    m_status.vhf1Enable = 1;
-    m_status.dDDCFreq[2] = 202928000.0;
-    m_demod.records[2].nDemodCode = 11;
+    _status.vhf1Enable = 1;
+    _status.dDDCFreq[2] = 202928000.0;
+    _demod.records[2].nDemodCode = 11;
     WriteFiles({"HF 1", "VHF 1"});
     const gui_test::RunResult r = Run(10, "1 dump " + Path("frame1.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -198,14 +198,14 @@ TEST_F(ChannelProgram, EveryDumpObjectNamesItsKeysOnce)
 {
     // All six windows, VHF 1 in DAB+, HF 1 in WFM: every section of the
     // channels is written.
-    m_status.hf2Enable = 1;
-    m_status.hf12Enable = 1;
-    m_status.vhf1Enable = 1;
-    m_status.vhf2Enable = 1;
-    m_status.vhf12Enable = 1;
-    m_status.dDDCFreq[2] = 202928000.0;
-    m_demod.records[2].nDemodCode = 11;
-    m_demod.records[0].nDemodCode = 8;
+    _status.hf2Enable = 1;
+    _status.hf12Enable = 1;
+    _status.vhf1Enable = 1;
+    _status.vhf2Enable = 1;
+    _status.vhf12Enable = 1;
+    _status.dDDCFreq[2] = 202928000.0;
+    _demod.records[2].nDemodCode = 11;
+    _demod.records[0].nDemodCode = 8;
     WriteFiles({"HF 1", "HF 2", "HF 1 & 2", "VHF 1", "VHF 2", "VHF 1 & 2"});
     const gui_test::RunResult r = Run(12, "10 dump " + Path("all.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -241,10 +241,10 @@ TEST_F(ChannelProgram, HfOneSwitchedOnFromThePanelRestoresItsStoredMode)
 {
     // Every channel off; HF 1 stored in USB tuned to 14.199 MHz (the scene's
     // 14.2 MHz carrier gives a 1 kHz line).
-    m_status.hf1Enable = m_status.hf2Enable = m_status.vhf1Enable = m_status.vhf2Enable = 0;
-    m_status.hf12Enable = m_status.vhf12Enable = 0;
-    m_demod.records[0].nDemodCode = 6;
-    m_demod.records[0].dSubChanOffset = 49000.0;
+    _status.hf1Enable = _status.hf2Enable = _status.vhf1Enable = _status.vhf2Enable = 0;
+    _status.hf12Enable = _status.vhf12Enable = 0;
+    _demod.records[0].nDemodCode = 6;
+    _demod.records[0].dSubChanOffset = 49000.0;
     WriteFiles();
     const gui_test::RunResult r = Run(20,
                                       "4 click @\"General Settings/ADC Channels Selection\"\n"
@@ -272,9 +272,9 @@ TEST_F(ChannelProgram, HfOneSwitchedOnFromThePanelRestoresItsStoredMode)
 
 TEST_F(ChannelProgram, BiasBlockSentOnceAgainAfterARateChange)
 {
-    m_status.hf1Enable = 0;
-    m_status.vhf1Enable = 1;
-    m_block.headerOpen[0][2] = 1;  // "Front End" open in VHF 1
+    _status.hf1Enable = 0;
+    _status.vhf1Enable = 1;
+    _block.headerOpen[0][2] = 1;  // "Front End" open in VHF 1
     WriteFiles({"VHF 1"});
     // Bias on, then 1 MS/s confirmed in the warning.
     const std::string script = "4 click @\"General Settings/ADC Channels Selection\"\n" + FS(30) +
@@ -308,11 +308,11 @@ TEST_F(ChannelProgram, BiasBlockSentOnceAgainAfterARateChange)
 // back inside the shown span with its passband marks.
 TEST_F(ChannelProgram, LoweredRateBringsTheSubChannelInsideTheChannel)
 {
-    m_status.srchanidx = 3;
-    m_status.dDDCFreq[0] = 10000000.0;
-    m_demod.records[0].nSampleRate = 2000000;
-    m_demod.records[0].nDemodCode = 1;
-    m_demod.records[0].dSubChanOffset = 313000.0;
+    _status.srchanidx = 3;
+    _status.dDDCFreq[0] = 10000000.0;
+    _demod.records[0].nSampleRate = 2000000;
+    _demod.records[0].nDemodCode = 1;
+    _demod.records[0].dSubChanOffset = 313000.0;
     WriteFiles({"HF 1"});
     const std::string script = "4 click @\"General Settings/ADC Channels Selection\"\n" + FS(20) + " dump " +
                                Path("fast.json").string() + "\n" + FS(30) +
@@ -340,9 +340,9 @@ TEST_F(ChannelProgram, LoweredRateBringsTheSubChannelInsideTheChannel)
 // decorrelation buttons fit the column.
 TEST_F(ChannelProgram, PairFrontEndControlsShowAndTakeClicks)
 {
-    m_status.hf1Enable = 0;
-    m_status.hf12Enable = 1;
-    m_block.headerOpen[0][4] = 1;  // "Front End" open in HF 1 & 2
+    _status.hf1Enable = 0;
+    _status.hf12Enable = 1;
+    _block.headerOpen[0][4] = 1;  // "Front End" open in HF 1 & 2
     WriteFiles({});
     std::error_code ec;
     fs::remove(Path("imgui.ini"), ec);
@@ -357,7 +357,7 @@ TEST_F(ChannelProgram, PairFrontEndControlsShowAndTakeClicks)
     const auto& g = d["guiStatus"];
     EXPECT_EQ(g["attIdx"][0].Num(), 2.0);
     EXPECT_EQ(g["attIdx"][1].Num(), 3.0);
-    EXPECT_EQ(g["hf2PreselOn"].Num(), 1.0 - m_status.hf2PreselOn);
+    EXPECT_EQ(g["hf2PreselOn"].Num(), 1.0 - _status.hf2PreselOn);
     // The frequency digits span the control column.
     const double plotLeft = d["items"][p + "digits"][2].Num();
     ASSERT_GT(plotLeft, 0.0);
@@ -404,13 +404,13 @@ TEST_F(ChannelProgram, WfmIsDeEmphasisedFromTheFirstFrame)
     // left 1 kHz, right 3 kHz at half the level.
     const std::string iq = Path("stereo.iq32").string();
     ASSERT_EQ(std::system((std::string(ORVANE_PYTHON) + " " + Src("wfm_stereo_iq.py") + " " + iq).c_str()), 0);
-    m_status.hf1Enable = 0;
-    m_status.vhf1Enable = 1;
-    m_status.srchanidx = 3;
-    m_demod.records[2].nSampleRate = 2000000;
-    m_demod.records[2].nDemodCode = 8;
-    m_demod.records[2].dSubChanOffset = 0.0;
-    m_block.audioVolume[2] = -20.0f;
+    _status.hf1Enable = 0;
+    _status.vhf1Enable = 1;
+    _status.srchanidx = 3;
+    _demod.records[2].nSampleRate = 2000000;
+    _demod.records[2].nDemodCode = 8;
+    _demod.records[2].dSubChanOffset = 0.0;
+    _block.audioVolume[2] = -20.0f;
     WriteFiles({"VHF 1"});
     const gui_test::RunResult r =
         Run(F(240), "", {{"ORVANE_AUDIO", "wav:" + Path("audio.wav").string()},
@@ -441,14 +441,14 @@ TEST_F(ChannelProgram, DabWindowCopiesTheEnsembleAndSelectsTheRememberedService)
     const std::string gen = std::string(ORVANE_PYTHON) + " " + Src("../../dab/dabgen.py") +
                             " --seconds 0.96 --snr 30 --i32 " + iq + " > /dev/null";
     ASSERT_EQ(std::system(gen.c_str()), 0);
-    m_status.hf1Enable = 0;
-    m_status.vhf1Enable = 1;
-    m_status.srchanidx = 3;
-    m_status.dDDCFreq[2] = 202928000.0;
-    m_demod.records[2].nSampleRate = 2000000;
-    m_demod.records[2].nDemodCode = 11;
-    m_block.dabService[0][16] = 0x5A03;
-    m_block.dabVolume[2] = 5.0f;  // applied as 0 dB
+    _status.hf1Enable = 0;
+    _status.vhf1Enable = 1;
+    _status.srchanidx = 3;
+    _status.dDDCFreq[2] = 202928000.0;
+    _demod.records[2].nSampleRate = 2000000;
+    _demod.records[2].nDemodCode = 11;
+    _block.dabService[0][16] = 0x5A03;
+    _block.dabVolume[2] = 5.0f;  // applied as 0 dB
     WriteFiles({"VHF 1"});
     const gui_test::RunResult r =
         Run(F(480), "", {{"ORVANE_USB_EMU_DATA", "iqfile:" + iq}, {"ORVANE_FRAME_RATE", "60"}}, {}, 400);

@@ -62,13 +62,13 @@ TEST_F(ChannelProgram, RdsFromARecordingShowsTheCharacterTable)
     ASSERT_TRUE(fs::exists(iq)) << gen;
     const GuiStatus st = RecordingStatus();
     ASSERT_TRUE(WriteRecording(iq, Path("rds.kx4"), st));
-    m_demod.records[0].nDemodCode = 8;  // WFM
-    m_demod.records[0].dSubChanOffset = 0.0;
-    m_status.nFileSource = 1;
+    _demod.records[0].nDemodCode = 8;  // WFM
+    _demod.records[0].dSubChanOffset = 0.0;
+    _status.nFileSource = 1;
     WriteFiles();
     AppGuiSettings settings = AppGuiSettingsDefaults();
     settings.bPanelRecPlayOpen = true;
-    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, settings));
+    ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, settings));
     // Open the file from the panel; the player starts it. Dumps once a
     // second (60 frames) from the opening on.
     // The start-up warning (file mode) is dismissed first.
@@ -119,13 +119,13 @@ TEST_F(ChannelProgram, AnotherRecordingStartsCentred)
     const GuiStatus st = RecordingStatus();
     ASSERT_TRUE(WriteRecording(silence, Path("a.kx4"), st, 1714892400));
     ASSERT_TRUE(WriteRecording(silence, Path("b.kx4"), st, 1714896000));
-    m_demod.records[0].nDemodCode = 1;  // AM
-    m_demod.records[0].dSubChanOffset = 20000.0;
-    m_status.nFileSource = 1;
+    _demod.records[0].nDemodCode = 1;  // AM
+    _demod.records[0].dSubChanOffset = 20000.0;
+    _status.nFileSource = 1;
     WriteFiles();
     AppGuiSettings settings = AppGuiSettingsDefaults();
     settings.bPanelRecPlayOpen = true;
-    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, settings));
+    ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, settings));
     auto open = [&](int frame, const char* file) {
         return std::to_string(frame) + " click @\"General Settings/File...\"\n" + std::to_string(frame + 4) +
                " click @\"Open File/Name\"\n" + std::to_string(frame + 6) + " text \"" + file + "\"\n" +

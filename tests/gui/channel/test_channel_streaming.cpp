@@ -24,8 +24,8 @@ TEST_F(ChannelProgram, AllWindowsStream)
     };
     for (const auto& run : runs) {
         const bool pairs = run.names.size() == 2;
-        m_status.hf1Enable = m_status.hf2Enable = m_status.vhf1Enable = m_status.vhf2Enable = pairs ? 0 : 1;
-        m_status.hf12Enable = m_status.vhf12Enable = pairs ? 1 : 0;
+        _status.hf1Enable = _status.hf2Enable = _status.vhf1Enable = _status.vhf2Enable = pairs ? 0 : 1;
+        _status.hf12Enable = _status.vhf12Enable = pairs ? 1 : 0;
         WriteFiles(run.names);
         const fs::path shot = fs::path(ORVANE_TEST_BINARY_DIR) / run.shot;
         const gui_test::RunResult r =

@@ -11,7 +11,7 @@ using namespace channel_test;
 
 TEST_F(ChannelProgram, SpectrumPeakAndWaterfallColourAtTwoZooms)
 {
-    m_block.headerOpen[2][0] = 1;  // "Channel Spectrum" open
+    _block.headerOpen[2][0] = 1;  // "Channel Spectrum" open
     WriteFiles();
     // Zoom 1, then three notches down over "Span/NBW (Hz)" (zoom 8).
     const int m = F(110);
@@ -63,9 +63,9 @@ TEST_F(ChannelProgram, ClickOnTheSpectrumTunesThere)
 
 TEST_F(ChannelProgram, FrontEndTransfersOnlyOnChange)
 {
-    m_status.vhf1Enable = 1;
-    m_block.headerOpen[0][0] = 1;  // "Front End" open in HF 1
-    m_block.headerOpen[0][2] = 1;  // and in VHF 1
+    _status.vhf1Enable = 1;
+    _block.headerOpen[0][0] = 1;  // "Front End" open in HF 1
+    _block.headerOpen[0][2] = 1;  // and in VHF 1
     WriteFiles({"HF 1", "VHF 1"});
     // Idle: only the transfers of the start-up.
     const gui_test::RunResult r0 = Run(F(300), "");
@@ -96,9 +96,9 @@ TEST_F(ChannelProgram, FrontEndTransfersOnlyOnChange)
 TEST_F(ChannelProgram, SpectrumDragMovesTheCentreAfterItsFirstMovement)
 {
     // HF 1 tuned to 14.2 MHz (offset +50 kHz), Center off, Tracking on.
-    m_demod.records[0].dSubChanOffset = 50000.0;
-    m_block.center[0] = 0;
-    m_block.tracking[0] = 1;
+    _demod.records[0].dSubChanOffset = 50000.0;
+    _block.center[0] = 0;
+    _block.tracking[0] = 1;
     WriteFiles();
     const gui_test::RunResult r0 = Run(F(40), "");
     ASSERT_EQ(r0.exitCode, 0) << r0.err;

@@ -29,14 +29,14 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
                             " --service 5A01:Alpha\\ Plus:10:1:64:0:2 --service 5A02:Beta:1:2:64:0:2"
                             " --dabplus 1:mono48 --dabplus 2:mono32 --i32 " + iq + " > /dev/null";
     ASSERT_EQ(std::system(gen.c_str()), 0);
-    m_status.hf1Enable = 0;
-    m_status.vhf1Enable = 1;
-    m_status.srchanidx = 3;
-    m_status.dDDCFreq[2] = 202928000.0; // 9A
-    m_demod.records[2].nSampleRate = 2000000;
-    m_demod.records[2].nDemodCode = 11;
-    m_block.dabService[0][16] = 0x5A01;
-    m_block.dabVolume[2] = 0.0f;
+    _status.hf1Enable = 0;
+    _status.vhf1Enable = 1;
+    _status.srchanidx = 3;
+    _status.dDDCFreq[2] = 202928000.0; // 9A
+    _demod.records[2].nSampleRate = 2000000;
+    _demod.records[2].nDemodCode = 11;
+    _block.dabService[0][16] = 0x5A01;
+    _block.dabVolume[2] = 0.0f;
     WriteFiles({"VHF 1"});
     const std::string wav = Path("dab.wav").string();
     const fs::path shot = fs::path(ORVANE_TEST_BINARY_DIR) / "dab_list_page.png";
@@ -106,12 +106,12 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
 
 TEST_F(ChannelProgram, StartInDabPlusLeavesTheAnalogDemodulatorUnchecked)
 {
-    m_status.hf1Enable = 0;
-    m_status.vhf1Enable = 1;
-    m_status.srchanidx = 3;
-    m_status.dDDCFreq[2] = 202928000.0;
-    m_demod.records[2].nSampleRate = 2000000;
-    m_demod.records[2].nDemodCode = 11;
+    _status.hf1Enable = 0;
+    _status.vhf1Enable = 1;
+    _status.srchanidx = 3;
+    _status.dDDCFreq[2] = 202928000.0;
+    _demod.records[2].nSampleRate = 2000000;
+    _demod.records[2].nDemodCode = 11;
     WriteFiles({"VHF 1"});
     const std::string dump = Path("start.json").string();
     const gui_test::RunResult r = Run(60, "2 dump " + dump + "\n");
@@ -145,12 +145,12 @@ protected:
                                 " --seconds 1.92 --start-offset 0 --snr 25 --seed 4 --tii 39:5 --tii 12:7:40:-3"
                                 " --path 60:-6 --i32 " + iq + " > /dev/null";
         ASSERT_EQ(std::system(gen.c_str()), 0);
-        m_status.hf1Enable = 0;
-        m_status.vhf1Enable = 1;
-        m_status.srchanidx = 3;
-        m_status.dDDCFreq[2] = 202928000.0;  // 9A
-        m_demod.records[2].nSampleRate = 2000000;
-        m_demod.records[2].nDemodCode = 11;
+        _status.hf1Enable = 0;
+        _status.vhf1Enable = 1;
+        _status.srchanidx = 3;
+        _status.dDDCFreq[2] = 202928000.0;  // 9A
+        _demod.records[2].nSampleRate = 2000000;
+        _demod.records[2].nDemodCode = 11;
         WriteFiles({});
         // No imgui.ini: VHF 1 opens at its first-use size (800 x 600).
         std::error_code ec;

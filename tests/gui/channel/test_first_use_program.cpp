@@ -28,8 +28,8 @@ public:
     // The action `line` (without frame) `gap` script frames after the last.
     Script& Do(const std::string& line, int gap = 4)
     {
-        m_frame += gap;
-        m_text << m_frame << " " << line << "\n";
+        _frame += gap;
+        _text << _frame << " " << line << "\n";
         return *this;
     }
     // Stands still until the item is drawn, then goes on one frame later.
@@ -42,12 +42,12 @@ public:
     // The pointer to a position "x y" in window pixels.
     Script& MoveTo(const std::string& xy) { return Do("move " + xy); }
     Script& Dump(const fs::path& file) { return Do("dump " + file.string(), 2); }
-    int Frame() const { return m_frame; }
-    std::string Text() const { return m_text.str(); }
+    int Frame() const { return _frame; }
+    std::string Text() const { return _text.str(); }
 
 private:
-    int m_frame = 0;
-    std::ostringstream m_text;
+    int _frame = 0;
+    std::ostringstream _text;
 };
 
 class FirstUseProgram : public ChannelProgram {
@@ -56,19 +56,19 @@ protected:
     void WriteFirstStart()
     {
         fs::remove(Path("imgui.ini"));
-        ASSERT_TRUE(AppGuiSaveStatusFile(m_dir, m_status, &m_block));
-        ASSERT_TRUE(AppGuiSaveDemodFile(m_dir, m_demod));
+        ASSERT_TRUE(AppGuiSaveStatusFile(_dir, _status, &_block));
+        ASSERT_TRUE(AppGuiSaveDemodFile(_dir, _demod));
         ASSERT_FALSE(fs::exists(Path("imgui.ini")));
     }
     // The default database with three memories in the bank of HF 1's first
     // button; their IDs.
     std::vector<int> AddMemories()
     {
-        m_block.memFilterMode[0] = 0;  // every memory of the bank listed
+        _block.memFilterMode[0] = 0;  // every memory of the bank listed
         WriteFirstStart();
-        const fs::path db = m_dir / "db" / "dborvane.db";
+        const fs::path db = _dir / "db" / "dborvane.db";
         fs::remove(db);
-        fs::copy_file(m_dir / "db" / "default" / ".dborvane.db", db);
+        fs::copy_file(_dir / "db" / "default" / ".dborvane.db", db);
         EXPECT_EQ(Cli(db, "INSERT INTO tbl_Memorie (idBanco, FreqHz, Name, idModo, TARGET) VALUES "
                           "(1, 6070000, 'First Row', 5, 'Europe'), (1, 9420000, 'Second Row', 5, 'Asia'), "
                           "(1, 11735000, 'Third Row', 5, 'Africa');"),
@@ -162,10 +162,10 @@ TEST_F(FirstUseProgram, WheelActsOnEachControlAndLeavesTheWindowWhereItIs)
 // reversed with "Invert Mouse Wheel", and the window does not scroll.
 TEST_F(FirstUseProgram, WheelSetsTheDabVolumeTheInvertedWay)
 {
-    m_status.hf1Enable = 0;
-    m_status.vhf1Enable = 1;
-    m_status.dDDCFreq[2] = 202928000.0;
-    m_demod.records[2].nDemodCode = 11;
+    _status.hf1Enable = 0;
+    _status.vhf1Enable = 1;
+    _status.dDDCFreq[2] = 202928000.0;
+    _demod.records[2].nDemodCode = 11;
     WriteFirstStart();
     Script s;
     // "Invert Mouse Wheel" on in the Settings window, which is then closed.
@@ -334,10 +334,10 @@ TEST_F(FirstUseProgram, OneNotchScrollsTheWindowOrStepsTheControlUnderThePointer
 TEST_F(FirstUseProgram, SwitchToDabPlusTunesTheNearestChannel)
 {
     constexpr double k5A = 174928000.0;
-    m_status.hf1Enable = 0;
-    m_status.vhf1Enable = 1;
-    ASSERT_EQ(m_status.dDDCFreq[2], 98200000.0);
-    ASSERT_EQ(m_status.srchanidx, 3);  // 2 MS/s, which DAB+ needs
+    _status.hf1Enable = 0;
+    _status.vhf1Enable = 1;
+    ASSERT_EQ(_status.dDDCFreq[2], 98200000.0);
+    ASSERT_EQ(_status.srchanidx, 3);  // 2 MS/s, which DAB+ needs
     WriteFirstStart();
     Script s;
     s.Wait("VHF 1/sub/mode/DAB+").Dump(Path("before.json"));

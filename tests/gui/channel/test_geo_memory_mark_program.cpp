@@ -20,15 +20,15 @@ class GeoMemoryMark : public ChannelProgram {};
 
 TEST_F(GeoMemoryMark, SelectedMemoryIsTheMapsStation)
 {
-    m_status.dDDCFreq[0] = 7100000.0;
-    m_demod.records[0].nDemodCode = 5;
-    m_demod.records[0].dSubChanOffset = 0.0;
-    m_block.memFilterMode[0] = 0;
-    m_block.geoTableTab[0] = 2;
+    _status.dDDCFreq[0] = 7100000.0;
+    _demod.records[0].nDemodCode = 5;
+    _demod.records[0].dSubChanOffset = 0.0;
+    _block.memFilterMode[0] = 0;
+    _block.geoTableTab[0] = 2;
     WriteFiles();
-    const fs::path db = m_dir / "db" / "dborvane.db";
+    const fs::path db = _dir / "db" / "dborvane.db";
     fs::remove(db);
-    fs::copy_file(m_dir / "db" / "default" / ".dborvane.db", db);
+    fs::copy_file(_dir / "db" / "default" / ".dborvane.db", db);
     Cli(db, "INSERT INTO tbl_Memorie (idBanco, FreqHz, Name, idModo, latitude, longitude) VALUES "
             "(1, 6000000, 'elsewhere', 5, 10, 10), (1, 7100000, 'Mark Station', 5, 45.5, -7.25);");
 

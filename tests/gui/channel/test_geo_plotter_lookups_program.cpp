@@ -30,8 +30,8 @@ class GeoPlotterLookups : public ChannelProgram {
 protected:
     void TearDown() override
     {
-        if (m_program.joinable())
-            m_program.join();
+        if (_program.joinable())
+            _program.join();
         ChannelProgram::TearDown();
     }
 
@@ -56,7 +56,7 @@ protected:
         std::strcpy(s.szQrzPassword, "secret");
         s.nWindowWidth = 1360;
         s.nWindowHeight = 820;
-        EXPECT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+        EXPECT_TRUE(AppGuiSaveSettingsFile(_dir, s));
         return port;
     }
 
@@ -65,16 +65,16 @@ protected:
     // the decodes sent next are taken.
     ::testing::AssertionResult StartListening(int frames, std::string script, uint16_t port)
     {
-        m_program = std::thread([this, frames, script = std::move(script)] {
-            m_result = Run(frames, script, {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}});
-            m_ended = true;
+        _program = std::thread([this, frames, script = std::move(script)] {
+            _result = Run(frames, script, {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}});
+            _ended = true;
         });
-        if (!WaitForListener(Path("state.json"), m_ended)) {
-            m_program.join();
+        if (!WaitForListener(Path("state.json"), _ended)) {
+            _program.join();
             return ::testing::AssertionFailure() << "HF 1's WSJT-X listener never reported (exit "
-                                                 << m_result.exitCode << "): " << m_result.err;
+                                                 << _result.exitCode << "): " << _result.err;
         }
-        if (!m_wsjtx.SendTo(port, EncodeStatus(TestStatus{}).bytes))
+        if (!_wsjtx.SendTo(port, EncodeStatus(TestStatus{}).bytes))
             return ::testing::AssertionFailure() << "the status datagram was not sent";
         return ::testing::AssertionSuccess();
     }
@@ -82,16 +82,16 @@ protected:
     // Waits for the program to end.
     const gui_test::RunResult& Ended()
     {
-        m_program.join();
-        return m_result;
+        _program.join();
+        return _result;
     }
 
-    TestUdpSocket m_wsjtx;
+    TestUdpSocket _wsjtx;
 
 private:
-    std::thread m_program;
-    gui_test::RunResult m_result;
-    std::atomic<bool> m_ended{false};
+    std::thread _program;
+    gui_test::RunResult _result;
+    std::atomic<bool> _ended{false};
 };
 
 }  // namespace
@@ -138,14 +138,14 @@ TEST_F(GeoPlotterLookups, LookupsMarkAndCompleteLocators)
     spot.hour = utc.tm_hour;
     spot.minute = utc.tm_min;
     spot.second = utc.tm_sec;
-    ASSERT_TRUE(m_wsjtx.SendTo(port, EncodeWspr(spot).bytes));
+    ASSERT_TRUE(_wsjtx.SendTo(port, EncodeWspr(spot).bytes));
     for (const char* message : {"CQ W9XYZ EN52", "CQ ZZ9ZZZ JO62"}) {
         TestDecode d;
         d.message = message;
         d.hour = utc.tm_hour;
         d.minute = utc.tm_min;
         d.second = utc.tm_sec;
-        ASSERT_TRUE(m_wsjtx.SendTo(port, EncodeDecode(d).bytes));
+        ASSERT_TRUE(_wsjtx.SendTo(port, EncodeDecode(d).bytes));
     }
     const gui_test::RunResult& result = Ended();
     ASSERT_FALSE(result.timedOut);
@@ -190,7 +190,7 @@ TEST_F(GeoPlotterLookups, UndockedLookupWindowOpensBesideTheColumnWithItsFormsWh
         return LocalHttpServer::Response{200, body};
     });
     ServicesAt(qrz);
-    m_block.geoUndockQrz[0] = 1;
+    _block.geoUndockQrz[0] = 1;
     WriteFiles();
     fs::remove(Path("imgui.ini"));
     const uint16_t port = SaveListeningSettings();
@@ -212,7 +212,7 @@ TEST_F(GeoPlotterLookups, UndockedLookupWindowOpensBesideTheColumnWithItsFormsWh
     d.hour = utc.tm_hour;
     d.minute = utc.tm_min;
     d.second = utc.tm_sec;
-    ASSERT_TRUE(m_wsjtx.SendTo(port, EncodeDecode(d).bytes));
+    ASSERT_TRUE(_wsjtx.SendTo(port, EncodeDecode(d).bytes));
     const gui_test::RunResult& result = Ended();
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.err;

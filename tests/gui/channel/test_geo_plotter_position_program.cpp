@@ -53,7 +53,7 @@ TEST_F(GeoPlotterPosition, StoredPositionOutsideTheMainWindowFallsBack)
         s.bRememberWindow = false;
         s.nWindowWidth = c.mainWidth;
         s.nWindowHeight = c.mainHeight;
-        ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+        ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, s));
         std::remove(Path("state.json").c_str());
         const gui_test::RunResult result = Run(F(60), "", {{"ORVANE_OPEN_GEO", "0"}});
         ASSERT_FALSE(result.timedOut);

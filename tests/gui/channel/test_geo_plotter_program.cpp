@@ -94,7 +94,7 @@ class GeoPlotterProgram : public ChannelProgram {};
 TEST_F(GeoPlotterProgram, MapFieldMarkersAndRetune)
 {
     const double tecValue = 37.0;
-    const std::string forecast = ConstantForecast(m_dir, tecValue, 1e12, 300.0);
+    const std::string forecast = ConstantForecast(_dir, tecValue, 1e12, 300.0);
     ASSERT_FALSE(forecast.empty());
     LocalHttpServer http;
     ASSERT_NE(http.port(), 0);
@@ -106,10 +106,10 @@ TEST_F(GeoPlotterProgram, MapFieldMarkersAndRetune)
         conf << "forecast_url = http://127.0.0.1:" << http.port() << "\n";
     }
     // HF 1 in LSB on 7100 kHz, "Update Freq" on.
-    m_status.dDDCFreq[0] = 7100000.0;
-    m_demod.records[0].nDemodCode = 5;
-    m_demod.records[0].dSubChanOffset = 0.0;
-    m_block.wsjtxUpdateFreq[0] = 1;
+    _status.dDDCFreq[0] = 7100000.0;
+    _demod.records[0].nDemodCode = 5;
+    _demod.records[0].dSubChanOffset = 0.0;
+    _block.wsjtxUpdateFreq[0] = 1;
     WriteFiles();
     {
         std::ofstream ini(Path("imgui.ini"), std::ios::app);
@@ -123,7 +123,7 @@ TEST_F(GeoPlotterProgram, MapFieldMarkersAndRetune)
     s.bNoaaDownload = true;
     s.bQrzLookup = false;
     s.homePosition = DmsPosition{10, 0, 0.0f, 'E', 45, 0, 0.0f, 'N'};
-    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+    ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, s));
 
     const fs::path shot = Path("shot.png");
     gui_test::RunResult result;

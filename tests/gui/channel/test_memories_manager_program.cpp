@@ -34,12 +34,12 @@ public:
     explicit KeyPipe(const fs::path& path)
     {
         if (::mkfifo(path.c_str(), 0600) != 0) {
-            m_error = std::string("mkfifo: ") + std::strerror(errno);
+            _error = std::string("mkfifo: ") + std::strerror(errno);
             return;
         }
-        m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (m_fd < 0)
-            m_error = std::string("open: ") + std::strerror(errno);
+        _fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (_fd < 0)
+            _error = std::string("open: ") + std::strerror(errno);
     }
     ~KeyPipe() { Close(); }
     KeyPipe(const KeyPipe&) = delete;
@@ -47,46 +47,46 @@ public:
 
     bool Write(const std::string& keys)
     {
-        if (m_fd < 0)
+        if (_fd < 0)
             return false;
-        return ::write(m_fd, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+        return ::write(_fd, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
     }
     void Close()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = -1;
     }
-    const std::string& Error() const { return m_error; }
+    const std::string& Error() const { return _error; }
 
 private:
-    int m_fd = -1;
-    std::string m_error;
+    int _fd = -1;
+    std::string _error;
 };
 
 class MemoriesManagerProgram : public ChannelProgram {
 protected:
-    fs::path Db() const { return m_dir / "db" / "dborvane.db"; }
+    fs::path Db() const { return _dir / "db" / "dborvane.db"; }
 
     // The default database with an empty imported bank on HF 1's first
     // button, the importer with its code tables and a KALVEX list beside
     // the program.
     void MakeFolder()
     {
-        fs::copy_file(m_dir / "db" / "default" / ".dborvane.db", Db());
+        fs::copy_file(_dir / "db" / "default" / ".dborvane.db", Db());
         ASSERT_EQ(Cli(Db(), "INSERT INTO tbl_DescBanchi (idBanco, Desc, Type) VALUES (125, 'KALVEX', 'Import');"), "");
-        fs::copy_file(fs::path(ORVANE_RUN_DIR) / "trevask", m_dir / "trevask");
-        fs::create_directories(m_dir / "ImportFiles");
-        fs::copy_file(fs::path(ORVANE_RUN_DIR) / "ImportFiles" / "trevask.db", m_dir / "ImportFiles" / "trevask.db");
+        fs::copy_file(fs::path(ORVANE_RUN_DIR) / "trevask", _dir / "trevask");
+        fs::create_directories(_dir / "ImportFiles");
+        fs::copy_file(fs::path(ORVANE_RUN_DIR) / "ImportFiles" / "trevask.db", _dir / "ImportFiles" / "trevask.db");
         for (const char* t : {"EiBi", "KALVEX", "HFCC", "ILG", "TALWYN", "SWSKEDS"})
-            fs::create_directories(m_dir / "ImportFiles" / t);
+            fs::create_directories(_dir / "ImportFiles" / t);
         const std::string out = Python(std::string("'") + ORVANE_SOURCE_DIR + "/tests/trevask/make_fixtures.py' '" +
-                                       m_dir.string() + "'");
+                                       _dir.string() + "'");
         (void)out;
-        ASSERT_TRUE(fs::exists(m_dir / "ImportFiles" / "KALVEX" / "memories.xml"));
+        ASSERT_TRUE(fs::exists(_dir / "ImportFiles" / "KALVEX" / "memories.xml"));
         for (int i = 0; i < 6; ++i)
-            m_block.bankId[0][i] = i == 0 ? kKalvexBank : i + 1;
-        m_block.memFilterMode[0] = 0;
+            _block.bankId[0][i] = i == 0 ? kKalvexBank : i + 1;
+        _block.memFilterMode[0] = 0;
         // KALVEX list, default bank name, ENTER to start, then close.
         std::ofstream(Path("keys.txt")) << "e\n\n\nc";
         WriteFiles();
@@ -172,7 +172,7 @@ TEST_F(MemoriesManagerProgram, ImportWhileRunningEndsOnlyOurImporter)
     const pid_t other = fork();
     ASSERT_GE(other, 0);
     if (other == 0) {
-        if (chdir(m_dir.c_str()) != 0)
+        if (chdir(_dir.c_str()) != 0)
             _exit(126);
         dup2(keys[0], 0);
         close(keys[1]);
@@ -264,7 +264,7 @@ TEST_F(MemoriesManagerProgram, AddUnderAGermanNumberFormat)
 
 TEST_F(MemoriesManagerProgram, ManagerSaysWhenThereIsNoDatabase)
 {
-    fs::remove(m_dir / "db" / "default" / ".dborvane.db");
+    fs::remove(_dir / "db" / "default" / ".dborvane.db");
     WriteFiles();
     // The start-up message about the database first.
     const gui_test::RunResult r =

@@ -115,9 +115,9 @@ protected:
 TEST_F(SubPanelLayoutProgram, ControlsStayApartAndInsideAtFirstUseSize)
 {
     // HF 1 at 2 MS/s in AM; no window entry in imgui.ini: first-use size.
-    m_status.srchanidx = 3;
-    m_status.dDDCFreq[0] = 14150000.0;
-    m_demod.records[0].nDemodCode = 1;
+    _status.srchanidx = 3;
+    _status.dDDCFreq[0] = 14150000.0;
+    _demod.records[0].nDemodCode = 1;
     WriteFirstUseFiles();
     const std::string script = "30 dump " + Path("agc.json").string() +
                                "\n32 click @\"HF 1/sub/tab/nr\"\n40 dump " + Path("nr.json").string() +
@@ -157,9 +157,9 @@ TEST_F(SubPanelLayoutProgram, ControlsStayApartAndInsideAtFirstUseSize)
 
 TEST_F(SubPanelLayoutProgram, WfmKeepsRdsAndMListClearOfTheRows)
 {
-    m_status.srchanidx = 3;
-    m_status.dDDCFreq[0] = 14150000.0;
-    m_demod.records[0].nDemodCode = 8;
+    _status.srchanidx = 3;
+    _status.dDDCFreq[0] = 14150000.0;
+    _demod.records[0].nDemodCode = 8;
     WriteFirstUseFiles();
     const gui_test::RunResult r = Run(40, "30 dump " + Path("wfm.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -174,13 +174,13 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     // the RDS constellation: the PI line fits beside the audio group.
     // (Windows of the smallest height that keeps the spectrum above its
     // minimum, so that three fit on the X screen in the second run.)
-    m_status.srchanidx = 3;
-    m_status.hf2Enable = 1;
-    m_status.dDDCFreq[0] = 14150000.0;
-    m_status.dDDCFreq[1] = 14150000.0;
-    m_demod.records[0].nDemodCode = 1;
-    m_demod.records[1].nDemodCode = 8;
-    m_demod.records[1].nIfBwRow = 0;
+    _status.srchanidx = 3;
+    _status.hf2Enable = 1;
+    _status.dDDCFreq[0] = 14150000.0;
+    _status.dDDCFreq[1] = 14150000.0;
+    _demod.records[0].nDemodCode = 1;
+    _demod.records[1].nDemodCode = 8;
+    _demod.records[1].nIfBwRow = 0;
     const std::tuple<std::string, int, int, int, int> hf1{"HF 1", 0, 0, 700, 500};
     WritePlacedFiles({hf1, {"HF 2", 705, 0, 800, 600}});
     gui_test::RunResult r = Run(18, "8 click @\"HF 2/sub/rds\"\n14 dump " + Path("narrow.json").string() + "\n15 dump " +
@@ -235,12 +235,12 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     }
     // Same HF 1; HF 2 in AM only 560 wide below it; VHF 1 in DAB+ 800 x 700
     // beside them.
-    m_demod.records[1].nDemodCode = 1;
-    m_demod.records[1].nIfBwRow = 2;
-    m_status.vhf1Enable = 1;
-    m_status.dDDCFreq[2] = 202928000.0;
-    m_demod.records[2].nSampleRate = 2000000;
-    m_demod.records[2].nDemodCode = 11;
+    _demod.records[1].nDemodCode = 1;
+    _demod.records[1].nIfBwRow = 2;
+    _status.vhf1Enable = 1;
+    _status.dDDCFreq[2] = 202928000.0;
+    _demod.records[2].nSampleRate = 2000000;
+    _demod.records[2].nDemodCode = 11;
     WritePlacedFiles({hf1, {"HF 2", 0, 505, 560, 495}, {"VHF 1", 705, 290, 800, 700}});
     const std::string xy0 = Fixed(hiX) + " " + Fixed(yTop), xy1 = Fixed(toX) + " " + Fixed(yTop);
     // Then the pointer over VHF 1's "Mute" scrolls its information area
@@ -313,16 +313,16 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
 // their whole texts.
 TEST_F(SubPanelLayoutProgram, FourNarrowWindowsHideTheConstellationBeforeCuttingControls)
 {
-    m_status.srchanidx = 3;
-    m_status.hf2Enable = 1;
-    m_status.vhf1Enable = 1;
-    m_status.vhf2Enable = 1;
-    m_status.dDDCFreq[0] = 14150000.0;
+    _status.srchanidx = 3;
+    _status.hf2Enable = 1;
+    _status.vhf1Enable = 1;
+    _status.vhf2Enable = 1;
+    _status.dDDCFreq[0] = 14150000.0;
     for (int c = 0; c < 4; ++c)
-        m_demod.records[c].nSampleRate = 2000000;
-    m_demod.records[0].nDemodCode = 8;
-    m_demod.records[0].nIfBwRow = 0;
-    m_demod.records[1].nDemodCode = 1;
+        _demod.records[c].nSampleRate = 2000000;
+    _demod.records[0].nDemodCode = 8;
+    _demod.records[0].nIfBwRow = 0;
+    _demod.records[1].nDemodCode = 1;
     WriteFiles({"HF 1", "HF 2", "VHF 1", "VHF 2"});
     const fs::path shot = fs::path(ORVANE_TEST_BINARY_DIR) / "four_narrow_windows.png";
     const gui_test::RunResult r = Run(24, "8 click @\"HF 1/sub/rds\"\n20 dump " + Path("four.json").string() + "\n",

@@ -73,15 +73,15 @@ protected:
     // 1100, and imgui.ini placing the windows (width x 535) in two rows.
     void WriteFourWindows(int width)
     {
-        m_status.srchanidx = 3;
-        m_status.hf2Enable = 1;
-        m_status.vhf1Enable = 1;
-        m_status.vhf2Enable = 1;
-        m_status.dDDCFreq[0] = 14150000.0;
-        m_status.dDDCFreq[1] = 7100000.0;
+        _status.srchanidx = 3;
+        _status.hf2Enable = 1;
+        _status.vhf1Enable = 1;
+        _status.vhf2Enable = 1;
+        _status.dDDCFreq[0] = 14150000.0;
+        _status.dDDCFreq[1] = 7100000.0;
         for (int c = 0; c < 4; ++c) {
-            m_demod.records[c].nSampleRate = 2000000;
-            m_demod.records[c].nDemodCode = 1;
+            _demod.records[c].nSampleRate = 2000000;
+            _demod.records[c].nDemodCode = 1;
         }
         std::vector<WindowPlace> places;
         for (int k = 0; k < 4; ++k)

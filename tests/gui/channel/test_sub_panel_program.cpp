@@ -26,13 +26,13 @@ protected:
     // carrier, AM, AGC manual.
     void HfSetUp()
     {
-        m_status.srchanidx = 3;
-        m_status.dDDCFreq[0] = 14150000.0;
-        m_demod.records[0].nDemodCode = 1;
-        m_demod.records[0].dSubChanOffset = 49000.0;
-        m_block.agcMode[0] = 0;
-        m_block.agcManualGain[0] = 50;
-        m_block.audioVolume[0] = 0.0f;
+        _status.srchanidx = 3;
+        _status.dDDCFreq[0] = 14150000.0;
+        _demod.records[0].nDemodCode = 1;
+        _demod.records[0].dSubChanOffset = 49000.0;
+        _block.agcMode[0] = 0;
+        _block.agcManualGain[0] = 50;
+        _block.audioVolume[0] = 0.0f;
     }
     std::map<std::string, std::string> WavEnv() const
     {
@@ -133,18 +133,18 @@ TEST_F(SubPanelProgram, UsbGivesTheLineLsbDoesNotCwTogglesReversed)
 TEST_F(SubPanelProgram, DabButtonOfferedOnlyOnSingleVhfWindowsAtTwoMegasamples)
 {
     // The pair window and its single windows are never on together.
-    m_status.hf1Enable = 0;
-    m_status.dDDCFreq[2] = 202928000.0;
-    m_demod.records[2].nDemodCode = 8;
+    _status.hf1Enable = 0;
+    _status.dDDCFreq[2] = 202928000.0;
+    _demod.records[2].nDemodCode = 8;
     struct Run_ {
         const char* window;
         int rateIdx;
         bool enabled;
     };
     for (const Run_& c : {Run_{"VHF 1", 2, false}, Run_{"VHF 1 & 2", 3, false}}) {
-        m_status.vhf1Enable = std::string(c.window) == "VHF 1";
-        m_status.vhf12Enable = !m_status.vhf1Enable;
-        m_status.srchanidx = c.rateIdx;
+        _status.vhf1Enable = std::string(c.window) == "VHF 1";
+        _status.vhf12Enable = !_status.vhf1Enable;
+        _status.srchanidx = c.rateIdx;
         WriteFiles({c.window});
         const gui_test::RunResult r = Run(20, "");
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -155,9 +155,9 @@ TEST_F(SubPanelProgram, DabButtonOfferedOnlyOnSingleVhfWindowsAtTwoMegasamples)
     }
     // VHF 1 at 2 MS/s: DAB+ makes the decoder logical channel 3's user, WFM
     // gives it back.
-    m_status.vhf1Enable = 1;
-    m_status.vhf12Enable = 0;
-    m_status.srchanidx = 3;
+    _status.vhf1Enable = 1;
+    _status.vhf12Enable = 0;
+    _status.srchanidx = 3;
     WriteFiles({"VHF 1"});
     const std::string script = "20 click " + Item("VHF 1", "mode/DAB+") + "\n30 dump " + Path("dab.json").string() +
                                "\n40 click " + Item("VHF 1", "mode/WFM") + "\n";
@@ -181,13 +181,13 @@ TEST_F(SubPanelProgram, DraggingTheHighEdgeSetsTheFilter)
     // at the lowest volume, on top of HF 1's right part with its plot still
     // on the screen.
     HfSetUp();
-    m_block.agcManualGain[0] = 85;
-    m_status.hf2Enable = 1;
-    m_status.dDDCFreq[1] = 14150000.0;
-    m_demod.records[0].nDemodCode = 6;
-    m_demod.records[0].dSubChanOffset = 20000.0;
-    m_demod.records[1].nDemodCode = 6;
-    m_block.audioVolume[1] = -50.0f;
+    _block.agcManualGain[0] = 85;
+    _status.hf2Enable = 1;
+    _status.dDDCFreq[1] = 14150000.0;
+    _demod.records[0].nDemodCode = 6;
+    _demod.records[0].dSubChanOffset = 20000.0;
+    _demod.records[1].nDemodCode = 6;
+    _block.audioVolume[1] = -50.0f;
     WriteFiles({"HF 1", "HF 2"});
     auto placeWindows = [&] {
         std::ofstream ini(Path("imgui.ini"));
@@ -251,7 +251,7 @@ TEST_F(SubPanelProgram, SquelchPlacedOnTheMeterSilencesAndRightClickRemoves)
 {
     // USB on the 1 kHz tone.
     HfSetUp();
-    m_demod.records[0].nDemodCode = 6;
+    _demod.records[0].nDemodCode = 6;
     WriteFiles();
     // The meter read after 2 s of audio.
     gui_test::RunResult r = Run(20, "10 wait 2.0\n");
@@ -308,10 +308,10 @@ TEST_F(SubPanelProgram, SquelchPlacedOnTheMeterSilencesAndRightClickRemoves)
 
 TEST_F(SubPanelProgram, VhfMeterReadsTwentyDecibelsLower)
 {
-    m_status.hf1Enable = 0;
-    m_status.vhf1Enable = 1;
-    m_status.dDDCFreq[2] = 98400000.0;
-    m_demod.records[2].nDemodCode = 7;
+    _status.hf1Enable = 0;
+    _status.vhf1Enable = 1;
+    _status.dDDCFreq[2] = 98400000.0;
+    _demod.records[2].nDemodCode = 7;
     WriteFiles({"VHF 1"});
     gui_test::RunResult r = Run(20, "");
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -39,15 +39,15 @@ protected:
                                                  bool dual = false)
     {
         // Every window keeps its own source alive until the test ends.
-        m_sources.push_back(std::make_unique<TestSource>(rateIdx));
-        TestSource* src = m_sources.back().get();
-        m_records[ch] = MakeRecord(kRates[rateIdx], code, row);
+        _sources.push_back(std::make_unique<TestSource>(rateIdx));
+        TestSource* src = _sources.back().get();
+        _records[ch] = MakeRecord(kRates[rateIdx], code, row);
         appGuiChannelSettings.ifBwRow[ch][code - 1] = row;
         const char* names[4] = {"HF 1", "HF 2", "VHF 1", "VHF 2"};
         if (dual)
-            return std::make_unique<CAppGuiChannelSingle2>(ch, &m_records[ch], &src->status, true,
+            return std::make_unique<CAppGuiChannelSingle2>(ch, &_records[ch], &src->status, true,
                                                            ch == 0 ? "HF 1 & 2" : "VHF 1 & 2", nullptr);
-        return std::make_unique<CAppGuiChannelSingle>(ch, &m_records[ch], &src->status, true, names[ch], nullptr,
+        return std::make_unique<CAppGuiChannelSingle>(ch, &_records[ch], &src->status, true, names[ch], nullptr,
                                                       false);
     }
 
@@ -59,8 +59,8 @@ protected:
         return -1;
     }
 
-    std::vector<std::unique_ptr<TestSource>> m_sources;
-    AppDemodRecord m_records[4]{};
+    std::vector<std::unique_ptr<TestSource>> _sources;
+    AppDemodRecord _records[4]{};
 };
 
 struct AxisCase {
