@@ -2,10 +2,12 @@
 // turn with their results, failed reads leave the grids of the last good
 // one, the newest of several posts wins, and the plot keeps drawing its
 // last grids while a read is under way and draws the new ones when they
-// come, its end of frame never waiting for the read.
+// come, its end of frame never waiting for the read. A reader going away
+// stops a slow read under way instead of waiting for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,6 +30,9 @@ namespace {
 
 // Longest wait for a read of a small file (a loaded machine, a sanitizer).
 constexpr int kReadWaitMs = 120000;
+// Extra variables of the slow file: the netCDF library takes about a second
+// or two to open it.
+constexpr int kSlowFileVariables = 20000;
 
 class ForecastReader : public ::testing::Test {
 protected:
@@ -135,6 +140,23 @@ TEST_F(ForecastReader, TheNewestOfSeveralPostsWins)
     EXPECT_LE(reader.readCount.load(), 3);
     uint32_t n = 0;
     EXPECT_FALSE(reader.TakeResult(tec.data(), hmf2.data(), nmf2.data(), units[0], units[1], units[2], &result, &n));
+}
+
+TEST_F(ForecastReader, GoingAwayStopsASlowReadUnderWay)
+{
+    ConstantForecastSpec spec;
+    spec.extraVariables = kSlowFileVariables;
+    ASSERT_TRUE(WriteConstantForecast(*dir / "slow.nc", spec, true));
+    auto slow = std::make_unique<CGeoForecastReader>();
+    slow->Start();
+    testing::internal::CaptureStdout();
+    slow->Post(File("slow.nc").c_str());
+    // The read has begun (it takes the library seconds to open the file).
+    ASSERT_TRUE(WaitFor([&] { return slow->GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
+    slow.reset();
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("stopped by the closing plot"), std::string::npos) << out;
 }
 
 TEST_F(ForecastReader, ThePlotKeepsItsGridsUntilTheReadComesThenDrawsIt)
