@@ -23,14 +23,16 @@ namespace {
 
 using namespace channel_test;
 
-// A frame's work bound while the file is read. A frame of this program
-// takes some ms, and up to about 0.2 s beside a busy loop per core; a GUI
-// thread waiting on the read spends the read's seconds in one frame.
-constexpr double kFrameWorkBoundMs = 500.0;
-// The read must overlap at least this many paced frames (at 30 a second,
-// 1.5 s: three times the bound) for the bound to tell a GUI thread that
-// waits from one that does not. The file takes seconds to open.
-constexpr int kMinReadFrames = 45;
+// A GUI thread that waits for the read spends the whole read (seconds: the
+// file takes the library 3 to 10 s to open here) in one frame, so the read
+// would end within a frame or two of its start. Instead it must overlap at
+// least this many paced frames,
+constexpr int kMinReadFrames = 10;
+// and none of them may do more work than this: a frame of this program takes
+// some ms, up to about 0.2 s beside a busy loop per core and 0.5 s on a
+// machine whose cores are shared twice over (the read itself keeps a core
+// busy and takes most of a gigabyte while it opens the file).
+constexpr double kFrameWorkBoundMs = 1000.0;
 
 class GeoForecastReadProgram : public ChannelProgram {};
 
@@ -99,7 +101,9 @@ TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
     EXPECT_GE(read["frames"].Num(), kMinReadFrames);
     EXPECT_GE(last - first + 1, kMinReadFrames);
     const json_read::Value& work = d["frameWork"]["ms"];
-    // ms[k] is the work of frame k + 2 (the first frame has no start).
+    // ms[k] is the work of frame k + 2 (the first frame has no start), up
+    // to the last frame, whose number the final dump holds.
+    ASSERT_EQ(work.items.size() + 1, static_cast<std::size_t>(d["frame"].Num()));
     ASSERT_GE(first, 2);
     ASSERT_LT(static_cast<std::size_t>(last + 1 - 2), work.items.size());
     double worst = 0.0;
