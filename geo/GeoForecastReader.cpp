@@ -1,13 +1,27 @@
 #include "geo/GeoForecastReader.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 namespace {
 
 // Idle poll of the worker, ms: a new file waits at most this long.
 constexpr int32_t kReaderPeriodMs = 10;
+
+// One forecast read at a time in the program: the open Geo Plotters read
+// their files at the same moments, and the reading copy of the process can
+// take most of a gigabyte on a file with very many variables.
+std::mutex& ReadTurn()
+{
+    static std::mutex turn;
+    return turn;
+}
+
+// Poll of a reader waiting for its turn, ms.
+constexpr int kTurnPollMs = 5;
 
 } // namespace
 
@@ -59,15 +73,24 @@ void CGeoForecastReader::OnRunning()
     // never shown holds none.
     _work.Allocate();
     int code = FORECAST_NETCDF_ERROR;
+    // Waiting for the turn, the reader still answers its cancel flag.
+    std::unique_lock<std::mutex> turn(ReadTurn(), std::defer_lock);
+    while (!turn.try_lock() && !_cancel.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTurnPollMs));
     try {
-        code = _field.ReadNetCDF(_workPath.c_str(), _work.tec.data(), _work.hmf2.data(), _work.nmf2.data(),
-                                 _work.units[0], _work.units[1], _work.units[2]);
+        if (turn.owns_lock())
+            code = _field.ReadNetCDF(_workPath.c_str(), _work.tec.data(), _work.hmf2.data(), _work.nmf2.data(),
+                                     _work.units[0], _work.units[1], _work.units[2]);
+        else
+            std::printf("NetCDF Error reading %s: stopped by the closing plot\n", _workPath.c_str());
     } catch (const std::exception& e) {
         // Only the reader's own set-up throws (no memory for the shared
         // block): the read fails, the worker stays.
         std::printf("NetCDF Error reading %s: %s\n", _workPath.c_str(), e.what());
     }
     ++readCount;
+    if (turn.owns_lock())
+        turn.unlock();
     PublishResults([&] {
         _result.tec = _work.tec;
         _result.hmf2 = _work.hmf2;

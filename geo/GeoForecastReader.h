@@ -8,7 +8,8 @@
 //    still waiting (the newest file wins). Written under `_postLock`.
 //  - OnIdle (worker, every 10 ms while idle): takes the waiting path under
 //    the same lock (state 1).
-//  - OnRunning (worker): CGeoForecastField::ReadNetCDF into the worker's own
+//  - OnRunning (worker): waits for its turn (one forecast read at a time in
+//    the program), then CGeoForecastField::ReadNetCDF into the worker's own
 //    grids and unit texts, which persist from read to read, so that a failed
 //    read leaves the previous values as the plot's grids keep them; then
 //    grids, texts, result and the read's number are copied into the result
@@ -17,8 +18,8 @@
 //    under the result lock (a read that finishes meanwhile raises it again
 //    afterwards, so no result is lost).
 // The destructor raises the cancel flag first: a read in progress ends at
-// once (its forked copy is killed) instead of holding the owner up to the
-// read's timeout.
+// once (its forked copy is killed), as does the wait for the turn, instead
+// of holding the owner up to the read's timeout.
 #pragma once
 
 #include <atomic>

@@ -2,8 +2,9 @@
 // turn with their results, failed reads leave the grids of the last good
 // one, the newest of several posts wins, and the plot keeps drawing its
 // last grids while a read is under way and draws the new ones when they
-// come, its end of frame never waiting for the read. A reader going away
-// stops a slow read under way instead of waiting for it.
+// come, its end of frame never waiting for the read. Readers take turns;
+// a reader going away stops a slow read under way, or its wait for the
+// turn, instead of waiting for them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,9 @@ protected:
         };
         for (const auto& f : files)
             ASSERT_TRUE(WriteConstantForecast(*dir / f.name, f.spec, false)) << f.name;
+        ConstantForecastSpec slow;
+        slow.extraVariables = kSlowFileVariables;
+        ASSERT_TRUE(WriteConstantForecast(*dir / "slow.nc", slow, true));
     }
     static void TearDownTestSuite()
     {
@@ -142,21 +146,60 @@ TEST_F(ForecastReader, TheNewestOfSeveralPostsWins)
     EXPECT_FALSE(reader.TakeResult(tec.data(), hmf2.data(), nmf2.data(), units[0], units[1], units[2], &result, &n));
 }
 
-TEST_F(ForecastReader, GoingAwayStopsASlowReadUnderWay)
+TEST_F(ForecastReader, TwoReadersAtOnceBothGetTheirFiles)
 {
-    ConstantForecastSpec spec;
-    spec.extraVariables = kSlowFileVariables;
-    ASSERT_TRUE(WriteConstantForecast(*dir / "slow.nc", spec, true));
-    auto slow = std::make_unique<CGeoForecastReader>();
-    slow->Start();
+    CGeoForecastReader other;
+    other.Start();
+    const uint32_t mine = reader.Post(File("tec10.nc").c_str());
+    const uint32_t theirs = other.Post(File("tec20.nc").c_str());
+    ASSERT_TRUE(TakeUntil(mine));
+    EXPECT_TRUE(AllEqual(tec, 10.0f));
+    std::vector<float> t(FORECAST_GRID_SIZE), h(FORECAST_GRID_SIZE), n(FORECAST_GRID_SIZE);
+    char u[3][FORECAST_UNITS_SIZE];
+    int code = -1;
+    uint32_t number = 0;
+    ASSERT_TRUE(WaitFor([&] { return other.TakeResult(t.data(), h.data(), n.data(), u[0], u[1], u[2], &code, &number); },
+                        kReadWaitMs));
+    EXPECT_EQ(number, theirs);
+    EXPECT_EQ(code, FORECAST_OK);
+    EXPECT_TRUE(AllEqual(t, 20.0f));
+}
+
+TEST_F(ForecastReader, ReadsTakeTurns)
+{
+    CGeoForecastReader slow;
+    slow.Start();
+    slow.Post(File("slow.nc").c_str());
+    ASSERT_TRUE(WaitFor([&] { return slow.GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
+    // A small file posted while the slow one is read comes after it.
+    ASSERT_TRUE(TakeUntil(reader.Post(File("tec10.nc").c_str())));
+    EXPECT_EQ(result, FORECAST_OK);
+    EXPECT_EQ(slow.readCount.load(), 1);
+}
+
+TEST_F(ForecastReader, GoingAwayStopsASlowReadUnderWayAndAWaitForTheTurn)
+{
+    auto first = std::make_unique<CGeoForecastReader>();
+    auto second = std::make_unique<CGeoForecastReader>();
+    first->Start();
+    second->Start();
     testing::internal::CaptureStdout();
-    slow->Post(File("slow.nc").c_str());
-    // The read has begun (it takes the library seconds to open the file).
-    ASSERT_TRUE(WaitFor([&] { return slow->GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
-    slow.reset();
+    first->Post(File("slow.nc").c_str());
+    // The first read has begun (it takes the library seconds to open the
+    // file); the second reader waits for its turn meanwhile.
+    ASSERT_TRUE(WaitFor([&] { return first->GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
+    second->Post(File("slow.nc").c_str());
+    ASSERT_TRUE(WaitFor([&] { return second->GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
+    second.reset();
+    EXPECT_EQ(first->GetState(), EACTIVE_RUNNING);
+    first.reset();
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("stopped by the closing plot"), std::string::npos) << out;
+    // Both stopped: the message once for each.
+    const std::string stopped = "slow.nc: stopped by the closing plot";
+    const std::size_t one = out.find(stopped);
+    ASSERT_NE(one, std::string::npos) << out;
+    EXPECT_NE(out.find(stopped, one + 1), std::string::npos) << out;
 }
 
 TEST_F(ForecastReader, ThePlotKeepsItsGridsUntilTheReadComesThenDrawsIt)
