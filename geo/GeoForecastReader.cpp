@@ -77,6 +77,7 @@ void CGeoForecastReader::OnRunning()
     std::unique_lock<std::mutex> turn(ReadTurn(), std::defer_lock);
     while (!turn.try_lock() && !_cancel.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(kTurnPollMs));
+    reading = turn.owns_lock();
     try {
         if (turn.owns_lock())
             code = _field.ReadNetCDF(_workPath.c_str(), _work.tec.data(), _work.hmf2.data(), _work.nmf2.data(),
@@ -89,6 +90,7 @@ void CGeoForecastReader::OnRunning()
         std::printf("NetCDF Error reading %s: %s\n", _workPath.c_str(), e.what());
     }
     ++readCount;
+    reading = false;
     if (turn.owns_lock())
         turn.unlock();
     PublishResults([&] {

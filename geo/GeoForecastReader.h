@@ -54,8 +54,9 @@ public:
     void Initialize() override {}
     void Flush() override {}
 
-    // Reads finished (for tests and the state dump).
+    // Reads finished, and a read holding the turn (for tests).
     std::atomic<int32_t> readCount{0};
+    std::atomic<bool> reading{false};
 
 private:
     struct Grids {

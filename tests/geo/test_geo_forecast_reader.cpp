@@ -170,7 +170,7 @@ TEST_F(ForecastReader, ReadsTakeTurns)
     CGeoForecastReader slow;
     slow.Start();
     slow.Post(File("slow.nc").c_str());
-    ASSERT_TRUE(WaitFor([&] { return slow.GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return slow.reading.load(); }, kReadWaitMs));
     // A small file posted while the slow one is read comes after it.
     ASSERT_TRUE(TakeUntil(reader.Post(File("tec10.nc").c_str())));
     EXPECT_EQ(result, FORECAST_OK);
@@ -187,11 +187,11 @@ TEST_F(ForecastReader, GoingAwayStopsASlowReadUnderWayAndAWaitForTheTurn)
     first->Post(File("slow.nc").c_str());
     // The first read has begun (it takes the library seconds to open the
     // file); the second reader waits for its turn meanwhile.
-    ASSERT_TRUE(WaitFor([&] { return first->GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return first->reading.load(); }, kReadWaitMs));
     second->Post(File("slow.nc").c_str());
     ASSERT_TRUE(WaitFor([&] { return second->GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
     second.reset();
-    EXPECT_EQ(first->GetState(), EACTIVE_RUNNING);
+    EXPECT_TRUE(first->reading.load());
     first.reset();
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
