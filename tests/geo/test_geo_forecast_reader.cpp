@@ -42,15 +42,15 @@ protected:
         dir = new fs::path(EnterFreshFolder("forecast_reader"));
         const struct {
             const char* name;
-            ConstantForecastSpec spec;
+            ConstantForecast fields;
         } files[] = {
             {"tec10.nc", {10.0, 1e12, 300.0, "TECu", 0}},
             {"tec20.nc", {20.0, 2e12, 320.0, "TECu", 0}},
             {"tecx.nc", {30.0, 3e12, 340.0, "TECx", 0}},
         };
         for (const auto& f : files)
-            ASSERT_TRUE(WriteConstantForecast(*dir / f.name, f.spec, false)) << f.name;
-        ConstantForecastSpec slow;
+            ASSERT_TRUE(WriteConstantForecast(*dir / f.name, f.fields, false)) << f.name;
+        ConstantForecast slow;
         slow.extraVariables = kSlowFileVariables;
         ASSERT_TRUE(WriteConstantForecast(*dir / "slow.nc", slow, true));
     }

@@ -40,11 +40,11 @@ class GeoForecastReadProgram : public ChannelProgram {};
 
 TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
 {
-    geotest::ConstantForecastSpec spec;
-    spec.tec = 37.0;
-    spec.extraVariables = 40000;
+    geotest::ConstantForecast fields;
+    fields.tec = 37.0;
+    fields.extraVariables = 40000;
     const fs::path nc = Path("slow.nc");
-    ASSERT_TRUE(geotest::WriteConstantForecast(nc, spec, true));
+    ASSERT_TRUE(geotest::WriteConstantForecast(nc, fields, true));
     const std::string forecast = gui_test::ReadText(nc);
     ASSERT_GT(forecast.size(), 4u << 20);
 
