@@ -66,11 +66,15 @@ AppGuiGEOplot::AppGuiGEOplot(uint32_t channel, std::vector<GeoPolygon>* shapes, 
     textureWidth = textureHeight = kGeoImageMax;
     drawer->Start();
     redrawRequest = 0;
+    forecastReader = std::make_unique<CGeoForecastReader>();
+    forecastReader->Start();
 }
 
 AppGuiGEOplot::~AppGuiGEOplot()
 {
     std::printf("~AppGuiGEOplot ch %d\n", static_cast<int>(channelIndex));
+    // A read under way is stopped, not waited for.
+    forecastReader.reset();
     texturePixels.reset();
     plotTime.reset();
     nowClock.reset();
@@ -211,11 +215,25 @@ GeoDrawRequest AppGuiGEOplot::MakeDrawRequest(const DmsPosition& home) const
     return r;
 }
 
-int AppGuiGEOplot::ReadNetCDF(const char* path)
+void AppGuiGEOplot::RequestForecastRead(const char* path)
 {
-    lastReadResult = forecast.ReadNetCDF(path, tecField.data(), hmf2Field.data(), nmf2Field.data(), tecUnits,
-                                         hmf2Units, nmf2Units);
-    return lastReadResult;
+    forecastPosted = forecastReader->Post(path);
+}
+
+bool AppGuiGEOplot::TakeForecast()
+{
+    int result = 0;
+    uint32_t number = 0;
+    if (!forecastReader->TakeResult(tecField.data(), hmf2Field.data(), nmf2Field.data(), tecUnits, hmf2Units,
+                                    nmf2Units, &result, &number))
+        return false;
+    lastReadResult = result;
+    if (number != forecastTaken)
+        ++forecastReads;
+    forecastTaken = number;
+    // The drawing of the new grids (an unchanged grid is not drawn again).
+    redrawRequest = 1;
+    return true;
 }
 
 bool AppGuiGEOplot::EndOfFrame(float plotWidth, float plotHeight, const DmsPosition& home)
@@ -225,13 +243,16 @@ bool AppGuiGEOplot::EndOfFrame(float plotWidth, float plotHeight, const DmsPosit
     // drawn at, so that a larger plot does not post every frame.
     const float drawnW = static_cast<float>(CKalvexGeoDrawActive::ClampedSide(w));
     const float drawnH = static_cast<float>(CKalvexGeoDrawActive::ClampedSide(h));
+    TakeForecast();
     const int16_t counter = noaaExchange != nullptr ? noaaExchange->changeCounter : lastNoaaCounter;
     const bool same = counter == lastNoaaCounter && drawnW == shownSize.x && drawnH == shownSize.y &&
                       redrawRequest == 0 && callersChanged == 0 && std::memcmp(&home, &lastHome, sizeof(home)) == 0;
     bool posted = false;
     if (!same) {
+        // A new file is read on the reader; until its grids come, the map
+        // keeps the last ones.
         if (counter != lastNoaaCounter) {
-            ReadNetCDF(noaaExchange->fileName);
+            RequestForecastRead(noaaExchange->fileName);
             lastNoaaCounter = counter;
         }
         posted = drawer->Resize(w, h, ShownGrid(), MakeDrawRequest(home), callersChanged != 0);
@@ -245,6 +266,12 @@ bool AppGuiGEOplot::EndOfFrame(float plotWidth, float plotHeight, const DmsPosit
     float tw = 0, th = 0;
     if (UpdateTexture(&tw, &th))
         shownSize = ImVec2(tw, th);
+    if (ForecastReading()) {
+        const int frame = ImGui::GetCurrentContext() != nullptr ? ImGui::GetFrameCount() : -1;
+        if (forecastReadFrames++ == 0)
+            forecastReadFirstFrame = frame;
+        forecastReadLastFrame = frame;
+    }
     return posted;
 }
 

@@ -17,7 +17,9 @@
 //    background lookups; GeoPlotCallerTable.cpp draws the caller table;
 //  - GeoPlotWrth.cpp: broadcast-list filter; GeoPlotWrthTable.cpp draws it;
 //  - GeoPlotLookup.cpp: the lookup window, forms and result view.
-// Everything runs on the GUI thread.
+// Everything runs on the GUI thread; the forecast files are read on the
+// plot's forecast reader (GeoForecastReader.h), whose grids EndOfFrame takes
+// when they are ready.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@
 #include "geo/AppGuiWRTH.h"
 #include "geo/GeoDrawRequest.h"
 #include "geo/GeoForecastField.h"
+#include "geo/GeoForecastReader.h"
 #include "geo/KalvexGeoDrawActive.h"
 #include "geo/WsjtxCallerTable.h"
 
@@ -98,12 +101,20 @@ public:
     // The drawing of the current members for a given home position.
     GeoDrawRequest MakeDrawRequest(const DmsPosition& home) const;
     const float* ShownGrid() const;
-    // End of the Geo Plotter frame: reads a new forecast file, posts a
-    // drawing when the counter, the (clamped) size, the redraw request or
-    // the home position changed, and takes a finished image. Returns true
-    // when a drawing was posted.
+    // End of the Geo Plotter frame: takes the grids of a finished forecast
+    // read, asks the reader for a new forecast file, posts a drawing when
+    // the counter, the (clamped) size, the redraw request or the home
+    // position changed or new grids came, and takes a finished image.
+    // Returns true when a drawing was posted.
     bool EndOfFrame(float plotWidth, float plotHeight, const DmsPosition& home);
-    int ReadNetCDF(const char* path);
+    // Asks the forecast reader for a read of the file; the grids keep their
+    // values until TakeForecast finds the read done.
+    void RequestForecastRead(const char* path);
+    // The grids, unit texts and result of a finished read into the members;
+    // true when one was taken (a new drawing is then requested).
+    bool TakeForecast();
+    // A read asked for has not come back yet.
+    bool ForecastReading() const { return forecastTaken != forecastPosted; }
     // UTC now (the fixed time when one is set, for tests).
     AppDateTime NowUtc() const;
 
@@ -180,7 +191,7 @@ public:
     std::unique_ptr<CKalvexGeoDrawActive> drawer;
     uint32_t channelIndex = 0;
     unsigned int textureId = 0;
-    CGeoForecastField forecast;   // regridding work images
+    std::unique_ptr<CGeoForecastReader> forecastReader;
     std::unique_ptr<uint8_t[]> texturePixels;
     float textureWidth = kGeoImageMax, textureHeight = kGeoImageMax;
     ImVec2 imageOrigin{0, 0};
@@ -251,6 +262,12 @@ public:
     int32_t postedDrawings = 0;
     int32_t textureUploads = 0;
     int32_t lastReadResult = -1;
+    // Numbers of the last read asked for and of the last one taken; reads
+    // taken, and the frames that ended with a read under way, the first and
+    // the last by the GUI library's frame count (state dump).
+    uint32_t forecastPosted = 0, forecastTaken = 0;
+    int32_t forecastReads = 0;
+    int32_t forecastReadFrames = 0, forecastReadFirstFrame = -1, forecastReadLastFrame = -1;
     // The caller table view holds the table's busy flag (SelectCaller then
     // does not take it again).
     bool tableHeld = false;

@@ -243,10 +243,11 @@ int CGeoForecastField::ReadNetCDF(const char* path, float* tecField, float* hmf2
         read->result = ReadFields(path, *read);
         read->finished = 1;
         return 0;
-    }, kReadTimeoutMs);
+    }, kReadTimeoutMs, cancel);
     if (run.outcome != ForkCallOutcome::Finished || run.exitCode != 0 || read->finished != 1) {
         std::printf("NetCDF Error reading %s: %s\n", path,
-                    run.outcome == ForkCallOutcome::TimedOut ? "no answer, stopped"
+                    run.outcome == ForkCallOutcome::TimedOut    ? "no answer, stopped"
+                    : run.outcome == ForkCallOutcome::Cancelled ? "stopped by the closing plot"
                     : run.outcome == ForkCallOutcome::NotStarted ? "no reader process"
                                                                    : "the reader crashed");
         return FORECAST_NETCDF_ERROR;

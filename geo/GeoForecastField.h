@@ -5,6 +5,7 @@
 // longitude) by a bilinear 4x enlargement with the longitude axis wrapped.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,6 +55,10 @@ public:
     // replicated edges. The layer's status (0 = success).
     static int _IppResizeImage_C1R(const float* src, int srcWidth, int srcHeight, int srcStep, float* dst,
                                    int dstWidth, int dstHeight, int dstStep);
+
+    // Raised by another thread, ends a read in progress at once (its forked
+    // copy is killed; the read gives 1). Null: none.
+    const std::atomic<bool>* cancel = nullptr;
 
     // Work images, kept between reads: 92 x 91 and 368 x 364.
     std::vector<float> regridSrc;

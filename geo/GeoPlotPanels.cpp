@@ -363,6 +363,10 @@ void AppGuiGEOplot::StatusLine()
     const std::string value = StatusValueText(appGuiSettings.bNoaaDownload);
     const std::string time = PlotTimeText() + (utcTime != 0 ? " UTC" : " Local");
     TextEndingAt(value, start, half);
+    // Where the forecast read stands, for the test aids (a script waits for
+    // the grids of a file to come).
+    if (!itemPrefix.empty() && forecastPosted != 0)
+        AppStateItem((itemPrefix + (ForecastReading() ? "forecast/reading" : "forecast/read")).c_str());
     ImGui::SameLine();
     TextEndingAt(time, start, start + full);
     char number[64] = "";

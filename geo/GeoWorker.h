@@ -22,7 +22,8 @@
 //    request; else pending raised -> raise request (taken at the next pass,
 //    so a block posted during a job runs two idle periods after it).
 //  - Work (worker, OnRunning): results, then ready, then state 2.
-//  - Collect (GUI): only in state 2 with ready raised; copy, clear ready.
+//  - Collect (GUI): only in state 2 with ready raised; copy, clear ready
+//    (both under the result lock).
 // The flags are atomics so that the order of these writes is the order the
 // other thread sees. Results are written and copied under `_resultLock`: a
 // timed re-run or a pending request may start a new job while the GUI
@@ -61,17 +62,17 @@ public:
     }
 
     // Collect step (GUI thread): `copyOut` runs under the result lock only
-    // when the worker is idle with results ready; ready is cleared after.
+    // when the worker is idle with results ready; ready is cleared before
+    // the lock is let go, so that a job the worker starts meanwhile and
+    // publishes (under the same lock, then ready) is not taken for collected.
     // Returns whether results were copied.
     template <class CopyOut>
     bool CollectResults(CopyOut copyOut)
     {
         if (GetState() != EACTIVE_IDLE || ready.load() == 0)
             return false;
-        {
-            std::lock_guard<std::mutex> guard(_resultLock);
-            copyOut();
-        }
+        std::lock_guard<std::mutex> guard(_resultLock);
+        copyOut();
         ready = 0;
         return true;
     }

@@ -25,7 +25,7 @@ ForkCallResult FromStatus(int status)
 
 } // namespace
 
-ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs)
+ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs, const std::atomic<bool>* cancel)
 {
     const pid_t pid = fork();
     if (pid < 0)
@@ -45,6 +45,7 @@ ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs)
     // Short polls first: the work usually takes milliseconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto pause = std::chrono::microseconds(200);
+    ForkCallOutcome stopped = ForkCallOutcome::TimedOut;
     for (;;) {
         int status = 0;
         const pid_t w = waitpid(pid, &status, WNOHANG);
@@ -52,6 +53,10 @@ ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs)
             return FromStatus(status);
         if (w < 0 && errno != EINTR)
             return {};
+        if (cancel != nullptr && cancel->load()) {
+            stopped = ForkCallOutcome::Cancelled;
+            break;
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(pause);
@@ -63,7 +68,7 @@ ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     ForkCallResult r;
-    r.outcome = ForkCallOutcome::TimedOut;
+    r.outcome = stopped;
     r.signal = SIGKILL;
     return r;
 }

@@ -7,6 +7,7 @@
 // atexit handlers, no stdio flush) after the work returns.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <new>
@@ -16,6 +17,7 @@ enum class ForkCallOutcome {
     Finished,    // the work returned; exitCode is its value (0..255)
     Crashed,     // a signal ended the copy (signal)
     TimedOut,    // still running after the timeout: killed
+    Cancelled,   // still running when the caller's cancel flag was raised: killed
     NotStarted,  // fork failed
 };
 
@@ -28,8 +30,11 @@ struct ForkCallResult {
 // Runs work() in the copy and waits for it, at most timeoutMs; a copy still
 // running then is killed (SIGKILL to its own process id) and reaped. The
 // signals of faults (SEGV, FPE, BUS, ILL, ABRT) take their default action in
-// the copy.
-ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs);
+// the copy. A `cancel` flag raised by another thread while the copy runs ends
+// the wait the same way (the copy is killed and reaped) within about 20 ms,
+// so that an owner going away need not wait for the timeout.
+ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs,
+                        const std::atomic<bool>* cancel = nullptr);
 
 // One T in anonymous shared memory: what the copy writes there, the caller
 // reads after ForkCall. T must be trivially copyable.

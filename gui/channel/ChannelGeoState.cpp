@@ -56,6 +56,16 @@ void WritePlot(AppJsonWriter& j, const CAppGuiChannelSingle& w)
     j.Int("drawCount", p.drawer->drawCount.load());
     j.Double("lastDrawMs", p.drawer->lastDrawMs.load());
     j.Int("lastReadResult", p.lastReadResult);
+    j.BeginObject("forecastRead");
+    j.Bool("reading", p.ForecastReading());
+    j.Int("posted", p.forecastPosted);
+    j.Int("taken", p.forecastTaken);
+    j.Int("reads", p.forecastReads);
+    j.Int("frames", p.forecastReadFrames);
+    j.Int("firstFrame", p.forecastReadFirstFrame);
+    j.Int("lastFrame", p.forecastReadLastFrame);
+    j.Text("tecUnits", p.tecUnits, sizeof(p.tecUnits));
+    j.EndObject();
     j.Int("lastNoaaCounter", p.lastNoaaCounter);
     j.Double("cursorLon", p.cursorLon);
     j.Double("cursorLat", p.cursorLat);

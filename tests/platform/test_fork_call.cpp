@@ -2,8 +2,11 @@
 // an uncaught exception or a hang ends only the copy and is reported.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/ForkCall.h"
@@ -70,4 +73,35 @@ TEST(ForkCall, CrashesExceptionsAndHangsEndOnlyTheCopy)
     // Killed and reaped: the id names no process of ours any more.
     ASSERT_GT(shared->value, 0);
     EXPECT_EQ(kill(shared->value, 0), -1);
+}
+
+TEST(ForkCall, CancelEndsAHangingCopyLongBeforeItsTimeout)
+{
+    SharedBlock<Shared> shared;
+    std::atomic<bool> cancel{false};
+    // The owner raises the flag once the copy shows it runs.
+    std::thread owner([&] {
+        while (__atomic_load_n(&shared->value, __ATOMIC_ACQUIRE) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cancel = true;
+    });
+    const ForkCallResult r = ForkCall([&] {
+        __atomic_store_n(&shared->value, getpid(), __ATOMIC_RELEASE);
+        for (;;)
+            pause();
+        return 0;
+    }, 600000, &cancel);
+    owner.join();
+    // Ended by the flag, not by the ten-minute timeout.
+    EXPECT_EQ(r.outcome, ForkCallOutcome::Cancelled);
+    ASSERT_GT(shared->value, 0);
+    EXPECT_EQ(kill(shared->value, 0), -1);
+
+    // A flag raised before the call: the copy is stopped at the first look.
+    const ForkCallResult early = ForkCall([] {
+        for (;;)
+            pause();
+        return 0;
+    }, 600000, &cancel);
+    EXPECT_EQ(early.outcome, ForkCallOutcome::Cancelled);
 }
