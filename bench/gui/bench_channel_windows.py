@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Cost of the channel windows in the running program.
 
-Runs `orvane` under xvfb-run (1920 x 1080 x 24, Mesa llvmpipe) with the
-emulated board at 2 MS/s, paced at ORVANE_FRAME_RATE=60 and with silent
-audio, in a run folder of its own. The forecast downloads the program
+Runs `orvane` on an X server of its own (Xvfb, 1920 x 1080 x 24, Mesa
+llvmpipe) with the emulated board at 2 MS/s, paced at ORVANE_FRAME_RATE=60
+and with silent audio, in a run folder of its own. The forecast downloads the program
 starts with go to a local server of the benchmark that answers that no
 forecast is published (ORVANE_NET_PROBE=up), so that no network warning
 can come up, at start or a moment later, and hold a click. The channel
@@ -86,7 +86,7 @@ def sample(pid):
 
 
 def find_pid(binary, folder):
-    """The program started in folder (xvfb-run starts it through a shell)."""
+    """The program started in folder."""
     for d in os.listdir("/proc"):
         if not d.isdigit():
             continue
@@ -186,6 +186,27 @@ def prepare(run_src, folder, windows, size):
         f.write("\n".join(lines) + "\n")
 
 
+def start_x_server():
+    """An X server of the run's own (Xvfb, 1920 x 1080 x 24) on a display
+    number it picks itself, once it takes connections: (process, display).
+    Unlike xvfb-run -a, which guesses a free number, it never meets the X
+    server of another program started at the same moment."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    if not number.strip():
+        sys.exit("Xvfb did not start")
+    return xvfb, ":" + number.decode().strip()
+
+
 def measure(binary, folder, env_extra, frames, args=(), tag=None):
     """Runs the program in folder (prepared by the caller) for frames frames
     and returns the cores by thread group and the GUI-thread work per frame
@@ -198,8 +219,8 @@ def measure(binary, folder, env_extra, frames, args=(), tag=None):
                 "ORVANE_SCRIPT": os.path.join(folder, "script.txt")})
     env.update(env_extra)
     log = open(os.path.join(folder, "log.txt"), "w")
-    p = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", binary] + list(args), cwd=folder,
-                         env=env, stdout=log, stderr=subprocess.STDOUT)
+    xvfb, env["DISPLAY"] = start_x_server()
+    p = subprocess.Popen([binary] + list(args), cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
     pid = None
     first = last = None
     t0 = t1 = 0.0
@@ -220,9 +241,14 @@ def measure(binary, folder, env_extra, frames, args=(), tag=None):
         elif first is not None and frame >= frames - 30 and last is None:
             last, t1, f1, bytes1 = sample(pid), time.monotonic(), frame, tex
     log.close()
+    xvfb.terminate()
+    xvfb.wait()
     final = read_state(state) or {}
     if first is None or last is None:
-        sys.exit("run %s did not reach its sampling frames (see %s)" % (tag, folder))
+        with open(os.path.join(folder, "log.txt"), errors="replace") as f:
+            tail = "".join(f.readlines()[-5:])
+        sys.exit("run %s did not reach its sampling frames (exit status %s); the end of its log:\n%s"
+                 % (tag, p.returncode, tail))
     wall = t1 - t0
     groups = {}
     for tid, (comm, cpu) in last.items():
@@ -353,8 +379,8 @@ def main():
     a = ap.parse_args()
     binary = os.path.realpath(os.path.join(a.build, "run", "orvane"))
     run_src = os.path.realpath(os.path.join(a.build, "run"))
-    if shutil.which("xvfb-run") is None or not os.path.exists(binary):
-        sys.exit("needs xvfb-run and %s" % binary)
+    if shutil.which("Xvfb") is None or not os.path.exists(binary):
+        sys.exit("needs Xvfb and %s" % binary)
     sizes = [parse_size(t) for t in a.sizes.split(",") if t]
     global FORECAST_PORT
     FORECAST_PORT = forecast_server()
