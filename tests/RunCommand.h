@@ -40,6 +40,20 @@ inline std::vector<std::string> SplitLines(const std::string& text, bool keepEmp
     return lines;
 }
 
+// The words of an argument string, split at blanks (no quoting: for
+// arguments that hold no blank, such as numbers and temporary paths).
+inline std::vector<std::string> SplitWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t from = text.find_first_not_of(" \t\n");
+    while (from != std::string::npos) {
+        const size_t end = text.find_first_of(" \t\n", from);
+        words.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        from = end == std::string::npos ? end : text.find_first_not_of(" \t\n", end);
+    }
+    return words;
+}
+
 struct CommandResult {
     int status = -1;   // exit status; -1 when it could not start or a signal ended it
     std::string out;   // standard output

@@ -11,6 +11,7 @@
 #include "geo/AppGuiUrlDownload.h"
 #include "geo/GeoServices.h"
 #include "GeoTestDir.h"
+#include "RunCommand.h"
 #include "platform/net/LocalHttpServer.h"
 
 using namespace geotest;
@@ -57,10 +58,10 @@ TEST(ForecastNames, AgainstPythonDatetime)
         Utc(2024, 12, 31, 23, 59, 59),
         Utc(2000, 2, 29, 12, 0, 0),
     };
-    std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/forecast_names.py";
+    std::vector<std::string> args;
     for (int64_t t : times)
-        cmd += " " + std::to_string(t);
-    std::istringstream py(RunCapture(cmd));
+        args.push_back(std::to_string(t));
+    std::istringstream py(test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/forecast_names.py", args).out);
     for (int64_t t : times) {
         std::string path, keep;
         ASSERT_TRUE(py >> path >> keep);
