@@ -186,25 +186,31 @@ def prepare(run_src, folder, windows, size):
         f.write("\n".join(lines) + "\n")
 
 
-def start_x_server():
+def start_x_server(folder):
     """An X server of the run's own (Xvfb, 1920 x 1080 x 24) on a display
     number it picks itself, once it takes connections: (process, display).
     Unlike xvfb-run -a, which guesses a free number, it never meets the X
-    server of another program started at the same moment."""
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(r)
-    if not number.strip():
-        sys.exit("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+    server of another program started at the same moment; a server that
+    lost the race for a number ends without one and is started again."""
+    for _ in range(3):
+        r, w = os.pipe()
+        err = open(os.path.join(folder, "xvfb.txt"), "a")
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                                 "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=err)
+        err.close()
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(r)
+        if number.strip() and xvfb.poll() is None:
+            return xvfb, ":" + number.decode().strip()
+        xvfb.kill()
+        xvfb.wait()
+    sys.exit("Xvfb did not start (see %s)" % os.path.join(folder, "xvfb.txt"))
 
 
 def measure(binary, folder, env_extra, frames, args=(), tag=None):
@@ -219,7 +225,7 @@ def measure(binary, folder, env_extra, frames, args=(), tag=None):
                 "ORVANE_SCRIPT": os.path.join(folder, "script.txt")})
     env.update(env_extra)
     log = open(os.path.join(folder, "log.txt"), "w")
-    xvfb, env["DISPLAY"] = start_x_server()
+    xvfb, env["DISPLAY"] = start_x_server(folder)
     p = subprocess.Popen([binary] + list(args), cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
     pid = None
     first = last = None
@@ -245,8 +251,10 @@ def measure(binary, folder, env_extra, frames, args=(), tag=None):
     xvfb.wait()
     final = read_state(state) or {}
     if first is None or last is None:
-        with open(os.path.join(folder, "log.txt"), errors="replace") as f:
-            tail = "".join(f.readlines()[-5:])
+        tail = ""
+        for name in ("log.txt", "xvfb.txt"):
+            with open(os.path.join(folder, name), errors="replace") as f:
+                tail += "".join(f.readlines()[-5:])
         sys.exit("run %s did not reach its sampling frames (exit status %s); the end of its log:\n%s"
                  % (tag, p.returncode, tail))
     wall = t1 - t0
