@@ -247,7 +247,7 @@ int main(int argc, char** argv)
     // of its file reader per second of signal it decoded, and the share of
     // real time it decoded; decoding < 0 when it did not run.
     struct Welle {
-        double decoding = -1, reader = -1, realtime = 0;
+        double decoding = -1, reader = -1, total = -1, realtime = 0;
     };
     auto welleRun = [&]() {
         char secs[32];
@@ -263,12 +263,13 @@ int main(int argc, char** argv)
             return w;
         w.decoding = value("welle_decoding_cpu_per_signal_second");
         w.reader = value("welle_reader_cpu_per_signal_second");
+        w.total = value("welle_total_cpu_per_signal_second");
         w.realtime = value("welle_realtime_fraction");
         return w;
     };
     // Rounds: the front end alone, welle-cli, then the decoder with the
     // service (the last round's packets are the ones analysed below).
-    std::vector<double> ourService, ourFront, theirs, theirReader, theirRealtime;
+    std::vector<double> ourService, ourFront, theirs, theirReader, theirTotal, theirRealtime;
     for (int r = 0; r < rounds; ++r) {
         ourFront.push_back(pass1(false) / signalSeconds);
         char theirText[160] = "-";
@@ -277,6 +278,7 @@ int main(int argc, char** argv)
             if (w.decoding > 0) {
                 theirs.push_back(w.decoding);
                 theirReader.push_back(w.reader);
+                theirTotal.push_back(w.total);
                 theirRealtime.push_back(w.realtime);
                 std::snprintf(theirText, sizeof theirText, "%.4f (file reader %.4f, %.2f of real time decoded)",
                               w.decoding, w.reader, w.realtime);
@@ -421,6 +423,13 @@ int main(int argc, char** argv)
                         Median(ourService) / Median(theirs));
         std::printf("ratio front end / welle-cli decoding       %7.3f %7.3f\n", Min(ourFront) / Min(theirs),
                     Median(ourFront) / Median(theirs));
+        // For comparison only: against the whole process, file reader
+        // included.
+        if (service)
+            std::printf("ratio service playing / welle-cli whole    %7.3f %7.3f\n", Min(ourService) / Min(theirTotal),
+                        Median(ourService) / Median(theirTotal));
+        std::printf("ratio front end / welle-cli whole          %7.3f %7.3f\n", Min(ourFront) / Min(theirTotal),
+                    Median(ourFront) / Median(theirTotal));
     }
     if (!scratch.empty() && !keep) {
         std::error_code ec;

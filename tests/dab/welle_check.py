@@ -21,8 +21,10 @@ while it runs; from the first FIBs to the end of the run:
                              that read the most bytes, /proc/<pid>/task/*/io)
   welle_decoding_cpu_seconds CPU time of its other threads (demodulation,
                              FIC and audio decoding, web server)
-  welle_decoding_cpu_per_signal_second, welle_reader_cpu_per_signal_second
-                             the two divided by the decoded seconds
+  welle_decoding_cpu_per_signal_second, welle_reader_cpu_per_signal_second,
+  welle_total_cpu_per_signal_second
+                             the two and their sum divided by the decoded
+                             seconds
   welle_threads              threads seen; welle_thread_<tid> CPU seconds
 
   welle_check.py FILE.cf32 [--seconds 6] [--window 2 5] [--until N]
@@ -249,6 +251,7 @@ def main(argv):
         if decoded > 0:
             print("welle_decoding_cpu_per_signal_second %.4f" % (decoding_cpu / decoded))
             print("welle_reader_cpu_per_signal_second %.4f" % (reader_cpu / decoded))
+            print("welle_total_cpu_per_signal_second %.4f" % ((reader_cpu + decoding_cpu) / decoded))
         print("welle_threads", len(cpu))
         for t in sorted(cpu):
             print("welle_thread_%d %.3f%s" % (t, cpu[t], " reader" if t == reader else ""))
