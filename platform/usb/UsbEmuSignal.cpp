@@ -32,6 +32,16 @@ inline int32_t toWord(double v)
     return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
 
+// The same for a value known to lie within the int32 range after scaling:
+// no clamping, so the loop over a block has no branch.
+inline int32_t toWordInRange(double v)
+{
+    const double shifted = v * kFullScale + 6755399441055744.0;
+    uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
+
 // A well-mixed 64-bit value for each input value (the finaliser of the
 // SplitMix64 generator).
 inline uint64_t noiseHash(uint64_t x)
@@ -96,6 +106,8 @@ CEmuSignal::CEmuSignal()
     }
     for (size_t i = 0; i < 2 * kBlock; ++i)
         _gauss[kGaussTableSize + i] = _gauss[i];
+    for (float g : _gauss)
+        _gaussMax = std::max(_gaussMax, static_cast<double>(std::fabs(g)));
     Restart();
 }
 
@@ -262,6 +274,17 @@ void CEmuSignal::MakeScene(const int* ddc, int32_t* const* out, int count, uint3
             _phasor[d][2 * j + 1] = _osc[d][j].amplitude * std::sin(kTwoPi * _osc[d][j].phase);
         }
     }
+    // Whether a sample can leave the int32 range at all: the carriers'
+    // amplitudes and the largest noise value, summed (far from it in any
+    // usual scene, which then needs no clamping).
+    double peak = sigma * _gaussMax;
+    for (int n = 0; n < count; ++n) {
+        double sum = peak;
+        for (const Oscillator& o : _osc[ddc[n]])
+            sum += std::fabs(o.amplitude);
+        peak = std::max(peak, sum);
+    }
+    const bool mayClip = peak * kFullScale >= 2147483000.0;
     double acc[2 * kBlock];   // I and Q of each sample
     for (uint32_t b = 0; b < spp; b += kBlock) {
         const uint32_t len = std::min(kBlock, spp - b);
@@ -290,9 +313,16 @@ void CEmuSignal::MakeScene(const int* ddc, int32_t* const* out, int count, uint3
                 pr = r;
             }
             int32_t* ob = out[n] + static_cast<size_t>(b) * stride;
-            for (uint32_t i = 0; i < len; ++i) {
-                ob[i * stride] = toWord(acc[2 * i]);
-                ob[i * stride + 1] = toWord(acc[2 * i + 1]);
+            if (mayClip) {
+                for (uint32_t i = 0; i < len; ++i) {
+                    ob[i * stride] = toWord(acc[2 * i]);
+                    ob[i * stride + 1] = toWord(acc[2 * i + 1]);
+                }
+            } else {
+                for (uint32_t i = 0; i < len; ++i) {
+                    ob[i * stride] = toWordInRange(acc[2 * i]);
+                    ob[i * stride + 1] = toWordInRange(acc[2 * i + 1]);
+                }
             }
         }
     }

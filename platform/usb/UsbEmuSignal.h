@@ -85,6 +85,7 @@ private:
     uint64_t _counter = 0;            // samples per DDC since the stream started
     std::vector<double> _phase;       // cycles, per DDC and carrier (4 x carriers)
     std::vector<float> _gauss;        // unit normal table
+    double _gaussMax = 0;             // its largest magnitude
     // One down-converter's carriers in the passband while a packet is made,
     // and their rotation tables (cosines, then sines, per carrier).
     struct Oscillator {

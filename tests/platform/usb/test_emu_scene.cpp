@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -154,6 +156,33 @@ TEST_F(EmuScene, MatchesTheIntendedScene)
             EXPECT_EQ(carriersSeen[d], n) << "down-converter " << d;
         }
     }
+}
+
+TEST_F(EmuScene, CarrierBeyondFullScaleIsClippedNotWrapped)
+{
+    // 2.5 times the host's full scale (2^30) goes beyond the int32 words:
+    // the words stop at their ends, as an ADC's do, and never wrap round to
+    // the other sign (a slow carrier moves far less than 2^31 per sample).
+    CEmuSignal signal;
+    signal.SetScene({{0, 14200000.0, 2.5}}, kNoise);
+    EmuStreamParams p;
+    p.mode = EmuDataMode::Scene;
+    p.adcClockHz = 250e6;
+    p.ctlReg = 0x010;   // down-converter 0 at 2 MS/s
+    p.frontEnd[0] = 0x01;
+    p.ncoWord[0] = NcoFor(14190000.0, p.adcClockHz);
+    std::vector<int32_t> packet(EmuPacketBytes(p.ctlReg) / 4);
+    signal.Generate(p, packet.data());
+    int top = 0, bottom = 0, jumps = 0;
+    for (size_t i = 0; i < packet.size(); ++i) {
+        top += packet[i] == INT32_MAX;
+        bottom += packet[i] == INT32_MIN;
+        if (i >= 2 && std::llabs(int64_t{packet[i]} - packet[i - 2]) > (int64_t{1} << 30))
+            ++jumps;
+    }
+    EXPECT_GT(top, 100);
+    EXPECT_GT(bottom, 100);
+    EXPECT_EQ(jumps, 0);
 }
 
 }  // namespace
