@@ -86,8 +86,8 @@ private:
     std::vector<double> _phase;       // cycles, per DDC and carrier (4 x carriers)
     std::vector<float> _gauss;        // unit normal table
     double _gaussMax = 0;             // its largest magnitude
-    // One down-converter's carriers in the passband while a packet is made,
-    // and their rotation tables (cosines, then sines, per carrier).
+    // The scene's carriers as each down-converter sees them in its passband
+    // (per down-converter, set up for each packet), with their tables.
     struct Oscillator {
         double amplitude;
         double phase;            // cycles at the packet's start
@@ -97,6 +97,8 @@ private:
     std::vector<double> _table[4];       // per oscillator: cosines, sines, a block's rotation
     std::vector<double> _tableFreq[4];   // the frequencies the tables were made for
     std::vector<double> _phasor[4];      // per oscillator: I and Q at the block being made
+    // Sets up _osc[d] for the packet being made and its tables (made again
+    // only when a frequency changed).
     void SetUpOscillators(const EmuStreamParams& params, int d, double rate);
     // The scene's samples of the down-converters ddc[0..count), each into
     // its column of the packet (out[n], rows of stride words).
