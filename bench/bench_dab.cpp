@@ -18,10 +18,16 @@
 //                 charged to the packets in which the decoder finished a frame,
 //      OFDM:      the rest of each packet (synchronisation, FFTs,
 //                 demodulation, TII);
-//  - welle-cli's CPU time (user + system) on the same signal at 2.048 MS/s,
-//    once per round where it is installed (it reads the file in real time
-//    and decodes the services one after the other, 10 s each), and the
-//    ratios of our figures to its, minimum to minimum and median to median.
+//  - welle-cli on the same signal at 2.048 MS/s, once per round where it is
+//    installed (tests/dab/welle_check.py: it reads the file in real time and
+//    decodes the services one after the other, 10 s each). On a busy
+//    machine it decodes less signal than the time it runs, and most of its
+//    CPU goes to its file-reading thread, so its figure is the CPU time of
+//    its decoding threads (every thread but the file reader) per second of
+//    signal it decoded (its decoded FIC frames x 96 ms); its file reader and
+//    the share of real time it kept up with are shown apart. The ratios of
+//    our figures (service playing, front end) to that figure, minimum to
+//    minimum and median to median.
 //
 //   bench_dab [--seconds S] [--rounds N] [--iq32 FILE --cf32 FILE] [--no-welle] [--no-service] [--keep]
 // Without files the signal is generated into a scratch folder first.
@@ -237,33 +243,52 @@ int main(int argc, char** argv)
         plus = dec.Demodulator().FrameDecoder().plusStats;
         return cpu1;
     };
-    // welle-cli's CPU time for the whole file, or a negative value.
+    // welle-cli on the whole file: CPU-seconds of its decoding threads and
+    // of its file reader per second of signal it decoded, and the share of
+    // real time it decoded; decoding < 0 when it did not run.
+    struct Welle {
+        double decoding = -1, reader = -1, total = -1, realtime = 0;
+    };
     auto welleRun = [&]() {
         char secs[32];
         std::snprintf(secs, sizeof secs, "%.1f", signalSeconds);
         const std::string out = RunCapture(std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR +
                                            "/tests/dab/welle_check.py " + cf32 + " --seconds " + secs);
-        const auto at = out.find("cpu_seconds ");
-        if (out.find("welle_installed 1") == std::string::npos || at == std::string::npos)
-            return -1.0;
-        return std::atof(out.c_str() + at + 12);
+        auto value = [&](const std::string& key) {
+            const auto at = out.find("\n" + key + " ");
+            return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + key.size() + 2);
+        };
+        Welle w;
+        if (out.find("welle_installed 1") == std::string::npos)
+            return w;
+        w.decoding = value("welle_decoding_cpu_per_signal_second");
+        w.reader = value("welle_reader_cpu_per_signal_second");
+        w.total = value("welle_total_cpu_per_signal_second");
+        w.realtime = value("welle_realtime_fraction");
+        return w;
     };
     // Rounds: the front end alone, welle-cli, then the decoder with the
     // service (the last round's packets are the ones analysed below).
-    std::vector<double> ourService, ourFront, theirs;
+    std::vector<double> ourService, ourFront, theirs, theirReader, theirTotal, theirRealtime;
     for (int r = 0; r < rounds; ++r) {
         ourFront.push_back(pass1(false) / signalSeconds);
+        char theirText[160] = "-";
         if (welle && !cf32.empty()) {
-            const double w = welleRun();
-            if (w > 0)
-                theirs.push_back(w / signalSeconds);
+            const Welle w = welleRun();
+            if (w.decoding > 0) {
+                theirs.push_back(w.decoding);
+                theirReader.push_back(w.reader);
+                theirTotal.push_back(w.total);
+                theirRealtime.push_back(w.realtime);
+                std::snprintf(theirText, sizeof theirText, "%.4f (file reader %.4f, %.2f of real time decoded)",
+                              w.decoding, w.reader, w.realtime);
+            }
         }
         const double c = pass1(service) / signalSeconds;
         if (service)
             ourService.push_back(c);
-        std::printf("round %d: front end %.4f, %s %.4f, welle-cli %s CPU-s per signal-s\n", r + 1, ourFront.back(),
-                    service ? "with the service" : "again", c,
-                    theirs.size() == (size_t)r + 1 ? std::to_string(theirs.back()).c_str() : "-");
+        std::printf("round %d: front end %.4f, %s %.4f, welle-cli decoding %s CPU-s per signal-s\n", r + 1,
+                    ourFront.back(), service ? "with the service" : "again", c, theirText);
         std::fflush(stdout);
     }
 
@@ -389,13 +414,22 @@ int main(int argc, char** argv)
     if (theirs.empty()) {
         std::printf("welle-cli: %s\n", welle ? "not installed (or it failed)" : "not run");
     } else {
-        std::printf("  welle-cli (user + system)                %7.4f %7.4f   (%zu runs)\n", Min(theirs), Median(theirs),
-                    theirs.size());
+        std::printf("  welle-cli decoding threads               %7.4f %7.4f   (%zu runs, per second of signal it\n"
+                    "                                                           decoded: %.2f of real time, median)\n",
+                    Min(theirs), Median(theirs), theirs.size(), Median(theirRealtime));
+        std::printf("  welle-cli file reader (not compared)     %7.4f %7.4f\n", Min(theirReader), Median(theirReader));
         if (service)
-            std::printf("ratio service playing / welle-cli          %7.3f %7.3f\n", Min(ourService) / Min(theirs),
+            std::printf("ratio service playing / welle-cli decoding %7.3f %7.3f\n", Min(ourService) / Min(theirs),
                         Median(ourService) / Median(theirs));
-        std::printf("ratio front end / welle-cli                %7.3f %7.3f\n", Min(ourFront) / Min(theirs),
+        std::printf("ratio front end / welle-cli decoding       %7.3f %7.3f\n", Min(ourFront) / Min(theirs),
                     Median(ourFront) / Median(theirs));
+        // For comparison only: against the whole process, file reader
+        // included.
+        if (service)
+            std::printf("ratio service playing / welle-cli whole    %7.3f %7.3f\n", Min(ourService) / Min(theirTotal),
+                        Median(ourService) / Median(theirTotal));
+        std::printf("ratio front end / welle-cli whole          %7.3f %7.3f\n", Min(ourFront) / Min(theirTotal),
+                    Median(ourFront) / Median(theirTotal));
     }
     if (!scratch.empty() && !keep) {
         std::error_code ec;

@@ -139,6 +139,7 @@ void CAppGuiGEOShape::OnIdle()
         workRequestTime = requestTime;
         _state = EACTIVE_RUNNING;
         request = 0;
+        ++idlePasses;
         return;
     }
     const int64_t now = NowNs();
@@ -151,12 +152,14 @@ void CAppGuiGEOShape::OnIdle()
         if (_verbose)
             std::printf("CAppGuiGEOShape::OnIdle() terminato, con ancora parametri\n");
     }
+    ++idlePasses;
 }
 
 void CAppGuiGEOShape::OnRunning()
 {
     if (workEnable == 0) {
         _state = EACTIVE_IDLE;
+        ++jobsRun;
         return;
     }
     std::memset(workFileName, 0, sizeof workFileName);
@@ -199,4 +202,5 @@ void CAppGuiGEOShape::OnRunning()
     }
     ready = 1;
     _state = EACTIVE_IDLE;
+    ++jobsRun;
 }

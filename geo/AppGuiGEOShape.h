@@ -10,6 +10,7 @@
 // or 18 h, and the valid time rounded down to five minutes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -75,6 +76,11 @@ public:
     AppDateTime workRequestTime{};
     std::atomic<int64_t> lastRunNs{0};
     int32_t channel = 0;   // set before Start
+    // Steps of the worker, each counted once it is over: jobs (the switched-
+    // off ones included) and idle passes. A caller that checks that nothing
+    // happened waits for them to move on first.
+    std::atomic<uint32_t> jobsRun{0};
+    std::atomic<uint32_t> idlePasses{0};
 
 private:
     static int64_t NowNs();

@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """Cost of the channel windows in the running program.
 
-Runs `orvane` under xvfb-run (1920 x 1080 x 24, Mesa llvmpipe) with the
-emulated board at 2 MS/s, paced at ORVANE_FRAME_RATE=60 and with silent
-audio, in a run folder of its own. The channel windows are switched on
-from the ADC channel panel by script and tiled 3 x 2 by an imgui.ini. A
+Runs `orvane` on an X server of its own (Xvfb, 1920 x 1080 x 24, Mesa
+llvmpipe) with the emulated board at 2 MS/s, paced at ORVANE_FRAME_RATE=60
+and with silent audio, in a run folder of its own. The forecast downloads the program
+starts with go to a local server of the benchmark that answers that no
+forecast is published (ORVANE_NET_PROBE=up), so that no network warning
+can come up, at start or a moment later, and hold a click. The channel
+windows are switched on from the ADC channel panel by script, each click
+only once the window before is drawn, and tiled 2 x 2 by an imgui.ini. A
 pair window takes both down-converters of its band, so the four single
 windows and the two pair windows are measured in separate runs; a run
 with every window closed is the baseline, and the single windows are
@@ -27,12 +31,14 @@ Usage: bench_channel_windows.py [--build build/release] [--frames 720]
                                 [--threads 1,2,4] [--detail]
 """
 import argparse
+import http.server
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HZ = os.sysconf("SC_CLK_TCK")
@@ -80,7 +86,7 @@ def sample(pid):
 
 
 def find_pid(binary, folder):
-    """The program started in folder (xvfb-run starts it through a shell)."""
+    """The program started in folder."""
     for d in os.listdir("/proc"):
         if not d.isdigit():
             continue
@@ -99,6 +105,27 @@ def read_state(path):
             return json.load(f)
     except (OSError, ValueError):
         return None
+
+
+class NotPublished(http.server.BaseHTTPRequestHandler):
+    """Answers every request as a forecast server without that forecast."""
+
+    def do_GET(self):
+        self.send_error(404)
+
+    def log_message(self, *args):
+        pass
+
+
+def forecast_server():
+    """A local server answering 404, on a port of its own; runs until the
+    benchmark ends."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), NotPublished)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server.server_address[1]
+
+
+FORECAST_PORT = None
 
 
 # The settings column on the left of the main window.
@@ -129,31 +156,61 @@ def prepare(run_src, folder, windows, size):
         for k, w in enumerate(SINGLES + PAIRS):
             x, y, sw, sh = place[k if k < 4 else 2 * (k - 4)]
             ini.write("[Window][###%s]\nPos=%d,%d\nSize=%d,%d\nCollapsed=0\n\n" % (w, x, y, sw, sh))
+    # The forecast downloads go to the local server (see forecast_server).
+    with open(os.path.join(folder, "GeoFiles", "services.conf"), "w") as conf:
+        conf.write("forecast_url = http://127.0.0.1:%d\n" % FORECAST_PORT)
     # Script: give the main window its size (as the user would, dragging its
-    # border), close the start-up warning (without a network the downloads
-    # the program starts with end in one a moment later; it holds every
-    # click), open the ADC channel panel, switch HF 1 (on by default) off
-    # unless wanted, then switch the wanted windows on.
+    # border), open the ADC channel panel once it is drawn, switch HF 1 (on
+    # by default) off unless wanted, then switch the wanted windows on, each
+    # once the one before it is drawn (its frequency read-out is in the
+    # dump's items), so that no click lands while the program is still
+    # busy with the one before.
     lines = []
     if tuple(size) != DEFAULT_SIZE:
         lines.append("1 resize %d %d" % size)
-    lines.append('2 wait @"Warning!/Ok" 180')
-    lines.append('3 click @"Warning!/Ok"')
-    lines.append('6 click @"General Settings/ADC Channels Selection"')
-    frame = 8
+    lines.append('2 wait @"General Settings/ADC Channels Selection" 600')
+    lines.append('3 click @"General Settings/ADC Channels Selection"')
+    lines.append('5 wait @"General Settings/HF 1" 600')
+    frame = 6
     if "HF 1" not in windows:
         lines.append('%d click @"General Settings/HF 1"' % frame)
-        frame += 6
+        frame += 4
     for w in windows:
-        if w == "HF 1":
-            continue
-        lines.append('%d click @"General Settings/%s"' % (frame, BOX[w]))
-        frame += 6
-    # A download that failed after the first warning was closed shows another.
-    lines.append('%d wait @"Warning!/Ok" 60' % frame)
-    lines.append('%d click @"Warning!/Ok"' % (frame + 1))
+        if w != "HF 1":
+            lines.append('%d wait @"General Settings/%s" 600' % (frame, BOX[w]))
+            lines.append('%d click @"General Settings/%s"' % (frame + 1, BOX[w]))
+            frame += 3
+        lines.append('%d wait @"%s/digits" 600' % (frame, w))
+        frame += 1
     with open(os.path.join(folder, "script.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def start_x_server(folder):
+    """An X server of the run's own (Xvfb, 1920 x 1080 x 24) on a display
+    number it picks itself, once it takes connections: (process, display).
+    Unlike xvfb-run -a, which guesses a free number, it never meets the X
+    server of another program started at the same moment; a server that
+    lost the race for a number ends without one and is started again."""
+    for _ in range(3):
+        r, w = os.pipe()
+        err = open(os.path.join(folder, "xvfb.txt"), "a")
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                                 "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=err)
+        err.close()
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(r)
+        if number.strip() and xvfb.poll() is None:
+            return xvfb, ":" + number.decode().strip()
+        xvfb.kill()
+        xvfb.wait()
+    sys.exit("Xvfb did not start (see %s)" % os.path.join(folder, "xvfb.txt"))
 
 
 def measure(binary, folder, env_extra, frames, args=(), tag=None):
@@ -163,13 +220,13 @@ def measure(binary, folder, env_extra, frames, args=(), tag=None):
     the last state dump."""
     state = os.path.join(folder, "state.json")
     env = dict(os.environ)
-    env.update({"ORVANE_USB": "emulator", "ORVANE_AUDIO": "null", "ORVANE_FRAME_RATE": "60",
+    env.update({"ORVANE_USB": "emulator", "ORVANE_AUDIO": "null", "ORVANE_FRAME_RATE": "60", "ORVANE_NET_PROBE": "up",
                 "ORVANE_EXIT_AFTER_FRAMES": str(frames), "ORVANE_STATE_JSON": state,
                 "ORVANE_SCRIPT": os.path.join(folder, "script.txt")})
     env.update(env_extra)
     log = open(os.path.join(folder, "log.txt"), "w")
-    p = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", binary] + list(args), cwd=folder,
-                         env=env, stdout=log, stderr=subprocess.STDOUT)
+    xvfb, env["DISPLAY"] = start_x_server(folder)
+    p = subprocess.Popen([binary] + list(args), cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
     pid = None
     first = last = None
     t0 = t1 = 0.0
@@ -190,9 +247,16 @@ def measure(binary, folder, env_extra, frames, args=(), tag=None):
         elif first is not None and frame >= frames - 30 and last is None:
             last, t1, f1, bytes1 = sample(pid), time.monotonic(), frame, tex
     log.close()
+    xvfb.terminate()
+    xvfb.wait()
     final = read_state(state) or {}
     if first is None or last is None:
-        sys.exit("run %s did not reach its sampling frames (see %s)" % (tag, folder))
+        tail = ""
+        for name in ("log.txt", "xvfb.txt"):
+            with open(os.path.join(folder, name), errors="replace") as f:
+                tail += "".join(f.readlines()[-5:])
+        sys.exit("run %s did not reach its sampling frames (exit status %s); the end of its log:\n%s"
+                 % (tag, p.returncode, tail))
     wall = t1 - t0
     groups = {}
     for tid, (comm, cpu) in last.items():
@@ -221,6 +285,9 @@ def check_visible(final, windows, size, tag):
         sys.exit("run %s: the main window is not %d x %d" % (tag, size[0], size[1]))
     if any(k.startswith("Warning!") for k in shown):
         sys.exit("run %s: a warning covers the windows" % tag)
+    for name in SINGLES + PAIRS:
+        if name in shown and name not in windows:
+            sys.exit("run %s: window %s shown, not asked for" % (tag, name))
     for name in windows:
         w = shown.get(name)
         if w is None:
@@ -320,9 +387,11 @@ def main():
     a = ap.parse_args()
     binary = os.path.realpath(os.path.join(a.build, "run", "orvane"))
     run_src = os.path.realpath(os.path.join(a.build, "run"))
-    if shutil.which("xvfb-run") is None or not os.path.exists(binary):
-        sys.exit("needs xvfb-run and %s" % binary)
+    if shutil.which("Xvfb") is None or not os.path.exists(binary):
+        sys.exit("needs Xvfb and %s" % binary)
     sizes = [parse_size(t) for t in a.sizes.split(",") if t]
+    global FORECAST_PORT
+    FORECAST_PORT = forecast_server()
     cores = len(os.sched_getaffinity(0))
     print("Channel windows HF 1, HF 2, VHF 1, VHF 2 tiled 2 x 2 inside the main window, 2 MS/s, 60 frames/s paced,"
           " llvmpipe, %d frames (sampled from frame 120), %d rounds, %d cores of %d usable"

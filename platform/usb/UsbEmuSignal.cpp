@@ -1,8 +1,9 @@
 #include "platform/usb/UsbEmuSignal.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <complex>
+#include <cstring>
 
 namespace {
 
@@ -11,14 +12,44 @@ constexpr double kFullScale = 1073741824.0;   // 2^30
 constexpr double kPassband = 0.45;             // of the output rate, each side
 constexpr size_t kGaussTableSize = 1 << 16;
 
-int32_t toWord(double v)
+// Samples per block of the oscillator tables: a sample of a block is the
+// block's start phasor times a table entry, independent of the samples
+// before it (no chain of multiplications along the packet), and the start
+// phasor turns once per block.
+constexpr uint32_t kBlock = 128;
+
+// The sample word of v (full scale 1.0 = 2^30), rounded to nearest with ties
+// to even, as nearbyint does in the default rounding mode, and held to the
+// int32 range, without a library call or a conversion instruction: adding
+// 1.5 * 2^52 to a value within +-2^31 leaves no fraction bits, and the low
+// 32 bits of the sum's pattern are the integer in two's complement.
+inline int32_t toWord(double v)
 {
-    const double s = std::nearbyint(v * kFullScale);
-    if (s >= 2147483647.0)
-        return 2147483647;
-    if (s <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(s);
+    const double s = std::max(std::min(v * kFullScale, 2147483647.0), -2147483648.0);
+    const double shifted = s + 6755399441055744.0;
+    uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
+
+// The same for a value known to lie within the int32 range after scaling:
+// no clamping, so the loop over a block has no branch.
+inline int32_t toWordInRange(double v)
+{
+    const double shifted = v * kFullScale + 6755399441055744.0;
+    uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
+
+// A well-mixed 64-bit value for each input value (the finaliser of the
+// SplitMix64 generator).
+inline uint64_t noiseHash(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
 }
 
 double wrapFrequency(double f, double clk)
@@ -59,7 +90,7 @@ CEmuSignal::CEmuSignal()
 {
     // Unit normal table from a fixed-seed Box-Muller pass: the noise is the
     // same on every run, which keeps the tests repeatable.
-    _gauss.resize(kGaussTableSize);
+    _gauss.resize(kGaussTableSize + 2 * kBlock);
     uint64_t s = 0x2545F4914F6CDD1Dull;
     auto uni = [&s] {
         s ^= s << 13;
@@ -73,6 +104,10 @@ CEmuSignal::CEmuSignal()
         _gauss[i] = static_cast<float>(r * std::cos(a));
         _gauss[i + 1] = static_cast<float>(r * std::sin(a));
     }
+    for (size_t i = 0; i < 2 * kBlock; ++i)
+        _gauss[kGaussTableSize + i] = _gauss[i];
+    for (float g : _gauss)
+        _gaussMax = std::max(_gaussMax, static_cast<double>(std::fabs(g)));
     Restart();
 }
 
@@ -171,6 +206,128 @@ void CEmuSignal::Skip(const EmuStreamParams& params)
     Advance(params, EmuSamplesPerPacket(params.ctlReg));
 }
 
+void CEmuSignal::SetUpOscillators(const EmuStreamParams& params, int d, double rate)
+{
+    // The carriers of this input inside the passband: amplitude, phase at
+    // the packet's start in cycles, frequency in cycles per sample.
+    std::vector<Oscillator>& osc = _osc[d];
+    osc.clear();
+    const bool inputOn = (params.frontEnd[0] >> d) & 1;
+    const int32_t nco = NcoWordOf(params, d);
+    if (inputOn && params.adcClockHz > 0) {
+        for (size_t c = 0; c < _carriers.size(); ++c) {
+            if (_carriers[c].input != d)
+                continue;
+            for (int sgn = 0; sgn < 2; ++sgn) {
+                const double f = (sgn == 0 ? 1.0 : -1.0) * _carriers[c].freqHz;
+                const double fo = MixedFrequency(f, nco, params.adcClockHz);
+                if (std::fabs(fo) > kPassband * rate)
+                    continue;
+                osc.push_back({_carriers[c].amplitude, _phase[(d * _carriers.size() + c) * 2 + sgn], fo / rate});
+            }
+        }
+    }
+    // Each oscillator's table: its rotation over the samples of a block,
+    // cosines then sines, and its rotation over a whole block; made again
+    // only when a frequency changed.
+    std::vector<double>& table = _table[d];
+    std::vector<double>& tableFreq = _tableFreq[d];
+    const size_t n = osc.size();
+    bool same = tableFreq.size() == n;
+    for (size_t j = 0; same && j < n; ++j)
+        same = tableFreq[j] == osc[j].cyclesPerSample;
+    if (same)
+        return;
+    tableFreq.resize(n);
+    table.resize((2 * kBlock + 2) * n);
+    for (size_t j = 0; j < n; ++j) {
+        tableFreq[j] = osc[j].cyclesPerSample;
+        double* t = &table[(2 * kBlock + 2) * j];
+        for (uint32_t i = 0; i <= kBlock; ++i) {
+            const double a = kTwoPi * std::fmod(osc[j].cyclesPerSample * i, 1.0);
+            if (i < kBlock) {
+                t[i] = std::cos(a);
+                t[kBlock + i] = std::sin(a);
+            } else {
+                t[2 * kBlock] = std::cos(a);
+                t[2 * kBlock + 1] = std::sin(a);
+            }
+        }
+    }
+}
+
+void CEmuSignal::MakeScene(const int* ddc, int32_t* const* out, int count, uint32_t spp, size_t stride)
+{
+    // One pass over the packet, a block at a time, every down-converter of
+    // the block before the next block: the block's rows of the packet are
+    // written while they are in the cache.
+    const double sigma = _noise / std::sqrt(2.0);
+    // Each oscillator's phasor at the start of the block: from the exact
+    // phase at the packet's start, then turned by a block's rotation from
+    // block to block (the packet's few turns add no error worth a
+    // renormalisation; the next packet starts from the exact phase again).
+    for (int n = 0; n < count; ++n) {
+        const int d = ddc[n];
+        _phasor[d].resize(2 * _osc[d].size());
+        for (size_t j = 0; j < _osc[d].size(); ++j) {
+            _phasor[d][2 * j] = _osc[d][j].amplitude * std::cos(kTwoPi * _osc[d][j].phase);
+            _phasor[d][2 * j + 1] = _osc[d][j].amplitude * std::sin(kTwoPi * _osc[d][j].phase);
+        }
+    }
+    // Whether a sample can leave the int32 range at all: the carriers'
+    // amplitudes and the largest noise value, summed (far from it in any
+    // usual scene, which then needs no clamping).
+    double peak = sigma * _gaussMax;
+    for (int n = 0; n < count; ++n) {
+        double sum = peak;
+        for (const Oscillator& o : _osc[ddc[n]])
+            sum += std::fabs(o.amplitude);
+        peak = std::max(peak, sum);
+    }
+    const bool mayClip = peak * kFullScale >= 2147483000.0;
+    double acc[2 * kBlock];   // I and Q of each sample
+    for (uint32_t b = 0; b < spp; b += kBlock) {
+        const uint32_t len = std::min(kBlock, spp - b);
+        for (int n = 0; n < count; ++n) {
+            const int d = ddc[n];
+            // Noise: a stretch of the unit normal table, I and Q in turn,
+            // from a place given by a hash of the down-converter and the
+            // block's first sample number in the stream (the table holds a
+            // block's worth more at its end, so the stretch never wraps).
+            const uint64_t h = noiseHash((static_cast<uint64_t>(d) << 56) + _counter + b);
+            const float* g = &_gauss[h & (kGaussTableSize - 1)];
+            for (uint32_t i = 0; i < 2 * len; ++i)
+                acc[i] = sigma * g[i];
+            for (size_t j = 0; j < _osc[d].size(); ++j) {
+                double& pr = _phasor[d][2 * j];
+                double& pi = _phasor[d][2 * j + 1];
+                const double* tr = &_table[d][(2 * kBlock + 2) * j];
+                const double* ti = tr + kBlock;
+                for (uint32_t i = 0; i < len; ++i) {
+                    acc[2 * i] += pr * tr[i] - pi * ti[i];
+                    acc[2 * i + 1] += pr * ti[i] + pi * tr[i];
+                }
+                const double wr = tr[2 * kBlock], wi = tr[2 * kBlock + 1];
+                const double r = pr * wr - pi * wi;
+                pi = pr * wi + pi * wr;
+                pr = r;
+            }
+            int32_t* ob = out[n] + static_cast<size_t>(b) * stride;
+            if (mayClip) {
+                for (uint32_t i = 0; i < len; ++i) {
+                    ob[i * stride] = toWord(acc[2 * i]);
+                    ob[i * stride + 1] = toWord(acc[2 * i + 1]);
+                }
+            } else {
+                for (uint32_t i = 0; i < len; ++i) {
+                    ob[i * stride] = toWordInRange(acc[2 * i]);
+                    ob[i * stride + 1] = toWordInRange(acc[2 * i + 1]);
+                }
+            }
+        }
+    }
+}
+
 void CEmuSignal::Generate(const EmuStreamParams& params, int32_t* out)
 {
     const uint32_t spp = EmuSamplesPerPacket(params.ctlReg);
@@ -182,6 +339,11 @@ void CEmuSignal::Generate(const EmuStreamParams& params, int32_t* out)
 
     if (params.mode == EmuDataMode::IqFile && (mask & 0xCu))
         ReadIqPacket(spp);
+    // Tagged words and file samples, down-converter by down-converter; the
+    // scene's down-converters are set up here and made below.
+    int sceneDdc[4];
+    int32_t* sceneOut[4];
+    int scenes = 0;
     size_t k = 0;
     for (int d = 0; d < 4; ++d) {
         if (!(mask & (1u << d)))
@@ -202,40 +364,12 @@ void CEmuSignal::Generate(const EmuStreamParams& params, int32_t* out)
             }
             continue;
         }
-        _accI.assign(spp, 0.0);
-        _accQ.assign(spp, 0.0);
-        const bool inputOn = (params.frontEnd[0] >> d) & 1;
-        const int32_t nco = NcoWordOf(params, d);
-        if (inputOn && params.adcClockHz > 0) {
-            for (size_t c = 0; c < _carriers.size(); ++c) {
-                if (_carriers[c].input != d)
-                    continue;
-                for (int sgn = 0; sgn < 2; ++sgn) {
-                    const double f = (sgn == 0 ? 1.0 : -1.0) * _carriers[c].freqHz;
-                    const double fo = MixedFrequency(f, nco, params.adcClockHz);
-                    if (std::fabs(fo) > kPassband * rate)
-                        continue;
-                    const double ph = _phase[(d * _carriers.size() + c) * 2 + sgn];
-                    std::complex<double> p = std::polar(_carriers[c].amplitude, kTwoPi * ph);
-                    const std::complex<double> step = std::polar(1.0, kTwoPi * fo / rate);
-                    for (uint32_t i = 0; i < spp; ++i) {
-                        _accI[i] += p.real();
-                        _accQ[i] += p.imag();
-                        p *= step;
-                    }
-                }
-            }
-        }
-        const double sigma = _noise / std::sqrt(2.0);
-        for (uint32_t i = 0; i < spp; ++i) {
-            _rng ^= _rng << 13;
-            _rng ^= _rng >> 7;
-            _rng ^= _rng << 17;
-            const double ni = sigma * _gauss[_rng & (kGaussTableSize - 1)];
-            const double nq = sigma * _gauss[(_rng >> 20) & (kGaussTableSize - 1)];
-            o[i * stride] = toWord(_accI[i] + ni);
-            o[i * stride + 1] = toWord(_accQ[i] + nq);
-        }
+        SetUpOscillators(params, d, rate);
+        sceneDdc[scenes] = d;
+        sceneOut[scenes] = o;
+        ++scenes;
     }
+    if (scenes > 0)
+        MakeScene(sceneDdc, sceneOut, scenes, spp, stride);
     Advance(params, spp);
 }

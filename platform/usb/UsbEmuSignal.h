@@ -84,8 +84,24 @@ private:
     uint64_t _counter = 0;            // samples per DDC since the stream started
     std::vector<double> _phase;       // cycles, per DDC and carrier (4 x carriers)
     std::vector<float> _gauss;        // unit normal table
-    uint64_t _rng = 0x9E3779B97F4A7C15ull;
-    std::vector<double> _accI, _accQ; // one DDC's samples being summed
+    double _gaussMax = 0;             // its largest magnitude
+    // The scene's carriers as each down-converter sees them in its passband
+    // (per down-converter, set up for each packet), with their tables.
+    struct Oscillator {
+        double amplitude;
+        double phase;            // cycles at the packet's start
+        double cyclesPerSample;
+    };
+    std::vector<Oscillator> _osc[4];
+    std::vector<double> _table[4];       // per oscillator: cosines, sines, a block's rotation
+    std::vector<double> _tableFreq[4];   // the frequencies the tables were made for
+    std::vector<double> _phasor[4];      // per oscillator: I and Q at the block being made
+    // Sets up _osc[d] for the packet being made and its tables (made again
+    // only when a frequency changed).
+    void SetUpOscillators(const EmuStreamParams& params, int d, double rate);
+    // The scene's samples of the down-converters ddc[0..count), each into
+    // its column of the packet (out[n], rows of stride words).
+    void MakeScene(const int* ddc, int32_t* const* out, int count, uint32_t spp, size_t stride);
 
     // I/Q file mode: the open file and the pairs of the current packet.
     void ReadIqPacket(uint32_t samples);

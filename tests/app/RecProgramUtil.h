@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RunCommand.h"
 #include "ShellProgram.h"
 
 #include "app/AppChannelSettings.h"
@@ -21,26 +22,12 @@ namespace fs = std::filesystem;
 constexpr double kPacketSeconds = 0.008192;
 constexpr double kPacketBytes = 16384.0;
 
-inline std::string RunText(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
 // The reader's JSON for a file, parsed.
 inline json_read::Value Reader(const fs::path& file)
 {
     json_read::Value v;
-    const std::string text = RunText(std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR +
-                                     "/tests/source/kx4_reader.py '" + file.string() + "'");
+    const std::string text =
+        test_aids::RunPython(std::string(ORVANE_SOURCE_DIR) + "/tests/source/kx4_reader.py", {file.string()}).out;
     EXPECT_TRUE(json_read::Parse(text, &v)) << text;
     return v;
 }
@@ -48,8 +35,8 @@ inline json_read::Value Reader(const fs::path& file)
 inline json_read::Value TagCheck(const fs::path& file)
 {
     json_read::Value v;
-    const std::string text = RunText(std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR +
-                                     "/kx4_tag_check.py '" + file.string() + "'");
+    const std::string text =
+        test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/kx4_tag_check.py", {file.string()}).out;
     EXPECT_TRUE(json_read::Parse(text, &v)) << text;
     return v;
 }

@@ -10,31 +10,14 @@
 
 #include <gtest/gtest.h>
 
-inline std::vector<std::string> RunReferenceScript(const std::string& script)
+#include "RunCommand.h"
+
+inline std::vector<std::string> RunReferenceScript(const std::string& script,
+                                                   const std::vector<std::string>& args = {})
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/" + script;
-    std::vector<std::string> lines;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << cmd;
-        return lines;
-    }
-    std::string all;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = fread(chunk, 1, sizeof(chunk), pipe)) > 0) {
-        all.append(chunk, n);
-    }
-    const int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << cmd << " failed";
-    std::istringstream in(all);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
+    const test_aids::CommandResult r = test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/" + script, args);
+    EXPECT_EQ(r.status, 0) << script << " failed: " << r.err;
+    return r.Lines();
 }
 
 // Lines of one kind (first field, followed by a space or a tab), without

@@ -89,7 +89,7 @@ TEST_F(ListingFixture, OrderAndKindsMatchAnIndependentReading)
 {
     FolderListing l;
     ASSERT_EQ(AppReadFolder(Real(root), false, &l), 0);
-    const auto ref = RunReferenceScript("folder_listing_reference.py " + root.string());
+    const auto ref = RunReferenceScript("folder_listing_reference.py", {root.string()});
     const auto refFolders = LinesOfKind(ref, "FOLDER");
     const auto refFiles = LinesOfKind(ref, "FILE");
     ASSERT_EQ(l.folders.size(), refFolders.size());

@@ -3,6 +3,7 @@
 // equal, byte for byte and in order, what a Python script computes from
 // the test's table, with the all-off block of the stream stop between
 // lead-in and steps.
+#include "RunCommand.h"
 #include "ShellProgram.h"
 
 #include <cstdio>
@@ -13,22 +14,10 @@ using shell_test::ShellProgram;
 
 std::vector<std::string> PythonBlocks(const std::string& startHex)
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/led_reference.py " +
-                            startHex + " --stop-between";
-    std::vector<std::string> out;
-    std::FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    if (p == nullptr)
-        return out;
-    char line[64];
-    while (std::fgets(line, sizeof line, p) != nullptr) {
-        std::string l(line);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-            l.pop_back();
-        out.push_back(l);
-    }
-    pclose(p);
-    return out;
+    const test_aids::CommandResult r = test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/led_reference.py",
+                                                            {startHex, "--stop-between"});
+    EXPECT_TRUE(r.Ok()) << r.err;
+    return r.Lines(true);
 }
 
 TEST_F(ShellProgram, LedTestSendsTheTableWithTheStopBetweenThePhases)

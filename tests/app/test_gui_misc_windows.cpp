@@ -12,6 +12,7 @@
 
 #include "GuiTestUtil.h"
 #include "JsonRead.h"
+#include "RunCommand.h"
 #include "settings_test_util.h"
 
 #include "app/AppLocaleFormat.h"
@@ -101,29 +102,15 @@ protected:
     // the ADC clock of the VHF band (250 or 200 MHz) times the factor.
     static std::string ReferenceWord(double factor, int band, double freq)
     {
-        std::ostringstream cmd;
-        cmd.precision(17);
-        cmd << ORVANE_PYTHON << " " << ORVANE_TEST_SOURCE_DIR << "/nco_reference.py " << freq << " "
-            << (band == 1 ? 200000000.0 : 250000000.0) * factor;
-        const std::vector<std::string> lines = Lines(cmd.str());
+        std::ostringstream f, clock;
+        f.precision(17);
+        clock.precision(17);
+        f << freq;
+        clock << (band == 1 ? 200000000.0 : 250000000.0) * factor;
+        const std::vector<std::string> lines =
+            test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/nco_reference.py", {f.str(), clock.str()})
+                .Lines(true);
         return lines.size() == 1 ? lines[0] : std::string();
-    }
-
-    static std::vector<std::string> Lines(const std::string& command)
-    {
-        std::vector<std::string> out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return out;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
-            std::string l = buf;
-            while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-                l.pop_back();
-            out.push_back(l);
-        }
-        pclose(pipe);
-        return out;
     }
 
     TempDir _dir;
@@ -166,8 +153,9 @@ TEST_F(MiscWindows, DarkSavedAsUser1IsByteEqualToTheBuiltinFileAndBecomesCurrent
     const json_read::Value& startup = _state["startup"];
     ASSERT_FALSE(startup["rxSerialNumber"].Str().empty());
     const std::vector<std::string> version =
-        Lines("sqlite3 " + Path("db/dborvane.db").string() +
-              " \"SELECT valore FROM tbl_Configurazioni where Proprieta='VersioneDB'\"");
+        test_aids::RunCommand({"sqlite3", Path("db/dborvane.db").string(),
+                               "SELECT valore FROM tbl_Configurazioni where Proprieta='VersioneDB'"})
+            .Lines(true);
     ASSERT_EQ(version.size(), 1u);
     EXPECT_EQ(about["dbVersion"].Num(), std::stod(version[0]));
     const std::string expected = "Sw Version:       1.4\nDatabase Version: " + version[0] +

@@ -261,7 +261,9 @@ Free space \(([0-9.]+)GB\) below low disk space limit \(10\.0GB\)\.
 $)")))
         << text;
     EXPECT_EQ(m[1].str(), Path("small").string() + "/");
-    const std::string df = RunText("df -B1 --output=avail '" + Path("small").string() + "' | tail -n 1");
+    const std::vector<std::string> dfLines =
+        test_aids::RunCommand({"df", "-B1", "--output=avail", Path("small").string()}).Lines();
+    const std::string df = dfLines.empty() ? std::string() : dfLines.back();
     const double dfGb = std::strtod(df.c_str(), nullptr) / gib;
     EXPECT_NEAR(std::stod(m[2].str()), dfGb, 0.1) << df;
     EXPECT_EQ(Recordings(Path("small")).size(), 1u);

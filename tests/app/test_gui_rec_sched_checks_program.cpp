@@ -21,7 +21,9 @@ using namespace rec_program;
 
 std::string Sql(const fs::path& db, const std::string& sql)
 {
-    std::string out = RunText("sqlite3 '" + db.string() + "' \"" + sql + "\" 2>&1");
+    test_aids::CommandOptions merged;
+    merged.mergeErr = true;
+    std::string out = test_aids::RunCommand({"sqlite3", db.string(), sql}, merged).out;
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;

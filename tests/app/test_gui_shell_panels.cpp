@@ -18,6 +18,7 @@
 #include "app/AppGuiMainGlobals.h"
 #include "app/AppSettings.h"
 #include "app/AppGuiManageFrame.h"
+#include "RunCommand.h"
 #include "app/AppGuiPopup.h"
 #include "app/AppGuiStatusChange.h"
 #include "app/AppGuiWarnings.h"
@@ -436,22 +437,13 @@ std::vector<std::string> PythonLedBlocks(const uint8_t* block, bool stopBetween)
         std::snprintf(b, sizeof b, "%02x", block[i]);
         hex += b;
     }
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/led_reference.py " + hex +
-                            (stopBetween ? " --stop-between" : "");
-    std::vector<std::string> out;
-    std::FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    if (p == nullptr)
-        return out;
-    char line[64];
-    while (std::fgets(line, sizeof line, p) != nullptr) {
-        std::string l(line);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-            l.pop_back();
-        out.push_back(l);
-    }
-    pclose(p);
-    return out;
+    std::vector<std::string> args = {hex};
+    if (stopBetween)
+        args.push_back("--stop-between");
+    const test_aids::CommandResult r =
+        test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/led_reference.py", args);
+    EXPECT_TRUE(r.Ok()) << r.err;
+    return r.Lines(true);
 }
 
 std::string Hex(const uint8_t* block)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "RunCommand.h"
 #include "source/board_fixture.h"
 
 #include "app/AppGuiChannelPanelModel.h"
@@ -53,16 +54,13 @@ int Count(const std::vector<EmuControlRecord>& trace, uint8_t request)
 // The board's NCO word computed by tests/app/nco_reference.py.
 uint32_t PythonNcoWord(double freqHz, double clockHz)
 {
-    char cmd[512];
-    std::snprintf(cmd, sizeof cmd, "%s %s/nco_reference.py %.17g %.17g", ORVANE_PYTHON, ORVANE_TEST_SOURCE_DIR,
-                  freqHz, clockHz);
-    std::FILE* p = popen(cmd, "r");
-    EXPECT_NE(p, nullptr);
+    char f[64], clock[64];
+    std::snprintf(f, sizeof f, "%.17g", freqHz);
+    std::snprintf(clock, sizeof clock, "%.17g", clockHz);
+    const test_aids::CommandResult r =
+        test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/nco_reference.py", {f, clock});
     unsigned long w = 0;
-    if (p != nullptr) {
-        EXPECT_EQ(std::fscanf(p, "%lx", &w), 1);
-        pclose(p);
-    }
+    EXPECT_EQ(std::sscanf(r.out.c_str(), "%lx", &w), 1) << r.err;
     return static_cast<uint32_t>(w);
 }
 

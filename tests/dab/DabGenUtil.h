@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "RunCommand.h"
+
 namespace dabtest {
 
 namespace fs = std::filesystem;
@@ -55,22 +57,14 @@ inline std::string Python(const std::string& script, const std::string& args)
     return std::string(ORVANE_PYTHON) + " " + ScriptDir() + "/" + script + " " + args;
 }
 
+// Standard output of a command line run by the shell (the generator's
+// arguments are quoted for it); status: its exit status.
 inline std::string RunCapture(const std::string& cmd, int* status = nullptr)
 {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), (int)buf.size(), p))
-        out += buf.data();
-    const int rc = pclose(p);
+    const test_aids::CommandResult r = test_aids::RunShell(cmd);
     if (status)
-        *status = rc;
-    return out;
+        *status = r.status;
+    return r.out;
 }
 
 // Runs the commands at the same time (a shell with '&' and 'wait'); returns

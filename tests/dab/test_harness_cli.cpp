@@ -31,7 +31,7 @@ Result Harness(const std::string& cwd, const std::string& args)
     r.out = dabtest::RunCapture("cd " + cwd + " && ORVANE_AUDIO=null " + std::string(ORVANE_DAB_HARNESS) + " " +
                                     args + " 2>" + errFile,
                                 &st);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = st;
     FILE* f = std::fopen(errFile.c_str(), "r");
     if (f) {
         char buf[512];

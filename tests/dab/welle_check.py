@@ -7,7 +7,25 @@ complex float32 file at 2.048 MS/s in its web-server mode, polls its
   fic_crc_errors_window (between --window T1 T2 seconds), tii_count,
   tii_<i>_{main,sub}, cpu_seconds (user + system of welle-cli).
 
-welle-cli reads the file in real time and starts it again at its end.
+welle-cli reads the file in real time and starts it again at its end, but
+on a busy machine it decodes less than that: its CPU time is measured
+against the signal it decoded, not against the time it ran. Its FIC (the
+/fic stream: 12 FIBs of 32 bytes per 96 ms transmission frame) is read
+while it runs; from the first FIBs to the end of the run:
+
+  welle_window_seconds       wall-clock time of that stretch
+  welle_fic_frames           transmission frames whose FIC it decoded
+  welle_decoded_seconds      those frames x 96 ms
+  welle_realtime_fraction    decoded seconds per wall-clock second
+  welle_reader_cpu_seconds   CPU time of its file-reading thread (the thread
+                             that read the most bytes, /proc/<pid>/task/*/io)
+  welle_decoding_cpu_seconds CPU time of its other threads (demodulation,
+                             FIC and audio decoding, web server)
+  welle_decoding_cpu_per_signal_second, welle_reader_cpu_per_signal_second,
+  welle_total_cpu_per_signal_second
+                             the two and their sum divided by the decoded
+                             seconds
+  welle_threads              threads seen; welle_thread_<tid> CPU seconds
 
   welle_check.py FILE.cf32 [--seconds 6] [--window 2 5] [--until N]
 Exit status 2 when welle-cli is not installed.
@@ -22,6 +40,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -40,6 +59,78 @@ def fetch(port):
             return json.loads(r.read().decode("utf-8", "replace"))
     except Exception:
         return None
+
+
+HZ = os.sysconf("SC_CLK_TCK")
+FIC_BYTES_PER_FRAME = 12 * 32
+FRAME_SECONDS = 0.096
+
+
+def threads(pid):
+    """{tid: (CPU seconds, bytes read)} of every thread of the process."""
+    out = {}
+    task = "/proc/%d/task" % pid
+    try:
+        tids = os.listdir(task)
+    except OSError:
+        return out
+    for t in tids:
+        try:
+            with open("%s/%s/stat" % (task, t)) as f:
+                st = f.read()
+            with open("%s/%s/io" % (task, t)) as f:
+                rchar = int(next(l for l in f if l.startswith("rchar:")).split()[1])
+        except (OSError, StopIteration, ValueError):
+            continue
+        fields = st[st.rindex(")") + 2:].split()
+        out[int(t)] = ((int(fields[11]) + int(fields[12])) / HZ, rchar)
+    return out
+
+
+class FicCounter:
+    """Reads welle-cli's /fic stream on a thread of its own and counts the
+    bytes, with the time of each read."""
+
+    def __init__(self, port):
+        self.port = port
+        self.bytes = 0
+        self.first = None      # (time, bytes) once whole frames came
+        self.stop = False
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        # A plain socket: the stream is read as it comes, without the
+        # buffering of an HTTP client library.
+        while not self.stop:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=2.0) as c:
+                    c.sendall(b"GET /fic HTTP/1.0\r\n\r\n")
+                    head = b""
+                    while b"\r\n\r\n" not in head:
+                        chunk = c.recv(4096)
+                        if not chunk:
+                            raise OSError("no answer")
+                        head += chunk
+                    body = head[head.index(b"\r\n\r\n") + 4:]
+                    with self.lock:
+                        self.bytes += len(body)
+                    while not self.stop:
+                        try:
+                            chunk = c.recv(65536)
+                        except socket.timeout:
+                            continue
+                        if not chunk:
+                            break
+                        with self.lock:
+                            self.bytes += len(chunk)
+            except OSError:
+                time.sleep(0.1)
+
+    def count(self):
+        with self.lock:
+            return self.bytes
 
 
 def main(argv):
@@ -63,6 +154,9 @@ def main(argv):
     p = subprocess.Popen([exe, "-f", link, "-w", str(port), "-C", "1"], stdout=log, stderr=subprocess.STDOUT,
                          stdin=subprocess.DEVNULL, cwd=tmp)
     t0 = time.monotonic()
+    fic = FicCounter(port)
+    start = None   # (time, FIC bytes, threads) at the first FIBs
+    end = None
     last = None
     t_label = None
     crc_at = {}
@@ -70,6 +164,11 @@ def main(argv):
     try:
         while time.monotonic() - t0 < a.seconds:
             time.sleep(0.25)
+            seen = (time.monotonic(), fic.count(), threads(p.pid))
+            if start is None and seen[1] >= FIC_BYTES_PER_FRAME:
+                start = seen
+            elif start is not None and seen[2]:
+                end = seen
             m = fetch(port)
             now = time.monotonic() - t0
             if not m:
@@ -88,6 +187,7 @@ def main(argv):
                 if len(labelled) >= a.until:
                     break
     finally:
+        fic.stop = True
         p.terminate()
         try:
             p.wait(timeout=5)
@@ -133,6 +233,28 @@ def main(argv):
         print("tii_%d_main" % i, main)
         print("tii_%d_sub" % i, sub)
     print("cpu_seconds", (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime))
+    if start is not None and end is not None:
+        wall = end[0] - start[0]
+        frames = (end[1] - start[1]) // FIC_BYTES_PER_FRAME
+        decoded = frames * FRAME_SECONDS
+        cpu = {t: end[2][t][0] - start[2].get(t, (0.0, 0))[0] for t in end[2]}
+        read = {t: end[2][t][1] - start[2].get(t, (0.0, 0))[1] for t in end[2]}
+        reader = max(read, key=read.get)
+        reader_cpu = cpu[reader]
+        decoding_cpu = sum(v for t, v in cpu.items() if t != reader)
+        print("welle_window_seconds %.3f" % wall)
+        print("welle_fic_frames", frames)
+        print("welle_decoded_seconds %.3f" % decoded)
+        print("welle_realtime_fraction %.3f" % (decoded / wall if wall > 0 else 0.0))
+        print("welle_reader_cpu_seconds %.3f" % reader_cpu)
+        print("welle_decoding_cpu_seconds %.3f" % decoding_cpu)
+        if decoded > 0:
+            print("welle_decoding_cpu_per_signal_second %.4f" % (decoding_cpu / decoded))
+            print("welle_reader_cpu_per_signal_second %.4f" % (reader_cpu / decoded))
+            print("welle_total_cpu_per_signal_second %.4f" % ((reader_cpu + decoding_cpu) / decoded))
+        print("welle_threads", len(cpu))
+        for t in sorted(cpu):
+            print("welle_thread_%d %.3f%s" % (t, cpu[t], " reader" if t == reader else ""))
     return 0
 
 

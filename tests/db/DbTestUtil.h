@@ -15,6 +15,7 @@
 #include <vector>
 #include <sys/wait.h>
 
+#include "RunCommand.h"
 #include "db/DbConnection.h"
 
 namespace dbtest {
@@ -57,18 +58,14 @@ inline CliResult Cli(const fs::path& db, const std::string& sql)
 {
     const fs::path sqlFile = fs::path(db).concat(".cli.sql");
     WriteFile(sqlFile, sql + "\n");
-    const std::string cmd = "sqlite3 -batch -bail -noheader -list " + ShellQuote(db.string()) + " < " +
-                            ShellQuote(sqlFile.string()) + " 2>&1";
+    test_aids::CommandOptions options;
+    options.mergeErr = true;
+    options.stdinFile = sqlFile.string();
+    const test_aids::CommandResult run =
+        test_aids::RunCommand({"sqlite3", "-batch", "-bail", "-noheader", "-list", db.string()}, options);
     CliResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p != nullptr) {
-        char buf[4096];
-        size_t got;
-        while ((got = fread(buf, 1, sizeof buf, p)) > 0)
-            r.out.append(buf, got);
-        const int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
+    r.status = run.status;
+    r.out = run.out;
     fs::remove(sqlFile);
     return r;
 }

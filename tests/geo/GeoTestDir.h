@@ -52,18 +52,4 @@ inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000)
     return cond();
 }
 
-inline std::string RunCapture(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 } // namespace geotest

@@ -11,6 +11,7 @@
 #include "geo/AppGuiUrlDownload.h"
 #include "geo/GeoServices.h"
 #include "GeoTestDir.h"
+#include "RunCommand.h"
 #include "platform/net/LocalHttpServer.h"
 
 using namespace geotest;
@@ -57,10 +58,10 @@ TEST(ForecastNames, AgainstPythonDatetime)
         Utc(2024, 12, 31, 23, 59, 59),
         Utc(2000, 2, 29, 12, 0, 0),
     };
-    std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/forecast_names.py";
+    std::vector<std::string> args;
     for (int64_t t : times)
-        cmd += " " + std::to_string(t);
-    std::istringstream py(RunCapture(cmd));
+        args.push_back(std::to_string(t));
+    std::istringstream py(test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/forecast_names.py", args).out);
     for (int64_t t : times) {
         std::string path, keep;
         ASSERT_TRUE(py >> path >> keep);
@@ -137,11 +138,14 @@ TEST_F(ForecastWorker, BrowseDownloadPublishesTheFile)
     EXPECT_EQ(server.requests()[0].target, kPath);
     EXPECT_EQ(ex.refresh, 0);
 
-    // Unchanged exchange: no new post, no new download.
-    for (int i = 0; i < 20; ++i) {
+    // Unchanged exchange: no new post, no new download. Each frame waits
+    // for an idle pass of the worker, which would take a post.
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t passes = shape.idlePasses.load();
         EXPECT_EQ(shape.ExchangeFrame(ex, 1), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(WaitFor([&] { return shape.idlePasses.load() >= passes + 2; }));
     }
+    EXPECT_EQ(shape.jobsRun.load(), 1u);
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
@@ -183,7 +187,8 @@ TEST_F(ForecastWorker, SwitchOffPublishesNothing)
     server.Route(kPath, {200, "x"});
     ex.requestTime = Dt(2024, 3, 5, 13, 47, 0);
     shape.ExchangeFrame(ex, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The worker has taken the switched-off request and ended its job.
+    ASSERT_TRUE(WaitFor([&] { return shape.jobsRun.load() == 1 && shape.GetState() == EACTIVE_IDLE; }));
     EXPECT_EQ(shape.ExchangeFrame(ex, 0), 0);
     EXPECT_EQ(shape.ready.load(), 0);
     EXPECT_EQ(ex.changeCounter, 0);
@@ -230,7 +235,14 @@ TEST_F(ForecastWorker, ClosingEndsAStalledDownload)
     ex.requestTime = Dt(2024, 3, 5, 13, 47, 0);
     shape.ExchangeFrame(ex, 1);
     ASSERT_TRUE(WaitFor([&] { return server.requestCount() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Stalled: the bytes the server sends before it stalls are on disk.
+    ASSERT_TRUE(WaitFor([&] {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(NOAA_FOLDER, ec))
+            if (e.is_regular_file(ec) && e.file_size(ec) == 500)
+                return true;
+        return false;
+    }));
     const auto raised = std::chrono::steady_clock::now();
     closing = true;
     ASSERT_TRUE(WaitFor([&] { return shape.ready.load() == 1 && shape.GetState() == EACTIVE_IDLE; }));
@@ -248,14 +260,21 @@ TEST_F(ForecastWorker, LiveModeRepeatsAfterFiveMinutes)
     ASSERT_TRUE(WaitFor([&] { return server.requestCount() == 1; }));
     const std::string first = server.requests()[0].target;
     EXPECT_EQ(first.rfind("/pub/data/nccf/com/wfs/prod/wfs.", 0), 0u) << first;
-    // Not yet five minutes: nothing more.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Not yet five minutes: two idle passes after the job, each of which
+    // would have started the next one, leave it at one request.
+    ASSERT_TRUE(WaitFor([&] { return shape.jobsRun.load() == 1; }));
+    const uint32_t passes = shape.idlePasses.load();
+    ASSERT_TRUE(WaitFor([&] { return shape.idlePasses.load() >= passes + 2; }));
+    EXPECT_EQ(shape.jobsRun.load(), 1u);
     EXPECT_EQ(server.requestCount(), 1u);
     // Five minutes after the last run the worker runs by itself.
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     shape.lastRunNs = now.QuadPart - int64_t{5} * 60 * 1000000000 - 1;
-    ASSERT_TRUE(WaitFor([&] { return server.requestCount() == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitFor([&] { return server.requestCount() == 2 && shape.jobsRun.load() == 2; }));
+    // ... and only once.
+    const uint32_t after = shape.idlePasses.load();
+    ASSERT_TRUE(WaitFor([&] { return shape.idlePasses.load() >= after + 2; }));
+    EXPECT_EQ(shape.jobsRun.load(), 2u);
     EXPECT_EQ(server.requestCount(), 2u);
 }

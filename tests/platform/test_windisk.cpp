@@ -10,22 +10,10 @@
 #include <string>
 
 #include "platform/WinDisk.h"
+#include "RunCommand.h"
 
 namespace {
 
-// Runs the command and returns its first output line.
-std::string firstLine(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[512];
-    if (fgets(buf, sizeof buf, p) != nullptr)
-        out = buf;
-    pclose(p);
-    return out;
-}
 
 TEST(WinDisk, FreeSpaceMatchesAnIndependentReading)
 {
@@ -36,9 +24,10 @@ TEST(WinDisk, FreeSpaceMatchesAnIndependentReading)
     EXPECT_LE(avail, freeAll);
     EXPECT_LE(freeAll, total);
 
-    const std::string line = firstLine(std::string(ORVANE_PYTHON) +
-                                       " -c \"import os;s=os.statvfs('" + dir +
-                                       "');print(s.f_bavail*s.f_frsize, s.f_blocks*s.f_frsize)\"");
+    const std::string line =
+        test_aids::RunCommand({ORVANE_PYTHON, "-c",
+                               "import os;s=os.statvfs('" + dir + "');print(s.f_bavail*s.f_frsize, s.f_blocks*s.f_frsize)"})
+            .FirstLine();
     unsigned long long pyAvail = 0, pyTotal = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "%llu %llu", &pyAvail, &pyTotal), 2) << line;
     EXPECT_EQ(total, pyTotal);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "RunCommand.h"
 #include "dsp/kalvexdsp/DspChannel.h"
 #include "source/GuiStatus.h"
 #include "source/Kx4File.h"
@@ -175,17 +176,7 @@ private:
 // Output of the Python header reader for the file.
 inline std::string ReadHeaderWithPython(const std::string& path)
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/kx4_reader.py '" + path + "'";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
+    return test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/kx4_reader.py", {path}).out;
 }
 
 // The number after "key": in a flat JSON text; NaN when missing.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RunCommand.h"
 #include "demux_fakes.h"
 #include "source/AcquisitionBlock.h"
 #include "source/DataSourceOrvane.h"
@@ -37,17 +38,10 @@ struct RefCase {
 // Runs the reference script and parses its cases.
 std::vector<RefCase> LoadReference()
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/demux_reference.py";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
+    const test_aids::CommandResult r = test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/demux_reference.py");
+    if (!r.Ok())
         return {};
-    std::string text;
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, p)) > 0)
-        text.append(buf, got);
-    if (pclose(p) != 0)
-        return {};
+    const std::string& text = r.out;
 
     std::vector<RefCase> cases;
     std::istringstream in(text);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "RunCommand.h"
 #include "source/GuiStatus.h"
 
 namespace {
@@ -24,17 +25,11 @@ struct Reference {
 Reference LoadReference()
 {
     Reference ref;
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/guistatus_reference.py";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return ref;
-    std::string text;
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, p)) > 0)
-        text.append(buf, got);
-    if (pclose(p) != 0)
+    const test_aids::CommandResult r =
+        test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/guistatus_reference.py");
+    if (!r.Ok())
         return {};
+    const std::string& text = r.out;
     std::istringstream in(text);
     std::string kind, name;
     while (in >> kind >> name) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "RunCommand.h"
 #include "db/AppGuiRecSched.h"
 #include "db/DbConnection.h"
 #include "db/UpdateDB.h"
@@ -29,18 +30,16 @@ std::string sqlite(const fs::path& db, const std::string& sql)
         std::fputs("\n", f);
         std::fclose(f);
     }
-    const std::string cmd = "sqlite3 -batch -bail -noheader -list '" + db.string() + "' < '" + script.string() + "' 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[1024];
-    size_t n;
-    while (p != nullptr && (n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int st = p != nullptr ? pclose(p) : -1;
+    test_aids::CommandOptions options;
+    options.mergeErr = true;
+    options.stdinFile = script.string();
+    const test_aids::CommandResult r =
+        test_aids::RunCommand({"sqlite3", "-batch", "-bail", "-noheader", "-list", db.string()}, options);
     fs::remove(script);
+    std::string out = r.out;
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
-    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+    if (!r.Ok())
         return "ERROR " + out;
     return out;
 }

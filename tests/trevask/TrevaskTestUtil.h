@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "RunCommand.h"
 #include "db/DbTestUtil.h"
 
 namespace trevasktest {
@@ -79,21 +80,14 @@ inline RunResult RunTrevask(const fs::path& folder, const std::string& input,
     return WaitTrevask(folder, StartTrevask(folder, input, env));
 }
 
-// Runs a command through the shell; standard output of the command.
+// Runs a command line through the shell (the callers' command lines use
+// its redirections); standard output of the command.
 inline std::string Shell(const std::string& cmd, int* status = nullptr)
 {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p != nullptr) {
-        char buf[4096];
-        size_t got;
-        while ((got = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, got);
-        const int st = pclose(p);
-        if (status != nullptr)
-            *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return out;
+    const test_aids::CommandResult r = test_aids::RunShell(cmd);
+    if (status != nullptr)
+        *status = r.status;
+    return r.out;
 }
 
 inline std::vector<std::string> Lines(const std::string& text)

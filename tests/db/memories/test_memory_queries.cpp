@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MemoryTestUtil.h"
+#include "RunCommand.h"
 #include "db/memories/MemoryQueries.h"
 
 using namespace memtest;
@@ -130,20 +131,10 @@ TEST_F(MemoryQueriesTest, WorkerMatchesIndependentReader)
 
     const fs::path casesFile = base / "cases.txt";
     WriteFile(casesFile, cases.str());
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ShellQuote(std::string(ORVANE_TEST_SOURCE_DIR) + "/memory_reference.py") +
-                            " " + ShellQuote(StationDb().string()) + " " + ShellQuote(casesFile.string());
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ASSERT_EQ(pclose(p), 0);
-    std::vector<std::string> want;
-    std::istringstream lines(out);
-    for (std::string l; std::getline(lines, l);)
-        want.push_back(l);
+    const test_aids::CommandResult ref = test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/memory_reference.py",
+                                                              {StationDb().string(), casesFile.string()});
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    const std::vector<std::string> want = ref.Lines(true);
     ASSERT_EQ(want.size(), got.size());
     int nonEmpty = 0, distinct = 0;
     for (size_t i = 0; i < got.size(); ++i) {

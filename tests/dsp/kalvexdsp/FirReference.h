@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RunCommand.h"
+
 #include "platform/ipp/ippcore.h"
 
 using cf = std::complex<float>;
@@ -67,22 +69,13 @@ void WriteRaw(const std::string& path, const T* data, size_t count)
 // Runs fir_reference.py with the arguments; true when it exited with 0.
 inline bool RunFirReference(const std::string& args)
 {
-    const std::string cmd =
-        std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/fir_reference.py " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << cmd;
-        return false;
-    }
-    std::string out;
-    char buf[512];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-        out.append(buf, n);
-    const int status = pclose(pipe);
-    if (status != 0)
-        ADD_FAILURE() << cmd << " failed:\n" << out;
-    return status == 0;
+    test_aids::CommandOptions merged;
+    merged.mergeErr = true;
+    const test_aids::CommandResult r = test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/fir_reference.py",
+                                                            test_aids::SplitWords(args), merged);
+    if (!r.Ok())
+        ADD_FAILURE() << "fir_reference.py " << args << " failed:\n" << r.out;
+    return r.Ok();
 }
 
 // Largest |a[i] - b[i]| over the common length (infinity when the lengths

@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RunCommand.h"
 #include "dsp/kalvexdsp/WinThread.h"
 
 namespace {
@@ -444,16 +446,14 @@ TEST(WinLargeTs, MeasuresWhileRunningAndFreezesOnStop)
 
 std::map<std::string, long> referenceLayout()
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/timed_busy_flag_layout.py";
     std::map<std::string, long> out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char key[64];
+    const test_aids::CommandResult r =
+        test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/timed_busy_flag_layout.py");
+    std::istringstream in(r.out);
+    std::string key;
     long value = 0;
-    while (std::fscanf(p, "%63s %ld", key, &value) == 2)
+    while (in >> key >> value)
         out[key] = value;
-    pclose(p);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "RunCommand.h"
 #include "WFmTestChain.h"
 
 namespace {
@@ -17,18 +18,6 @@ bool HaveGnuRadio()
 {
     const std::string cmd = std::string(ORVANE_PYTHON) + " -c \"import rds, gnuradio.digital\" > /dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
-}
-
-std::string RunCapture(const std::string& cmd)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    if (!p)
-        return out;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), (int)buf.size(), p.get()))
-        out += buf.data();
-    return out;
 }
 
 } // namespace
@@ -60,9 +49,9 @@ TEST(RdsGnuRadioCrossCheck, GeneratorAgreesWithGrRds)
         ASSERT_EQ(std::system((std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/fm_mpx_gen.py " + opts)
                                   .c_str()),
                   0);
-        const std::string gr = RunCapture(std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR +
-                                          "/gr_rds_check.py " + path + " " + std::to_string((int)c.rate) +
-                                          " 2>/dev/null");
+        const std::string gr = test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/gr_rds_check.py",
+                                                    {path, std::to_string((int)c.rate)})
+                                   .out;
         std::vector<float> iq;
         {
             std::ifstream f(path, std::ios::binary | std::ios::ate);

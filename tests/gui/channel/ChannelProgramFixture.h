@@ -18,6 +18,7 @@
 
 #include "../../app/GuiTestUtil.h"
 #include "../../app/JsonRead.h"
+#include "RunCommand.h"
 #include "app/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
 #include "app/AppSettings.h"
@@ -46,18 +47,11 @@ inline std::string FS(int frames)
     return std::to_string(F(frames));
 }
 
+// Standard output of the tests' Python with the arguments, a command line
+// for the shell (the callers quote what needs it).
 inline std::string Python(const std::string& args)
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + args;
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return {};
-    std::string out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p) != nullptr)
-        out += buf;
-    pclose(p);
-    return out;
+    return test_aids::RunShell(std::string(ORVANE_PYTHON) + " " + args).out;
 }
 
 // A level with all the digits a float needs.

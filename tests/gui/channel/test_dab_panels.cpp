@@ -17,6 +17,7 @@
 
 #include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
 #include "../ImGuiHeadless.h"
+#include "RunCommand.h"
 #include "app/AppChannelSettings.h"
 #include "app/AppFormat.h"
 #include "app/AppLocaleFormat.h"
@@ -62,16 +63,7 @@ TEST(DabLabel, CharacterTableGivesTheNationalLettersAndEndsAtZero)
 
 std::string Numpy(const std::string& script)
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " -c '" + script + "'";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+    return test_aids::RunCommand({ORVANE_PYTHON, "-c", script}).out;
 }
 
 TEST(DabStats, RuleAndCumulativeHistogramAgreeWithNumpy)

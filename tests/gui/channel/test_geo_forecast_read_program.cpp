@@ -65,7 +65,7 @@ TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
     AppGuiSettings s = AppGuiSettingsDefaults();
     s.bNoaaDownload = true;
     s.bQrzLookup = false;
-    ASSERT_TRUE(AppGuiSaveSettingsFile(m_dir, s));
+    ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, s));
 
     // The script stands still until the read's result has been taken (its
     // frames are not counted), then the program runs 30 more frames.

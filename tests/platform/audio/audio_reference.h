@@ -9,27 +9,13 @@
 
 #include <gtest/gtest.h>
 
-inline std::vector<std::string> RunWavAnalyze(const std::string& args)
+#include "RunCommand.h"
+
+inline std::vector<std::string> RunWavAnalyze(const std::vector<std::string>& args)
 {
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/wav_analyze.py " + args;
-    std::vector<std::string> lines;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << cmd;
-        return lines;
-    }
-    std::string all;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = fread(chunk, 1, sizeof(chunk), pipe)) > 0)
-        all.append(chunk, n);
-    EXPECT_EQ(pclose(pipe), 0) << cmd << " failed";
-    std::istringstream in(all);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty())
-            lines.push_back(line);
-    return lines;
+    const test_aids::CommandResult r = test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/wav_analyze.py", args);
+    EXPECT_EQ(r.status, 0) << "wav_analyze.py failed: " << r.err;
+    return r.Lines();
 }
 
 // One channel's tone analysis.
@@ -48,9 +34,10 @@ struct ToneAnalysis {
 inline ToneAnalysis AnalyzeTone(const std::string& path, double freq, double amplitude)
 {
     ToneAnalysis a;
-    std::ostringstream args;
-    args << "tone '" << path << "' " << freq << " " << amplitude;
-    for (const auto& l : RunWavAnalyze(args.str())) {
+    std::ostringstream f, amp;
+    f << freq;
+    amp << amplitude;
+    for (const auto& l : RunWavAnalyze({"tone", path, f.str(), amp.str()})) {
         std::istringstream in(l);
         std::string kind;
         in >> kind;

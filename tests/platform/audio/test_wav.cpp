@@ -28,7 +28,7 @@ struct Dump {
 Dump ReadBack(const std::string& path)
 {
     Dump d;
-    for (const auto& l : RunWavAnalyze("dump '" + path + "'")) {
+    for (const auto& l : RunWavAnalyze({"dump", path})) {
         std::istringstream in(l);
         std::string kind;
         in >> kind;
