@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/kalvexdsp/DspChannel.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "source/GuiStatus.h"
 #include "source/Kx4File.h"
 

@@ -68,7 +68,7 @@ void WriteRaw(const std::string& path, const T* data, size_t count)
 inline bool RunFirReference(const std::string& args)
 {
     const std::string cmd =
-        std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/fir_reference.py " + args + " 2>&1";
+        std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR + "/tests/dsp/kalvexdsp/fir_reference.py " + args + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) {
         ADD_FAILURE() << "cannot run " << cmd;

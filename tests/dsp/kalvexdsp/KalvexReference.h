@@ -62,7 +62,7 @@ inline RefArrays RunReference(const std::string& script, const RefArrays& inputs
                                  .string();
     const std::string in = stem + ".in", out = stem + ".out";
     WriteRefArrays(in, inputs);
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/" + script + " " + in +
+    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR + "/tests/dsp/kalvexdsp/" + script + " " + in +
                             " " + out + " " + args;
     const int status = std::system(cmd.c_str());
     EXPECT_EQ(status, 0) << cmd;
