@@ -17,6 +17,8 @@
 
 #include "platform/ipp/ippcore.h"
 
+#include "KalvexScripts.h"
+
 using cf = std::complex<float>;
 
 // A scratch folder removed with its files at the end of the scope.
@@ -67,8 +69,7 @@ void WriteRaw(const std::string& path, const T* data, size_t count)
 // Runs fir_reference.py with the arguments; true when it exited with 0.
 inline bool RunFirReference(const std::string& args)
 {
-    const std::string cmd =
-        std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR + "/tests/dsp/kalvexdsp/fir_reference.py " + args + " 2>&1";
+    const std::string cmd = KalvexScriptCommand("fir_reference.py") + " " + args + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) {
         ADD_FAILURE() << "cannot run " << cmd;

@@ -25,6 +25,8 @@
 #include "dsp/kalvexdsp/demod/KalvexDspWFmDem3.h"
 #include "dsp/kalvexdsp/demod/KalvexWFmStereoRds.h"
 
+#include "KalvexScripts.h"
+
 // Runs the generator with the given options; returns interleaved I, Q.
 inline std::vector<float> GenerateFm(const std::string& options)
 {
@@ -32,8 +34,7 @@ inline std::vector<float> GenerateFm(const std::string& options)
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("wfmgen_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ".iq"))
                                  .string();
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR + "/tests/dsp/kalvexdsp/fm_mpx_gen.py " + path +
-                            " " + options;
+    const std::string cmd = KalvexScriptCommand("fm_mpx_gen.py") + " " + path + " " + options;
     const int status = std::system(cmd.c_str());
     EXPECT_EQ(status, 0) << cmd;
     std::vector<float> iq;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "dsp/kalvexdsp/KalvexScripts.h"
 #include "dsp/kalvexdsp/WFmTestChain.h"
 
 namespace {
@@ -57,9 +58,7 @@ TEST(RdsGnuRadioCrossCheck, GeneratorAgreesWithGrRds)
                       "%s --rate %.0f --seconds 4 --audio left --rds-dev 2000 --groups %s --rds-phase %.0f "
                       "--pi %s --ps \"%s\" --rt \"%s\" --snr 30 --seed 4",
                       path.c_str(), c.rate, c.groups, c.phase, c.pi, c.ps, c.rt);
-        ASSERT_EQ(std::system((std::string(ORVANE_PYTHON) + " " + ORVANE_SOURCE_DIR + "/tests/dsp/kalvexdsp/fm_mpx_gen.py " + opts)
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(std::system((KalvexScriptCommand("fm_mpx_gen.py") + " " + opts).c_str()), 0);
         const std::string gr = RunCapture(std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR +
                                           "/gr_rds_check.py " + path + " " + std::to_string((int)c.rate) +
                                           " 2>/dev/null");
