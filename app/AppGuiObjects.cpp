@@ -4,7 +4,7 @@
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/AppGuiRecPanel.h"
 #include "app/AppSettingsFiles.h"
-#include "dsp/kalvexdsp/KalvexChannelSource.h"
+#include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "geo/GeoShell.h"
 #include "gui/plot/implot.h"
 

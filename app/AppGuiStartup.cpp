@@ -10,7 +10,7 @@
 #include "app/AppGuiStyleFiles.h"
 #include "app/AppSettings.h"
 #include "app/AppStatusFile.h"
-#include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
+#include "dsp/kalvexdsp/audio/KalvexAudioEnumMux.h"
 
 namespace {
 

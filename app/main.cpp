@@ -20,7 +20,7 @@
 #include "app/AppSettings.h"
 #include "app/AppTestHooks.h"
 #include "db/UpdateDB.h"
-#include "dsp/kalvexdsp/KalvexAudioEnumerators.h"
+#include "dsp/kalvexdsp/audio/KalvexAudioEnumerators.h"
 #include "gui/channel/ChannelWindows.h"
 #include "source/DataSourceOrvane.h"
 

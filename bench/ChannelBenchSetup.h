@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/AppDemodSettings.h"
-#include "dsp/kalvexdsp/KalvexChannelSource.h"
+#include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "source/GuiStatus.h"
 
 namespace benchsetup {

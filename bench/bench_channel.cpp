@@ -27,10 +27,10 @@
 
 #include "ChannelBenchSetup.h"
 #include "app/AppDemodSettings.h"
-#include "dsp/kalvexdsp/DemodCode.h"
-#include "dsp/kalvexdsp/KalvexChannelSource.h"
-#include "dsp/kalvexdsp/KalvexDecimStageFilters.h"
-#include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
+#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
+#include "dsp/kalvexdsp/kernels/KalvexDecimStageFilters.h"
+#include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 
 #ifdef ORVANE_HAVE_LIQUID
 #include <liquid/liquid.h>

@@ -13,10 +13,10 @@
 #include <random>
 #include <vector>
 
-#include "dsp/kalvexdsp/KalvexDecimStageFilters.h"
-#include "dsp/kalvexdsp/KalvexDspDecimators.h"
-#include "dsp/kalvexdsp/KalvexIppCplxDecimators.h"
-#include "dsp/kalvexdsp/KalvexIppCplxZoomDecimators.h"
+#include "dsp/kalvexdsp/kernels/KalvexDecimStageFilters.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspDecimators.h"
+#include "dsp/kalvexdsp/kernels/KalvexIppCplxDecimators.h"
+#include "dsp/kalvexdsp/kernels/KalvexIppCplxZoomDecimators.h"
 
 #ifdef ORVANE_HAVE_LIQUID
 #include <liquid/liquid.h>

@@ -5,13 +5,13 @@
 #include <random>
 #include <vector>
 
-#include "KalvexDspBufferInPlace.h"
-#include "KalvexDspBufferInPlaceContainer.h"
-#include "KalvexDspDcRemIIR.h"
-#include "KalvexDspNames.h"
-#include "KalvexDspNoiseBlanker.h"
-#include "KalvexDspSpectrum.h"
-#include "KalvexDspSubNco.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspBufferInPlace.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspBufferInPlaceContainer.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspDcRemIIR.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspNames.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspNoiseBlanker.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspSpectrum.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspSubNco.h"
 
 namespace {
 

@@ -32,10 +32,10 @@
 
 #include "ChannelBenchSetup.h"
 #include "app/AppDemodSettings.h"
-#include "dsp/kalvexdsp/DemodCode.h"
-#include "dsp/kalvexdsp/KalvexChannelSource.h"
-#include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"
-#include "dsp/kalvexdsp/KalvexIppPairCombiner.h"
+#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
+#include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
+#include "dsp/kalvexdsp/kernels/KalvexIppPairCombiner.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <random>
 #include <vector>
 
-#include "dsp/kalvexdsp/KalvexDspDecimators.h"
-#include "dsp/kalvexdsp/KalvexWFmStereoRds.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspDecimators.h"
+#include "dsp/kalvexdsp/demod/KalvexWFmStereoRds.h"
 
 namespace {
 

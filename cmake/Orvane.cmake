@@ -10,14 +10,25 @@
 option(ORVANE_UNITY_BUILD "Compile each library in batches of sources" ON)
 set(ORVANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library (0: the whole library)")
 
-# orvane_library(<target> [DEPS <libs...>] [EXCLUDE <files...>] [ALONE <files...>])
-# One static library made of every .cpp of the calling folder (not recursive).
+# orvane_library(<target> [SUBDIRS <folders...>] [DEPS <libs...>] [EXCLUDE <files...>] [ALONE <files...>])
+# One static library made of every .cpp of the calling folder (not recursive)
+# and of each folder listed under SUBDIRS (relative to the calling folder, not
+# recursive either): a library split into sub-folders by layer stays one
+# target. EXCLUDE and ALONE paths are relative to the calling folder
+# (e.g. nodes/KalvexDspZoomDecimators.cpp).
 # Files under ALONE compile on their own, outside the batches: those that
 # include headers defining macros with common names (X11's Bool, Status), and
 # those whose private names repeat a neighbour's.
 function(orvane_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;ALONE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(sub ${ARG_SUBDIRS})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+      message(FATAL_ERROR "orvane_library(${target}): no sub-folder ${sub}")
+    endif()
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   foreach(ex ${ARG_EXCLUDE})
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()

@@ -12,8 +12,8 @@
 #include "dab/DabDemodulator.h"
 #include "dab/DabTypes.h"
 #include "dab/JvIppResampler.h"
-#include "dsp/kalvexdsp/DspChannel.h"
-#include "dsp/kalvexdsp/DspIpp.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
+#include "dsp/kalvexdsp/kernels/DspIpp.h"
 
 struct AppDemodRecord;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/kalvexdsp/WinActiveObject.h"
+#include "dsp/kalvexdsp/threading/WinActiveObject.h"
 
 struct WrthList;
 

@@ -34,7 +34,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "dsp/kalvexdsp/WinActiveObject.h"
+#include "dsp/kalvexdsp/threading/WinActiveObject.h"
 
 class CGeoWorker : public CWinActiveObject {
 public:

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/kalvexdsp/LargeTs.h"
+#include "dsp/kalvexdsp/threading/LargeTs.h"
 #include "geo/WsjtxCallerRecord.h"
 
 // A called station whose locator is being looked up.

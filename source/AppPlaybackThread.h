@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "dsp/kalvexdsp/SemaphoreBase.h"
+#include "dsp/kalvexdsp/threading/SemaphoreBase.h"
 #include "source/AppThread.h"
 #include "source/GuiStatus.h"
 

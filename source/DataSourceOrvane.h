@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "dsp/kalvexdsp/DspChannel.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "platform/usb/UsbDevice.h"
 #include "source/AppThread.h"
 #include "source/GuiStatus.h"

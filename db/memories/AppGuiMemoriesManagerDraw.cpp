@@ -14,7 +14,7 @@
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/AppMemoriesHost.h"
-#include "dsp/kalvexdsp/DemodCode.h"
+#include "dsp/kalvexdsp/demod/DemodCode.h"
 #include "gui/ImGuiCompat.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
-#include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
+#include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/SubPanelLayout.h"
 #include "source/AppPlaybackThread.h"

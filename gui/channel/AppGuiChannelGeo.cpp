@@ -15,7 +15,7 @@
 #include "app/AppStateDump.h"
 #include "db/memories/AppDbRequest.h"
 #include "db/memories/AppGuiMemories.h"
-#include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/AppGuiWRTH.h"

@@ -15,7 +15,7 @@
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/MemoryCommands.h"
-#include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
-#include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"
+#include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/PairBlend.h"
 

@@ -2,12 +2,12 @@
 // its wide-band FM sub-channel, each taken under the channel lock.
 #include <cstdio>
 
-#include "dsp/kalvexdsp/DemodCode.h"
-#include "dsp/kalvexdsp/KalvexDspAnalogDemObj.h"
-#include "dsp/kalvexdsp/KalvexDspChannelOps.h"
-#include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
-#include "dsp/kalvexdsp/KalvexDspSubChannel.h"
-#include "dsp/kalvexdsp/KalvexWFmStationCopy.h"
+#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "dsp/kalvexdsp/demod/KalvexDspAnalogDemObj.h"
+#include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"
+#include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
+#include "dsp/kalvexdsp/channel/KalvexDspSubChannel.h"
+#include "dsp/kalvexdsp/channel/KalvexWFmStationCopy.h"
 #include "gui/channel/AppGuiChannel.h"
 
 void CAppGuiChannelSingle::ReadRdsData()

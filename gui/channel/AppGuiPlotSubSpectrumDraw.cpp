@@ -13,7 +13,7 @@
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"
 #include "app/AppUserLocale.h"
-#include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiPlotSubSpectrum.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/AppSettings.h"
-#include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/DabPanelModel.h"
 

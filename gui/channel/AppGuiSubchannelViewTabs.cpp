@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
+#include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiSubchannelView.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/AppJsonWriter.h"
-#include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"
+#include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "gui/channel/AppGuiChannel.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/AppStateDump.h"
-#include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiSubchannelView.h"
 #include "gui/channel/ChannelWindows.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "dsp/kalvexdsp/DemodCode.h"
-#include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 
 std::string SubModeLabel(int32_t code, bool cwReversed, bool rttyReversed, bool quadratureSam)
 {

@@ -25,7 +25,7 @@
 #include "app/AppTestHooks.h"
 #include "app/AppUserLocale.h"
 #include "app/AppWindowGeometry.h"
-#include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
+#include "dsp/kalvexdsp/audio/KalvexAudioEnumMux.h"
 #include "platform/usb/UsbEmuBoard.h"
 #include "source/AppPlaybackThread.h"
 #include "source/Kx4File.h"

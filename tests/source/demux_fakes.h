@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "dsp/kalvexdsp/DspChannel.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 
 namespace demuxtest {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "RunCommand.h"
-#include "dsp/kalvexdsp/DspChannel.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "source/GuiStatus.h"
 #include "source/Kx4File.h"
 

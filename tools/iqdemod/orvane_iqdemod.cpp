@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dsp/kalvexdsp/KalvexIqDemod.h"
+#include "dsp/kalvexdsp/channel/KalvexIqDemod.h"
 
 int main(int argc, char** argv)
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FirReference.h"
-#include "dsp/kalvexdsp/KalvexDecimStageFilters.h"
+#include "dsp/kalvexdsp/kernels/KalvexDecimStageFilters.h"
 
 // Writes filter<k>.f32 for every stage filter into dir (the taps the code
 // runs with; the Python side stages them by its own rule).

@@ -19,6 +19,8 @@
 
 #include "platform/ipp/ippcore.h"
 
+#include "KalvexScripts.h"
+
 using cf = std::complex<float>;
 
 // A scratch folder removed with its files at the end of the scope.
@@ -71,7 +73,7 @@ inline bool RunFirReference(const std::string& args)
 {
     test_aids::CommandOptions merged;
     merged.mergeErr = true;
-    const test_aids::CommandResult r = test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/fir_reference.py",
+    const test_aids::CommandResult r = test_aids::RunPython(KalvexScript("fir_reference.py"),
                                                             test_aids::SplitWords(args), merged);
     if (!r.Ok())
         ADD_FAILURE() << "fir_reference.py " << args << " failed:\n" << r.out;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KalvexScripts.h"
+
 using RefArrays = std::map<std::string, std::vector<double>>;
 
 inline bool WriteRefArrays(const std::string& path, const RefArrays& arrays)
@@ -62,8 +64,7 @@ inline RefArrays RunReference(const std::string& script, const RefArrays& inputs
                                  .string();
     const std::string in = stem + ".in", out = stem + ".out";
     WriteRefArrays(in, inputs);
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/" + script + " " + in +
-                            " " + out + " " + args;
+    const std::string cmd = KalvexScriptCommand(script) + " " + in + " " + out + " " + args;
     const int status = std::system(cmd.c_str());
     EXPECT_EQ(status, 0) << cmd;
     RefArrays result = ReadRefArrays(out);

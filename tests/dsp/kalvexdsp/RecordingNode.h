@@ -5,7 +5,7 @@
 #include <complex>
 #include <vector>
 
-#include "dsp/kalvexdsp/KalvexDspObj.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspObj.h"
 
 class RecordingNode : public CKalvexDspObj {
 public:

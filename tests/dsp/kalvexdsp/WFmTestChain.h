@@ -20,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dsp/kalvexdsp/KalvexDspBufferInPlace.h"
-#include "dsp/kalvexdsp/KalvexDspRdsDecoder.h"
-#include "dsp/kalvexdsp/KalvexDspWFmDem3.h"
-#include "dsp/kalvexdsp/KalvexWFmStereoRds.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspBufferInPlace.h"
+#include "dsp/kalvexdsp/demod/KalvexDspRdsDecoder.h"
+#include "dsp/kalvexdsp/demod/KalvexDspWFmDem3.h"
+#include "dsp/kalvexdsp/demod/KalvexWFmStereoRds.h"
+
+#include "KalvexScripts.h"
 
 // Runs the generator with the given options; returns interleaved I, Q.
 inline std::vector<float> GenerateFm(const std::string& options)
@@ -32,8 +34,7 @@ inline std::vector<float> GenerateFm(const std::string& options)
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("wfmgen_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ".iq"))
                                  .string();
-    const std::string cmd = std::string(ORVANE_PYTHON) + " " + ORVANE_TEST_SOURCE_DIR + "/fm_mpx_gen.py " + path +
-                            " " + options;
+    const std::string cmd = KalvexScriptCommand("fm_mpx_gen.py") + " " + path + " " + options;
     const int status = std::system(cmd.c_str());
     EXPECT_EQ(status, 0) << cmd;
     std::vector<float> iq;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
+#include "../../dsp/kalvexdsp/channel/ChannelGraphTestUtil.h"
 #include "app/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
 #include "app/AppLocaleFormat.h"

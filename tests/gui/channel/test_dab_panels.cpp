@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
+#include "../../dsp/kalvexdsp/channel/ChannelGraphTestUtil.h"
 #include "../ImGuiHeadless.h"
 #include "RunCommand.h"
 #include "app/AppChannelSettings.h"

@@ -3,7 +3,7 @@
 // group tab labels and IF-bandwidth labels.
 #include <gtest/gtest.h>
 
-#include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/SubPanelModel.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
+#include "../../dsp/kalvexdsp/channel/ChannelGraphTestUtil.h"
 #include "app/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
 #include "app/AppGuiChannelPanelModel.h"
 #include "dab/JvDspDabDecoder.h"
-#include "dsp/kalvexdsp/KalvexFirSetTable.h"
+#include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dsp/kalvexdsp/KalvexAudioOutDspSource.h"
-#include "dsp/kalvexdsp/KalvexDspObj.h"
+#include "dsp/kalvexdsp/audio/KalvexAudioOutDspSource.h"
+#include "dsp/kalvexdsp/nodes/KalvexDspObj.h"
 
 class FakeAudioSource : public CKalvexDspObj, public CKalvexAudioOutDspSource {
 public:

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "audio_reference.h"
-#include "dsp/kalvexdsp/KalvexDspAudioOut.h"
+#include "dsp/kalvexdsp/audio/KalvexDspAudioOut.h"
 #include "fake_audio_source.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioNullBackend.h"

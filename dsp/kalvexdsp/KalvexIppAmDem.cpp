@@ -1,8 +1,0 @@
-#include "KalvexIppAmDem.h"
-
-void CKalvexIppAmDem::Demodulate(const Ipp32fc* input, Ipp32f* output, int count)
-{
-    if (count <= 0)
-        return;
-    CheckIpp(ippsMagnitude_32fc(input, output, count), "CKalvexIppAmDem::Demodulate()", "ippsMagnitude_32fc");
-}

@@ -1,3 +1,0 @@
-#include "KalvexIppCFft.h"
-
-CKalvexIppCFft::CKalvexIppCFft(int fftSize) : CKalvexIppFftKernel(fftSize) {}

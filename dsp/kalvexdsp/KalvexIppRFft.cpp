@@ -1,3 +1,0 @@
-#include "KalvexIppRFft.h"
-
-CKalvexIppRFft::CKalvexIppRFft() : CKalvexIppFftKernel(kDefaultSize) {}

@@ -1,3 +1,0 @@
-#include "KalvexIppRealIir1.h"
-
-CKalvexIppRealIir1::CKalvexIppRealIir1(float sampleRate, float tau) : CKalvexIppLowPass1(sampleRate, tau) {}

@@ -1,0 +1,3 @@
+#include "dsp/kalvexdsp/kernels/KalvexIppCFft.h"
+
+CKalvexIppCFft::CKalvexIppCFft(int fftSize) : CKalvexIppFftKernel(fftSize) {}

@@ -1,0 +1,3 @@
+#include "dsp/kalvexdsp/kernels/KalvexIppRFft.h"
+
+CKalvexIppRFft::CKalvexIppRFft() : CKalvexIppFftKernel(kDefaultSize) {}
