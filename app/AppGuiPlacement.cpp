@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppGuiMainFrame.h"
+#include "app/shell/AppGuiMainFrame.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/AppGuiPlacement.h"
 #include "app/AppFileBrowserDialog.h"
 #include "app/AppFormat.h"
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiSettingsRules.h"
 #include "app/AppGuiStatusChange.h"
 #include "app/AppGuiStyle.h"

@@ -10,14 +10,20 @@
 option(ORVANE_UNITY_BUILD "Compile each library in batches of sources" ON)
 set(ORVANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library (0: the whole library)")
 
-# orvane_library(<target> [DEPS <libs...>] [EXCLUDE <files...>] [ALONE <files...>])
-# One static library made of every .cpp of the calling folder (not recursive).
+# orvane_library(<target> [DEPS <libs...>] [SUBDIRS <folders...>] [EXCLUDE <files...>] [ALONE <files...>])
+# One static library made of every .cpp of the calling folder (not recursive)
+# and of the sub-folders listed under SUBDIRS (each not recursive either).
+# EXCLUDE and ALONE paths are relative to the calling folder.
 # Files under ALONE compile on their own, outside the batches: those that
 # include headers defining macros with common names (X11's Bool, Status), and
 # those whose private names repeat a neighbour's.
 function(orvane_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;EXCLUDE;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(sub ${ARG_SUBDIRS})
+    file(GLOB subsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c)
+    list(APPEND srcs ${subsrcs})
+  endforeach()
   foreach(ex ${ARG_EXCLUDE})
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()

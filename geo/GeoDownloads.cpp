@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppJsonWriter.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -5,7 +5,7 @@
 
 #include <arpa/inet.h>
 
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppJsonWriter.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "app/AppGuiBuiltinStyles.h"
-#include "app/AppGuiMainFrame.h"
+#include "app/shell/AppGuiMainFrame.h"
 #include "app/AppGuiPlatform.h"
 #include "app/AppSettings.h"
 

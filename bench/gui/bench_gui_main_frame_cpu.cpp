@@ -12,7 +12,7 @@
 
 #include "app/AppGuiAboutWindow.h"
 #include "app/AppGuiBuiltinStyles.h"
-#include "app/AppGuiMainFrame.h"
+#include "app/shell/AppGuiMainFrame.h"
 #include "app/AppGuiMainGlobals.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyleFiles.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiWarnings.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiDatabase.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "gui/channel/AppGuiChannel.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiSettingsRules.h"
 #include "app/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"

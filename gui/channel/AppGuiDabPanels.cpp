@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/AppGuiFonts.h"
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"

@@ -12,7 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"

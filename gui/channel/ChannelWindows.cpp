@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppGuiManageFrame.h"
-#include "app/AppGuiObjects.h"
+#include "app/shell/AppGuiManageFrame.h"
+#include "app/shell/AppGuiObjects.h"
 #include "app/AppGuiStatusChange.h"
 #include "app/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "app/AppGuiMainFrame.h"
+#include "app/shell/AppGuiMainFrame.h"
 #include "app/AppGuiPlacement.h"
 
 namespace {

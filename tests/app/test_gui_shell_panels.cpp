@@ -14,10 +14,10 @@
 
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/AppGuiLedTest.h"
-#include "app/AppGuiMainFrame.h"
+#include "app/shell/AppGuiMainFrame.h"
 #include "app/AppGuiMainGlobals.h"
 #include "app/AppSettings.h"
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiPopup.h"
 #include "app/AppGuiStatusChange.h"
 #include "app/AppGuiWarnings.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppSettings.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/AppGuiLoadFiles.h"

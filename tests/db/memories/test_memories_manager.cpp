@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "FakeMemoriesHost.h"
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppLocaleFormat.h"
 #include "db/DbTestUtil.h"
 #include "db/TrevaskLauncher.h"

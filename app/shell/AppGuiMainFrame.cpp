@@ -1,9 +1,9 @@
-#include "app/AppGuiMainFrame.h"
+#include "app/shell/AppGuiMainFrame.h"
 
 #include <string>
 
 #include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiMiscPanel.h"
 #include "app/AppGuiPopup.h"
 #include "app/AppGuiRecPanel.h"

@@ -1,4 +1,4 @@
-#include "app/AppGuiManageGeo.h"
+#include "app/shell/AppGuiManageGeo.h"
 
 #include "app/AppSettings.h"
 #include "geo/GeoShell.h"

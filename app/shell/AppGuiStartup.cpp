@@ -1,4 +1,4 @@
-#include "app/AppGuiStartup.h"
+#include "app/shell/AppGuiStartup.h"
 
 #include <algorithm>
 #include <cstring>

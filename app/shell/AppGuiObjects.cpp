@@ -1,4 +1,4 @@
-#include "app/AppGuiObjects.h"
+#include "app/shell/AppGuiObjects.h"
 
 #include "app/AppFormat.h"
 #include "app/AppGuiChannelPanelModel.h"

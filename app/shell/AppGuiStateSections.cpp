@@ -1,4 +1,4 @@
-#include "app/AppGuiStateSections.h"
+#include "app/shell/AppGuiStateSections.h"
 
 #include "app/AppGuiMainGlobals.h"
 #include "app/AppGuiPopup.h"

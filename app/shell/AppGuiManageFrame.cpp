@@ -1,8 +1,8 @@
-#include "app/AppGuiManageFrame.h"
+#include "app/shell/AppGuiManageFrame.h"
 
 #include <algorithm>
 
-#include "app/AppGuiManageGeo.h"
+#include "app/shell/AppGuiManageGeo.h"
 
 AppGuiFocusListState AppGuiFocusList;
 uint16_t UdpStateBits = 0;
