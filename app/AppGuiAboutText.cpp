@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 
 std::string AppAboutInfoText(int32_t dbVersion, const char* serial, const char* firmware, const char* hardware)
 {

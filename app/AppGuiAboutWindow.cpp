@@ -6,8 +6,8 @@
 
 #include "app/AppGuiAboutText.h"
 #include "app/AppGuiFonts.h"
-#include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiPlacement.h"
+#include "app/core/AppGuiMainGlobals.h"
+#include "app/core/AppGuiPlacement.h"
 #include "app/AppStateDump.h"
 #include "db/UpdateDB.h"
 #include "gui/ImGuiCompat.h"

@@ -1,6 +1,6 @@
 #include "app/AppGuiChannelPanelModel.h"
 
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiPopup.h"
 #include "source/AcquisitionBlock.h"
 #include "source/AppRecorderScheduler.h"
 

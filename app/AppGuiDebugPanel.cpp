@@ -3,8 +3,8 @@
 
 #include "app/AppChannelSettings.h"
 #include "app/AppGuiFonts.h"
-#include "app/AppGuiPlacement.h"
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiPlacement.h"
+#include "app/core/AppGuiPopup.h"
 #include "app/AppGuiStyleFiles.h"
 #include "app/AppGuiStyleSave.h"
 #include "app/AppGuiTestingPanel.h"

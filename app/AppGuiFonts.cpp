@@ -6,7 +6,7 @@
 
 #include <stb_truetype.h>
 
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 
 AppGuiFontSlots AppGuiFonts;
 

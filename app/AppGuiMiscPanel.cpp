@@ -6,8 +6,8 @@
 
 #include "app/AppChannelSettings.h"
 #include "app/AppGuiAboutWindow.h"
-#include "app/AppGuiPopup.h"
-#include "app/AppGuiPlacement.h"
+#include "app/core/AppGuiPopup.h"
+#include "app/core/AppGuiPlacement.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyleEditor.h"
 #include "app/AppGuiStyleSave.h"

@@ -7,7 +7,7 @@
 #include "app/AppChannelSettings.h"
 #include "app/AppGuiAboutText.h"
 #include "app/AppGuiAboutWindow.h"
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiMiscPanel.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyleFiles.h"

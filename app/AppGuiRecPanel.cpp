@@ -7,7 +7,7 @@
 #include "app/AppFileBrowserDialog.h"
 #include "app/AppGuiPlayer.h"
 #include "app/AppGuiChannelPanelModel.h"
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiPopup.h"
 #include "app/AppGuiRecSchedState.h"
 #include "app/AppGuiRecSchedWindow.h"
 #include "app/AppGuiStyle.h"

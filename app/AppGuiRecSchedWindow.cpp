@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/AppFormat.h"
-#include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiPlacement.h"
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiMainGlobals.h"
+#include "app/core/AppGuiPlacement.h"
+#include "app/core/AppGuiPopup.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/AppGuiChannelPanelModel.h"
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiPopup.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/AppGuiChannelPanelModel.h"
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiStatusChange.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppPlayerModel.h"
 #include "source/Kx4File.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppGuiPlatform.h"
+#include "app/core/AppGuiPlatform.h"
 #include "app/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"

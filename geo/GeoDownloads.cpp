@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/AppJsonWriter.h"
 #include "app/AppSettings.h"

@@ -7,7 +7,7 @@
 
 #include "app/AppFormat.h"
 #include "app/AppGuiFonts.h"
-#include "app/AppGuiPlacement.h"
+#include "app/core/AppGuiPlacement.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"

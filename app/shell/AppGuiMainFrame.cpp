@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiMiscPanel.h"
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiPopup.h"
 #include "app/AppGuiRecPanel.h"
 #include "app/AppGuiSourcePanels.h"
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiStatusChange.h"
 #include "app/AppGuiTestingPanel.h"
-#include "app/AppGuiWarnings.h"
+#include "app/core/AppGuiWarnings.h"
 #include "app/AppSettings.h"
 #include "gui/ImGuiCompat.h"
 

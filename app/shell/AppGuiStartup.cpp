@@ -5,8 +5,8 @@
 
 #include "app/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
-#include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiMainGlobals.h"
+#include "app/core/AppGuiStatusChange.h"
 #include "app/AppGuiStyleFiles.h"
 #include "app/AppSettings.h"
 #include "app/AppStatusFile.h"

@@ -1,8 +1,8 @@
 #include "app/shell/AppGuiStateSections.h"
 
-#include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiPopup.h"
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiMainGlobals.h"
+#include "app/core/AppGuiPopup.h"
+#include "app/core/AppGuiStatusChange.h"
 #include "app/AppGuiTestingPanel.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -5,17 +5,17 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
-#include "app/AppCommandLine.h"
+#include "app/core/AppCommandLine.h"
 #include "app/AppGuiFonts.h"
 #include "app/shell/AppGuiMainFrame.h"
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiMiscState.h"
 #include "app/shell/AppGuiObjects.h"
 #include "app/AppGuiPictures.h"
-#include "app/AppGuiPlatform.h"
+#include "app/core/AppGuiPlatform.h"
 #include "app/shell/AppGuiStartup.h"
 #include "app/shell/AppGuiStateSections.h"
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiStatusChange.h"
 #include "app/AppGuiWindowPixels.h"
 #include "app/AppSettings.h"
 #include "app/AppTestHooks.h"

@@ -10,7 +10,7 @@
 
 #include "app/AppGuiBuiltinStyles.h"
 #include "app/shell/AppGuiMainFrame.h"
-#include "app/AppGuiPlatform.h"
+#include "app/core/AppGuiPlatform.h"
 #include "app/AppSettings.h"
 
 namespace {

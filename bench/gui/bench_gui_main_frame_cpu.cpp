@@ -13,7 +13,7 @@
 #include "app/AppGuiAboutWindow.h"
 #include "app/AppGuiBuiltinStyles.h"
 #include "app/shell/AppGuiMainFrame.h"
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyleFiles.h"
 #include "app/AppSettings.h"

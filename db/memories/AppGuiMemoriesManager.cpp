@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppGuiWarnings.h"
+#include "app/core/AppGuiWarnings.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiMainGlobals.h"
+#include "app/core/AppGuiPopup.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -11,7 +11,7 @@
 
 #include "app/AppFormat.h"
 #include "app/AppGuiFonts.h"
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiPopup.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"

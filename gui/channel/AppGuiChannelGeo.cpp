@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppGuiPlacement.h"
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiPlacement.h"
+#include "app/core/AppGuiPopup.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"

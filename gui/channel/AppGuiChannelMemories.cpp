@@ -9,7 +9,7 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiPlacement.h"
+#include "app/core/AppGuiPlacement.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppSettings.h"
 #include "db/memories/AppGuiDatabase.h"

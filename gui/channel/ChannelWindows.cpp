@@ -13,7 +13,7 @@
 
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/shell/AppGuiObjects.h"
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiStatusChange.h"
 #include "app/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 #include "dab/JvDspDabDecoder.h"

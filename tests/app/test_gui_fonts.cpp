@@ -13,7 +13,7 @@
 #include "settings_test_util.h"
 
 #include "app/AppGuiFonts.h"
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 
 namespace {
 

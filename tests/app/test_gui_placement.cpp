@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/shell/AppGuiMainFrame.h"
-#include "app/AppGuiPlacement.h"
+#include "app/core/AppGuiPlacement.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/AppGuiLedTest.h"
 #include "app/shell/AppGuiMainFrame.h"
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 #include "app/AppSettings.h"
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppGuiPopup.h"
-#include "app/AppGuiStatusChange.h"
-#include "app/AppGuiWarnings.h"
+#include "app/core/AppGuiPopup.h"
+#include "app/core/AppGuiStatusChange.h"
+#include "app/core/AppGuiWarnings.h"
 #include "app/AppStateDump.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "source/kx4_test_util.h"
 
 #include "app/AppGuiChannelPanelModel.h"
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiStatusChange.h"
 #include "app/AppRecPanelModel.h"
 #include "app/AppSettings.h"
 #include "source/RecSchedTime.h"

@@ -14,7 +14,7 @@
 #include "source/board_fixture.h"
 
 #include "app/AppGuiChannelPanelModel.h"
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiStatusChange.h"
 #include "source/AcquisitionBlock.h"
 
 namespace {

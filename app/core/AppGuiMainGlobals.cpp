@@ -1,4 +1,4 @@
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/AppGuiWarnings.h"
+#include "app/core/AppGuiWarnings.h"
 
 #include <cstdio>
 

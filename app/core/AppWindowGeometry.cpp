@@ -1,4 +1,4 @@
-#include "app/AppWindowGeometry.h"
+#include "app/core/AppWindowGeometry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/AppGuiPopup.h"
+#include "app/core/AppGuiPopup.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -11,7 +11,7 @@
 
 #include "app/AppGuiJoinLists.h"
 #include "app/AppGuiPartialPresent.h"
-#include "app/AppGuiMainGlobals.h"
+#include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiPictures.h"
 #include "app/AppSettings.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppCommandLine.h"
+#include "app/core/AppCommandLine.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/AppGuiPlacement.h"
+#include "app/core/AppGuiPlacement.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/AppGuiPlatform.h"
+#include "app/core/AppGuiPlatform.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "app/AppGuiPlotPictures.h"
 #include "app/AppGuiRasteriserThreads.h"
 #include "app/AppGuiStyle.h"
-#include "app/AppWindowGeometry.h"
+#include "app/core/AppWindowGeometry.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/plot/implot.h"
 

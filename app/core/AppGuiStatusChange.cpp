@@ -1,4 +1,4 @@
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiStatusChange.h"
 
 #include <cmath>
 #include <cstdio>
