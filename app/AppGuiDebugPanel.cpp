@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppGuiFonts.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/core/AppGuiPopup.h"

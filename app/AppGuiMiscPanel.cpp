@@ -4,14 +4,14 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppGuiAboutWindow.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyleEditor.h"
 #include "app/AppGuiStyleSave.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 

@@ -4,14 +4,14 @@
 
 #include <imgui.h>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppGuiAboutText.h"
 #include "app/AppGuiAboutWindow.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiMiscPanel.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyleFiles.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "db/UpdateDB.h"
 #include "source/GuiStatus.h"

@@ -15,7 +15,7 @@
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppPlayerModel.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/AppPlaybackThread.h"

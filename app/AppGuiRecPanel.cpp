@@ -14,7 +14,7 @@
 #include "app/AppPlayerModel.h"
 #include "app/AppRecPanelModel.h"
 #include "app/AppRecSchedGlue.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/AcquisitionBlock.h"

@@ -10,7 +10,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/Kx4File.h"

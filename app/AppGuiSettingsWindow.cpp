@@ -15,7 +15,7 @@
 #include "app/AppFileBrowserDialog.h"
 #include "app/AppFormat.h"
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppGuiSettingsRules.h"
+#include "app/settings/AppGuiSettingsRules.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"

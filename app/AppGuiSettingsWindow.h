@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 // The window's flags: shown (its close box clears it), a request to take the
 // focus once (set by the Miscellaneous panel, cleared by the window).

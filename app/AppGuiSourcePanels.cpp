@@ -5,7 +5,7 @@
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 

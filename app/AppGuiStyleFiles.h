@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppGuiStyleRecord.h"
 
 inline constexpr std::size_t kAppStyleFileSize = 2436;

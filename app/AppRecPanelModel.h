@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/AppDateTime.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/DataSourceOrvane.h"
 #include "source/RecScheduleRecord.h"

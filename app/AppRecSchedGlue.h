@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/AppDateTime.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "source/RecSchedEnv.h"
 
 class CAppRecSchedClock : public IRecSchedClock {

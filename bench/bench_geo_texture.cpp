@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/core/AppGuiPlatform.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/GeoMapTexture.h"

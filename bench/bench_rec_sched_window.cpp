@@ -23,7 +23,7 @@
 #include "app/AppGuiBuiltinStyles.h"
 #include "app/AppGuiRecSchedWindow.h"
 #include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/RecSchedTime.h"
 

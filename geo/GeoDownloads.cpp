@@ -8,7 +8,7 @@
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/AppJsonWriter.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "geo/AppGuiGEOLookup.h"
 #include "geo/AppGuiGEOShape.h"

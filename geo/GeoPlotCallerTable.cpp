@@ -9,7 +9,7 @@
 #include "app/AppGuiFonts.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppSortCompare.h"
 #include "app/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"

@@ -9,7 +9,7 @@
 #include "app/AppGuiFonts.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "gui/ImGuiCompat.h"

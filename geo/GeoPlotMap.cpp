@@ -9,7 +9,7 @@
 
 #include "app/AppFormat.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "gui/ImGuiCompat.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "app/AppGuiStyle.h"
 #include "geo/AppGuiGEOplot.h"

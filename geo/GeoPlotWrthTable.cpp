@@ -10,7 +10,7 @@
 #include "app/AppGuiFonts.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/GeoTableSort.h"
 #include "gui/ImGuiCompat.h"

@@ -7,7 +7,7 @@
 
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/AppJsonWriter.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "geo/GeoDownloads.h"
 #include "geo/GeoUdpManager.h"

@@ -13,7 +13,7 @@
 #include "app/AppGuiPartialPresent.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiPictures.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 struct GLFWwindow;
 

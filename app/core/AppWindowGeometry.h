@@ -1,7 +1,7 @@
 // Where the main window opens and what of its geometry is kept at exit.
 #pragma once
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 inline constexpr int kAppDefaultWindowWidth = 1360;
 inline constexpr int kAppDefaultWindowHeight = 820;

@@ -11,7 +11,7 @@
 #include "app/core/AppGuiStatusChange.h"
 #include "app/AppGuiTestingPanel.h"
 #include "app/core/AppGuiWarnings.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "gui/ImGuiCompat.h"
 
 bool bStartupPopupPending = true;

@@ -3,7 +3,7 @@
 #include "app/AppFormat.h"
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/AppGuiRecPanel.h"
-#include "app/AppSettingsFiles.h"
+#include "app/settings/AppSettingsFiles.h"
 #include "dsp/kalvexdsp/KalvexChannelSource.h"
 #include "geo/GeoShell.h"
 #include "gui/plot/implot.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/AppGuiStyleFiles.h"
-#include "app/AppSettings.h"
-#include "app/AppStatusFile.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppStatusFile.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 
 namespace {

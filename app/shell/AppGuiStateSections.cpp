@@ -4,7 +4,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/AppGuiTestingPanel.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "source/AcquisitionBlock.h"
 #include "source/DataSourceOrvane.h"

@@ -17,7 +17,7 @@
 #include "app/shell/AppGuiStateSections.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/AppGuiWindowPixels.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppTestHooks.h"
 #include "db/UpdateDB.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumerators.h"

@@ -11,7 +11,7 @@
 #include "app/AppGuiBuiltinStyles.h"
 #include "app/shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiPlatform.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/AppGuiStyleFiles.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "source/DataSourceOrvane.h"
 

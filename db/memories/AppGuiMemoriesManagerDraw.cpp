@@ -9,7 +9,7 @@
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiMemories.h"

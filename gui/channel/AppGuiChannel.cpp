@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"

@@ -11,7 +11,7 @@
 
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/TuningTables.h"

@@ -8,7 +8,7 @@
 #include <imgui.h>
 
 #include "app/AppGuiChannelPanelModel.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"

@@ -11,7 +11,7 @@
 #include "app/core/AppGuiPlacement.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "db/memories/AppDbRequest.h"
 #include "db/memories/AppGuiMemories.h"

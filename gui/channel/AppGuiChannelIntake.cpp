@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppGuiSettingsRules.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppGuiSettingsRules.h"
+#include "app/settings/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 #include "dsp/kalvexdsp/KalvexDspChannelOps.h"

@@ -11,7 +11,7 @@
 
 #include "app/core/AppGuiPlacement.h"
 #include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/MemoryCommands.h"

@@ -13,7 +13,7 @@
 
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"
 #include "gui/channel/AppGuiChannel.h"

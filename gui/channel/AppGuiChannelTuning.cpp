@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
 #include "app/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/KalvexSubchRateTable.h"

@@ -14,7 +14,7 @@
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"
 #include "gui/ImGuiCompat.h"

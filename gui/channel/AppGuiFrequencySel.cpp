@@ -8,7 +8,7 @@
 
 #include "app/AppGuiFonts.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppUserLocale.h"
 #include "gui/ImGuiCompat.h"
 

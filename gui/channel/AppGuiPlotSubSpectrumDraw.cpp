@@ -11,7 +11,7 @@
 
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppUserLocale.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 #include "gui/ImGuiCompat.h"

@@ -15,7 +15,7 @@
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
 #include "app/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"

@@ -10,7 +10,7 @@
 #include <imgui_internal.h>
 
 #include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/plot/implot.h"

@@ -10,9 +10,9 @@
 
 #include "ShellProgram.h"
 
-#include "app/AppChannelSettings.h"
-#include "app/AppSettings.h"
-#include "app/AppStatusFile.h"
+#include "app/settings/AppChannelSettings.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppStatusFile.h"
 
 namespace rec_program {
 

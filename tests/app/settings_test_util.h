@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "source/GuiStatus.h"
 
 namespace settings_test {

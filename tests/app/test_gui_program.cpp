@@ -14,9 +14,9 @@
 #include "GuiTestUtil.h"
 #include "settings_test_util.h"
 
-#include "app/AppChannelSettings.h"
-#include "app/AppSettings.h"
-#include "app/AppStatusFile.h"
+#include "app/settings/AppChannelSettings.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppStatusFile.h"
 #include "app/AppGuiStyleFiles.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppGuiSettingsRules.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppGuiSettingsRules.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppTextUtf8.h"
 

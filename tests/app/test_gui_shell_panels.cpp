@@ -16,7 +16,7 @@
 #include "app/AppGuiLedTest.h"
 #include "app/shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiMainGlobals.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/core/AppGuiStatusChange.h"

@@ -9,8 +9,8 @@
 
 #include <stb_image.h>
 
-#include "app/AppSettings.h"
-#include "app/AppStatusFile.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppStatusFile.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/AppRecPanelModel.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "source/RecSchedTime.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "settings_test_util.h"
 
 using namespace settings_test;

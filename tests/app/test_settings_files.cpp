@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "app/AppDemodSettings.h"
-#include "app/AppSettings.h"
-#include "app/AppSettingsFiles.h"
-#include "app/AppStatusFile.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppSettingsFiles.h"
+#include "app/settings/AppStatusFile.h"
 #include "settings_test_util.h"
 
 using namespace settings_test;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "app/AppStatusFile.h"
+#include "app/settings/AppStatusFile.h"
 #include "settings_test_util.h"
 
 using namespace settings_test;

@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/AppGuiWRTH.h"

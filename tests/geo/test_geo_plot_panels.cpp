@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"

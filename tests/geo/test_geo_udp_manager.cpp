@@ -18,7 +18,7 @@
 
 #include "UdpTestUtil.h"
 #include "WsjtxTestEncoder.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/GeoUdpManager.h"
 #include "geo/JvUdpInput.h"
 #include "geo/JvUdpOutput.h"

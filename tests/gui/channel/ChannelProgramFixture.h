@@ -18,10 +18,10 @@
 
 #include "../../app/GuiTestUtil.h"
 #include "../../app/JsonRead.h"
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
-#include "app/AppSettings.h"
-#include "app/AppStatusFile.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppStatusFile.h"
 #include "source/GuiStatus.h"
 
 namespace channel_test {

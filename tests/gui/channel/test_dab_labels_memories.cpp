@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
 #include "app/AppLocaleFormat.h"
 #include "db/memories/AppGuiMemories.h"

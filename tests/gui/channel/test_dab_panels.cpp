@@ -17,11 +17,11 @@
 
 #include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
 #include "../ImGuiHeadless.h"
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppFormat.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppDemodSettings.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiDabPanels.h"

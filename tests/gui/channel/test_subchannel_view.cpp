@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
 #include "app/AppGuiChannelPanelModel.h"
 #include "dab/JvDspDabDecoder.h"

@@ -1,4 +1,4 @@
-#include "app/AppStatusFile.h"
+#include "app/settings/AppStatusFile.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 
 #include <bit>
 #include <cmath>

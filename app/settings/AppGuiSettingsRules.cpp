@@ -1,4 +1,4 @@
-#include "app/AppGuiSettingsRules.h"
+#include "app/settings/AppGuiSettingsRules.h"
 
 #include <arpa/inet.h>
 

@@ -1,8 +1,8 @@
-#include "app/AppSettingsFiles.h"
+#include "app/settings/AppSettingsFiles.h"
 
 #include "app/AppDemodSettings.h"
-#include "app/AppSettings.h"
-#include "app/AppStatusFile.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppStatusFile.h"
 
 bool AppGuiWriteSettingsFiles(const std::filesystem::path& folder)
 {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 #include "app/SettingsFile.h"
 #include "source/GuiStatus.h"
 
