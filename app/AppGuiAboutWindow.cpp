@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/AppGuiAboutText.h"
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/AppStateDump.h"

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/core/AppGuiPopup.h"
-#include "app/AppGuiStyleFiles.h"
-#include "app/AppGuiStyleSave.h"
+#include "app/style/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleSave.h"
 #include "app/AppGuiTestingPanel.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"

@@ -10,7 +10,7 @@
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiMiscPanel.h"
 #include "app/AppGuiSettingsWindow.h"
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleFiles.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "db/UpdateDB.h"

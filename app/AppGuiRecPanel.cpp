@@ -10,7 +10,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/AppGuiRecSchedState.h"
 #include "app/AppGuiRecSchedWindow.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/AppPlayerModel.h"
 #include "app/AppRecPanelModel.h"
 #include "app/AppRecSchedGlue.h"

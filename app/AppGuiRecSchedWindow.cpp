@@ -9,7 +9,7 @@
 #include "app/core/AppGuiPlacement.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/AppGuiSettingsWindow.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"

@@ -17,7 +17,7 @@
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/settings/AppGuiSettingsRules.h"
 #include "app/core/AppGuiStatusChange.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppStateDump.h"
 #include "app/AppTextUtf8.h"

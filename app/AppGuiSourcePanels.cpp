@@ -4,7 +4,7 @@
 
 #include "app/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiPopup.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"

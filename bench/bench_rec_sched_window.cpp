@@ -20,9 +20,9 @@
 
 #include "gui/ImGuiHeadless.h"
 
-#include "app/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiBuiltinStyles.h"
 #include "app/AppGuiRecSchedWindow.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/RecSchedTime.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/AppFormat.h"
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPlacement.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"

@@ -6,7 +6,7 @@
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/NoaaFileExchange.h"
 #include "gui/ImGuiCompat.h"

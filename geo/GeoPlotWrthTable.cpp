@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/AppFormat.h"
-#include "app/AppGuiFonts.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiFonts.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"

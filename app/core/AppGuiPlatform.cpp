@@ -14,7 +14,7 @@
 #include "app/AppGuiOpaqueTextures.h"
 #include "app/AppGuiPlotPictures.h"
 #include "app/AppGuiRasteriserThreads.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/core/AppWindowGeometry.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/plot/implot.h"

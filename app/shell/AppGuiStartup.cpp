@@ -7,7 +7,7 @@
 #include "app/AppDemodSettings.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiStatusChange.h"
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleFiles.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppStatusFile.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"

@@ -6,7 +6,7 @@
 #include <imgui.h>
 
 #include "app/core/AppCommandLine.h"
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "app/shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiMiscState.h"

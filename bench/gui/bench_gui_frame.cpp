@@ -8,7 +8,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
-#include "app/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiBuiltinStyles.h"
 #include "app/shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiPlatform.h"
 #include "app/settings/AppSettings.h"

@@ -11,11 +11,11 @@
 #include "gui/plot/implot.h"
 
 #include "app/AppGuiAboutWindow.h"
-#include "app/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiBuiltinStyles.h"
 #include "app/shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/AppGuiSettingsWindow.h"
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleFiles.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "source/DataSourceOrvane.h"

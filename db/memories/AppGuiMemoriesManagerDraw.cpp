@@ -8,7 +8,7 @@
 
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPopup.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "db/TrevaskLauncher.h"

@@ -10,9 +10,9 @@
 #include <imgui_internal.h>
 
 #include "app/AppFormat.h"
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPopup.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"

@@ -10,7 +10,7 @@
 
 #include "app/core/AppGuiPlacement.h"
 #include "app/core/AppGuiPopup.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "db/memories/AppDbRequest.h"

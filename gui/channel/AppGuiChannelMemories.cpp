@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "app/core/AppGuiPlacement.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"

@@ -11,7 +11,7 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -6,7 +6,7 @@
 
 #include <imgui_internal.h>
 
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppUserLocale.h"

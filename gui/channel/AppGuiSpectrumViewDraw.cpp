@@ -8,7 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"

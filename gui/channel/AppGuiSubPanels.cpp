@@ -13,7 +13,7 @@
 #include <imgui_internal.h>
 
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"

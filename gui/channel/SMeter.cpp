@@ -5,7 +5,7 @@
 
 #include <imgui_internal.h>
 
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 

@@ -9,7 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/channel/AppGuiChannel.h"

@@ -12,7 +12,7 @@
 
 #include "settings_test_util.h"
 
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiMainGlobals.h"
 
 namespace {

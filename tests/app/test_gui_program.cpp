@@ -17,7 +17,7 @@
 #include "app/settings/AppChannelSettings.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppStatusFile.h"
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleFiles.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "gui/ImGuiHeadless.h"
 
-#include "app/AppGuiBuiltinStyles.h"
-#include "app/AppGuiStyleEditor.h"
+#include "app/style/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiStyleEditor.h"
 
 namespace {
 

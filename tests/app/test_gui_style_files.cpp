@@ -13,8 +13,8 @@
 
 #include "settings_test_util.h"
 
-#include "app/AppGuiBuiltinStyles.h"
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiStyleFiles.h"
 #include "gui/ImGuiHeadless.h"
 #include "gui/plot/implot.h"
 

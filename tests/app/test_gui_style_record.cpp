@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "app/AppGuiStyle.h"
-#include "app/AppGuiStyleRecord.h"
+#include "app/style/AppGuiStyle.h"
+#include "app/style/AppGuiStyleRecord.h"
 
 namespace {
 

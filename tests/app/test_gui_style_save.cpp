@@ -10,8 +10,8 @@
 #include "gui/ImGuiHeadless.h"
 #include "settings_test_util.h"
 
-#include "app/AppGuiBuiltinStyles.h"
-#include "app/AppGuiStyleSave.h"
+#include "app/style/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiStyleSave.h"
 
 namespace {
 

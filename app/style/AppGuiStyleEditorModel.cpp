@@ -1,4 +1,4 @@
-#include "app/AppGuiStyleEditorModel.h"
+#include "app/style/AppGuiStyleEditorModel.h"
 
 #include <cstring>
 

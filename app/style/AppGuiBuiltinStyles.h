@@ -2,7 +2,7 @@
 // run folder at build time; the program itself only loads them.
 #pragma once
 
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleFiles.h"
 
 // The built-in default style: sets the GUI sizes, colours 0..77 and the plot
 // style's minor grid alpha and colours; every other field stays as it was.

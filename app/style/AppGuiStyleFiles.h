@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppGuiStyleRecord.h"
+#include "app/style/AppGuiStyleRecord.h"
 
 inline constexpr std::size_t kAppStyleFileSize = 2436;
 inline constexpr std::size_t kAppStyleHeaderSize = 32;

@@ -1,4 +1,4 @@
-#include "app/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiBuiltinStyles.h"
 
 namespace {
 

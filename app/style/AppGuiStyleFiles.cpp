@@ -1,4 +1,4 @@
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiBuiltinStyles.h"
 #include "app/SettingsFile.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // back to the copies taken when the editor opened.
 #pragma once
 
-#include "app/AppGuiStyleEditorModel.h"
+#include "app/style/AppGuiStyleEditorModel.h"
 
 // Draws the editor for the given styles. When *firstFrame is set the
 // reference copies are taken and the flag cleared; *changed says whether the

@@ -1,4 +1,4 @@
-#include "app/AppGuiStyleRecord.h"
+#include "app/style/AppGuiStyleRecord.h"
 
 #include <bit>
 #include <cfloat>

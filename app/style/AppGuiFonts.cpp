@@ -1,4 +1,4 @@
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 
 #include <fstream>
 #include <iterator>

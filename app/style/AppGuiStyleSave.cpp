@@ -1,4 +1,4 @@
-#include "app/AppGuiStyleSave.h"
+#include "app/style/AppGuiStyleSave.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleFiles.h"
 
 // The GUI library's style without the variables and colours pushed so far in
 // this frame (the live style when nothing is pushed). The live style and the

@@ -1,4 +1,4 @@
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/AppGuiStyleEditor.h"
+#include "app/style/AppGuiStyleEditor.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleFiles.h"
 
 // How colour squares show alpha.
 enum AppGuiColorPreview : int {

@@ -45,7 +45,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 
 inline constexpr std::size_t kAppGuiStyleBlockSize = 1888;
 inline constexpr std::size_t kAppPlotStyleBlockSize = 516;
