@@ -8,7 +8,7 @@
 
 #include "app/AppFileBrowserDialog.h"
 #include "app/AppFormat.h"
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/core/AppGuiStatusChange.h"

@@ -6,7 +6,7 @@
 
 #include "app/AppFileBrowserDialog.h"
 #include "app/AppGuiPlayer.h"
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/AppGuiRecSchedState.h"
 #include "app/AppGuiRecSchedWindow.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppPlayerModel.h"

@@ -10,7 +10,7 @@
 #include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppSortCompare.h"
+#include "app/panels/AppSortCompare.h"
 #include "app/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/GeoTableSort.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 
 GuiStatus guiStatusShadow = GuiStatusDefaults();
 bool bForceStatusChange = false;

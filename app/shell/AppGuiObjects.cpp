@@ -1,7 +1,7 @@
 #include "app/shell/AppGuiObjects.h"
 
 #include "app/AppFormat.h"
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/AppGuiRecPanel.h"
 #include "app/settings/AppSettingsFiles.h"
 #include "dsp/kalvexdsp/KalvexChannelSource.h"

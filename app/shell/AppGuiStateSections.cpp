@@ -3,7 +3,7 @@
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/core/AppGuiStatusChange.h"
-#include "app/AppGuiTestingPanel.h"
+#include "app/panels/AppGuiTestingPanel.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "source/AcquisitionBlock.h"

@@ -9,7 +9,7 @@
 #include "app/style/AppGuiFonts.h"
 #include "app/shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiMainGlobals.h"
-#include "app/AppGuiMiscState.h"
+#include "app/panels/AppGuiMiscState.h"
 #include "app/shell/AppGuiObjects.h"
 #include "app/AppGuiPictures.h"
 #include "app/core/AppGuiPlatform.h"

@@ -10,7 +10,7 @@
 #include "gui/ImGuiHeadless.h"
 #include "gui/plot/implot.h"
 
-#include "app/AppGuiAboutWindow.h"
+#include "app/panels/AppGuiAboutWindow.h"
 #include "app/style/AppGuiBuiltinStyles.h"
 #include "app/shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiMainGlobals.h"

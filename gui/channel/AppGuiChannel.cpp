@@ -9,7 +9,7 @@
 #include "dab/JvDspDabDecoder.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"

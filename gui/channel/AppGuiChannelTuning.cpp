@@ -8,7 +8,7 @@
 
 #include "app/settings/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/KalvexSubchRateTable.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/AppGuiAboutText.h"
+#include "app/panels/AppGuiAboutText.h"
 
 namespace {
 

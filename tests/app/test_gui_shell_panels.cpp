@@ -12,8 +12,8 @@
 
 #include "gui/ImGuiHeadless.h"
 
-#include "app/AppGuiChannelPanelModel.h"
-#include "app/AppGuiLedTest.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiLedTest.h"
 #include "app/shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/settings/AppSettings.h"

@@ -16,7 +16,7 @@
 #include "source/board_fixture.h"
 #include "source/kx4_test_util.h"
 
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/AppRecPanelModel.h"
 #include "app/settings/AppSettings.h"

@@ -11,7 +11,7 @@
 
 #include <imgui.h>
 
-#include "app/AppSortCompare.h"
+#include "app/panels/AppSortCompare.h"
 #include "db/AppMemoryRecord.h"
 #include "geo/WsjtxCallerRecord.h"
 #include "source/RecScheduleRecord.h"

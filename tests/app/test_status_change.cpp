@@ -13,7 +13,7 @@
 
 #include "source/board_fixture.h"
 
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "source/AcquisitionBlock.h"
 

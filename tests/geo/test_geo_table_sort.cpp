@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSortCompare.h"
+#include "app/panels/AppSortCompare.h"
 #include "geo/AppGuiWRTH.h"
 #include "geo/GeoTableSort.h"
 #include "geo/WsjtxCallerRecord.h"

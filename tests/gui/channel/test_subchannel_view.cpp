@@ -13,7 +13,7 @@
 #include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
 #include "app/settings/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"

@@ -1,8 +1,8 @@
-#include "app/AppGuiSourcePanels.h"
+#include "app/panels/AppGuiSourcePanels.h"
 
 #include <cstdio>
 
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"

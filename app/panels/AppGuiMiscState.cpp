@@ -1,14 +1,14 @@
-#include "app/AppGuiMiscState.h"
+#include "app/panels/AppGuiMiscState.h"
 
 #include <cstring>
 
 #include <imgui.h>
 
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppGuiAboutText.h"
-#include "app/AppGuiAboutWindow.h"
+#include "app/panels/AppGuiAboutText.h"
+#include "app/panels/AppGuiAboutWindow.h"
 #include "app/core/AppGuiMainGlobals.h"
-#include "app/AppGuiMiscPanel.h"
+#include "app/panels/AppGuiMiscPanel.h"
 #include "app/AppGuiSettingsWindow.h"
 #include "app/style/AppGuiStyleFiles.h"
 #include "app/settings/AppSettings.h"

@@ -1,4 +1,4 @@
-#include "app/AppGuiLedTest.h"
+#include "app/panels/AppGuiLedTest.h"
 
 // Lead-in: every LED output to its resting state, one change at a time.
 const AppLedStep kAppLedLeadIn[kAppLedLeadInCount] = {

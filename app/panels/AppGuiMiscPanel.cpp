@@ -1,11 +1,11 @@
-#include "app/AppGuiMiscPanel.h"
+#include "app/panels/AppGuiMiscPanel.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
 
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppGuiAboutWindow.h"
+#include "app/panels/AppGuiAboutWindow.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/AppGuiSettingsWindow.h"

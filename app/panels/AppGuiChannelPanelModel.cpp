@@ -1,4 +1,4 @@
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 
 #include "app/core/AppGuiPopup.h"
 #include "source/AcquisitionBlock.h"

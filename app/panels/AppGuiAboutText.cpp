@@ -1,4 +1,4 @@
-#include "app/AppGuiAboutText.h"
+#include "app/panels/AppGuiAboutText.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "app/AppGuiTestingPanel.h"
+#include "app/panels/AppGuiTestingPanel.h"
 
 #include <cstdio>
 
-#include "app/AppGuiLedTest.h"
+#include "app/panels/AppGuiLedTest.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/FrontEndBlock.h"

@@ -1,4 +1,4 @@
-#include "AppSortCompare.h"
+#include "app/panels/AppSortCompare.h"
 
 #include <cmath>
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyleFiles.h"
 #include "app/style/AppGuiStyleSave.h"
-#include "app/AppGuiTestingPanel.h"
+#include "app/panels/AppGuiTestingPanel.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/plot/implot.h"

@@ -1,10 +1,10 @@
-#include "app/AppGuiAboutWindow.h"
+#include "app/panels/AppGuiAboutWindow.h"
 
 #include <cfloat>
 #include <cstdint>
 #include <string>
 
-#include "app/AppGuiAboutText.h"
+#include "app/panels/AppGuiAboutText.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPlacement.h"
