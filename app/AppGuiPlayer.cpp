@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/AppFileBrowserDialog.h"
+#include "app/dialogs/AppFileBrowserDialog.h"
 #include "app/AppFormat.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/style/AppGuiFonts.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/AppFileBrowserDialog.h"
+#include "app/dialogs/AppFileBrowserDialog.h"
 #include "app/AppGuiPlayer.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiPopup.h"

@@ -8,7 +8,7 @@
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/core/AppGuiPopup.h"
-#include "app/AppGuiSettingsWindow.h"
+#include "app/dialogs/AppGuiSettingsWindow.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"

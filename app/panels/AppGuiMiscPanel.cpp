@@ -8,7 +8,7 @@
 #include "app/panels/AppGuiAboutWindow.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/core/AppGuiPlacement.h"
-#include "app/AppGuiSettingsWindow.h"
+#include "app/dialogs/AppGuiSettingsWindow.h"
 #include "app/style/AppGuiStyleEditor.h"
 #include "app/style/AppGuiStyleSave.h"
 #include "app/settings/AppSettings.h"

@@ -9,7 +9,7 @@
 #include "app/panels/AppGuiAboutWindow.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/panels/AppGuiMiscPanel.h"
-#include "app/AppGuiSettingsWindow.h"
+#include "app/dialogs/AppGuiSettingsWindow.h"
 #include "app/style/AppGuiStyleFiles.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -14,7 +14,7 @@
 #include "app/style/AppGuiBuiltinStyles.h"
 #include "app/shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiMainGlobals.h"
-#include "app/AppGuiSettingsWindow.h"
+#include "app/dialogs/AppGuiSettingsWindow.h"
 #include "app/style/AppGuiStyleFiles.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"

@@ -19,8 +19,8 @@
 #include "ReferenceScript.h"
 #include "settings_test_util.h"
 
-#include "app/AppFileBrowserModel.h"
-#include "app/AppFolderListing.h"
+#include "app/dialogs/AppFileBrowserModel.h"
+#include "app/dialogs/AppFolderListing.h"
 
 namespace {
 

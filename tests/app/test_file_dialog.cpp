@@ -8,7 +8,7 @@
 
 #include "settings_test_util.h"
 
-#include "app/AppFileBrowserDialog.h"
+#include "app/dialogs/AppFileBrowserDialog.h"
 #include "gui/ImGuiHeadless.h"
 
 namespace {

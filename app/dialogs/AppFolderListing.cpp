@@ -1,4 +1,4 @@
-#include "app/AppFolderListing.h"
+#include "app/dialogs/AppFolderListing.h"
 
 #include <algorithm>
 #include <cerrno>

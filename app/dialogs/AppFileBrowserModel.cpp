@@ -1,4 +1,4 @@
-#include "app/AppFileBrowserModel.h"
+#include "app/dialogs/AppFileBrowserModel.h"
 
 #include <algorithm>
 #include <cerrno>

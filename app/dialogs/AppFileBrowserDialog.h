@@ -9,7 +9,7 @@
 
 #include <imgui.h>
 
-#include "app/AppFileBrowserModel.h"
+#include "app/dialogs/AppFileBrowserModel.h"
 
 class FileBrowserDialog {
 public:

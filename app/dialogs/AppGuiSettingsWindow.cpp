@@ -1,4 +1,4 @@
-#include "app/AppGuiSettingsWindow.h"
+#include "app/dialogs/AppGuiSettingsWindow.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "app/AppDateTime.h"
 #include "app/AppDemodSettings.h"
 #include "app/core/AppGuiPlacement.h"
-#include "app/AppFileBrowserDialog.h"
+#include "app/dialogs/AppFileBrowserDialog.h"
 #include "app/AppFormat.h"
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/settings/AppGuiSettingsRules.h"

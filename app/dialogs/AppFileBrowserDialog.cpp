@@ -1,4 +1,4 @@
-#include "app/AppFileBrowserDialog.h"
+#include "app/dialogs/AppFileBrowserDialog.h"
 
 #include <algorithm>
 #include <cstring>

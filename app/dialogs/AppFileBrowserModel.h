@@ -14,7 +14,7 @@
 
 #include <imgui.h>
 
-#include "app/AppFolderListing.h"
+#include "app/dialogs/AppFolderListing.h"
 
 enum FileBrowserMode : int32_t {
     FILEBROWSER_FOLDER = 0,
