@@ -21,7 +21,7 @@
 #include "gui/ImGuiHeadless.h"
 
 #include "app/style/AppGuiBuiltinStyles.h"
-#include "app/AppGuiRecSchedWindow.h"
+#include "app/recording/AppGuiRecSchedWindow.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "source/AppRecorderScheduler.h"

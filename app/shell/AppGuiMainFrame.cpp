@@ -6,7 +6,7 @@
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/panels/AppGuiMiscPanel.h"
 #include "app/core/AppGuiPopup.h"
-#include "app/AppGuiRecPanel.h"
+#include "app/recording/AppGuiRecPanel.h"
 #include "app/panels/AppGuiSourcePanels.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/panels/AppGuiTestingPanel.h"

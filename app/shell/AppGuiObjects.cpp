@@ -2,7 +2,7 @@
 
 #include "app/AppFormat.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
-#include "app/AppGuiRecPanel.h"
+#include "app/recording/AppGuiRecPanel.h"
 #include "app/settings/AppSettingsFiles.h"
 #include "dsp/kalvexdsp/KalvexChannelSource.h"
 #include "geo/GeoShell.h"

@@ -16,7 +16,7 @@
 
 #include "source/kx4_test_util.h"
 
-#include "app/AppPlayerModel.h"
+#include "app/recording/AppPlayerModel.h"
 #include "source/AppPlaybackThread.h"
 #include "source/DataSourceOrvane.h"
 

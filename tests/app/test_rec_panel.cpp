@@ -18,7 +18,7 @@
 
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiStatusChange.h"
-#include "app/AppRecPanelModel.h"
+#include "app/recording/AppRecPanelModel.h"
 #include "app/settings/AppSettings.h"
 #include "source/RecSchedTime.h"
 

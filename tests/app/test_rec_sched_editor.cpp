@@ -12,7 +12,7 @@
 
 #include "db/DbTestUtil.h"
 
-#include "app/AppRecSchedEditor.h"
+#include "app/recording/AppRecSchedEditor.h"
 #include "db/UpdateDB.h"
 #include "source/RecSchedDbStore.h"
 #include "source/RecSchedTime.h"

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "app/AppRecSchedGlue.h"
+#include "app/recording/AppRecSchedGlue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/AppRecPanelModel.h"
+#include "app/recording/AppRecPanelModel.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppPlayerModel.h"
+#include "app/recording/AppPlayerModel.h"
 #include "source/Kx4File.h"
 
 RecPanelState appRecPanel;

@@ -1,4 +1,4 @@
-#include "app/AppPlayerModel.h"
+#include "app/recording/AppPlayerModel.h"
 
 #include <climits>
 #include <cmath>

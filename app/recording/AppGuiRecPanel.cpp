@@ -1,19 +1,19 @@
-#include "app/AppGuiRecPanel.h"
+#include "app/recording/AppGuiRecPanel.h"
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "app/dialogs/AppFileBrowserDialog.h"
-#include "app/AppGuiPlayer.h"
+#include "app/recording/AppGuiPlayer.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiPopup.h"
-#include "app/AppGuiRecSchedState.h"
-#include "app/AppGuiRecSchedWindow.h"
+#include "app/recording/AppGuiRecSchedState.h"
+#include "app/recording/AppGuiRecSchedWindow.h"
 #include "app/style/AppGuiStyle.h"
-#include "app/AppPlayerModel.h"
-#include "app/AppRecPanelModel.h"
-#include "app/AppRecSchedGlue.h"
+#include "app/recording/AppPlayerModel.h"
+#include "app/recording/AppRecPanelModel.h"
+#include "app/recording/AppRecSchedGlue.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"

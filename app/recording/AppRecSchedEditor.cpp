@@ -1,4 +1,4 @@
-#include "app/AppRecSchedEditor.h"
+#include "app/recording/AppRecSchedEditor.h"
 
 #include <algorithm>
 #include <cstdio>

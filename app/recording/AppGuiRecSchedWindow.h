@@ -5,7 +5,7 @@
 // AppRecSchedEditor.h, the engine is the recording scheduler.
 #pragma once
 
-#include "app/AppRecSchedEditor.h"
+#include "app/recording/AppRecSchedEditor.h"
 
 // Draws the window for one frame while *open is set; a request in *toFront
 // (the panel's right-click) brings it to the front once and is cleared.

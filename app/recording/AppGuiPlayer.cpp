@@ -1,4 +1,4 @@
-#include "app/AppGuiPlayer.h"
+#include "app/recording/AppGuiPlayer.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -14,7 +14,7 @@
 #include "app/core/AppGuiStatusChange.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppPlayerModel.h"
+#include "app/recording/AppPlayerModel.h"
 #include "app/settings/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "gui/ImGuiCompat.h"

@@ -1,4 +1,4 @@
-#include "app/AppGuiRecSchedWindow.h"
+#include "app/recording/AppGuiRecSchedWindow.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/AppRecSchedGlue.h"
+#include "app/recording/AppRecSchedGlue.h"
 
 #include <cstdio>
 #include <cstring>

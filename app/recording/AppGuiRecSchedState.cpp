@@ -1,9 +1,9 @@
-#include "app/AppGuiRecSchedState.h"
+#include "app/recording/AppGuiRecSchedState.h"
 
 #include <cstdio>
 
-#include "app/AppGuiRecSchedWindow.h"
-#include "app/AppRecPanelModel.h"
+#include "app/recording/AppGuiRecSchedWindow.h"
+#include "app/recording/AppRecPanelModel.h"
 #include "app/AppStateDump.h"
 #include "source/AppRecorderScheduler.h"
 
