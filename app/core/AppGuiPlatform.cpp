@@ -10,10 +10,10 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
-#include "app/AppGuiOpaqueRuns.h"
-#include "app/AppGuiOpaqueTextures.h"
-#include "app/AppGuiPlotPictures.h"
-#include "app/AppGuiRasteriserThreads.h"
+#include "app/render/AppGuiOpaqueRuns.h"
+#include "app/render/AppGuiOpaqueTextures.h"
+#include "app/render/AppGuiPlotPictures.h"
+#include "app/render/AppGuiRasteriserThreads.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/core/AppWindowGeometry.h"
 #include "gui/ImGuiCompat.h"

@@ -9,10 +9,10 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiJoinLists.h"
-#include "app/AppGuiPartialPresent.h"
+#include "app/render/AppGuiJoinLists.h"
+#include "app/render/AppGuiPartialPresent.h"
 #include "app/core/AppGuiMainGlobals.h"
-#include "app/AppGuiPictures.h"
+#include "app/render/AppGuiPictures.h"
 #include "app/settings/AppSettings.h"
 
 struct GLFWwindow;

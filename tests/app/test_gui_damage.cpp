@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/AppGuiDamage.h"
-#include "app/AppGuiPartialPresent.h"
+#include "app/render/AppGuiDamage.h"
+#include "app/render/AppGuiPartialPresent.h"
 
 namespace {
 

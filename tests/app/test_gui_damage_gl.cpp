@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppGuiJoinLists.h"
-#include "app/AppGuiOpaqueRuns.h"
-#include "app/AppGuiPartialPresent.h"
+#include "app/render/AppGuiJoinLists.h"
+#include "app/render/AppGuiOpaqueRuns.h"
+#include "app/render/AppGuiPartialPresent.h"
 #include "app/GuiGlFrame.h"
 
 namespace {

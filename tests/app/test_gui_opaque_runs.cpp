@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppGuiJoinLists.h"
-#include "app/AppGuiOpaqueRuns.h"
+#include "app/render/AppGuiJoinLists.h"
+#include "app/render/AppGuiOpaqueRuns.h"
 #include "app/GuiGlFrame.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppGuiOpaqueRuns.h"
-#include "app/AppGuiPlotPictures.h"
+#include "app/render/AppGuiOpaqueRuns.h"
+#include "app/render/AppGuiPlotPictures.h"
 #include "app/GuiGlFrame.h"
 #include "gui/plot/PlotGridLine.h"
 #include "gui/plot/PlotPicture.h"

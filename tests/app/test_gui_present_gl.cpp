@@ -15,7 +15,7 @@
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 
-#include "app/AppGuiPartialPresent.h"
+#include "app/render/AppGuiPartialPresent.h"
 #include "app/GuiTestUtil.h"
 
 // GLFW's native access (its header would want the X extension headers).

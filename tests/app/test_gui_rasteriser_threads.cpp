@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppGuiRasteriserThreads.h"
+#include "app/render/AppGuiRasteriserThreads.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The OpenGL side of the opaque runs: the state the runs are drawn with.
-#include "app/AppGuiOpaqueRuns.h"
+#include "app/render/AppGuiOpaqueRuns.h"
 
 #include <cstdint>
 

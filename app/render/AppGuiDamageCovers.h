@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiDamagePixels.h"
+#include "app/render/AppGuiDamagePixels.h"
 
 namespace app_gui_damage {
 

@@ -1,4 +1,4 @@
-#include "app/AppGuiOpaqueTextures.h"
+#include "app/render/AppGuiOpaqueTextures.h"
 
 #include <algorithm>
 #include <vector>

@@ -17,7 +17,7 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiDamage.h"
+#include "app/render/AppGuiDamage.h"
 
 struct GLFWwindow;
 

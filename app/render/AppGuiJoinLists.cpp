@@ -1,4 +1,4 @@
-#include "app/AppGuiJoinLists.h"
+#include "app/render/AppGuiJoinLists.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "app/AppGuiDamage.h"
+#include "app/render/AppGuiDamage.h"
 
-#include "app/AppGuiDamageClip.h"
-#include "app/AppGuiDamageCovers.h"
-#include "app/AppGuiDamagePixels.h"
+#include "app/render/AppGuiDamageClip.h"
+#include "app/render/AppGuiDamageCovers.h"
+#include "app/render/AppGuiDamagePixels.h"
 
 #include <algorithm>
 #include <cstdint>

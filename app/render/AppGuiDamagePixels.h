@@ -8,7 +8,7 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiDamage.h"
+#include "app/render/AppGuiDamage.h"
 
 namespace app_gui_damage {
 

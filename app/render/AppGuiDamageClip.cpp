@@ -1,4 +1,4 @@
-#include "app/AppGuiDamageClip.h"
+#include "app/render/AppGuiDamageClip.h"
 
 #include <algorithm>
 

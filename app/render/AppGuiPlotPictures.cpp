@@ -1,4 +1,4 @@
-#include "app/AppGuiPlotPictures.h"
+#include "app/render/AppGuiPlotPictures.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "app/AppGuiDamageCovers.h"
+#include "app/render/AppGuiDamageCovers.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppGuiOpaqueRuns.h"
+#include "app/render/AppGuiOpaqueRuns.h"
 
 namespace app_gui_damage {
 

@@ -1,4 +1,4 @@
-#include "app/AppGuiRasteriserThreads.h"
+#include "app/render/AppGuiRasteriserThreads.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "app/AppGuiWindowPixels.h"
+#include "app/render/AppGuiWindowPixels.h"
 
 #include <GLFW/glfw3.h>
 #include <X11/Xutil.h>

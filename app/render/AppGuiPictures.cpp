@@ -1,4 +1,4 @@
-#include "app/AppGuiPictures.h"
+#include "app/render/AppGuiPictures.h"
 
 #include <cstdio>
 #include <cstring>

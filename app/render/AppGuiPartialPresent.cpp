@@ -1,4 +1,4 @@
-#include "app/AppGuiPartialPresent.h"
+#include "app/render/AppGuiPartialPresent.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "app/AppGuiOpaqueRuns.h"
+#include "app/render/AppGuiOpaqueRuns.h"
 
 #include <cmath>
 #include <cstdint>
