@@ -9,7 +9,7 @@
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/AppJsonWriter.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOLookup.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/AppGuiLoadFiles.h"

@@ -11,7 +11,7 @@
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/panels/AppSortCompare.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/GeoTableSort.h"
 #include "gui/ImGuiCompat.h"

@@ -10,7 +10,7 @@
 #include "app/core/AppGuiPlacement.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "gui/ImGuiCompat.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "app/style/AppGuiStyle.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/NoaaFileExchange.h"

@@ -8,7 +8,7 @@
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/AppJsonWriter.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/GeoDownloads.h"
 #include "geo/GeoUdpManager.h"
 #include "geo/JvUdpInput.h"

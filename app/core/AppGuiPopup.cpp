@@ -8,7 +8,7 @@
 #include <imgui_internal.h>
 
 #include "app/style/AppGuiStyle.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 
 bool bPopupOpened = false;
 

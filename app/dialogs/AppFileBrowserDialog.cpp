@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 
 FileBrowserDialog fileBrowserDialog;

@@ -19,7 +19,7 @@
 #include "app/core/AppGuiStatusChange.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "app/AppTextUtf8.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumerators.h"

@@ -8,7 +8,7 @@
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPlacement.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/UpdateDB.h"
 #include "gui/ImGuiCompat.h"
 

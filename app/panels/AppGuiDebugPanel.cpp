@@ -8,7 +8,7 @@
 #include "app/style/AppGuiStyleFiles.h"
 #include "app/style/AppGuiStyleSave.h"
 #include "app/panels/AppGuiTestingPanel.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/plot/implot.h"
 

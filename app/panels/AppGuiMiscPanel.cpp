@@ -12,7 +12,7 @@
 #include "app/style/AppGuiStyleEditor.h"
 #include "app/style/AppGuiStyleSave.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 
 AppGuiMiscPanelState appGuiMiscPanel;

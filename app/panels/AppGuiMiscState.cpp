@@ -12,7 +12,7 @@
 #include "app/dialogs/AppGuiSettingsWindow.h"
 #include "app/style/AppGuiStyleFiles.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/UpdateDB.h"
 #include "source/GuiStatus.h"
 

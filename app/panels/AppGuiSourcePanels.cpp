@@ -6,7 +6,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 
 namespace {

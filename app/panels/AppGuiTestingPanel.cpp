@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/panels/AppGuiLedTest.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/FrontEndBlock.h"
 

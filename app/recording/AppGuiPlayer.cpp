@@ -16,7 +16,7 @@
 #include "app/AppLocaleFormat.h"
 #include "app/recording/AppPlayerModel.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/AppPlaybackThread.h"
 

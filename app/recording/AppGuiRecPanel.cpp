@@ -15,7 +15,7 @@
 #include "app/recording/AppRecPanelModel.h"
 #include "app/recording/AppRecSchedGlue.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/AcquisitionBlock.h"
 #include "source/RecSchedDbStore.h"

@@ -4,7 +4,7 @@
 
 #include "app/recording/AppGuiRecSchedWindow.h"
 #include "app/recording/AppRecPanelModel.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "source/AppRecorderScheduler.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "app/dialogs/AppGuiSettingsWindow.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/Kx4File.h"
 #include "source/RecSchedTime.h"

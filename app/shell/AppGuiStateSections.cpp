@@ -5,7 +5,7 @@
 #include "app/core/AppGuiStatusChange.h"
 #include "app/panels/AppGuiTestingPanel.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "source/AcquisitionBlock.h"
 #include "source/DataSourceOrvane.h"
 

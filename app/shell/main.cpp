@@ -18,7 +18,7 @@
 #include "app/core/AppGuiStatusChange.h"
 #include "app/render/AppGuiWindowPixels.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppTestHooks.h"
+#include "app/testaids/AppTestHooks.h"
 #include "db/UpdateDB.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumerators.h"
 #include "gui/channel/ChannelWindows.h"

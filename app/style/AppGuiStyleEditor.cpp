@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/plot/implot_internal.h"
 

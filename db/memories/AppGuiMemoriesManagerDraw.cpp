@@ -10,7 +10,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/AppMemoriesHost.h"

@@ -15,7 +15,7 @@
 #include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/AppMemoriesHost.h"
 

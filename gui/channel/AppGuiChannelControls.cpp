@@ -12,7 +12,7 @@
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/ZoomTable.h"

@@ -9,7 +9,7 @@
 
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/SubPanelLayout.h"

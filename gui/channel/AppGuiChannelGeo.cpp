@@ -12,7 +12,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/memories/AppDbRequest.h"
 #include "db/memories/AppGuiMemories.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"

@@ -14,7 +14,7 @@
 #include "app/style/AppGuiStyle.h"
 #include "app/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/PairBlend.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/AppJsonWriter.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/NoaaFileExchange.h"
 #include "gui/channel/AppGuiChannel.h"

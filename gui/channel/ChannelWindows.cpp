@@ -14,7 +14,7 @@
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/shell/AppGuiObjects.h"
 #include "app/core/AppGuiStatusChange.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"

@@ -11,7 +11,7 @@
 
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/plot/implot.h"
 #include "gui/plot/implot_internal.h"

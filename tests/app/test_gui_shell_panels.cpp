@@ -21,7 +21,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/core/AppGuiWarnings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "app/core/AppGuiStatusChange.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppStatusFile.h"
-#include "app/AppTestHooks.h"
+#include "app/testaids/AppTestHooks.h"
 #include "app/AppUserLocale.h"
 #include "app/core/AppWindowGeometry.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"

@@ -15,8 +15,8 @@
 #include "settings_test_util.h"
 
 #include "app/AppJsonWriter.h"
-#include "app/AppScript.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppScript.h"
+#include "app/testaids/AppStateDump.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/NoaaFileExchange.h"

@@ -18,7 +18,7 @@
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/AppLocaleFormat.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"
 #include "gui/ImGuiHeadless.h"
 

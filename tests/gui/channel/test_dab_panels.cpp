@@ -22,7 +22,7 @@
 #include "app/AppLocaleFormat.h"
 #include "app/AppDemodSettings.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiDabPanels.h"
 #include "dab/JvDspDabDecoder.h"

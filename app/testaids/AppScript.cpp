@@ -1,4 +1,4 @@
-#include "app/AppScript.h"
+#include "app/testaids/AppScript.h"
 
 #include <algorithm>
 #include <cerrno>

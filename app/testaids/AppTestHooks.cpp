@@ -1,4 +1,4 @@
-#include "app/AppTestHooks.h"
+#include "app/testaids/AppTestHooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 
 #include <stb_image_write.h>
 
-#include "app/AppScript.h"
-#include "app/AppStateDump.h"
+#include "app/testaids/AppScript.h"
+#include "app/testaids/AppStateDump.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioNullBackend.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 
 #include <cstdio>
 #include <cstring>
