@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "ChannelBenchSetup.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/DemodCode.h"
 #include "dsp/kalvexdsp/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/KalvexDecimStageFilters.h"

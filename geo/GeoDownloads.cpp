@@ -7,7 +7,7 @@
 
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppJsonWriter.h"
+#include "base/AppJsonWriter.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOLookup.h"

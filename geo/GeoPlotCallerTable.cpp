@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppFormat.h"
+#include "base/AppFormat.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/style/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/panels/AppSortCompare.h"
 #include "app/testaids/AppStateDump.h"

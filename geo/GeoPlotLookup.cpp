@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppFormat.h"
+#include "base/AppFormat.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/style/AppGuiStyle.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFormat.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "gui/ImGuiCompat.h"

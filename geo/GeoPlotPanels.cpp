@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "app/style/AppGuiStyle.h"

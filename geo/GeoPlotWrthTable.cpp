@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/AppFormat.h"
+#include "base/AppFormat.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/style/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/GeoTableSort.h"

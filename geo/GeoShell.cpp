@@ -6,7 +6,7 @@
 #include <arpa/inet.h>
 
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppJsonWriter.h"
+#include "base/AppJsonWriter.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "geo/GeoDownloads.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 
 // Message types of a caller row.
 constexpr int32_t WSJTX_TYPE_DECODE = 2;

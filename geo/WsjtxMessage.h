@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 #include "geo/WsjtxCallerRecord.h"
 
 enum WsjtxMessageType : uint32_t {

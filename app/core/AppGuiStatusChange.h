@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "source/DataSourceOrvane.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 extern GuiStatus guiStatusShadow;
 // Set to make the next comparison count as a change.

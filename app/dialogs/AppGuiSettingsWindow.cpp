@@ -9,18 +9,19 @@
 
 #include <imgui_internal.h>
 
-#include "app/AppDateTime.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDateTime.h"
+#include "base/AppDemodSettings.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/dialogs/AppFileBrowserDialog.h"
-#include "app/AppFormat.h"
+#include "base/AppFormat.h"
+#include "app/recording/AppRecLabelFilter.h"
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/settings/AppGuiSettingsRules.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/style/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/testaids/AppStateDump.h"
-#include "app/AppTextUtf8.h"
+#include "base/AppTextUtf8.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumerators.h"
 #include "geo/AppGuiGEOShape.h"
@@ -28,7 +29,7 @@
 #include "platform/audio/AudioDeviceId.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/DataSourceOrvane.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 bool bAppGuiSettingsOpen = false;
 bool bAppGuiSettingsFocus = false;

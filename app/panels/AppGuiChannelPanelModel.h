@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "source/DataSourceOrvane.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 // Window slots (ChannelWindowSlot): 0 HF 1, 1 HF 2, 2 VHF 1, 3 VHF 2,
 // 4 HF 1 & 2, 5 VHF 1 & 2.

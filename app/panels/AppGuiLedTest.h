@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 // One change of the front-end block: the masked bits of the byte take the
 // value's bits, the others keep their state.

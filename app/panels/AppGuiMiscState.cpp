@@ -14,7 +14,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/UpdateDB.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <ctime>
 
 #include "app/dialogs/AppFileBrowserDialog.h"
-#include "app/AppFormat.h"
+#include "base/AppFormat.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/style/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/recording/AppPlayerModel.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppFormat.h"
+#include "base/AppFormat.h"
+#include "app/recording/AppRecLabelFilter.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/core/AppGuiPopup.h"

@@ -6,7 +6,7 @@
 
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/core/AppGuiStatusChange.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/recording/AppPlayerModel.h"
 #include "source/Kx4File.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 #include "app/settings/AppSettings.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/DataSourceOrvane.h"

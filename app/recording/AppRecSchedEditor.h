@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/RecScheduleRecord.h"
 

@@ -3,7 +3,7 @@
 // from the options record.
 #pragma once
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 #include "app/settings/AppSettings.h"
 #include "source/RecSchedEnv.h"
 

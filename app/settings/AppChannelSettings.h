@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/SettingsFile.h"
+#include "base/SettingsFile.h"
 
 inline constexpr int kAppWindowSlots = 6;
 inline constexpr int kAppStyleCount = 9;

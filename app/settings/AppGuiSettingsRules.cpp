@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 
 double AppCalFactorToPpm(double factor) { return (factor - 1.0) * 1000000.0; }
 

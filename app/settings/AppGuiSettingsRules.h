@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "app/AppDateTime.h"
-#include "app/DmsPosition.h"
-#include "source/GuiStatus.h"
+#include "base/AppDateTime.h"
+#include "base/DmsPosition.h"
+#include "base/GuiStatus.h"
 
 // Byte limits of the texts the window stores.
 inline constexpr std::size_t kAppChannelNameMaxBytes = 63;

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <span>
 
-#include "app/DmsPosition.h"
-#include "app/SettingsFile.h"
+#include "base/DmsPosition.h"
+#include "base/SettingsFile.h"
 
 inline constexpr char kAppSettingsFileName[] = "orvanesettings.gst";
 inline constexpr char kAppSettingsMagic[] = "KX4SET01";   // 8 bytes in the file, no terminator

@@ -1,6 +1,6 @@
 #include "app/settings/AppSettingsFiles.h"
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppStatusFile.h"
 

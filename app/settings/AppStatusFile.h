@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "app/settings/AppChannelSettings.h"
-#include "app/SettingsFile.h"
-#include "source/GuiStatus.h"
+#include "base/SettingsFile.h"
+#include "base/GuiStatus.h"
 
 inline constexpr char kAppStatusFileName[] = "orvane.gst";
 inline constexpr char kAppStatusMagic[] = "KX4GST10";    // 8 bytes in the file, no terminator

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 // Focus order of the channel windows (focus ids 0 HF 1, 1 HF 2, 2 VHF 1,
 // 3 VHF 2, 4 HF 1 & 2, 5 VHF 1 & 2). The requested id is what the channel

@@ -4,6 +4,6 @@
 // thread once per frame after the channel windows.
 #pragma once
 
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 void AppGuiManageGeoServices(GuiStatus& status);

@@ -1,6 +1,6 @@
 #include "app/shell/AppGuiObjects.h"
 
-#include "app/AppFormat.h"
+#include "base/AppFormat.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/recording/AppGuiRecPanel.h"
 #include "app/settings/AppSettingsFiles.h"

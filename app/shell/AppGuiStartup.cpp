@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/style/AppGuiStyleFiles.h"

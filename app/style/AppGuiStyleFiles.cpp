@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/style/AppGuiBuiltinStyles.h"
-#include "app/SettingsFile.h"
+#include "base/SettingsFile.h"
 
 namespace {
 

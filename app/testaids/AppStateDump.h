@@ -34,7 +34,7 @@
 
 #include <imgui.h>
 
-#include "app/AppJsonWriter.h"
+#include "base/AppJsonWriter.h"
 
 using AppStateSectionWriter = std::function<void(AppJsonWriter&)>;
 

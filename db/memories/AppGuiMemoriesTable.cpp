@@ -9,11 +9,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/AppFormat.h"
+#include "base/AppFormat.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"

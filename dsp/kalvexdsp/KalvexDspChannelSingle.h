@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/DspChannel.h"
 #include "dsp/kalvexdsp/KalvexDspDataConverter.h"
 #include "dsp/kalvexdsp/KalvexDspNoiseBlanker.h"

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/KalvexDspAnalogDemObj.h"
 #include "dsp/kalvexdsp/KalvexDspAudioOut.h"
 #include "dsp/kalvexdsp/KalvexDspDecimators.h"

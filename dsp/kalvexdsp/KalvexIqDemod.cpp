@@ -11,7 +11,7 @@
 #include <string>
 #include <strings.h>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/KalvexDspAudioTap.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/KalvexSubchRateTable.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"

@@ -13,7 +13,7 @@
 #include "app/style/AppGuiFonts.h"
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/style/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"

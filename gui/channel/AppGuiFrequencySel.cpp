@@ -7,9 +7,9 @@
 #include <imgui_internal.h>
 
 #include "app/style/AppGuiFonts.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppUserLocale.h"
+#include "base/AppUserLocale.h"
 #include "gui/ImGuiCompat.h"
 
 namespace {

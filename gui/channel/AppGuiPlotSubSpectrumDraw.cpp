@@ -10,9 +10,9 @@
 #include <imgui_internal.h>
 
 #include "app/style/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppUserLocale.h"
+#include "base/AppUserLocale.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"

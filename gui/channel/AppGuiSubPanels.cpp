@@ -14,7 +14,7 @@
 
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/style/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"

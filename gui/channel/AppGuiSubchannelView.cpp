@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/AppJsonWriter.h"
+#include "base/AppJsonWriter.h"
 #include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/NoaaFileExchange.h"

@@ -1,6 +1,6 @@
 #include "gui/channel/ChannelMemoriesState.h"
 
-#include "app/AppJsonWriter.h"
+#include "base/AppJsonWriter.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"

@@ -6,7 +6,7 @@
 #include <imgui_internal.h>
 
 #include "app/style/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 
 const SMeterScaleEntry SMeterScale[kSMeterScaleSize] = {

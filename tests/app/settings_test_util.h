@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "app/settings/AppSettings.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 namespace settings_test {
 

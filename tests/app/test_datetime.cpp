@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 #include "ReferenceScript.h"
 
 namespace {

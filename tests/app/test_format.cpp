@@ -8,7 +8,8 @@
 
 #include <imgui.h>
 
-#include "app/AppFormat.h"
+#include "base/AppFormat.h"
+#include "app/recording/AppRecLabelFilter.h"
 #include "ReferenceScript.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "JsonRead.h"
 #include "settings_test_util.h"
 
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 
 namespace {
 

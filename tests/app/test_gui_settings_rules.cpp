@@ -8,8 +8,8 @@
 
 #include "app/settings/AppGuiSettingsRules.h"
 #include "app/settings/AppSettings.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppTextUtf8.h"
+#include "base/AppLocaleFormat.h"
+#include "base/AppTextUtf8.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "settings_test_util.h"
 
 #include "app/core/AppCommandLine.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/shell/AppGuiObjects.h"
 #include "app/shell/AppGuiStartup.h"
@@ -23,7 +23,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppStatusFile.h"
 #include "app/testaids/AppTestHooks.h"
-#include "app/AppUserLocale.h"
+#include "base/AppUserLocale.h"
 #include "app/core/AppWindowGeometry.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 #include "platform/usb/UsbEmuBoard.h"

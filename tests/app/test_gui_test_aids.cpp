@@ -14,7 +14,7 @@
 #include "gui/ImGuiHeadless.h"
 #include "settings_test_util.h"
 
-#include "app/AppJsonWriter.h"
+#include "base/AppJsonWriter.h"
 #include "app/testaids/AppScript.h"
 #include "app/testaids/AppStateDump.h"
 

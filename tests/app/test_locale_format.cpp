@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "ReferenceScript.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "settings_test_util.h"
 
 using namespace settings_test;

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppSettingsFiles.h"
 #include "app/settings/AppStatusFile.h"

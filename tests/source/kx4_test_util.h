@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "dsp/kalvexdsp/DspChannel.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 #include "source/Kx4File.h"
 
 namespace kx4test {

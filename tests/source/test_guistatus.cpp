@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "FakeMemoriesHost.h"
 #include "app/shell/AppGuiManageFrame.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "db/DbTestUtil.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiMemories.h"

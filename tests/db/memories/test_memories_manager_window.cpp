@@ -17,7 +17,7 @@
 #include "db/memories/MemoryCommands.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPopup.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"
 #include "gui/ImGuiHeadless.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/DemodCode.h"
 #include "dsp/kalvexdsp/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/KalvexDspAudioTap.h"

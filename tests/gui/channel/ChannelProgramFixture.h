@@ -19,10 +19,10 @@
 #include "../../app/GuiTestUtil.h"
 #include "../../app/JsonRead.h"
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppStatusFile.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 namespace channel_test {
 

@@ -8,8 +8,8 @@
 
 #include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppDemodSettings.h"
+#include "base/AppLocaleFormat.h"
 #include "db/memories/AppGuiMemories.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelDabCopies.h"

@@ -12,7 +12,7 @@
 
 #include "../../dsp/kalvexdsp/ChannelGraphTestUtil.h"
 #include "app/settings/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/KalvexFirSetTable.h"

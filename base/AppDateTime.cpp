@@ -1,4 +1,4 @@
-#include "AppDateTime.h"
+#include "base/AppDateTime.h"
 
 #include <cstdio>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "app/AppUserLocale.h"
+#include "base/AppUserLocale.h"
 
 #include <cstdio>
 #include <stdexcept>

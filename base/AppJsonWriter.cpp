@@ -1,4 +1,4 @@
-#include "app/AppJsonWriter.h"
+#include "base/AppJsonWriter.h"
 
 #include <cmath>
 #include <cstdio>

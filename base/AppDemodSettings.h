@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/SettingsFile.h"
+#include "base/SettingsFile.h"
 #include "dsp/kalvexdsp/DemodCode.h"
 
 inline constexpr char kAppDemodFileName[] = "orvanedemod.gst";

@@ -1,4 +1,4 @@
-#include "AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "app/AppTextUtf8.h"
+#include "base/AppTextUtf8.h"
 
 #include <cstring>
 

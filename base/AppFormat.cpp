@@ -1,4 +1,4 @@
-#include "AppFormat.h"
+#include "base/AppFormat.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include <imgui.h>
 
 namespace {
 
@@ -220,17 +219,4 @@ void FormatGroupedNumber(char* dest, double value, char decimalSep, char groupSe
         out.resize(kMaxChars);
     }
     memcpy(dest, out.c_str(), out.size() + 1);
-}
-
-int AppGuiRecLabelFilter(ImGuiInputTextCallbackData* data)
-{
-    static const char kAllowed[] = "0123456789-qwertyuiopasdfghjklzxcvbnm_QWERTYUIOPASDFGHJKLZXCVBNM ";
-    if (data == nullptr) {
-        return 1;
-    }
-    const unsigned int c = data->EventChar;
-    if (c == 0 || c >= 256) {
-        return 1;
-    }
-    return strchr(kAllowed, static_cast<int>(c)) != nullptr ? 0 : 1;
 }

@@ -1,14 +1,12 @@
 // Formatting and conversion helpers shared by the windows: durations,
 // degree/minute/second positions, value tables for combo boxes, text
-// trimming, digit-grouped plot numbers and the recording-label input filter.
+// trimming and digit-grouped plot numbers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "DmsPosition.h"
-
-struct ImGuiInputTextCallbackData;
+#include "base/DmsPosition.h"
 
 // "%ud %uh %um %us %ums" down to "%us %ums", the first form whose largest
 // unit is not zero. Nothing for a null buffer; never writes more than
@@ -52,7 +50,3 @@ void TrimSpaces(char* text);
 // separator of '\0' writes no grouping.
 constexpr size_t FORMAT_GROUPED_BUFFER = 32;
 void FormatGroupedNumber(char* dest, double value, char decimalSep, char groupSep, bool oneDecimal);
-
-// Character filter of the recording-label inputs: 0 accepts digits, '-', the
-// 26 letters in both cases, '_' and the space; 1 rejects everything else.
-int AppGuiRecLabelFilter(ImGuiInputTextCallbackData* data);

@@ -1,4 +1,4 @@
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 #include <cmath>
 #include <cstring>

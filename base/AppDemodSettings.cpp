@@ -1,4 +1,4 @@
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 
 #include <bit>
 #include <cmath>
