@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/core/AppGuiMainGlobals.h"
-#include "app/shell/AppGuiManageFrame.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "base/AppJsonWriter.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"

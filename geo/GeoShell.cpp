@@ -5,7 +5,7 @@
 
 #include <arpa/inet.h>
 
-#include "app/shell/AppGuiManageFrame.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "base/AppJsonWriter.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "base/AppDateTime.h"
-#include "geo/WsjtxCallerRecord.h"
+#include "base/WsjtxCallerRecord.h"
 
 enum WsjtxMessageType : uint32_t {
     HEARTBEAT_MESSAGE_TYPE = 0,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/shell/AppGuiMainFrame.h"
 
 namespace {
 

@@ -6,6 +6,9 @@
 
 #include <imgui.h>
 
+// Width of the "General Settings" column on the main viewport's left edge.
+inline constexpr float kAppSettingsColumnWidth = 200.0f;
+
 // Slots: each is 30 pixels further right and down than the one before, so
 // that windows opened together stay apart.
 inline constexpr int kAppGuiSlotSettings = 0;

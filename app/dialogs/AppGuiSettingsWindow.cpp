@@ -15,7 +15,7 @@
 #include "app/dialogs/AppFileBrowserDialog.h"
 #include "base/AppFormat.h"
 #include "app/recording/AppRecLabelFilter.h"
-#include "app/shell/AppGuiManageFrame.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "app/settings/AppGuiSettingsRules.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/style/AppGuiStyle.h"
@@ -24,7 +24,6 @@
 #include "base/AppTextUtf8.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumerators.h"
-#include "geo/AppGuiGEOShape.h"
 #include "gui/ImGuiCompat.h"
 #include "platform/audio/AudioDeviceId.h"
 #include "source/AppRecorderScheduler.h"
@@ -36,6 +35,7 @@ bool bAppGuiSettingsFocus = false;
 bool bAppGuiMaxRecTimeChanged = false;
 double dAppGuiCalRefFreqHz = kAppRefFreqDefaultHz;
 std::string sAppGuiSettingsNoaaAddressShown;
+std::string (*AppGuiNoaaFolderUrl)() = nullptr;
 
 namespace {
 
@@ -533,7 +533,7 @@ void GeoTab(AppGuiSettings* s)
 {
     ImGui::SeparatorText("NOAA File");
     // The address the downloads use, as GeoFiles/services.conf sets it.
-    sAppGuiSettingsNoaaAddressShown = NoaaForecastFolderUrl();
+    sAppGuiSettingsNoaaAddressShown = AppGuiNoaaFolderUrl != nullptr ? AppGuiNoaaFolderUrl() : std::string();
     ImGui::TextUnformatted(sAppGuiSettingsNoaaAddressShown.c_str());
     ImGui::Checkbox("Enable file download", &s->bNoaaDownload);
 

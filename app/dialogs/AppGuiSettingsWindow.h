@@ -24,5 +24,10 @@ extern double dAppGuiCalRefFreqHz;
 // (empty before).
 extern std::string sAppGuiSettingsNoaaAddressShown;
 
+// The forecast folder address the geo services download from; installed by
+// the shell when it starts them, null otherwise (the tab then shows no
+// address).
+extern std::string (*AppGuiNoaaFolderUrl)();
+
 // Draws the window for one frame; call while bAppGuiSettingsOpen is set.
 void AppGuiShowSettings(AppGuiSettings* settings);

@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include "db/AppMemoryRecord.h"
-#include "geo/WsjtxCallerRecord.h"
+#include "base/WsjtxCallerRecord.h"
 #include "source/RecScheduleRecord.h"
 
 const ImGuiTableSortSpecs* AppGuiSortSpecs = nullptr;

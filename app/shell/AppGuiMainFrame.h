@@ -3,7 +3,7 @@
 
 #include <imgui.h>
 
-inline constexpr float kAppSettingsColumnWidth = 200.0f;
+#include "app/core/AppGuiPlacement.h"
 
 // The start-up message box has not yet been acknowledged (or found empty).
 extern bool bStartupPopupPending;

@@ -5,6 +5,8 @@
 #include "app/recording/AppGuiRecPanel.h"
 #include "app/settings/AppSettingsFiles.h"
 #include "dsp/kalvexdsp/KalvexChannelSource.h"
+#include "app/dialogs/AppGuiSettingsWindow.h"
+#include "geo/AppGuiGEOShape.h"
 #include "geo/GeoShell.h"
 #include "gui/plot/implot.h"
 
@@ -21,12 +23,11 @@ void AppGuiCreateObjects(CDataSourceOrvane* source, GuiStatus* status)
         KalvexSetChannelSource(status, source->_fChannelScale);
     // The geo and WSJT-X services: readers, listeners and forwarders.
     GeoShellStartup();
+    AppGuiNoaaFolderUrl = NoaaForecastFolderUrl;
     // The recording scheduler works on this data source.
     if (source != nullptr)
         AppGuiRecPanelInit(source);
 }
-
-void (*AppGuiChannelWindowsDelete)() = nullptr;
 
 bool AppGuiShutdownAndSave(CDataSourceOrvane* source, const std::filesystem::path& folder)
 {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/core/AppGuiFrameShared.h"
 #include "source/DataSourceOrvane.h"
 
 // Builds the application objects for the data source and the live status:
@@ -12,10 +13,6 @@
 // built), the geo and WSJT-X services and the recording scheduler. The
 // channel windows are built afterwards (ChannelWindowsCreate).
 void AppGuiCreateObjects(CDataSourceOrvane* source, GuiStatus* status);
-
-// Deletes the channel windows (each saves its settings slot); installed by
-// the channel windows when they are built, null otherwise.
-extern void (*AppGuiChannelWindowsDelete)();
 
 // Closes the receiver, deletes the application objects, sets the status's
 // source to the receiver (so that the next start never begins in file mode)

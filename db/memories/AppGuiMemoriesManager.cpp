@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/shell/AppGuiManageFrame.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "app/core/AppGuiWarnings.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiDatabase.h"

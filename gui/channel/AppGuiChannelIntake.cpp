@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/shell/AppGuiManageFrame.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "app/settings/AppGuiSettingsRules.h"
 #include "app/settings/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/style/AppGuiFonts.h"
-#include "app/shell/AppGuiManageFrame.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "app/style/AppGuiStyle.h"
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"

@@ -11,8 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/AppGuiManageFrame.h"
-#include "app/shell/AppGuiObjects.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/KalvexAudioEnumMux.h"

@@ -13,7 +13,7 @@
 
 #include "app/panels/AppSortCompare.h"
 #include "db/AppMemoryRecord.h"
-#include "geo/WsjtxCallerRecord.h"
+#include "base/WsjtxCallerRecord.h"
 #include "source/RecScheduleRecord.h"
 #include "ReferenceScript.h"
 

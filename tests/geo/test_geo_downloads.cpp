@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/shell/AppGuiManageFrame.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/AppGuiLoadFiles.h"

@@ -11,7 +11,7 @@
 #include "app/panels/AppSortCompare.h"
 #include "geo/AppGuiWRTH.h"
 #include "geo/GeoTableSort.h"
-#include "geo/WsjtxCallerRecord.h"
+#include "base/WsjtxCallerRecord.h"
 
 namespace {
 

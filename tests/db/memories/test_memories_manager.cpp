@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "FakeMemoriesHost.h"
-#include "app/shell/AppGuiManageFrame.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "base/AppLocaleFormat.h"
 #include "db/DbTestUtil.h"
 #include "db/TrevaskLauncher.h"
