@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/AppDateTime.h"
-#include "ReferenceScript.h"
+#include "app/ReferenceScript.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "base/AppFormat.h"
 #include "app/recording/AppRecLabelFilter.h"
-#include "ReferenceScript.h"
+#include "app/ReferenceScript.h"
 
 namespace {
 

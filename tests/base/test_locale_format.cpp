@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/AppLocaleFormat.h"
-#include "ReferenceScript.h"
+#include "app/ReferenceScript.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/AppDemodSettings.h"
-#include "settings_test_util.h"
+#include "app/settings_test_util.h"
 
 using namespace settings_test;
 

@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ReferenceScript.h"
-#include "settings_test_util.h"
+#include "app/ReferenceScript.h"
+#include "app/settings_test_util.h"
 
 #include "app/dialogs/AppFileBrowserModel.h"
 #include "app/dialogs/AppFolderListing.h"

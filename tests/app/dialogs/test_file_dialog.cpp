@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "settings_test_util.h"
+#include "app/settings_test_util.h"
 
 #include "app/dialogs/AppFileBrowserDialog.h"
 #include "gui/ImGuiHeadless.h"

@@ -3,7 +3,7 @@
 // equal, byte for byte and in order, what a Python script computes from
 // the test's table, with the all-off block of the stream stop between
 // lead-in and steps.
-#include "ShellProgram.h"
+#include "app/ShellProgram.h"
 
 #include <cstdio>
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "GuiTestUtil.h"
-#include "JsonRead.h"
-#include "settings_test_util.h"
+#include "app/GuiTestUtil.h"
+#include "app/JsonRead.h"
+#include "app/settings_test_util.h"
 
 #include "base/AppLocaleFormat.h"
 

@@ -15,7 +15,7 @@
 #include "db/AppMemoryRecord.h"
 #include "base/WsjtxCallerRecord.h"
 #include "source/RecScheduleRecord.h"
-#include "ReferenceScript.h"
+#include "app/ReferenceScript.h"
 
 namespace {
 

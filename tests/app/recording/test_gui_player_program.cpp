@@ -5,7 +5,7 @@
 // puts the playback thread at payload offset 0; SAVE exports the A-B
 // segment through the save dialog, byte-equal to the independent reader's
 // slice, and the transport comes back paused.
-#include "ShellProgram.h"
+#include "app/ShellProgram.h"
 
 #include <algorithm>
 #include <cstdlib>

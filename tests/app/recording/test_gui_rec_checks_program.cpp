@@ -11,7 +11,7 @@
 //   it, then "Start Rec" refused with the free space that df reports;
 // - the maximum recording time of 1 minute (a 65 s run: optimised build
 //   only, not under a sanitizer).
-#include "RecProgramUtil.h"
+#include "app/RecProgramUtil.h"
 
 #include <sys/mount.h>
 #include <sys/statvfs.h>

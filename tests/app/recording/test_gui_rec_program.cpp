@@ -2,7 +2,7 @@
 // board, driven by a script: "Start Rec" writes a recording under the
 // automatic name into the recordings folder, "Stop Rec" ends it with whole
 // packets behind the 128-byte header.
-#include "ShellProgram.h"
+#include "app/ShellProgram.h"
 
 #include <cstdio>
 

@@ -11,7 +11,7 @@
 //    "Warning! Parameter not valid." and no row added;
 // 3. a database whose table refuses every write (a trigger raising ABORT):
 //    "Warning! Error saving data into Database." and the table unchanged.
-#include "RecProgramUtil.h"
+#include "app/RecProgramUtil.h"
 
 #include <ctime>
 

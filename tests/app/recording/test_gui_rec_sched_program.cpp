@@ -1,7 +1,7 @@
 // The "Recordings Scheduler" window in the running program: opened from the
 // panel's "Scheduler" button, drawn over an empty schedule table, and closed
 // again by the same button.
-#include "ShellProgram.h"
+#include "app/ShellProgram.h"
 
 namespace {
 

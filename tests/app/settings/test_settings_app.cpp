@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/settings/AppSettings.h"
-#include "settings_test_util.h"
+#include "app/settings_test_util.h"
 
 using namespace settings_test;
 

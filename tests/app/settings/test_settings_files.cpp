@@ -16,7 +16,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppSettingsFiles.h"
 #include "app/settings/AppStatusFile.h"
-#include "settings_test_util.h"
+#include "app/settings_test_util.h"
 
 using namespace settings_test;
 namespace fs = std::filesystem;

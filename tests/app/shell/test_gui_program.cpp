@@ -9,10 +9,10 @@
 #include <limits>
 #include <set>
 
-#include "PngPicture.h"
+#include "app/PngPicture.h"
 
-#include "GuiTestUtil.h"
-#include "settings_test_util.h"
+#include "app/GuiTestUtil.h"
+#include "app/settings_test_util.h"
 
 #include "app/settings/AppChannelSettings.h"
 #include "app/settings/AppSettings.h"

@@ -3,7 +3,7 @@
 // restarts they cause and the board's control trace, the saved status file
 // read by an independent Python reader, and a session that opens every
 // panel and window (run under the sanitizers in that build).
-#include "ShellProgram.h"
+#include "app/ShellProgram.h"
 
 #include <algorithm>
 

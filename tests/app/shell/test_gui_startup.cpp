@@ -12,7 +12,7 @@
 
 #include <stb_image.h>
 
-#include "settings_test_util.h"
+#include "app/settings_test_util.h"
 
 #include "app/core/AppCommandLine.h"
 #include "base/AppDemodSettings.h"

@@ -9,7 +9,7 @@
 // same connection, after dropping off the bus on the new one (the board is
 // back a tenth of a second later; KX4 is chosen at least eight paced frames
 // after the warning appeared).
-#include "RecProgramUtil.h"
+#include "app/RecProgramUtil.h"
 
 namespace {
 

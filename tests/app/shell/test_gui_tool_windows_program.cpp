@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "GuiTestUtil.h"
-#include "JsonRead.h"
-#include "settings_test_util.h"
+#include "app/GuiTestUtil.h"
+#include "app/JsonRead.h"
+#include "app/settings_test_util.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "PngPicture.h"
+#include "app/PngPicture.h"
 
-#include "GuiTestUtil.h"
-#include "JsonRead.h"
-#include "settings_test_util.h"
+#include "app/GuiTestUtil.h"
+#include "app/JsonRead.h"
+#include "app/settings_test_util.h"
 
 namespace {
 

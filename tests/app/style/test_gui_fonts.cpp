@@ -10,7 +10,7 @@
 #include <imgui_internal.h>
 #include <stb_truetype.h>
 
-#include "settings_test_util.h"
+#include "app/settings_test_util.h"
 
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiMainGlobals.h"

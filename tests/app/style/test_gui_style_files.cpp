@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings_test_util.h"
+#include "app/settings_test_util.h"
 
 #include "app/style/AppGuiBuiltinStyles.h"
 #include "app/style/AppGuiStyleFiles.h"

@@ -8,7 +8,7 @@
 #include <imgui_internal.h>
 
 #include "gui/ImGuiHeadless.h"
-#include "settings_test_util.h"
+#include "app/settings_test_util.h"
 
 #include "app/style/AppGuiBuiltinStyles.h"
 #include "app/style/AppGuiStyleSave.h"

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "GuiTestUtil.h"
-#include "JsonRead.h"
+#include "app/GuiTestUtil.h"
+#include "app/JsonRead.h"
 #include "gui/ImGuiHeadless.h"
-#include "settings_test_util.h"
+#include "app/settings_test_util.h"
 
 #include "base/AppJsonWriter.h"
 #include "app/testaids/AppScript.h"
