@@ -143,8 +143,8 @@ TEST(CompatKeys, NoSourceTestsAKeyWithoutTheMapping)
 {
     const fs::path root = ORVANE_SOURCE_DIR;
     int files = 0;
-    for (const char* dir : {"app", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "tests",
-                            "platform"}) {
+    for (const char* dir : {"app", "base", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench",
+                            "tests", "platform"}) {
         std::error_code ec;
         if (!fs::exists(root / dir, ec))
             continue;
@@ -467,7 +467,7 @@ TEST(CompatMouseWheel, NoControlReadsTheRawWheel)
     const fs::path root = ORVANE_SOURCE_DIR;
     int files = 0;
     for (const char* dir :
-         {"app", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "platform"}) {
+         {"app", "base", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "platform"}) {
         std::error_code ec;
         if (!fs::exists(root / dir, ec))
             continue;
@@ -478,7 +478,7 @@ TEST(CompatMouseWheel, NoControlReadsTheRawWheel)
             if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".inl")
                 continue;
             // The layer itself, and the script player that feeds the input.
-            if (p == root / "gui" / "ImGuiCompat.h" || p == root / "app" / "AppScript.cpp")
+            if (p == root / "gui" / "ImGuiCompat.h" || p == root / "app" / "testaids" / "AppScript.cpp")
                 continue;
             std::ifstream f(p);
             std::stringstream ss;
