@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 namespace benchsetup {
 

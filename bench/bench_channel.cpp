@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "ChannelBenchSetup.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/demod/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/kernels/KalvexDecimStageFilters.h"

@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/AppFileBrowserModel.h"
+#include "app/dialogs/AppFileBrowserModel.h"
 
 extern char** environ;
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppGuiPlatform.h"
-#include "app/AppSettings.h"
+#include "app/core/AppGuiPlatform.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/GeoMapTexture.h"

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "ChannelBenchSetup.h"
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/demod/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"

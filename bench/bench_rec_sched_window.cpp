@@ -20,10 +20,10 @@
 
 #include "gui/ImGuiHeadless.h"
 
-#include "app/AppGuiBuiltinStyles.h"
-#include "app/AppGuiRecSchedWindow.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/style/AppGuiBuiltinStyles.h"
+#include "app/recording/AppGuiRecSchedWindow.h"
+#include "app/style/AppGuiStyle.h"
+#include "app/settings/AppSettings.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/RecSchedTime.h"
 

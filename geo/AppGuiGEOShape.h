@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 #include "geo/GeoWorker.h"
 #include "geo/NoaaFileExchange.h"
 

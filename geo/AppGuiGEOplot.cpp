@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/GeoMapTexture.h"
 #include "geo/NoaaFileExchange.h"

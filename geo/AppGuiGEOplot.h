@@ -30,8 +30,8 @@
 
 #include <imgui.h>
 
-#include "app/AppDateTime.h"
-#include "app/DmsPosition.h"
+#include "base/AppDateTime.h"
+#include "base/DmsPosition.h"
 #include "geo/AppGuiGEOLookup.h"
 #include "geo/AppGuiWRTH.h"
 #include "geo/GeoDrawRequest.h"

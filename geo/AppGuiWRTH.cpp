@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/AppSortCompare.h"
+#include "app/panels/AppSortCompare.h"
 #include "geo/AppGuiUrlDownload.h"
 #include "geo/GeoServices.h"
 

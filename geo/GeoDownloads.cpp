@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiManageFrame.h"
-#include "app/AppJsonWriter.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/core/AppGuiMainGlobals.h"
+#include "app/core/AppGuiFrameShared.h"
+#include "base/AppJsonWriter.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOLookup.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/AppGuiLoadFiles.h"

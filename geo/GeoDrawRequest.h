@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/DmsPosition.h"
+#include "base/DmsPosition.h"
 
 constexpr int kGeoImageMax = 2000;                       // pixels, either direction
 constexpr std::size_t kGeoImageBytesMax = std::size_t{kGeoImageMax} * kGeoImageMax * 4;

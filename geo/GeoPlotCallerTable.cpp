@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppFormat.h"
-#include "app/AppGuiFonts.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
-#include "app/AppSortCompare.h"
-#include "app/AppStateDump.h"
+#include "base/AppFormat.h"
+#include "app/style/AppGuiFonts.h"
+#include "app/style/AppGuiStyle.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
+#include "app/panels/AppSortCompare.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/GeoTableSort.h"
 #include "gui/ImGuiCompat.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppFormat.h"
-#include "app/AppGuiFonts.h"
-#include "app/AppGuiPlacement.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "base/AppFormat.h"
+#include "app/style/AppGuiFonts.h"
+#include "app/core/AppGuiPlacement.h"
+#include "app/style/AppGuiStyle.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "gui/ImGuiCompat.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFormat.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "base/AppFormat.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "gui/ImGuiCompat.h"
 

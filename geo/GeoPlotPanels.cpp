@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
-#include "app/AppGuiStyle.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
+#include "app/style/AppGuiStyle.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/NoaaFileExchange.h"
 #include "gui/ImGuiCompat.h"

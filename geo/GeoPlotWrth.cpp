@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/GeoTableSort.h"
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/AppFormat.h"
-#include "app/AppGuiFonts.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "base/AppFormat.h"
+#include "app/style/AppGuiFonts.h"
+#include "app/style/AppGuiStyle.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/GeoTableSort.h"
 #include "gui/ImGuiCompat.h"

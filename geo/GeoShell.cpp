@@ -5,10 +5,10 @@
 
 #include <arpa/inet.h>
 
-#include "app/AppGuiManageFrame.h"
-#include "app/AppJsonWriter.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/core/AppGuiFrameShared.h"
+#include "base/AppJsonWriter.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/GeoDownloads.h"
 #include "geo/GeoUdpManager.h"
 #include "geo/JvUdpInput.h"

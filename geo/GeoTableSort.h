@@ -10,7 +10,7 @@
 
 #include <imgui.h>
 
-#include "app/AppSortCompare.h"
+#include "app/panels/AppSortCompare.h"
 
 // A three-way comparator over two rows, driven by AppGuiSortSpecs.
 using GeoRowCompare = int (*)(const void*, const void*);

@@ -5,7 +5,7 @@
 
 #include <arpa/inet.h>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/JvUdpInput.h"
 #include "geo/JvUdpOutput.h"
 #include "geo/WsjtxCallerTable.h"

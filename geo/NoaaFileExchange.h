@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 
 struct NoaaFileExchange {
     int16_t changeCounter = 0;   // from the downloader; moves with every new file

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dsp/kalvexdsp/threading/LargeTs.h"
-#include "geo/WsjtxCallerRecord.h"
+#include "base/WsjtxCallerRecord.h"
 
 // A called station whose locator is being looked up.
 struct WsjtxLocatorLink {

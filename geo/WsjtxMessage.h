@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "app/AppDateTime.h"
-#include "geo/WsjtxCallerRecord.h"
+#include "base/AppDateTime.h"
+#include "base/WsjtxCallerRecord.h"
 
 enum WsjtxMessageType : uint32_t {
     HEARTBEAT_MESSAGE_TYPE = 0,

@@ -16,7 +16,7 @@
 
 #include "dsp/kalvexdsp/threading/SemaphoreBase.h"
 #include "source/AppThread.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 class CDataSourceOrvane;
 

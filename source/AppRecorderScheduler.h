@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 #include "source/RecSchedEnv.h"
 #include "source/RecScheduleRecord.h"
 

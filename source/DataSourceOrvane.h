@@ -17,7 +17,7 @@
 #include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "platform/usb/UsbDevice.h"
 #include "source/AppThread.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 struct AcquisitionBlock;
 class CAppPlaybackThread;

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 constexpr int FRONTEND_BLOCK_BYTES = 6;
 

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/AppDateTime.h"
-#include "source/GuiStatus.h"
+#include "base/AppDateTime.h"
+#include "base/GuiStatus.h"
 
 constexpr char KX4_MAGIC_REC01[8] = {'K', 'X', '4', 'R', 'E', 'C', '0', '1'};
 constexpr char KX4_MAGIC_REC00[8] = {'K', 'X', '4', 'R', 'E', 'C', '0', '0'};

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 #include "source/RecScheduleRecord.h"
 
 class CDataSourceOrvane;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 
 // Month 1..12, day 1..length of the month, hour 0..23, minute and second
 // 0..59, year 1970..9999.

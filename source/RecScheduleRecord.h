@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/AppDateTime.h"
+#include "base/AppDateTime.h"
 
 // Bits of RecScheduleRecord::Status.
 constexpr int32_t RECSCHED_STATUS_DISABLED = 0x1;

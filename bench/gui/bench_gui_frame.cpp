@@ -8,10 +8,10 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
-#include "app/AppGuiBuiltinStyles.h"
-#include "app/AppGuiMainFrame.h"
-#include "app/AppGuiPlatform.h"
-#include "app/AppSettings.h"
+#include "app/style/AppGuiBuiltinStyles.h"
+#include "app/shell/AppGuiMainFrame.h"
+#include "app/core/AppGuiPlatform.h"
+#include "app/settings/AppSettings.h"
 
 namespace {
 

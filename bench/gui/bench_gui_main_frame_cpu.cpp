@@ -10,14 +10,14 @@
 #include "gui/ImGuiHeadless.h"
 #include "gui/plot/implot.h"
 
-#include "app/AppGuiAboutWindow.h"
-#include "app/AppGuiBuiltinStyles.h"
-#include "app/AppGuiMainFrame.h"
-#include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiSettingsWindow.h"
-#include "app/AppGuiStyleFiles.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/panels/AppGuiAboutWindow.h"
+#include "app/style/AppGuiBuiltinStyles.h"
+#include "app/shell/AppGuiMainFrame.h"
+#include "app/core/AppGuiMainGlobals.h"
+#include "app/dialogs/AppGuiSettingsWindow.h"
+#include "app/style/AppGuiStyleFiles.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "source/DataSourceOrvane.h"
 
 namespace {

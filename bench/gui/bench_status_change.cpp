@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "app/AppGuiStatusChange.h"
+#include "app/core/AppGuiStatusChange.h"
 #include "platform/usb/UsbEmuBoard.h"
 #include "source/DataSourceOrvane.h"
 #include "tools/TestImages.h"

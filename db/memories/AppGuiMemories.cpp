@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppSortCompare.h"
+#include "app/panels/AppSortCompare.h"
 #include "db/DbBackup.h"
 #include "db/UpdateDB.h"
 #include "db/memories/AppGuiDatabase.h"

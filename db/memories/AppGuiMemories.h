@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DmsPosition.h"
+#include "base/DmsPosition.h"
 #include "db/TrevaskLauncher.h"
 #include "db/ZeroedArray.h"
 #include "db/memories/AppDbRequest.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppGuiManageFrame.h"
-#include "app/AppGuiWarnings.h"
+#include "app/core/AppGuiFrameShared.h"
+#include "app/core/AppGuiWarnings.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppGuiMainGlobals.h"
-#include "app/AppGuiPopup.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/core/AppGuiMainGlobals.h"
+#include "app/core/AppGuiPopup.h"
+#include "app/style/AppGuiStyle.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/AppMemoriesHost.h"

@@ -9,13 +9,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/AppFormat.h"
-#include "app/AppGuiFonts.h"
-#include "app/AppGuiPopup.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "base/AppFormat.h"
+#include "app/style/AppGuiFonts.h"
+#include "app/core/AppGuiPopup.h"
+#include "app/style/AppGuiStyle.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/AppMemoriesHost.h"
 

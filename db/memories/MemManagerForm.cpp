@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/AppFormat.h"
-#include "app/AppLocaleFormat.h"
+#include "base/AppFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppDbRequest.h"
 

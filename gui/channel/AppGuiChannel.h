@@ -24,7 +24,7 @@
 
 #include <imgui.h>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "db/memories/AppMemoriesHost.h"
 #include "gui/channel/AppGuiFrequencySel.h"
 #include "gui/channel/AppGuiSpectrumView.h"
@@ -33,7 +33,7 @@
 #include "gui/channel/ChannelWindowSettings.h"
 #include "gui/channel/RdsPanel.h"
 #include "gui/channel/SubPanelLayout.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 class CAppGuiDatabase;
 class CAppGuiMemories;

@@ -9,13 +9,14 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiManageFrame.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/shell/AppGuiManageFrame.h"
+#include "app/style/AppGuiStyle.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/channel/ZoomTable.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/TuningTables.h"

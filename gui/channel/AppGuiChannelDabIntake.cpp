@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/AppGuiManageFrame.h"
-#include "app/AppSettings.h"
+#include "app/core/AppGuiFrameShared.h"
+#include "app/settings/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/TuningTables.h"

@@ -7,9 +7,9 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiChannelPanelModel.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/SubPanelLayout.h"

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppGuiPlacement.h"
-#include "app/AppGuiPopup.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/core/AppGuiPlacement.h"
+#include "app/core/AppGuiPopup.h"
+#include "app/style/AppGuiStyle.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/memories/AppDbRequest.h"
 #include "db/memories/AppGuiMemories.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppGuiManageFrame.h"
-#include "app/AppGuiSettingsRules.h"
-#include "app/AppSettings.h"
+#include "app/core/AppGuiFrameShared.h"
+#include "app/settings/AppGuiSettingsRules.h"
+#include "app/settings/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/audio/KalvexAudioEnumMux.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"

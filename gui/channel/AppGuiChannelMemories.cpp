@@ -9,9 +9,9 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiPlacement.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
+#include "app/core/AppGuiPlacement.h"
+#include "app/style/AppGuiStyle.h"
+#include "app/settings/AppSettings.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"
 #include "db/memories/MemoryCommands.h"

@@ -11,10 +11,10 @@
 
 #include <imgui.h>
 
-#include "app/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/style/AppGuiStyle.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/PairBlend.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/settings/AppChannelSettings.h"
+#include "base/AppDemodSettings.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/channel/KalvexSubchRateTable.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppGuiFonts.h"
-#include "app/AppGuiManageFrame.h"
-#include "app/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/style/AppGuiFonts.h"
+#include "app/core/AppGuiFrameShared.h"
+#include "app/style/AppGuiStyle.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/memories/AppGuiMemories.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"

@@ -6,10 +6,10 @@
 
 #include <imgui_internal.h>
 
-#include "app/AppGuiFonts.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
-#include "app/AppUserLocale.h"
+#include "app/style/AppGuiFonts.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
+#include "base/AppUserLocale.h"
 #include "gui/ImGuiCompat.h"
 
 namespace {

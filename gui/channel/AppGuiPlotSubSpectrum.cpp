@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/AppGuiStyle.h"
+#include "app/style/AppGuiStyle.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiSubchannelView.h"
 #include "gui/channel/SubSpectrumMath.h"

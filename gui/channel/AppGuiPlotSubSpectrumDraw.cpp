@@ -9,10 +9,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
-#include "app/AppUserLocale.h"
+#include "app/style/AppGuiStyle.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
+#include "base/AppUserLocale.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/DabPanelModel.h"

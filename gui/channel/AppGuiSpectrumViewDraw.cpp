@@ -8,8 +8,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/AppGuiStyle.h"
-#include "app/AppStateDump.h"
+#include "app/style/AppGuiStyle.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/DabPanelModel.h"

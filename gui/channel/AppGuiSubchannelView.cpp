@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/settings/AppChannelSettings.h"
+#include "base/AppDemodSettings.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"

@@ -1,6 +1,6 @@
 #include "gui/channel/ChannelDabHooks.h"
 
-#include "app/AppGuiSettingsRules.h"
+#include "app/settings/AppGuiSettingsRules.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelWindows.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/AppJsonWriter.h"
-#include "app/AppStateDump.h"
+#include "base/AppJsonWriter.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/NoaaFileExchange.h"
 #include "gui/channel/AppGuiChannel.h"

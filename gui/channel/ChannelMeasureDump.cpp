@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/AppJsonWriter.h"
+#include "base/AppJsonWriter.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "gui/channel/AppGuiChannel.h"
 

@@ -1,7 +1,7 @@
 #include "gui/channel/ChannelMemoriesState.h"
 
-#include "app/AppJsonWriter.h"
-#include "app/AppStateDump.h"
+#include "base/AppJsonWriter.h"
+#include "app/testaids/AppStateDump.h"
 #include "db/memories/AppGuiDatabase.h"
 #include "db/memories/AppGuiMemories.h"
 #include "gui/channel/AppGuiChannel.h"

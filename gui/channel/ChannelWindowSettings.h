@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/AppChannelSettings.h"
+#include "app/settings/AppChannelSettings.h"
 
 // Slot of a window in the block: the channel for single windows, 4 and 5 for
 // the pairs on channels 0 and 2.

@@ -11,11 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppGuiManageFrame.h"
-#include "app/AppGuiObjects.h"
-#include "app/AppGuiStatusChange.h"
-#include "app/AppStateDump.h"
+#include "app/shell/AppGuiManageFrame.h"
+#include "app/shell/AppGuiObjects.h"
+#include "app/core/AppGuiStatusChange.h"
+#include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/audio/KalvexAudioEnumMux.h"
+#include "app/core/AppGuiFrameShared.h"
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "gui/channel/AppGuiChannel.h"

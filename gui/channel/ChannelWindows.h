@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 class CAppGuiChannelSingle;
 class CDataSourceOrvane;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "gui/channel/TuningTables.h"
 
 // EN 300 401 annex C (ETSI TS 101 756 table 1): codes 0x20-0x7E are ASCII

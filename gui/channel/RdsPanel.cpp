@@ -8,7 +8,7 @@
 #include <imgui_internal.h>
 #include <implot.h>
 
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "gui/channel/ConstellationPlot.h"
 #include "gui/channel/RdsPanel.h"
 

@@ -5,9 +5,9 @@
 
 #include <imgui_internal.h>
 
-#include "app/AppGuiStyle.h"
-#include "app/AppLocaleFormat.h"
-#include "app/AppSettings.h"
+#include "app/style/AppGuiStyle.h"
+#include "base/AppLocaleFormat.h"
+#include "app/settings/AppSettings.h"
 
 const SMeterScaleEntry SMeterScale[kSMeterScaleSize] = {
     {0, -127, 1},  {1, -121, 1},  {2, -115, 1},  {3, -109, 1}, {4, -103, 1}, {5, -97, 1},

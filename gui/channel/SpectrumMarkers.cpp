@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 
 const FrequencyUnitEntry FrequencyUnitTable[] = {
     {1.0f, "Hz"}, {1000.0f, "kHz"}, {1000000.0f, "MHz"}, {-1.0f, nullptr},

@@ -9,9 +9,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/AppGuiStyle.h"
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/style/AppGuiStyle.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/plot/implot.h"
 #include "gui/plot/implot_internal.h"

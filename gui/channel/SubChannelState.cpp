@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppStateDump.h"
+#include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/AppGuiSubchannelView.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppGuiOpaqueTextures.h"
+#include "app/render/AppGuiOpaqueTextures.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

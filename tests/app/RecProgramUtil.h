@@ -11,9 +11,9 @@
 #include "RunCommand.h"
 #include "ShellProgram.h"
 
-#include "app/AppChannelSettings.h"
-#include "app/AppSettings.h"
-#include "app/AppStatusFile.h"
+#include "app/settings/AppChannelSettings.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppStatusFile.h"
 
 namespace rec_program {
 

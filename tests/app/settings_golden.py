@@ -5,7 +5,7 @@ struct at the documented offsets (independently of the C++ records).
 Usage: settings_golden.py OUTDIR
 Writes OUTDIR/default/{orvanesettings,orvane,orvanedemod}.gst with the
 built-in values and OUTDIR/changed/... with the set of changed values that
-tests/app/test_settings_files.cpp applies to the live records.
+tests/app/settings/test_settings_files.cpp applies to the live records.
 """
 import os
 import struct

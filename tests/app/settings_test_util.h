@@ -13,10 +13,10 @@
 
 #include <unistd.h>
 
-#include "app/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
-#include "app/AppSettings.h"
-#include "source/GuiStatus.h"
+#include "app/settings/AppChannelSettings.h"
+#include "base/AppDemodSettings.h"
+#include "app/settings/AppSettings.h"
+#include "base/GuiStatus.h"
 
 namespace settings_test {
 

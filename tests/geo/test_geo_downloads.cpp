@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/AppGuiManageFrame.h"
-#include "app/AppSettings.h"
+#include "app/core/AppGuiFrameShared.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/AppGuiWRTH.h"

@@ -17,7 +17,7 @@
 
 #include "ForecastCdl.h"
 #include "GeoTestDir.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/GeoForecastReader.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/Maidenhead.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/AppStateDump.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/NoaaFileExchange.h"

@@ -15,7 +15,7 @@
 
 #include "UdpTestUtil.h"
 #include "WsjtxTestEncoder.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/JvUdpInput.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/NoaaFileExchange.h"

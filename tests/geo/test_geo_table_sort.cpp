@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSortCompare.h"
+#include "app/panels/AppSortCompare.h"
 #include "geo/AppGuiWRTH.h"
 #include "geo/GeoTableSort.h"
-#include "geo/WsjtxCallerRecord.h"
+#include "base/WsjtxCallerRecord.h"
 
 namespace {
 

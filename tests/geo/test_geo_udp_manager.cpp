@@ -13,12 +13,11 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <string>
 #include <thread>
 
 #include "UdpTestUtil.h"
 #include "WsjtxTestEncoder.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/GeoUdpManager.h"
 #include "geo/JvUdpInput.h"
 #include "geo/JvUdpOutput.h"

@@ -18,7 +18,7 @@
 #include "app/JsonRead.h"
 #include "app/settings_test_util.h"
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOShape.h"
 #include "platform/net/LocalHttpServer.h"
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/AppSortCompare.h"
+#include "app/panels/AppSortCompare.h"
 #include "geo/AppGuiUrlDownload.h"
 #include "geo/AppGuiWRTH.h"
 #include "geo/GeoServices.h"

@@ -20,7 +20,7 @@
 
 #include "RunCommand.h"
 #include "dsp/kalvexdsp/channel/DspChannel.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 #include "source/Kx4File.h"
 
 namespace kx4test {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "RunCommand.h"
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 namespace {
 

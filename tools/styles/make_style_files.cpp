@@ -4,8 +4,8 @@
 // Usage: make_style_files <folder>
 #include <cstdio>
 
-#include "app/AppGuiBuiltinStyles.h"
-#include "app/AppGuiStyleFiles.h"
+#include "app/style/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiStyleFiles.h"
 
 int main(int argc, char** argv)
 {

@@ -15,7 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "source/GuiStatus.h"
+#include "base/GuiStatus.h"
 
 // status: the live status record (read for srchanidx); scales: four channel
 // scales indexed by down-converter (KX4CH_*). Either may be null.

@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "dsp/kalvexdsp/channel/KalvexDspDataConverter.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspNoiseBlanker.h"

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/demod/KalvexDspAnalogDemObj.h"
 #include "dsp/kalvexdsp/audio/KalvexDspAudioOut.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspDecimators.h"

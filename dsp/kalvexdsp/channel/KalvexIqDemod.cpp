@@ -11,7 +11,7 @@
 #include <string>
 #include <strings.h>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspAudioTap.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"

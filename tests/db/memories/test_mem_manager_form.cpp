@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "db/memories/MemManagerForm.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "FakeMemoriesHost.h"
-#include "app/AppGuiManageFrame.h"
-#include "app/AppLocaleFormat.h"
+#include "app/core/AppGuiFrameShared.h"
+#include "base/AppLocaleFormat.h"
 #include "db/DbTestUtil.h"
 #include "db/TrevaskLauncher.h"
 #include "db/memories/AppGuiMemories.h"

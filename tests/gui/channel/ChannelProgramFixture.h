@@ -19,11 +19,11 @@
 #include "../../app/GuiTestUtil.h"
 #include "../../app/JsonRead.h"
 #include "RunCommand.h"
-#include "app/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
-#include "app/AppSettings.h"
-#include "app/AppStatusFile.h"
-#include "source/GuiStatus.h"
+#include "app/settings/AppChannelSettings.h"
+#include "base/AppDemodSettings.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppStatusFile.h"
+#include "base/GuiStatus.h"
 
 namespace channel_test {
 

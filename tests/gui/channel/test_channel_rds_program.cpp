@@ -5,7 +5,7 @@
 // the UTF-8 of the RDS basic character table, and the constellation full.
 #include "ChannelProgramFixture.h"
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "source/Kx4File.h"
 
 namespace {

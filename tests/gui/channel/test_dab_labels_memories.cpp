@@ -7,9 +7,10 @@
 #include <filesystem>
 
 #include "../../dsp/kalvexdsp/channel/ChannelGraphTestUtil.h"
-#include "app/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
-#include "app/AppLocaleFormat.h"
+#include "app/settings/AppChannelSettings.h"
+#include "base/AppDemodSettings.h"
+#include "base/AppLocaleFormat.h"
+#include "tests/dsp/kalvexdsp/channel/ChannelGraphTestUtil.h"
 #include "db/memories/AppGuiMemories.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelDabCopies.h"

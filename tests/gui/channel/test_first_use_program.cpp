@@ -9,7 +9,7 @@
 #include "ChannelProgramFixture.h"
 #include "MemoriesProgramUtil.h"
 #include "../../app/PngPicture.h"
-#include "app/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiBuiltinStyles.h"
 
 #include <algorithm>
 #include <sstream>

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "gui/ImGuiHeadless.h"
 #include "gui/channel/AppGuiFrequencySel.h"
 #include "gui/channel/FrequencyDigits.h"

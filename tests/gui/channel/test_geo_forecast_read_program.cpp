@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ChannelProgramFixture.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/ForecastCdl.h"
 #include "geo/GeoForecastField.h"

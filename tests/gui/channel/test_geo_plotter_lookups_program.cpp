@@ -14,7 +14,7 @@
 
 #include "ChannelProgramFixture.h"
 #include "GeoPlotterProgramUtil.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/Maidenhead.h"
 #include "geo/UdpTestUtil.h"
 #include "geo/WsjtxTestEncoder.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ChannelProgramFixture.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 namespace {
 

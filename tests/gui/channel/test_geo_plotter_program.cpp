@@ -24,7 +24,7 @@
 
 #include "ChannelProgramFixture.h"
 #include "GeoPlotterProgramUtil.h"
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "geo/AppGuiGEOShape.h"
 #include "geo/GeoDrawRequest.h"
 #include "geo/Maidenhead.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/AppGuiFonts.h"
+#include "app/style/AppGuiFonts.h"
 #include "gui/channel/RdsText.h"
 
 namespace {

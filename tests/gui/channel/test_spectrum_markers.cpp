@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppLocaleFormat.h"
+#include "base/AppLocaleFormat.h"
 #include "gui/channel/AppGuiSpectrumView.h"
 #include "gui/channel/SpectrumMarkers.h"
 

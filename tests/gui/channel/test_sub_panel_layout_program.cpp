@@ -13,7 +13,7 @@
 #include <map>
 #include <tuple>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "../../dsp/kalvexdsp/channel/ChannelGraphTestUtil.h"
-#include "app/AppChannelSettings.h"
-#include "app/AppDemodSettings.h"
-#include "app/AppGuiChannelPanelModel.h"
+#include "app/settings/AppChannelSettings.h"
+#include "base/AppDemodSettings.h"
+#include "app/panels/AppGuiChannelPanelModel.h"
+#include "tests/dsp/kalvexdsp/channel/ChannelGraphTestUtil.h"
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"

@@ -17,7 +17,7 @@
 #include <GL/glext.h>
 #include <GLFW/glfw3.h>
 
-#include "app/AppGuiOpaqueTextures.h"
+#include "app/render/AppGuiOpaqueTextures.h"
 #include "app/GlTestContext.h"
 #include "gui/channel/WaterfallImage.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppDemodSettings.h"
+#include "base/AppDemodSettings.h"
 #include "dsp/kalvexdsp/demod/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspAudioTap.h"

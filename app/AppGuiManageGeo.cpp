@@ -1,6 +1,0 @@
-#include "app/AppGuiManageGeo.h"
-
-#include "app/AppSettings.h"
-#include "geo/GeoShell.h"
-
-void AppGuiManageGeoServices(GuiStatus& /*status*/) { GeoShellManageFrame(appGuiSettings); }

@@ -1,0 +1,40 @@
+#include "app/render/AppGuiPictures.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <stb_image.h>
+
+AppGuiPicture AppGuiLoadPicture(const std::filesystem::path& path)
+{
+    AppGuiPicture pic;
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
+    if (data == nullptr)
+        return pic;
+    if (w > 0 && h > 0) {
+        pic.width = w;
+        pic.height = h;
+        pic.rgba.assign(data, data + std::size_t(w) * h * 4);
+    }
+    stbi_image_free(data);
+    return pic;
+}
+
+std::vector<AppGuiPicture> AppGuiLoadWindowIcons(const std::filesystem::path& folder)
+{
+    std::vector<AppGuiPicture> icons;
+    for (const char* name : kAppWindowIconFiles) {
+        const std::filesystem::path path = folder.empty() ? std::filesystem::path(name) : folder / name;
+        AppGuiPicture pic = AppGuiLoadPicture(path);
+        if (pic.Loaded())
+            icons.push_back(std::move(pic));
+        else {
+            const char* why = stbi_failure_reason();
+            std::fprintf(stderr, "Window icon %s not loaded: %s\n", path.string().c_str(), why ? why : "unreadable");
+        }
+    }
+    return icons;
+}

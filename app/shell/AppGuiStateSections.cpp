@@ -1,0 +1,115 @@
+#include "app/shell/AppGuiStateSections.h"
+
+#include "app/core/AppGuiMainGlobals.h"
+#include "app/core/AppGuiPopup.h"
+#include "app/core/AppGuiStatusChange.h"
+#include "app/panels/AppGuiTestingPanel.h"
+#include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
+#include "source/AcquisitionBlock.h"
+#include "source/DataSourceOrvane.h"
+
+namespace {
+
+void WriteGuiStatus(AppJsonWriter& j)
+{
+    const GuiStatus& s = guiStatus;
+    j.BeginObject();
+    j.Int("bDevicePresent", s.bDevicePresent);
+    j.Int("nFileSource", s.nFileSource);
+    j.Int("srchanidx", s.srchanidx);
+    j.Int("nVHFBandIdx", s.nVHFBandIdx);
+    j.Int("hf1Enable", s.hf1Enable);
+    j.Int("hf2Enable", s.hf2Enable);
+    j.Int("hf12Enable", s.hf12Enable);
+    j.Int("vhf1Enable", s.vhf1Enable);
+    j.Int("vhf2Enable", s.vhf2Enable);
+    j.Int("vhf12Enable", s.vhf12Enable);
+    j.BeginArray("dDDCFreq");
+    for (int i = 0; i < 4; ++i)
+        j.Double(nullptr, s.dDDCFreq[i]);  // packed record: no references into it
+    j.EndArray();
+    const int att[4] = {s.nHf1AttIdx, s.nHf2AttIdx, s.nVhf1AttIdx, s.nVhf2AttIdx};
+    j.BeginArray("attIdx");
+    for (int a : att)
+        j.Int(nullptr, a);
+    j.EndArray();
+    j.Int("hf1PreselOn", s.hf1PreselOn);
+    j.Int("hf2PreselOn", s.hf2PreselOn);
+    j.Int("vhf1PreampOn", s.vhf1PreampOn);
+    j.Int("vhf2PreampOn", s.vhf2PreampOn);
+    j.Int("vhfFilterSplit", s.vhfFilterSplit);
+    j.Double("dFreqCalFactor", s.dFreqCalFactor);
+    j.BeginArray("biasOn");
+    for (uint8_t b : s.biasOn)
+        j.Int(nullptr, b);
+    j.EndArray();
+    j.EndObject();
+}
+
+void WriteStartup(AppJsonWriter& j)
+{
+    j.BeginObject();
+    j.Bool("bOptFileMode", bOptFileMode);
+    j.Bool("bOptDebugFeatures", bOptDebugFeatures);
+    j.Bool("bOptTestingFeatures", bOptTestingFeatures);
+    j.Int("nDeviceOpenResult", nDeviceOpenResult);
+    j.Int("nFontErrorFlags", nFontErrorFlags);
+    j.Uint("nDbErrorFlags", nDbErrorFlags);
+    j.String("rxSerialNumber", rxSerialNumber);
+    j.String("rxFirmwareVersion", rxFirmwareVersion);
+    j.String("rxHardwareVersion", rxHardwareVersion);
+    j.EndObject();
+}
+
+void WriteSettings(AppJsonWriter& j)
+{
+    const AppGuiSettings& s = appGuiSettings;
+    j.BeginObject();
+    j.Bool("bPanelSourceOpen", s.bPanelSourceOpen);
+    j.Bool("bPanelAdcChannelsOpen", s.bPanelAdcChannelsOpen);
+    j.Bool("bPanelRecPlayOpen", s.bPanelRecPlayOpen);
+    j.Bool("bPanelMiscOpen", s.bPanelMiscOpen);
+    j.Bool("bShowWarningPopups", s.bShowWarningPopups);
+    j.Bool("bShowBiasOn", s.bShowBiasOn);
+    j.EndObject();
+}
+
+void WriteReceiver(AppJsonWriter& j)
+{
+    const CDataSourceOrvane& d = dataSourceOrvane;
+    j.BeginObject();
+    j.Bool("opened", d._bOpened);
+    j.Bool("streaming", d.IsStreaming());
+    j.Bool("playback", d._bPlayback);
+    j.Bool("recording", d._bRecording);
+    j.Int("streamError", d.StreamingError());
+    j.Uint("packets", d._pAcqBlock != nullptr ? d._pAcqBlock->nPacketsDelivered.load() : 0);
+    j.Uint("ctlReg", d.uCtlReg);
+    j.EndObject();
+}
+
+void WriteStatusChange(AppJsonWriter& j)
+{
+    const AppGuiStatusChangeCounts& c = appGuiStatusChangeCounts;
+    j.BeginObject();
+    j.Uint("handled", c.handled);
+    j.Uint("stops", c.stops);
+    j.Uint("starts", c.starts);
+    j.Uint("streamFailures", appGuiStreamFailure.count);
+    j.Int("lastStreamError", appGuiStreamFailure.lastError);
+    j.EndObject();
+}
+
+}  // namespace
+
+void AppGuiRegisterStateSections()
+{
+    AppStateAddSection("guiStatus", WriteGuiStatus);
+    AppStateAddSection("startup", WriteStartup);
+    AppStateAddSection("settings", WriteSettings);
+    AppStateAddSection("receiver", WriteReceiver);
+    AppStateAddSection("statusChange", WriteStatusChange);
+    AppGuiPopupRegisterState();
+    AppGuiTestingPanelRegisterState();
+}

@@ -1,0 +1,244 @@
+#include "app/testaids/AppStateDump.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <imgui_internal.h>
+
+
+namespace {
+
+struct Section {
+    std::string name;
+    AppStateSectionWriter writer;
+};
+
+struct ItemRect {
+    std::string name;
+    ImVec2 min;
+    ImVec2 max;
+};
+
+std::vector<Section>& Sections()
+{
+    static std::vector<Section> sections;
+    return sections;
+}
+
+bool gItemsEnabled = false;
+
+std::vector<ItemRect>& Items()
+{
+    static std::vector<ItemRect> items;
+    return items;
+}
+
+bool ReservedName(const std::string& name)
+{
+    return name == "frame" || name == "final" || name == "windows" || name == "items";
+}
+
+void WriteWindows(AppJsonWriter& j)
+{
+    j.BeginArray("windows");
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g != nullptr) {
+        ImGuiWindow* focused = g->NavWindow != nullptr ? g->NavWindow->RootWindow : nullptr;
+        for (ImGuiWindow* w : g->Windows) {
+            // Windows submitted in the last frame; child windows and
+            // tooltips belong to their parents.
+            if (!w->Active || w->Hidden || (w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip)))
+                continue;
+            if (std::strncmp(w->Name, "Debug##Default", 14) == 0)
+                continue;
+            j.BeginObject();
+            j.String("name", w->Name);
+            // The visible title: the name up to "##".
+            const char* hash = std::strstr(w->Name, "##");
+            j.String("title", hash != nullptr ? std::string(w->Name, static_cast<std::size_t>(hash - w->Name)) : std::string(w->Name));
+            const float pos[2] = {w->Pos.x, w->Pos.y};
+            const float size[2] = {w->Size.x, w->Size.y};
+            j.Floats("pos", pos, 2);
+            j.Floats("size", size, 2);
+            // What the content needs against the room inside the window's
+            // padding: a wider need means lines cut at the right edge (the
+            // windows have no horizontal scrollbar), a taller one scrolling.
+            const float content[2] = {w->ContentSizeIdeal.x, w->ContentSizeIdeal.y};
+            const float room[2] = {w->InnerRect.GetWidth() - 2.0f * w->WindowPadding.x,
+                                   w->InnerRect.GetHeight() - 2.0f * w->WindowPadding.y};
+            j.Floats("content", content, 2);
+            j.Floats("room", room, 2);
+            const float scroll[2] = {w->Scroll.x, w->Scroll.y};
+            j.Floats("scroll", scroll, 2);
+            const float scrollMax[2] = {w->ScrollMax.x, w->ScrollMax.y};
+            j.Floats("scrollMax", scrollMax, 2);
+            j.Bool("focused", w == focused);
+            j.Bool("collapsed", w->Collapsed);
+            j.Bool("popup", (w->Flags & ImGuiWindowFlags_Popup) != 0);
+            // Scroll bars shown: the content does not fit the window.
+            j.BeginArray("scrollbars");
+            j.Bool(nullptr, w->ScrollbarX);
+            j.Bool(nullptr, w->ScrollbarY);
+            j.EndArray();
+            j.EndObject();
+        }
+    }
+    j.EndArray();
+}
+
+// The close button in the title bar of the drawn window whose title (its
+// name up to "##") is `title`, where the GUI library places it: a square of
+// the font size plus the frame padding, at the right end of the title bar.
+bool FindCloseButton(const std::string& title, ImVec2* min, ImVec2* max)
+{
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr)
+        return false;
+    for (ImGuiWindow* w : g->Windows) {
+        if (!w->Active || w->Hidden || !w->HasCloseButton || (w->Flags & ImGuiWindowFlags_NoTitleBar) != 0)
+            continue;
+        const char* hash = std::strstr(w->Name, "##");
+        const std::string t = hash != nullptr ? std::string(w->Name, static_cast<std::size_t>(hash - w->Name)) : w->Name;
+        if (t != title)
+            continue;
+        const ImVec2 pad = g->Style.FramePadding;
+        const float size = w->CalcFontSize();
+        const ImRect bar = w->TitleBarRect();
+        const ImVec2 a(bar.Max.x - 2.0f * pad.x - size, bar.Min.y);
+        if (min != nullptr)
+            *min = a;
+        if (max != nullptr)
+            *max = ImVec2(a.x + size + 2.0f * pad.x, a.y + size + 2.0f * pad.y);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool AppStateAddSection(const std::string& name, AppStateSectionWriter writer)
+{
+    if (name.empty() || ReservedName(name) || !writer)
+        return false;
+    for (Section& s : Sections()) {
+        if (s.name == name) {
+            s.writer = std::move(writer);
+            return true;
+        }
+    }
+    Sections().push_back({name, std::move(writer)});
+    return true;
+}
+
+void AppStateRemoveSection(const std::string& name)
+{
+    auto& v = Sections();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (it->name == name) {
+            v.erase(it);
+            return;
+        }
+    }
+}
+
+bool AppStateHasSection(const std::string& name)
+{
+    for (const Section& s : Sections())
+        if (s.name == name)
+            return true;
+    return false;
+}
+
+void AppStateEnableItems(bool enable) { gItemsEnabled = enable; }
+bool AppStateItemsEnabled() { return gItemsEnabled; }
+void AppStateClearItems() { Items().clear(); }
+
+void AppStateItem(const char* name)
+{
+    if (!gItemsEnabled)
+        return;
+    // A window on its first frame is laid out hidden (auto-fit) and may
+    // still move: its items are not where a click would hit them.
+    const ImGuiWindow* w = ImGui::GetCurrentWindowRead();
+    if (w != nullptr && (w->Hidden || w->SkipItems))
+        return;
+    AppStateItemRect(name, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+}
+
+void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max)
+{
+    if (!gItemsEnabled || name == nullptr)
+        return;
+    // A name drawn twice in one frame keeps its last rectangle.
+    for (ItemRect& r : Items()) {
+        if (r.name == name) {
+            r.min = min;
+            r.max = max;
+            return;
+        }
+    }
+    Items().push_back({name, min, max});
+}
+
+bool AppStateFindItem(const std::string& name, ImVec2* min, ImVec2* max)
+{
+    for (const ItemRect& r : Items()) {
+        if (r.name == name) {
+            if (min != nullptr)
+                *min = r.min;
+            if (max != nullptr)
+                *max = r.max;
+            return true;
+        }
+    }
+    static const std::string kClose = "/#close";
+    if (name.size() > kClose.size() && name.compare(name.size() - kClose.size(), kClose.size(), kClose) == 0)
+        return FindCloseButton(name.substr(0, name.size() - kClose.size()), min, max);
+    return false;
+}
+
+std::string AppStateBuildDump(int frame, bool final)
+{
+    AppJsonWriter j;
+    j.BeginObject();
+    j.Int("frame", frame);
+    j.Bool("final", final);
+    WriteWindows(j);
+    j.BeginObject("items");
+    for (const ItemRect& r : Items()) {
+        const float v[4] = {r.min.x, r.min.y, r.max.x, r.max.y};
+        j.Floats(r.name.c_str(), v, 4);
+    }
+    j.EndObject();
+    for (const Section& s : Sections()) {
+        AppJsonWriter part;
+        s.writer(part);
+        // A writer that wrote nothing still leaves valid JSON.
+        if (part.Str().empty())
+            j.Null(s.name.c_str());
+        else
+            j.Raw(s.name.c_str(), part.Str());
+    }
+    j.EndObject();
+    return j.Str();
+}
+
+bool AppStateWriteDump(const std::string& path, int frame, bool final)
+{
+    const std::string text = AppStateBuildDump(frame, final);
+    const std::string temp = path + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (ok) {
+        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (ok)
+        ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temp.c_str());
+        std::fprintf(stderr, "State dump %s not written\n", path.c_str());
+    }
+    return ok;
+}

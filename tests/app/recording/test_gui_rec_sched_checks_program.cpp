@@ -1,0 +1,176 @@
+// The "Recordings Scheduler" window in the running program on the emulated
+// board, driven by scripts, with the station database checked by the
+// sqlite3 tool between the runs (one run folder, three runs):
+// 1. a schedule typed in for 25 s ahead (room for a slow start and slow
+//    frames), 10 s long, UTC, label "sched-1 a_b", added and run: its row in
+//    the table's own text forms, a recording under the automatic name of
+//    that second, 10.05 to 10.35 s long (the engine stops on its 250 ms
+//    checks); the script waits past the schedule's stop on the clock;
+// 2. Delete and Delete All with their questions; the date rules (31/4
+//    becomes 30, 29/2/2027 becomes 28); a duration of 60:01 refused with
+//    "Warning! Parameter not valid." and no row added;
+// 3. a database whose table refuses every write (a trigger raising ABORT):
+//    "Warning! Error saving data into Database." and the table unchanged.
+#include "app/RecProgramUtil.h"
+
+#include <ctime>
+
+namespace {
+
+using namespace rec_program;
+
+std::string Sql(const fs::path& db, const std::string& sql)
+{
+    test_aids::CommandOptions merged;
+    merged.mergeErr = true;
+    std::string out = test_aids::RunCommand({"sqlite3", db.string(), sql}, merged).out;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// Script lines that type text into one of the window's fields (click,
+// select all, type).
+std::string Type(int frame, const std::string& field, const std::string& text)
+{
+    return std::to_string(frame) + " click @\"Recordings Scheduler/" + field + "\"\n" + std::to_string(frame + 2) +
+           " key ctrl+A\n" + std::to_string(frame + 3) + " text \"" + text + "\"\n";
+}
+
+std::string Two(int v)
+{
+    char t[16];
+    std::snprintf(t, sizeof t, "%02d", v);
+    return t;
+}
+
+std::size_t Rows(const json_read::Value& d) { return d["recSched"]["schedules"].items.size(); }
+
+TEST_F(RecChecks, SchedulerWindowEndToEnd)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the schedule is typed for a wall-clock second; too slow under a sanitizer";
+#endif
+    AppGuiSettings s = Automatic("");
+    Prepare(s);
+    const fs::path db = Path("db/dborvane.db");
+
+    // --- 1. add and run a schedule 25 s ahead
+    constexpr int kLead = 25;
+    const std::time_t target = std::time(nullptr) + kLead;
+    std::tm t{};
+    ::gmtime_r(&target, &t);
+    const std::time_t stopAt = target + 10;
+    std::tm e{};
+    ::gmtime_r(&stopAt, &e);
+    std::string script = "5 click @\"General Settings/Scheduler\"\n"
+                         "10 click @\"Recordings Scheduler/UTC\"\n" +
+                         Type(12, "Start Year", std::to_string(t.tm_year + 1900)) +
+                         Type(17, "Start Month", Two(t.tm_mon + 1)) + Type(22, "Start Day", Two(t.tm_mday)) +
+                         Type(27, "Start Hour", Two(t.tm_hour)) + Type(32, "Start Minute", Two(t.tm_min)) +
+                         Type(37, "Start Second", Two(t.tm_sec)) + Type(42, "Duration Minutes", "00") +
+                         Type(47, "Duration Seconds", "10") +
+                         "52 click @\"Recordings Scheduler/Label\"\n"
+                         "54 text \"sched-1 a_b\"\n"
+                         "56 key Enter\n"
+                         "60 click @\"Recordings Scheduler/Add\"\n" + DumpLine(64) +
+                         "66 click @\"Recordings Scheduler/Run\"\n" + DumpLine(70) +
+                         // Past the stop, however late the run got here.
+                         "71 wait " + std::to_string(kLead + 10 + 2) + "\n" + DumpLine(72);
+    auto r = Run({}, 76, script, true, Env(20), 240);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("out-of-range"), std::string::npos) << r.err;
+    ASSERT_GT(std::time(nullptr), stopAt) << "the run ended before the schedule's stop";
+
+    const json_read::Value added = Dump(64);
+    ASSERT_EQ(Rows(added), 1u);
+    EXPECT_EQ(added["recSched"]["warning"].Str(), "");
+    EXPECT_TRUE(Dump(70)["recSched"]["running"].Bool());
+    char date[16], start[16], stop[16], stopDate[16];
+    std::strftime(date, sizeof date, "%Y/%m/%d", &t);
+    std::strftime(start, sizeof start, "%H:%M:%S", &t);
+    std::strftime(stop, sizeof stop, "%H:%M:%S", &e);
+    std::strftime(stopDate, sizeof stopDate, "%Y/%m/%d", &e);
+    EXPECT_EQ(Sql(db, "SELECT ID, idx, Status, StartTime, StartDate, StopTime, StopDate, TimeType, NameRec, Note "
+                      "FROM tbl_RecSchedule;"),
+              std::string("1|0|0|") + start + "|" + date + "|" + stop + "|" + stopDate + "|1|sched-1 a_b|");
+    char name[64];
+    std::strftime(name, sizeof name, "%Y_%m_%d-%H_%M_%S-UTC-sched-1 a_b.kx4", &t);
+    const fs::path file = Path("Recordings") / name;
+    ASSERT_TRUE(fs::exists(file)) << file << " (" << Recordings(Path("Recordings")).size() << " recordings)";
+    EXPECT_EQ(Recordings(Path("Recordings")).size(), 1u);
+    const double seconds = Reader(file)["packets"].Num() * kPacketSeconds;
+    EXPECT_GE(seconds, 10.05);
+    EXPECT_LE(seconds, 10.35);
+    EXPECT_EQ(TagCheck(file)["gaps"].Num(), 0);
+    const json_read::Value after = Dump(72)["recSched"];
+    EXPECT_FALSE(after["recordingActive"].Bool());
+    ASSERT_EQ(after["schedules"].items.size(), 1u);
+    // Over: no longer pending, and nothing comes next.
+    EXPECT_FALSE(after["schedules"][0]["pending"].Bool());
+    EXPECT_EQ(after["nextId"].Num(), -1);
+
+    // --- 2. Delete, the date rules, a refused duration, Delete All
+    script = "5 click @\"General Settings/Scheduler\"\n"
+             "10 click @\"Recordings Scheduler/Row 1\"\n"
+             "13 click @\"Recordings Scheduler/Delete\"\n"
+             "17 click @Warning!/Yes\n" + DumpLine(21) +
+             Type(23, "Start Year", "2026") + Type(28, "Start Month", "03") + Type(33, "Start Day", "31") +
+             Type(38, "Start Month", "04") + DumpLine(43) +
+             Type(45, "Start Year", "2027") + Type(50, "Start Month", "03") + Type(55, "Start Day", "29") +
+             Type(60, "Start Month", "02") + DumpLine(65) +
+             Type(67, "Duration Minutes", "60") + Type(72, "Duration Seconds", "01") +
+             "77 click @\"Recordings Scheduler/Add\"\n" + DumpLine(80) +
+             Type(82, "Duration Seconds", "00") +
+             "88 click @\"Recordings Scheduler/Add\"\n"
+             "91 click @\"Recordings Scheduler/Add\"\n" + DumpLine(94) +
+             "96 click @\"Recordings Scheduler/Delete All\"\n"
+             "100 click @Warning!/Yes\n" + DumpLine(104);
+    r = Run({}, 106, script, true, Env(30));
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("out-of-range"), std::string::npos) << r.err;
+    EXPECT_EQ(Rows(Dump(21)), 0u);
+    EXPECT_EQ(Dump(43)["recSched"]["editor"]["start"].Str().substr(0, 10), "30/04/2026");
+    EXPECT_EQ(Dump(65)["recSched"]["editor"]["start"].Str().substr(0, 10), "28/02/2027");
+    const json_read::Value refused = Dump(80)["recSched"];
+    EXPECT_EQ(refused["warning"].Str(), "Warning! Parameter not valid.");
+    EXPECT_EQ(refused["editor"]["durationMinutes"].Num(), 60);
+    EXPECT_EQ(refused["editor"]["durationSeconds"].Num(), 1);
+    EXPECT_EQ(refused["schedules"].items.size(), 0u) << "no row added";
+    const json_read::Value two = Dump(94)["recSched"];
+    EXPECT_EQ(two["warning"].Str(), "");
+    EXPECT_EQ(two["schedules"].items.size(), 2u);
+    EXPECT_EQ(Rows(Dump(104)), 0u);
+    EXPECT_EQ(Sql(db, "SELECT count(*) FROM tbl_RecSchedule;"), "0");
+
+    // --- 3. a table that refuses every write
+    ASSERT_EQ(Sql(db, "INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, Stoptime, StopDate, Timetype, "
+                      "NameRec, Note) VALUES (0, '10:00:00', '2030/01/01', '10:05:00', '2030/01/01', 1, 'kept', '');"
+                      "CREATE TRIGGER no_ins BEFORE INSERT ON tbl_RecSchedule "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                      "CREATE TRIGGER no_upd BEFORE UPDATE ON tbl_RecSchedule "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+              "");
+    const std::string before = Sql(db, "SELECT * FROM tbl_RecSchedule;");
+    script = "5 click @\"General Settings/Scheduler\"\n" + DumpLine(9) +
+             "10 click @\"Recordings Scheduler/Add\"\n" + DumpLine(14);
+    r = Run({}, 16, script, true, Env(30));
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("out-of-range"), std::string::npos) << r.err;
+    EXPECT_EQ(Rows(Dump(9)), 1u);
+    const json_read::Value failed = Dump(14)["recSched"];
+    EXPECT_EQ(failed["warning"].Str(), "Warning! Error saving data into Database.");
+    EXPECT_EQ(failed["schedules"].items.size(), 1u);
+    EXPECT_EQ(Sql(db, "SELECT * FROM tbl_RecSchedule;"), before);
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+// The shared test aids: the JSON writer and state dump, scripted input, and
+// the program run with ORVANE_STATE_JSON, ORVANE_SCRIPT and the emulated
+// board's ORVANE_USB_EMU_TRACE.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/GuiTestUtil.h"
+#include "app/JsonRead.h"
+#include "gui/ImGuiHeadless.h"
+#include "app/settings_test_util.h"
+
+#include "base/AppJsonWriter.h"
+#include "app/testaids/AppScript.h"
+#include "app/testaids/AppStateDump.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using settings_test::TempDir;
+
+// ---------------------------------------------------------------- JSON writer
+
+TEST(AppJsonWriter, WritesNestedDocumentThatParsesBack)
+{
+    AppJsonWriter j;
+    j.BeginObject();
+    j.Int("i", -42);
+    j.Uint("u", 4000000000u);
+    j.Double("d", 1.0000025);
+    j.Double("nan", std::nan(""));
+    j.Bool("t", true);
+    j.Null("n");
+    j.String("s", "quote \" backslash \\ newline \n tab \t bell \a");
+    const char field[6] = {'a', 'b', 'c', 'd', 'e', 'f'};  // no terminator
+    j.Text("field", field, sizeof field);
+    j.BeginArray("a");
+    j.Int(nullptr, 1);
+    j.BeginObject();
+    j.EndObject();
+    j.BeginArray();
+    j.EndArray();
+    j.EndArray();
+    const float r[4] = {1.5f, 2, 3, 4};
+    j.Floats("rect", r, 4);
+    j.Raw("raw", "{\n  \"x\": 1\n}\n");
+    j.EndObject();
+
+    json_read::Value v;
+    ASSERT_TRUE(json_read::Parse(j.Str(), &v)) << j.Str();
+    EXPECT_EQ(v["i"].Num(), -42);
+    EXPECT_EQ(v["u"].Num(), 4000000000.0);
+    EXPECT_EQ(v["d"].Num(), 1.0000025);
+    EXPECT_TRUE(v["nan"].IsNull());
+    EXPECT_TRUE(v["t"].Bool());
+    EXPECT_TRUE(v.Has("n"));
+    EXPECT_EQ(v["s"].Str(), "quote \" backslash \\ newline \n tab \t bell \a");
+    EXPECT_EQ(v["field"].Str(), "abcdef");
+    EXPECT_EQ(v["a"].items.size(), 3u);
+    EXPECT_EQ(v["rect"][0].Num(), 1.5);
+    EXPECT_EQ(v["raw"]["x"].Num(), 1);
+}
+
+TEST(AppJsonWriter, InvalidUtf8BecomesReplacementCharacter)
+{
+    // Table: input bytes, expected text after parsing.
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"\xC3\xA9", "\xC3\xA9"},                       // e acute, valid
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},               // euro sign, valid
+        {"a\xFFz", "a\xEF\xBF\xBDz"},                   // invalid byte
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},       // overlong '/'
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},       // cut sequence
+    };
+    for (const auto& c : cases) {
+        const std::string q = AppJsonWriter::Quote(c.in.data(), c.in.size());
+        json_read::Value v;
+        ASSERT_TRUE(json_read::Parse(q, &v)) << q;
+        EXPECT_EQ(v.Str(), c.out);
+    }
+}
+
+// ----------------------------------------------------------------- state dump
+
+TEST(AppStateDump, SectionsInOrderReplacedAndReservedNamesRefused)
+{
+    EXPECT_FALSE(AppStateAddSection("windows", [](AppJsonWriter& j) { j.Int(nullptr, 1); }));
+    EXPECT_FALSE(AppStateAddSection("", [](AppJsonWriter& j) { j.Int(nullptr, 1); }));
+    ASSERT_TRUE(AppStateAddSection("testB", [](AppJsonWriter& j) { j.Int(nullptr, 1); }));
+    ASSERT_TRUE(AppStateAddSection("testA", [](AppJsonWriter& j) {
+        j.BeginObject();
+        j.String("name", "first");
+        j.EndObject();
+    }));
+    ASSERT_TRUE(AppStateAddSection("testB", [](AppJsonWriter& j) { j.Int(nullptr, 2); }));
+    ASSERT_TRUE(AppStateAddSection("testEmpty", [](AppJsonWriter&) {}));
+
+    const std::string text = AppStateBuildDump(30, true);
+    json_read::Value v;
+    ASSERT_TRUE(json_read::Parse(text, &v)) << text;
+    EXPECT_EQ(v["frame"].Num(), 30);
+    EXPECT_TRUE(v["final"].Bool());
+    EXPECT_EQ(v["testB"].Num(), 2);  // replaced, place kept
+    EXPECT_EQ(v["testA"]["name"].Str(), "first");
+    EXPECT_TRUE(v["testEmpty"].IsNull());
+    std::vector<std::string> order;
+    for (const auto& m : v.members)
+        order.push_back(m.first);
+    const auto pos = [&](const char* n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+    EXPECT_LT(pos("testB"), pos("testA"));
+    for (const char* n : {"testA", "testB", "testEmpty"})
+        AppStateRemoveSection(n);
+    EXPECT_FALSE(AppStateHasSection("testA"));
+}
+
+TEST(AppStateDump, WriteReplacesFileWhole)
+{
+    TempDir dir;
+    const std::string path = (dir.path() / "state.json").string();
+    ASSERT_TRUE(AppStateWriteDump(path, 1, false));
+    ASSERT_TRUE(AppStateWriteDump(path, 2, true));
+    json_read::Value v;
+    ASSERT_TRUE(json_read::Parse(gui_test::ReadText(path), &v));
+    EXPECT_EQ(v["frame"].Num(), 2);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_FALSE(AppStateWriteDump((dir.path() / "no" / "such" / "dir.json").string(), 1, false));
+}
+
+// -------------------------------------------------------------------- script
+
+TEST(AppScript, ParsesGoodLinesAndReportsBadOnes)
+{
+    AppScript s;
+    std::string errors;
+    const bool ok = s.Parse("# comment\n"
+                            "\n"
+                            "1 move 10 20\n"
+                            "2 click @\"General Settings/HF 1\"\n"
+                            "3 drag 1 2 3 4 right\n"
+                            "4 key ctrl+shift+Z\n"
+                            "5 text \"a b\"\n"
+                            "6 dump out.json\n"
+                            "7 wheel -1.5 0.5\n"
+                            "0 move 1 1\n"            // line 10: frame 0
+                            "x move 1 1\n"            // line 11
+                            "8 jump\n"                // line 12
+                            "9 click 1\n"             // line 13
+                            "9 key F13\n"             // line 14
+                            "9 text \"open\n"         // line 15
+                            "9 press left extra\n",   // line 16
+                            &errors);
+    EXPECT_FALSE(ok);
+    for (int line : {10, 11, 12, 13, 14, 15, 16})
+        EXPECT_NE(errors.find("line " + std::to_string(line) + ":"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("line 3:"), std::string::npos) << errors;
+    EXPECT_EQ(s.LastFrame(), 7);  // the drag at 3 ends at 6, the wheel is at 7
+}
+
+// Runs frames of a headless GUI with the script applied before each frame.
+class ScriptedGui {
+public:
+    explicit ScriptedGui(const std::string& script)
+    {
+        std::string errors;
+        EXPECT_TRUE(_script.Parse(script, &errors)) << errors;
+        AppStateEnableItems(true);
+        ImGuiIO& io = _gui.IO();
+        for (int k = 0; k < ImGuiKey_COUNT; ++k)
+            io.KeyMap[k] = k;  // key indexes equal to the ImGuiKey_ values
+    }
+    ~ScriptedGui() { AppStateEnableItems(false); }
+
+    void Frame(const std::function<void()>& body)
+    {
+        ++_frame;
+        _script.Apply(_frame, _gui.IO(), AppStateFindItem, &_dumps);
+        // The harness hands the wheel over itself at its frame start.
+        _gui.Wheel(_gui.IO().MouseWheel);
+        AppStateClearItems();
+        _gui.Frame(body);
+    }
+
+    ImGuiHeadless _gui;
+    AppScript _script;
+    int _frame = 0;
+    std::vector<std::string> _dumps;
+};
+
+TEST(AppScript, ClickOnNamedItemPressesTheButtonOnce)
+{
+    ScriptedGui g("3 click @\"Panel/Press me\"\n4 dump d.json\n");
+    int pressed = 0;
+    int pressedFrame = 0;
+    for (int f = 0; f < 8; ++f) {
+        g.Frame([&] {
+            ImGui::SetCursorPos(ImVec2(100, 200));
+            if (ImGui::Button("Press me")) {
+                ++pressed;
+                pressedFrame = g._frame;
+            }
+            AppStateItem("Panel/Press me");
+        });
+    }
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(pressedFrame, 4);  // pressed in frame 3, released in frame 4
+    ASSERT_EQ(g._dumps.size(), 1u);
+    EXPECT_EQ(g._dumps[0], "d.json");
+}
+
+TEST(AppScript, TextAndKeysReachAnInputField)
+{
+    ScriptedGui g("2 click 150 10\n4 text \"12,5\"\n5 key Backspace\n6 key Enter\n");
+    char buf[32] = "";
+    bool entered = false;
+    for (int f = 0; f < 9; ++f) {
+        g.Frame([&] {
+            ImGui::SetNextItemWidth(300);
+            if (ImGui::InputText("##f", buf, sizeof buf, ImGuiInputTextFlags_EnterReturnsTrue))
+                entered = true;
+        });
+    }
+    EXPECT_STREQ(buf, "12,");
+    EXPECT_TRUE(entered);
+}
+
+TEST(AppScript, DragMovesASlider)
+{
+    ScriptedGui g("2 drag 10 10 390 10\n");
+    float v = 0.0f;
+    for (int f = 0; f < 8; ++f) {
+        g.Frame([&] {
+            ImGui::SetNextItemWidth(400);
+            ImGui::SliderFloat("##s", &v, 0.0f, 100.0f);
+        });
+    }
+    EXPECT_GT(v, 90.0f);
+}
+
+TEST(AppScript, DoubleClickWheelAndModifiersArriveAsTheBackEndWouldDeliverThem)
+{
+    ScriptedGui g("2 doubleclick 100 100\n7 wheel -2\n9 key ctrl+shift+Z\n");
+    int doubles = 0, wheelFrame = 0, keyFrame = 0;
+    float wheel = 0;
+    bool ctrl = false, shift = false, alt = true;
+    for (int f = 0; f < 12; ++f) {
+        g.Frame([&] {
+            ImGuiIO& io = ImGui::GetIO();
+            if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+                ++doubles;
+            if (io.MouseWheel != 0) {
+                wheel = io.MouseWheel;
+                wheelFrame = g._frame;
+            }
+            if (ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Z])) {
+                keyFrame = g._frame;
+                ctrl = io.KeyCtrl;
+                shift = io.KeyShift;
+                alt = io.KeyAlt;
+            }
+        });
+    }
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(wheel, -2.0f);
+    EXPECT_EQ(wheelFrame, 7);
+    EXPECT_EQ(keyFrame, 9);
+    EXPECT_TRUE(ctrl);
+    EXPECT_TRUE(shift);
+    EXPECT_FALSE(alt);
+    EXPECT_FALSE(g._gui.IO().KeyCtrl) << "modifiers released with the key";
+}
+
+TEST(AppScript, ResizeIsHandedOverOnceAtItsFrame)
+{
+    AppScript s;
+    std::string errors;
+    EXPECT_FALSE(s.Parse("3 resize 1920 1080\n"
+                         "5 resize 1400 850\n"
+                         "6 resize 0 850\n"        // line 3
+                         "6 resize 1400\n"         // line 4
+                         "6 resize 1400 850 1\n"   // line 5
+                         "6 resize 1400.5 850\n",  // line 6
+                         &errors));
+    for (int line : {3, 4, 5, 6})
+        EXPECT_NE(errors.find("line " + std::to_string(line) + ":"), std::string::npos) << errors;
+    ImGuiHeadless gui;
+    std::vector<std::pair<int, std::pair<int, int>>> taken;
+    for (int frame = 1; frame <= 6; ++frame) {
+        s.Apply(frame, gui.IO(), {}, nullptr);
+        int w = 0, h = 0;
+        if (s.TakeWindowSize(&w, &h))
+            taken.push_back({frame, {w, h}});
+        EXPECT_FALSE(s.TakeWindowSize(&w, &h)) << "handed over once";
+    }
+    const std::vector<std::pair<int, std::pair<int, int>>> expected = {{3, {1920, 1080}}, {5, {1400, 850}}};
+    EXPECT_EQ(taken, expected);
+}
+
+TEST(AppScript, WaitHoldsLaterLinesUntilTheClockAdvanced)
+{
+    // The clock advances 0.3 s a frame; the wait begins at frame 3.
+    ScriptedGui g("3 click 100 100\n3 wait 1.0\n3 dump same.json\n4 dump after.json\n6 dump later.json\n");
+    double now = 0.0;
+    g._script.SetClock([&] { return now; });
+    std::vector<std::pair<int, std::string>> dumps;
+    std::vector<bool> down;
+    for (int f = 0; f < 12; ++f) {
+        const std::size_t before = g._dumps.size();
+        g.Frame([] {});
+        for (std::size_t i = before; i < g._dumps.size(); ++i)
+            dumps.emplace_back(g._frame, g._dumps[i]);
+        down.push_back(g._gui.IO().MouseDown[0]);
+        now += 0.3;
+    }
+    // Frames 4, 5 and 6 are held (0.3, 0.6 and 0.9 s after the wait began);
+    // frame 7 is the script's frame 4.
+    EXPECT_EQ(g._script.HeldFrames(), 3);
+    EXPECT_FALSE(g._script.Waiting());
+    const std::vector<std::pair<int, std::string>> expected = {
+        {3, "same.json"}, {7, "after.json"}, {9, "later.json"}};
+    EXPECT_EQ(dumps, expected);
+    // The click begun with the wait is released on the next frame as usual.
+    EXPECT_TRUE(down[2]);
+    EXPECT_FALSE(down[3]);
+}
+
+TEST(AppScript, WaitTakesPositiveSecondsUpToTenMinutes)
+{
+    for (const char* good : {"1 wait 0.5\n", "1 wait 600\n"}) {
+        AppScript s;
+        std::string errors;
+        EXPECT_TRUE(s.Parse(good, &errors)) << good << errors;
+    }
+    for (const char* bad : {"1 wait 0\n", "1 wait -1\n", "1 wait x\n", "1 wait\n", "1 wait 600.5\n",
+                            "1 wait 1 2\n"}) {
+        AppScript s;
+        std::string errors;
+        EXPECT_FALSE(s.Parse(bad, &errors)) << bad;
+    }
+}
+
+TEST(AppScript, HeldModifierLastsUntilItsKeyGoesUp)
+{
+    // Shift held over a drag and a key pressed meanwhile; a bad key name is
+    // refused.
+    AppScript bad;
+    std::string errors;
+    EXPECT_FALSE(bad.Parse("1 keydown Hyper\n2 keyup\n", &errors));
+    EXPECT_NE(errors.find("line 1:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("line 2:"), std::string::npos) << errors;
+
+    ScriptedGui g("2 keydown Shift\n3 drag 10 10 200 10\n4 key ctrl+A\n6 keydown Delete\n8 keyup Shift\n"
+                  "9 keyup Delete\n");
+    std::vector<int> shiftFrames, ctrlFrames, deleteFrames;
+    for (int f = 0; f < 11; ++f) {
+        g.Frame([&] {
+            const ImGuiIO& io = ImGui::GetIO();
+            if (io.KeyShift)
+                shiftFrames.push_back(g._frame);
+            if (io.KeyCtrl)
+                ctrlFrames.push_back(g._frame);
+            if (ImGui::IsKeyDown(io.KeyMap[ImGuiKey_Delete]))
+                deleteFrames.push_back(g._frame);
+        });
+    }
+    EXPECT_EQ(shiftFrames, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(ctrlFrames, (std::vector<int>{4}));
+    EXPECT_EQ(deleteFrames, (std::vector<int>{6, 7, 8}));
+}
+
+TEST(AppScript, WaitStandsStillUntilTheItemIsDrawn)
+{
+    // The button appears only in program frame 9; the click two script
+    // frames after the wait lands on it, and the waited frames are counted.
+    ScriptedGui g("2 move 5 5\n3 wait @\"Panel/Late\"\n5 click @\"Panel/Late\"\n");
+    int pressedFrame = 0;
+    for (int f = 0; f < 14; ++f) {
+        g.Frame([&] {
+            if (g._frame < 9)
+                return;
+            ImGui::SetCursorPos(ImVec2(100, 200));
+            if (ImGui::Button("Late"))
+                pressedFrame = g._frame;
+            AppStateItem("Panel/Late");
+        });
+    }
+    // Frames 3-9 wait (the item of frame 9 is found in frame 10, script
+    // frame 3); the click is in script frame 5 = program frame 12, the
+    // press counted on its release in 13.
+    EXPECT_EQ(g._script.HeldFrames(), 7);
+    EXPECT_EQ(pressedFrame, 13);
+
+    // A wait that times out goes on.
+    ScriptedGui t("1 wait @never 4\n2 press\n");
+    for (int f = 0; f < 8; ++f)
+        t.Frame([] {});
+    EXPECT_EQ(t._script.HeldFrames(), 4);
+    EXPECT_TRUE(t._gui.IO().MouseDown[0]);
+    AppScript bad;
+    std::string errors;
+    EXPECT_FALSE(bad.Parse("1 wait 10 10\n2 wait @x 0\n", &errors));
+    EXPECT_NE(errors.find("line 1:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("line 2:"), std::string::npos) << errors;
+}
+
+TEST(AppScript, CloseButtonOfAWindowIsAnItem)
+{
+    ScriptedGui g("3 click @\"Tool/#close\"\n");
+    bool open = true;
+    for (int f = 0; f < 6; ++f) {
+        g.Frame([&] {
+            if (!open)
+                return;
+            ImGui::SetNextWindowPos(ImVec2(300, 100));
+            ImGui::SetNextWindowSize(ImVec2(200, 150));
+            ImGui::Begin("Tool##id", &open);
+            ImGui::End();
+        });
+    }
+    EXPECT_FALSE(open);
+    ImVec2 mn, mx;
+    EXPECT_FALSE(AppStateFindItem("Other/#close", &mn, &mx));
+}
+
+TEST(AppScript, MissingItemIsSkipped)
+{
+    ScriptedGui g("1 click @nothing\n");
+    g.Frame([] {});
+    g.Frame([] {});
+    EXPECT_FALSE(g._gui.IO().MouseDown[0]);
+}
+
+// ------------------------------------------------------ the program with aids
+
+class TestAidsProgram : public gui_test::XvfbTestSuite {
+protected:
+    void SetUp() override
+    {
+        if (Server() == nullptr)
+            GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+        ASSERT_TRUE(Server()->Running());
+        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path()));
+    }
+    fs::path Path(const char* name) const { return _dir.path() / name; }
+
+    TempDir _dir;
+};
+
+TEST_F(TestAidsProgram, DumpsScriptAndTraceOnTheEmulator)
+{
+    {
+        std::ofstream script(Path("script.txt"));
+        script << "2 move 50 60\n"
+                  "5 dump " << Path("at5.json").string() << "\n";
+    }
+    std::map<std::string, std::string> env = {
+        {"ORVANE_EXIT_AFTER_FRAMES", "40"},
+        {"ORVANE_AUDIO", "null"},
+        {"ORVANE_USB", "emulator"},
+        {"ORVANE_STATE_JSON", Path("state.json").string()},
+        {"ORVANE_SCRIPT", Path("script.txt").string()},
+        {"ORVANE_USB_EMU_TRACE", Path("trace.txt").string()},
+        {"LSAN_OPTIONS", gui_test::LsanOptions()},
+    };
+    gui_test::AddSanitizerEnvironment(env);
+    const gui_test::RunResult r = gui_test::RunProgram(_dir.path(), {}, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    json_read::Value at5, last;
+    ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("at5.json")), &at5));
+    ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("state.json")), &last));
+    EXPECT_EQ(at5["frame"].Num(), 5);
+    EXPECT_FALSE(at5["final"].Bool());
+    EXPECT_EQ(last["frame"].Num(), 40);
+    EXPECT_TRUE(last["final"].Bool());
+    bool column = false;
+    for (const auto& w : last["windows"].items)
+        if (w["name"].Str() == "General Settings") {
+            column = true;
+            EXPECT_EQ(w["pos"][0].Num(), 0);
+            EXPECT_EQ(w["size"][0].Num(), 200);
+        }
+    EXPECT_TRUE(column) << gui_test::ReadText(Path("state.json"));
+    EXPECT_EQ(last["guiStatus"]["bDevicePresent"].Num(), 1);
+    EXPECT_EQ(last["guiStatus"]["nFileSource"].Num(), 0);
+    EXPECT_EQ(last["startup"]["rxSerialNumber"].Str(), "KX4-EMU-000001");
+
+    // The trace: one line per transfer; the front-end block request 0xC8
+    // went out at open.
+    const std::string trace = gui_test::ReadText(Path("trace.txt"));
+    ASSERT_FALSE(trace.empty());
+    std::istringstream lines(trace);
+    std::string line;
+    int count = 0;
+    bool frontEnd = false;
+    while (std::getline(lines, line)) {
+        ++count;
+        std::istringstream f(line);
+        std::string type, req, value, index, len, moved, ok, data;
+        ASSERT_TRUE(static_cast<bool>(f >> type >> req >> value >> index >> len >> moved >> ok >> data)) << line;
+        EXPECT_EQ(value.size(), 4u);
+        EXPECT_TRUE(ok == "ok" || ok == "fail");
+        if (type == "40" && req == "c8" && len == "6")
+            frontEnd = true;
+    }
+    EXPECT_GT(count, 10);
+    EXPECT_TRUE(frontEnd);
+}
+
+}  // namespace
