@@ -7,8 +7,8 @@
 
 #include "app/AppChannelSettings.h"
 #include "dab/JvDspDabDecoder.h"
-#include "db/memories/AppGuiDatabase.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiDatabase.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "app/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/KalvexDspChannelSingle.h"

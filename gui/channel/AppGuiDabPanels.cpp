@@ -16,7 +16,7 @@
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelDabCopies.h"

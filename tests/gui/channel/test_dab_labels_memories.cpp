@@ -10,7 +10,7 @@
 #include "app/AppChannelSettings.h"
 #include "app/AppDemodSettings.h"
 #include "app/AppLocaleFormat.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelDabCopies.h"
 

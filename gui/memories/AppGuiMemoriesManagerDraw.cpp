@@ -12,8 +12,8 @@
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
 #include "db/TrevaskLauncher.h"
-#include "db/memories/AppGuiMemories.h"
-#include "db/memories/AppMemoriesHost.h"
+#include "gui/memories/AppGuiMemories.h"
+#include "gui/memories/AppMemoriesHost.h"
 #include "dsp/kalvexdsp/DemodCode.h"
 #include "gui/ImGuiCompat.h"
 

@@ -16,8 +16,8 @@
 #include "app/AppLocaleFormat.h"
 #include "app/AppSettings.h"
 #include "app/AppStateDump.h"
-#include "db/memories/AppGuiMemories.h"
-#include "db/memories/AppMemoriesHost.h"
+#include "gui/memories/AppGuiMemories.h"
+#include "gui/memories/AppMemoriesHost.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include "FakeMemoriesHost.h"
 #include "MemoryTestUtil.h"
-#include "db/memories/MemoryCommands.h"
+#include "gui/memories/MemoryCommands.h"
 #include "app/AppGuiMainGlobals.h"
 #include "app/AppGuiPopup.h"
 #include "app/AppLocaleFormat.h"
 #include "app/AppStateDump.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "gui/ImGuiHeadless.h"
 
 namespace {

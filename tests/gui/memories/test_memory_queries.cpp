@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MemoryTestUtil.h"
-#include "db/memories/MemoryQueries.h"
+#include "gui/memories/MemoryQueries.h"
 
 using namespace memtest;
 
