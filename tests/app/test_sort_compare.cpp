@@ -14,7 +14,7 @@
 #include "app/AppSortCompare.h"
 #include "db/AppMemoryRecord.h"
 #include "geo/WsjtxCallerRecord.h"
-#include "source/RecScheduleRecord.h"
+#include "db/RecScheduleRecord.h"
 #include "ReferenceScript.h"
 
 namespace {
