@@ -39,7 +39,6 @@
 
 struct GeoPolygon;
 struct NoaaFileExchange;
-struct ChannelWindowSettings;
 
 // One highlighted point of the map.
 struct GeoMapMark {
@@ -88,10 +87,6 @@ public:
     AppGuiGEOplot& operator=(const AppGuiGEOplot&) = delete;
 
     // ---- object (AppGuiGEOplot.cpp) ----
-    // Persisted options from and to the channel window's settings; loaded
-    // values are range-checked (defaults for anything out of range).
-    void LoadOptions(const ChannelWindowSettings& s);
-    void SaveOptions(ChannelWindowSettings& s) const;
     // Takes a finished image from the drawer into the texture; the out pair
     // gets its size. False when no new image was ready.
     bool UpdateTexture(float* width, float* height);

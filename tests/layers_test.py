@@ -81,8 +81,6 @@ ALLOWED_UPWARD = [
      "the Settings window edits the geo services' addresses; it moves up with the shell"),
     ("app/AppSortCompare.cpp", "geo/WsjtxCallerRecord.h",
      "the tables' shared sort orders include the WSJT-X caller table's; it moves up with the shell"),
-    ("geo/AppGuiGEOplot.cpp", "gui/channel/ChannelWindowSettings.h",
-     "the Geo Plotter reads and writes its part of the channel window's settings slot (the record only, no code)"),
 ]
 
 SOURCE_FOLDERS = ["platform", "base", "dsp", "source", "db", "dab", "trevask", "app", "gui", "geo", "shell", "tools"]

@@ -15,6 +15,7 @@
 #include "dsp/kalvexdsp/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/ZoomTable.h"
 #include "geo/AppGuiGEOplot.h"
+#include "gui/channel/ChannelGeoOptions.h"
 #include "gui/channel/TuningTables.h"
 #include "source/DataSourceOrvane.h"
 
@@ -225,7 +226,7 @@ void CAppGuiChannelSingle::SaveSettings()
         std::copy(memories->bankIds, memories->bankIds + CAppGuiMemories::kButtons, set.bankId);
     }
     if (geoPlot)
-        geoPlot->SaveOptions(set);
+        GeoPlotSaveOptions(*geoPlot, set);
     set.Save(appGuiChannelSettings, Slot());
 }
 

@@ -24,6 +24,7 @@
 #include "geo/WsjtxCallerTable.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
+#include "gui/channel/ChannelGeoOptions.h"
 #include "gui/channel/GeoPlotterLayout.h"
 #include "gui/channel/TuningTables.h"
 
@@ -52,7 +53,7 @@ void CAppGuiChannelSingle::CreateGeoPlot()
     const int index = std::clamp<int>(channel, 0, 3);
     geoPlot = std::make_unique<AppGuiGEOplot>(static_cast<uint32_t>(index), &g_geoPolygons, &g_noaaExchange[index],
                                               &wsjtxCallerTables[index], &g_wrthList);
-    geoPlot->LoadOptions(set);
+    GeoPlotLoadOptions(*geoPlot, set);
     geoPlot->localToUtcMinutes = CAppDateTime::GetLocalToUtcMinutes();
 }
 
