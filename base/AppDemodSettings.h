@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "base/SettingsFile.h"
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 
 inline constexpr char kAppDemodFileName[] = "orvanedemod.gst";
 inline constexpr char kAppDemodMagic[] = "DEMODGST03";    // 10 bytes in the file, no terminator

@@ -27,7 +27,7 @@
 
 #include "ChannelBenchSetup.h"
 #include "base/AppDemodSettings.h"
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/kernels/KalvexDecimStageFilters.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"

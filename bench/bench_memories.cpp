@@ -33,8 +33,8 @@
 #include <sqlite3.h>
 
 #include "db/DbConnection.h"
-#include "db/memories/AppGuiDatabase.h"
-#include "db/memories/MemoryQueries.h"
+#include "gui/memories/AppGuiDatabase.h"
+#include "gui/memories/MemoryQueries.h"
 
 namespace {
 

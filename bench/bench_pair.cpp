@@ -32,7 +32,7 @@
 
 #include "ChannelBenchSetup.h"
 #include "base/AppDemodSettings.h"
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/kernels/KalvexIppPairCombiner.h"

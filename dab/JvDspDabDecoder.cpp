@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "dab/DabFiles.h"
-#include "source/DataSourceOrvane.h"
+#include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 
 CJvDspDabDecoder::CJvDspDabDecoder(int32_t channelIdx, AppDemodRecord* settings)
     : CDspChannelSingle(channelIdx), _fifo(kFifoSamples, Ipp32fc{0, 0}), _settings(settings)
@@ -53,9 +53,10 @@ void CJvDspDabDecoder::ProcessInputData(int32_t* samples, uint32_t nSamplesPerIn
         throw std::runtime_error("CJvDABDemodulator: ProcessInputData can process only single channels");
     if (samples == nullptr || nSamplesPerInput == 0)
         return;
-    // Conversion in place: int32 -> float / (2^30 x channel scale). A scale
-    // that is not set yet (0) counts as 1.
-    float scale = dataSourceOrvane._fChannelScale[_channelIdx].load(std::memory_order_relaxed);
+    // Conversion in place: int32 -> float / (2^30 x channel scale). The
+    // scale is the data source's, read through the link its owner set at
+    // start-up; one that is not set yet (0) counts as 1.
+    float scale = KalvexChannelSourceScale(_channelIdx);
     if (!(scale > 0.0f) || !std::isfinite(scale))
         scale = 1.0f;
     const float k = 1.0f / (_divisorBase * scale);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "source/RecScheduleRecord.h"
+#include "db/RecScheduleRecord.h"
 
 // The scheduler's schedule vector, filled by AppGuiSQLliteGetRecSched().
 extern std::vector<RecScheduleRecord> AppRecSchedules;

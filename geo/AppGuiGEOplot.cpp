@@ -11,7 +11,6 @@
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/GeoMapTexture.h"
 #include "geo/NoaaFileExchange.h"
-#include "gui/channel/ChannelWindowSettings.h"
 
 const int kGeoTimeoutMinutes[kGeoTimeoutCount] = {1, 2, 5, 10, 20, 30, 60};
 const int kGeoTimeStepMinutes[kGeoTimeStepCount] = {5, 15, 30, 60, 180};
@@ -101,73 +100,6 @@ void AppGuiGEOplot::AllocBuffers()
     paletteChoice = backgroundLevel = 0;
     callersChanged = 0;
     selectedCallerRow = callerScrollRow = selectedWrthRow = wrthScrollRow = -1;
-}
-
-namespace {
-
-double RangeOr(double v, double lo, double hi, double fallback) { return v >= lo && v <= hi ? v : fallback; }
-
-}  // namespace
-
-void AppGuiGEOplot::LoadOptions(const ChannelWindowSettings& s)
-{
-    shownField = s.geoMapQuantity >= 0 && s.geoMapQuantity <= 2 ? s.geoMapQuantity : 0;
-    projection = s.geoProjection == 1 ? 1 : 0;
-    tableMode = s.geoTableTab >= 0 && s.geoTableTab <= 2 ? s.geoTableTab : 0;
-    paletteChoice = s.geoPalette == 1 ? 1 : 0;
-    backgroundLevel = s.geoBackground == 255 ? 255 : 0;
-    viewAllMsg = s.wsjtxViewAllMsg;
-    updateFreq = s.wsjtxUpdateFreq;
-    deleteMsg = s.wsjtxDeleteMsg;
-    clearMsgOnFreq = s.wsjtxClearMsgOnFreq;
-    // -1: the stored time-out is in no list entry: no expiry.
-    deleteTimeoutIndex = s.wsjtxTimeoutIndex >= -1 && s.wsjtxTimeoutIndex < kGeoTimeoutCount ? s.wsjtxTimeoutIndex : 1;
-    timeStepIndex = s.geoBrowseStepIndex >= 0 && s.geoBrowseStepIndex < kGeoTimeStepCount ? s.geoBrowseStepIndex : 0;
-    utcTime = s.geoTimeUtc;
-    if (noaaExchange != nullptr) {
-        noaaExchange->live = s.noaaLive;
-        noaaExchange->keepAllFiles = s.noaaKeepAllFiles;
-    }
-    const double* r = s.geoLevelRange;
-    tecMin = RangeOr(r[0], 0, 100, 0);
-    tecMax = RangeOr(r[1], 0, 100, 100);
-    fof2Min = RangeOr(r[2], 0, 28, 0);
-    fof2Max = RangeOr(r[3], 0, 28, 28);
-    hmf2Min = RangeOr(r[4], 0, 1000, 0);
-    hmf2Max = RangeOr(r[5], 0, 1000, 1000);
-    for (int h = 0; h < 5; ++h)
-        headerOpen[h] = s.geoFormHeaderOpen[h];
-    lookupDocked = s.geoUndockQrz ? 0 : 1;
-    if (plotTime != nullptr)
-        plotTime->bUTC = utcTime != 0;
-    wrthRefilter = 1;
-    redrawRequest = 1;
-}
-
-void AppGuiGEOplot::SaveOptions(ChannelWindowSettings& s) const
-{
-    s.geoMapQuantity = shownField;
-    s.geoProjection = projection;
-    s.geoTableTab = tableMode;
-    s.geoPalette = paletteChoice;
-    s.geoBackground = backgroundLevel;
-    s.wsjtxViewAllMsg = viewAllMsg != 0;
-    s.wsjtxUpdateFreq = updateFreq != 0;
-    s.wsjtxDeleteMsg = deleteMsg != 0;
-    s.wsjtxClearMsgOnFreq = clearMsgOnFreq != 0;
-    s.wsjtxTimeoutIndex = deleteTimeoutIndex;
-    s.geoBrowseStepIndex = timeStepIndex;
-    s.geoTimeUtc = utcTime != 0;
-    if (noaaExchange != nullptr) {
-        s.noaaLive = noaaExchange->live != 0;
-        s.noaaKeepAllFiles = noaaExchange->keepAllFiles != 0;
-    }
-    const double r[6] = {tecMin, tecMax, fof2Min, fof2Max, hmf2Min, hmf2Max};
-    for (int i = 0; i < 6; ++i)
-        s.geoLevelRange[i] = r[i];
-    for (int h = 0; h < 5; ++h)
-        s.geoFormHeaderOpen[h] = headerOpen[h] != 0;
-    s.geoUndockQrz = lookupDocked == 0;
 }
 
 AppDateTime AppGuiGEOplot::NowUtc() const

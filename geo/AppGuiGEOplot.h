@@ -42,7 +42,6 @@
 
 struct GeoPolygon;
 struct NoaaFileExchange;
-struct ChannelWindowSettings;
 
 // One highlighted point of the map.
 struct GeoMapMark {
@@ -91,10 +90,6 @@ public:
     AppGuiGEOplot& operator=(const AppGuiGEOplot&) = delete;
 
     // ---- object (AppGuiGEOplot.cpp) ----
-    // Persisted options from and to the channel window's settings; loaded
-    // values are range-checked (defaults for anything out of range).
-    void LoadOptions(const ChannelWindowSettings& s);
-    void SaveOptions(ChannelWindowSettings& s) const;
     // Takes a finished image from the drawer into the texture; the out pair
     // gets its size. False when no new image was ready.
     bool UpdateTexture(float* width, float* height);

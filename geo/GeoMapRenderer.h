@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "geo/GeoDrawRequest.h"
-#include "gui/channel/ColorScale.h"
+#include "gui/plot/ColorScale.h"
 #include "platform/gdi/WinGdi.h"
 
 struct GeoPolygon;

@@ -14,7 +14,7 @@
 
 #include "base/GuiStatus.h"
 #include "source/RecSchedEnv.h"
-#include "source/RecScheduleRecord.h"
+#include "db/RecScheduleRecord.h"
 
 // Status bits shown by the Recording/Playback panel (the lowest set bit).
 enum : uint16_t {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/AppDateTime.h"
-#include "source/RecScheduleRecord.h"
+#include "db/RecScheduleRecord.h"
 
 class CDataSourceOrvane;
 

@@ -8,7 +8,7 @@
 
 #include "db/AppMemoryRecord.h"
 #include "base/WsjtxCallerRecord.h"
-#include "source/RecScheduleRecord.h"
+#include "db/RecScheduleRecord.h"
 
 const ImGuiTableSortSpecs* AppGuiSortSpecs = nullptr;
 

@@ -11,7 +11,7 @@
 #include "app/settings/AppSettings.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/DataSourceOrvane.h"
-#include "source/RecScheduleRecord.h"
+#include "db/RecScheduleRecord.h"
 
 struct RecPanelState {
     char szRecPath[512] = {};       // the file being recorded

@@ -10,7 +10,7 @@
 
 #include "base/AppDateTime.h"
 #include "source/AppRecorderScheduler.h"
-#include "source/RecScheduleRecord.h"
+#include "db/RecScheduleRecord.h"
 
 // Window flag bits.
 enum : uint16_t {

@@ -7,14 +7,15 @@
 
 #include "app/settings/AppChannelSettings.h"
 #include "dab/JvDspDabDecoder.h"
-#include "db/memories/AppGuiDatabase.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiDatabase.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/channel/ZoomTable.h"
 #include "geo/AppGuiGEOplot.h"
+#include "gui/channel/ChannelGeoOptions.h"
 #include "gui/channel/TuningTables.h"
 #include "source/DataSourceOrvane.h"
 
@@ -225,7 +226,7 @@ void CAppGuiChannelSingle::SaveSettings()
         std::copy(memories->bankIds, memories->bankIds + CAppGuiMemories::kButtons, set.bankId);
     }
     if (geoPlot)
-        geoPlot->SaveOptions(set);
+        GeoPlotSaveOptions(*geoPlot, set);
     set.Save(appGuiChannelSettings, Slot());
 }
 

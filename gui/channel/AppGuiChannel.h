@@ -25,7 +25,7 @@
 #include <imgui.h>
 
 #include "base/AppDemodSettings.h"
-#include "db/memories/AppMemoriesHost.h"
+#include "gui/memories/AppMemoriesHost.h"
 #include "gui/channel/AppGuiFrequencySel.h"
 #include "gui/channel/AppGuiSpectrumView.h"
 #include "gui/channel/AppGuiSubchannelView.h"

@@ -9,7 +9,6 @@
 
 #include <imgui.h>
 
-#include "app/shell/AppGuiManageFrame.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"

@@ -3,7 +3,7 @@
 // converted from the DAB character set to UTF-8.
 #include <cstring>
 
-#include "db/memories/MemManagerForm.h"
+#include "gui/memories/MemManagerForm.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/DabPanelModel.h"
 

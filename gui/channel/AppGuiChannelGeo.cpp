@@ -13,8 +13,8 @@
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
-#include "db/memories/AppDbRequest.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppDbRequest.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "geo/AppGuiGEOplot.h"
 #include "geo/AppGuiLoadFiles.h"
@@ -24,6 +24,7 @@
 #include "geo/WsjtxCallerTable.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
+#include "gui/channel/ChannelGeoOptions.h"
 #include "gui/channel/GeoPlotterLayout.h"
 #include "gui/channel/TuningTables.h"
 
@@ -52,7 +53,7 @@ void CAppGuiChannelSingle::CreateGeoPlot()
     const int index = std::clamp<int>(channel, 0, 3);
     geoPlot = std::make_unique<AppGuiGEOplot>(static_cast<uint32_t>(index), &g_geoPolygons, &g_noaaExchange[index],
                                               &wsjtxCallerTables[index], &g_wrthList);
-    geoPlot->LoadOptions(set);
+    GeoPlotLoadOptions(*geoPlot, set);
     geoPlot->localToUtcMinutes = CAppDateTime::GetLocalToUtcMinutes();
 }
 

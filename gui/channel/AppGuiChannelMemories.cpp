@@ -12,9 +12,9 @@
 #include "app/core/AppGuiPlacement.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
-#include "db/memories/AppGuiDatabase.h"
-#include "db/memories/AppGuiMemories.h"
-#include "db/memories/MemoryCommands.h"
+#include "gui/memories/AppGuiDatabase.h"
+#include "gui/memories/AppGuiMemories.h"
+#include "gui/memories/MemoryCommands.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/AppGuiChannel.h"
 

@@ -2,7 +2,7 @@
 // its wide-band FM sub-channel, each taken under the channel lock.
 #include <cstdio>
 
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/demod/KalvexDspAnalogDemObj.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"

@@ -16,7 +16,7 @@
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelDabCopies.h"

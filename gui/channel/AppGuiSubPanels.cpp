@@ -12,7 +12,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/shell/AppGuiManageFrame.h"
 #include "app/style/AppGuiStyle.h"
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"

@@ -2,8 +2,8 @@
 
 #include "base/AppJsonWriter.h"
 #include "app/testaids/AppStateDump.h"
-#include "db/memories/AppGuiDatabase.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiDatabase.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelWindows.h"
 

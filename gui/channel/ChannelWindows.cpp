@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/AppGuiManageFrame.h"
-#include "app/shell/AppGuiObjects.h"
 #include "app/core/AppGuiStatusChange.h"
 #include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/audio/KalvexAudioEnumMux.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 
 std::string SubModeLabel(int32_t code, bool cwReversed, bool rttyReversed, bool quadratureSam)

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "gui/channel/ColorScale.h"
+#include "gui/plot/ColorScale.h"
 #include "gui/channel/RollingBitmapRGBA.h"
 
 class WaterfallImage {

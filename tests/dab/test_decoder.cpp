@@ -18,7 +18,7 @@
 #include "DabRunDir.h"
 #include "dab/DabFiles.h"
 #include "dab/JvDspDabDecoder.h"
-#include "source/DataSourceOrvane.h"
+#include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 
 namespace {
 
@@ -66,13 +66,25 @@ TEST(DabDecoder, ConvertsInPlaceWithTheChannelScale)
     for (size_t i = 0; i < w.size(); ++i)
         w[i] = static_cast<int32_t>((static_cast<int64_t>(i % 17) - 8) * (1 << 26));
     const std::vector<int32_t> orig = w;
-    dataSourceOrvane._fChannelScale[3] = 0.5f;
+    // The data source's scales reach the decoder through the channel-source
+    // link, as in the program.
+    std::atomic<float> scales[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+    struct LinkScope {
+        explicit LinkScope(const std::atomic<float>* scales)
+        {
+            KalvexGetChannelSource(&status, &old);
+            KalvexSetChannelSource(status, scales);
+        }
+        ~LinkScope() { KalvexSetChannelSource(status, old); }
+        const GuiStatus* status = nullptr;
+        const std::atomic<float>* old = nullptr;
+    } link(scales);
     Feed(*d, w);
     const float* f = reinterpret_cast<const float*>(w.data());
     for (size_t i = 0; i < w.size(); i += 97)
         ASSERT_FLOAT_EQ(f[i], static_cast<float>(orig[i]) / (1073741824.0f * 0.5f)) << i;
     // A scale not set yet counts as 1.
-    dataSourceOrvane._fChannelScale[3] = 0.0f;
+    scales[3] = 0.0f;
     w = orig;
     Feed(*d, w);
     for (size_t i = 0; i < w.size(); i += 97)

@@ -17,6 +17,7 @@
 #include "geo/AppGuiLoadFiles.h"
 #include "geo/NoaaFileExchange.h"
 #include "gui/ImGuiHeadless.h"
+#include "gui/channel/ChannelGeoOptions.h"
 #include "gui/channel/ChannelWindowSettings.h"
 
 namespace {
@@ -199,7 +200,7 @@ TEST_F(Panels, OptionsLoadedWithRangeChecks)
     s.geoBrowseStepIndex = 12;
     s.geoLevelRange[1] = 500;   // TEC max out of range
     s.geoLevelRange[4] = 50;    // HmF2 min fine
-    plot->LoadOptions(s);
+    GeoPlotLoadOptions(*plot, s);
     EXPECT_EQ(plot->shownField, 0);
     EXPECT_EQ(plot->paletteChoice, 0);
     EXPECT_EQ(plot->backgroundLevel, 0);
@@ -209,7 +210,7 @@ TEST_F(Panels, OptionsLoadedWithRangeChecks)
     EXPECT_EQ(plot->tecMax, 100.0);
     EXPECT_EQ(plot->hmf2Min, 50.0);
     s.wsjtxTimeoutIndex = 9;
-    plot->LoadOptions(s);
+    GeoPlotLoadOptions(*plot, s);
     EXPECT_EQ(plot->deleteTimeoutIndex, 1);
     // Round trip of stored values.
     s = ChannelWindowSettings{};
@@ -217,9 +218,9 @@ TEST_F(Panels, OptionsLoadedWithRangeChecks)
     s.geoBackground = 255;
     s.geoTableTab = 2;
     s.geoUndockQrz = true;
-    plot->LoadOptions(s);
+    GeoPlotLoadOptions(*plot, s);
     ChannelWindowSettings out;
-    plot->SaveOptions(out);
+    GeoPlotSaveOptions(*plot, out);
     EXPECT_EQ(out.geoPalette, 1);
     EXPECT_EQ(out.geoBackground, 255);
     EXPECT_EQ(out.geoTableTab, 2);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 
 CKalvexDspSubChannel::CKalvexDspSubChannel(CKalvexDspChannelSingle* channel, CKalvexDspObj* converter,

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 
 namespace {
 

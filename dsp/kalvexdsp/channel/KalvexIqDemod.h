@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexIqFile.h"
 
 class CKalvexDspChannelSingle;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 
 class CDspChannel;
 class CKalvexDspWFmDem3;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/demod/KalvexAnalogDemWfmMono.h"
 #include "dsp/kalvexdsp/demod/KalvexWFmStereoRds.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspAgc.h"

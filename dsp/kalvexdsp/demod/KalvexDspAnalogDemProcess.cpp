@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/demod/KalvexAnalogDemWfmMono.h"
 #include "dsp/kalvexdsp/demod/KalvexDspWFmDem3.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspAgc.h"

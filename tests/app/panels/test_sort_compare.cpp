@@ -14,8 +14,9 @@
 #include "app/panels/AppSortCompare.h"
 #include "db/AppMemoryRecord.h"
 #include "base/WsjtxCallerRecord.h"
-#include "source/RecScheduleRecord.h"
+#include "db/RecScheduleRecord.h"
 #include "app/ReferenceScript.h"
+#include "tests/app/ReferenceScript.h"
 
 namespace {
 

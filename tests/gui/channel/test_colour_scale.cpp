@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ReferenceScript.h"
-#include "gui/channel/ColorScale.h"
+#include "gui/plot/ColorScale.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/AppDemodSettings.h"
 #include "base/AppLocaleFormat.h"
 #include "tests/dsp/kalvexdsp/channel/ChannelGraphTestUtil.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelDabCopies.h"
 

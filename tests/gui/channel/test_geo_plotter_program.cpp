@@ -30,7 +30,7 @@
 #include "geo/Maidenhead.h"
 #include "geo/UdpTestUtil.h"
 #include "geo/WsjtxTestEncoder.h"
-#include "gui/channel/ColorScale.h"
+#include "gui/plot/ColorScale.h"
 #include "platform/net/LocalHttpServer.h"
 
 namespace {

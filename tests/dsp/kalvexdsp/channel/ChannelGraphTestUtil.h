@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/AppDemodSettings.h"
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspAudioTap.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "dsp/kalvexdsp/channel/KalvexSubchRateTable.h"
 

@@ -17,7 +17,7 @@
 
 #include "dsp/kalvexdsp/KalvexReference.h"
 #include "dsp/kalvexdsp/RecordingNode.h"
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspAgc.h"
 #include "dsp/kalvexdsp/demod/KalvexDspAnalogDemObj.h"
 #include "dsp/kalvexdsp/audio/KalvexDspAudioOut.h"

@@ -18,9 +18,9 @@
 #include "base/DmsPosition.h"
 #include "db/TrevaskLauncher.h"
 #include "db/ZeroedArray.h"
-#include "db/memories/AppDbRequest.h"
-#include "db/memories/MemManagerForm.h"
-#include "db/memories/MemoryQueries.h"
+#include "gui/memories/AppDbRequest.h"
+#include "gui/memories/MemManagerForm.h"
+#include "gui/memories/MemoryQueries.h"
 
 class CAppGuiDatabase;
 class CAppMemoriesHost;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/AppLocaleFormat.h"
-#include "db/memories/MemManagerForm.h"
+#include "gui/memories/MemManagerForm.h"
 
 namespace {
 

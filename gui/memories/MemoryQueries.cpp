@@ -1,4 +1,4 @@
-#include "db/memories/MemoryQueries.h"
+#include "gui/memories/MemoryQueries.h"
 
 #include <cstdio>
 

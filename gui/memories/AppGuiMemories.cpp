@@ -1,4 +1,4 @@
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiMemories.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include "app/panels/AppSortCompare.h"
 #include "db/DbBackup.h"
 #include "db/UpdateDB.h"
-#include "db/memories/AppGuiDatabase.h"
-#include "db/memories/AppMemoriesHost.h"
+#include "gui/memories/AppGuiDatabase.h"
+#include "gui/memories/AppMemoriesHost.h"
 
 namespace {
 

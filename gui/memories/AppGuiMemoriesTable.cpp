@@ -16,8 +16,8 @@
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
-#include "db/memories/AppGuiMemories.h"
-#include "db/memories/AppMemoriesHost.h"
+#include "gui/memories/AppGuiMemories.h"
+#include "gui/memories/AppMemoriesHost.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "MemoryTestUtil.h"
 #include "db/DbConnection.h"
 #include "db/UpdateDB.h"
-#include "db/memories/AppGuiMemories.h"
-#include "db/memories/MemoryCommands.h"
-#include "db/memories/MemoryQueries.h"
+#include "gui/memories/AppGuiMemories.h"
+#include "gui/memories/MemoryCommands.h"
+#include "gui/memories/MemoryQueries.h"
 #include "trevask/TrevaskTestUtil.h"
 
 using namespace memtest;

@@ -8,7 +8,7 @@
 
 #include "FakeMemoriesHost.h"
 #include "MemoryTestUtil.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiMemories.h"
 
 using namespace memtest;
 

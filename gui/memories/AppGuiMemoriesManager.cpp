@@ -9,9 +9,9 @@
 #include "app/core/AppGuiFrameShared.h"
 #include "app/core/AppGuiWarnings.h"
 #include "db/TrevaskLauncher.h"
-#include "db/memories/AppGuiDatabase.h"
-#include "db/memories/AppGuiMemories.h"
-#include "db/memories/AppMemoriesHost.h"
+#include "gui/memories/AppGuiDatabase.h"
+#include "gui/memories/AppGuiMemories.h"
+#include "gui/memories/AppMemoriesHost.h"
 
 namespace {
 

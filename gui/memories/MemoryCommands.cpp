@@ -1,4 +1,4 @@
-#include "db/memories/MemoryCommands.h"
+#include "gui/memories/MemoryCommands.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "gui/channel/ColorScale.h"
+#include "gui/plot/ColorScale.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "db/memories/AppGuiDatabase.h"
+#include "gui/memories/AppGuiDatabase.h"
 
 #include <algorithm>
 #include <chrono>

@@ -16,7 +16,7 @@
 #include "base/AppLocaleFormat.h"
 #include "db/DbTestUtil.h"
 #include "db/TrevaskLauncher.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiMemories.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 
 #include "db/DbConnection.h"
 #include "db/ZeroedArray.h"
-#include "db/memories/AppDbRequest.h"
+#include "gui/memories/AppDbRequest.h"
 #include "dsp/kalvexdsp/threading/WinActiveObject.h"
 
 class CAppGuiDatabase : public CWinActiveObject {

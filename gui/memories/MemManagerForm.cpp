@@ -1,4 +1,4 @@
-#include "db/memories/MemManagerForm.h"
+#include "gui/memories/MemManagerForm.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "base/AppFormat.h"
 #include "base/AppLocaleFormat.h"
 #include "db/TrevaskLauncher.h"
-#include "db/memories/AppDbRequest.h"
+#include "gui/memories/AppDbRequest.h"
 
 namespace {
 

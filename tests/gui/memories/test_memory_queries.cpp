@@ -12,7 +12,7 @@
 
 #include "MemoryTestUtil.h"
 #include "RunCommand.h"
-#include "db/memories/MemoryQueries.h"
+#include "gui/memories/MemoryQueries.h"
 
 using namespace memtest;
 

@@ -12,9 +12,9 @@
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/TrevaskLauncher.h"
-#include "db/memories/AppGuiMemories.h"
-#include "db/memories/AppMemoriesHost.h"
-#include "dsp/kalvexdsp/demod/DemodCode.h"
+#include "gui/memories/AppGuiMemories.h"
+#include "gui/memories/AppMemoriesHost.h"
+#include "base/DemodCode.h"
 #include "gui/ImGuiCompat.h"
 
 namespace {

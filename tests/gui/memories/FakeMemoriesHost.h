@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "db/memories/AppGuiDatabase.h"
-#include "db/memories/AppMemoriesHost.h"
+#include "gui/memories/AppGuiDatabase.h"
+#include "gui/memories/AppMemoriesHost.h"
 
 class FakeMemoriesHost : public CAppMemoriesHost {
 public:

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "db/memories/AppDbRequest.h"
+#include "gui/memories/AppDbRequest.h"
 
 using AppDbCommand = std::vector<AppDbStatement>;
 

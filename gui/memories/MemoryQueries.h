@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "db/memories/AppDbRequest.h"
+#include "gui/memories/AppDbRequest.h"
 
 // Filter of the memory table.
 enum MemFilterMode : int32_t {

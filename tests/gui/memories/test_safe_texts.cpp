@@ -6,9 +6,9 @@
 #include <clocale>
 
 #include "MemoryTestUtil.h"
-#include "db/memories/AppGuiMemories.h"
-#include "db/memories/MemoryCommands.h"
-#include "db/memories/MemoryQueries.h"
+#include "gui/memories/AppGuiMemories.h"
+#include "gui/memories/MemoryCommands.h"
+#include "gui/memories/MemoryQueries.h"
 
 using namespace memtest;
 

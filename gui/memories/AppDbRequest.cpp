@@ -1,4 +1,4 @@
-#include "db/memories/AppDbRequest.h"
+#include "gui/memories/AppDbRequest.h"
 
 #include <climits>
 #include <cmath>

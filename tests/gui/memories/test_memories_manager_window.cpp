@@ -14,12 +14,12 @@
 
 #include "FakeMemoriesHost.h"
 #include "MemoryTestUtil.h"
-#include "db/memories/MemoryCommands.h"
+#include "gui/memories/MemoryCommands.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiPopup.h"
 #include "base/AppLocaleFormat.h"
 #include "app/testaids/AppStateDump.h"
-#include "db/memories/AppGuiMemories.h"
+#include "gui/memories/AppGuiMemories.h"
 #include "gui/ImGuiHeadless.h"
 
 namespace {

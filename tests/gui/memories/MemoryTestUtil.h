@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "../DbTestUtil.h"
-#include "db/memories/AppGuiDatabase.h"
+#include "db/DbTestUtil.h"
+#include "gui/memories/AppGuiDatabase.h"
 
 namespace memtest {
 
