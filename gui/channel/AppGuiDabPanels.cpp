@@ -1,7 +1,7 @@
 #include "gui/channel/AppGuiDabPanels.h"
 
-#include <implot.h>
-#include <implot_internal.h>
+#include "gui/plot/implot.h"
+#include "gui/plot/implot_internal.h"
 #include <imgui_internal.h>
 
 #include <algorithm>

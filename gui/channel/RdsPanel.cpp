@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <implot.h>
+#include "gui/plot/implot.h"
 
 #include "app/style/AppGuiFonts.h"
 #include "gui/channel/ConstellationPlot.h"
