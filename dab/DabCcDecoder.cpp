@@ -8,6 +8,7 @@
 #include <new>
 
 #include "dab/DabVec.h"
+#include "platform/FlushDenormals.h"
 
 namespace {
 // Tap delays of the four generators (EN 300 401 clause 11.1.1): 133, 171,
@@ -289,6 +290,9 @@ bool CDABCcDecoder::Decode(const float* soft, uint8_t** bits)
         _compact.size() < static_cast<size_t>(_steps) * _Q + 4 || _branch.size() != static_cast<size_t>(_steps) * kStates)
         return false;
     Depuncture(soft);
+    // The state probabilities of unlikely paths fall into the subnormal
+    // range between normalisations: zero serves as well and costs nothing.
+    const CFlushDenormals flush;
     switch (_Q) {
     case 2: Run<2>(); break;
     case 3: Run<3>(); break;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "dab/DabFiles.h"
+#include "platform/FlushDenormals.h"
 #include "source/DataSourceOrvane.h"
 
 CJvDspDabDecoder::CJvDspDabDecoder(int32_t channelIdx, AppDemodRecord* settings)
@@ -53,6 +54,9 @@ void CJvDspDabDecoder::ProcessInputData(int32_t* samples, uint32_t nSamplesPerIn
         throw std::runtime_error("CJvDABDemodulator: ProcessInputData can process only single channels");
     if (samples == nullptr || nSamplesPerInput == 0)
         return;
+    // The decoder's probabilities and filter states run into subnormal
+    // floats; flushed to zero they cost no micro-code assists.
+    const CFlushDenormals flush;
     // Conversion in place: int32 -> float / (2^30 x channel scale). A scale
     // that is not set yet (0) counts as 1.
     float scale = dataSourceOrvane._fChannelScale[_channelIdx].load(std::memory_order_relaxed);
