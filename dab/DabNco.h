@@ -17,6 +17,10 @@ public:
     float increment = 0.0f; // radians per sample
 
 private:
+    // The phases of the call, exactly as the float accumulation
+    // phase += increment (wrapped at +-2 pi) gives them; leaves phase after
+    // the last step.
+    void AccumulatePhases();
+
     float _phaseBuf[kLen];
-    Ipp32fc _phasor[kLen];
 };

@@ -76,3 +76,42 @@ TEST(DabNco, OutputIsThePhasorOfEveryAccumulatedPhase)
 }
 
 } // namespace
+
+namespace {
+
+// The phase after each call against the float accumulation done step by
+// step, for increments that round differently in every binade of the phase
+// (tiny ones, exact powers of two that fall halfway between two floats,
+// ones that wrap), from start phases on and near binade edges.
+TEST(DabNco, PhaseFollowsTheFloatAccumulationExactly)
+{
+    constexpr float kTwoPi = 6.28318530717958647692f;
+    const float incs[] = {1e-7f, -3e-8f, 0x1p-22f, -0x1p-21f, 0x1.8p-23f, 0.0123f, -0.7f, 1.0f, 3.1f, -6.2f, 6.28f};
+    const float starts[] = {0.0f, 1.0f, -1.0f, 0.5f, 4.0f, -2.0f, 6.2831f, -6.2831f, 1e-9f, 3.999999f};
+    std::vector<Ipp32fc> x(CDABNco::kLen, Ipp32fc{1.0f, 0.0f}), y(CDABNco::kLen);
+    for (const float inc : incs)
+        for (const float start : starts) {
+            SCOPED_TRACE(testing::Message() << inc << " from " << start);
+            CDABNco nco;
+            nco.phase = start;
+            nco.increment = inc;
+            float phase = start;
+            double worst = 0;
+            for (int call = 0; call < 3; ++call) {
+                nco.Apply(x.data(), y.data());
+                for (int i = 0; i < CDABNco::kLen; ++i) {
+                    worst = std::max(worst, std::abs(std::complex<double>(y[i].re, y[i].im) -
+                                                     std::polar(1.0, static_cast<double>(phase))));
+                    phase += inc;
+                    if (phase >= kTwoPi)
+                        phase -= kTwoPi;
+                    else if (phase <= -kTwoPi)
+                        phase += kTwoPi;
+                }
+                ASSERT_EQ(nco.phase, phase);
+            }
+            EXPECT_LT(worst, 1e-6);
+        }
+}
+
+} // namespace
