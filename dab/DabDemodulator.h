@@ -45,6 +45,8 @@ public:
     // Multiplies 2048 samples by the NCO phasor (in place without dst).
     void ApplyNco(const Ipp32fc* src, Ipp32fc* dst = nullptr) { _nco.Apply(src, dst); }
     void FreqDeinterleave(const Ipp32fc* spectrum, Ipp32fc* dst) const;
+    // The same, each carrier multiplied by scale.
+    void FreqDeinterleaveScaled(const Ipp32fc* spectrum, Ipp32fc* dst, float scale) const;
     void UpdateSnr();
 
     // TII helpers (EN 300 401 clause 14.8, mode I).
