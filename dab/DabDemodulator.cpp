@@ -120,6 +120,13 @@ int CDABDemodulator::Process(const Ipp32fc* samples)
         return -1;
     }
     std::memcpy(&_fifo[static_cast<size_t>(_wr)], samples, sizeof(Ipp32fc) * kBlock);
+    return ProcessInput();
+}
+
+int CDABDemodulator::ProcessInput()
+{
+    if (_wr + kBlock > kFifoSamples)
+        return -1;
     _wr += kBlock;
     for (;;) {
         const int r = RunState();

@@ -40,6 +40,11 @@ public:
 
     // 4096 complex samples; 0, or -1 on FIFO overrun (samples dropped).
     int Process(const Ipp32fc* samples);
+    // The same without the copy: the caller writes the 4096 samples to
+    // InputSlot() (null when they would overrun the FIFO; Process then
+    // reports it) and calls ProcessInput.
+    Ipp32fc* InputSlot() { return _wr + kBlock > kFifoSamples ? nullptr : _fifo.data() + _wr; }
+    int ProcessInput();
     void Reset();
 
     // Multiplies 2048 samples by the NCO phasor (in place without dst).

@@ -63,36 +63,51 @@ void CJvDspDabDecoder::ProcessInputData(int32_t* samples, uint32_t nSamplesPerIn
     if (!(scale > 0.0f) || !std::isfinite(scale))
         scale = 1.0f;
     const float k = 1.0f / (_divisorBase * scale);
-    float* fl = reinterpret_cast<float*>(samples);
-    const size_t words = 2 * static_cast<size_t>(nSamplesPerInput);
-    for (size_t i = 0; i < words; ++i)
-        fl[i] = static_cast<float>(samples[i]) * k;
     // Blocks longer than the packet of the 2 MS/s rate go in packet-sized
     // pieces.
-    const Ipp32fc* c = reinterpret_cast<const Ipp32fc*>(fl);
+    int32_t* c = samples;
     uint32_t left = nSamplesPerInput;
     while (left > 0) {
         const int n = static_cast<int>(std::min<uint32_t>(left, kBlockSamples));
-        ProcessBlock(c, n);
-        c += n;
+        ProcessBlock(c, n, k);
+        c += 2 * n;
         left -= static_cast<uint32_t>(n);
     }
 }
 
-void CJvDspDabDecoder::ProcessBlock(const Ipp32fc* in, int n)
+void CJvDspDabDecoder::ProcessBlock(int32_t* words, int n, float k)
 {
+    // Converted in place and, when the FIFO has room, into the FIFO in the
+    // same pass.
+    float* fl = reinterpret_cast<float*>(words);
+    const size_t count = 2 * static_cast<size_t>(n);
     if (_wr + n <= kFifoSamples) {
-        std::memcpy(_fifo.data() + _wr, in, sizeof(Ipp32fc) * static_cast<size_t>(n));
+        float* dst = reinterpret_cast<float*>(_fifo.data() + _wr);
+        for (size_t i = 0; i < count; ++i) {
+            const float f = static_cast<float>(words[i]) * k;
+            fl[i] = f;
+            dst[i] = f;
+        }
         _wr += n;
     } else {
+        for (size_t i = 0; i < count; ++i)
+            fl[i] = static_cast<float>(words[i]) * k;
         ++_droppedBlocks;
     }
     while (_wr - _rd >= kChunkSamples) {
         const Ipp32fc* chunk = _fifo.data() + _rd;
         _rd += kChunkSamples;
-        _resampler.Process(chunk);
-        if (_demod.Process(_resampler.Output()) < 0)
-            ++_demodOverruns;
+        // The resampler writes straight into the demodulator's FIFO.
+        Ipp32fc* slot = _demod.InputSlot();
+        if (slot != nullptr) {
+            _resampler.Process(chunk, slot);
+            if (_demod.ProcessInput() < 0)
+                ++_demodOverruns;
+        } else {
+            _resampler.Process(chunk);
+            if (_demod.Process(_resampler.Output()) < 0)
+                ++_demodOverruns;
+        }
     }
     if (!(kFifoSamples - _wr >= kBlockSamples && kFifoSamples - _rd >= kChunkSamples)) {
         const int left = _wr - _rd;

@@ -208,9 +208,11 @@ void Polyphase(const float* x0, const float* taps, const int* start, int T, bool
 
 } // namespace
 
-void CJvIppResampler::Process(const Ipp32fc* in)
+void CJvIppResampler::Process(const Ipp32fc* in) { Process(in, _out); }
+
+void CJvIppResampler::Process(const Ipp32fc* in, Ipp32fc* out)
 {
-    if (!_buf || !in)
+    if (!_buf || !in || !out)
         return;
     const int hist = _branchLen - 1;
     // Branches of up to 32 taps run from registers and read the input where
@@ -226,12 +228,12 @@ void CJvIppResampler::Process(const Ipp32fc* in)
     if (branch != nullptr) {
         std::memcpy(_buf + hist, in, sizeof(Ipp32fc) * static_cast<size_t>(_branchLen));
         branch(reinterpret_cast<const float*>(_buf), reinterpret_cast<const float*>(in), _taps, _start, hist,
-               _complexTaps, reinterpret_cast<float*>(_out));
+               _complexTaps, reinterpret_cast<float*>(out));
         std::memcpy(_buf, in + (kIn - hist), sizeof(Ipp32fc) * static_cast<size_t>(hist));
         return;
     }
     std::memcpy(_buf + hist, in, sizeof(Ipp32fc) * kIn);
     Polyphase(reinterpret_cast<const float*>(_buf), _taps, _start, _branchLen, _complexTaps,
-              reinterpret_cast<float*>(_out));
+              reinterpret_cast<float*>(out));
     std::memmove(_buf, _buf + kIn, sizeof(Ipp32fc) * static_cast<size_t>(hist));
 }
