@@ -46,6 +46,14 @@ int ConstantRun(float p, float inc, int left, double& d)
     return static_cast<int>(k);
 }
 
+// dst[k] = p0 + k d for k < m, rounded to float.
+DAB_VECTOR_CLONES
+void FillRun(float* dst, int m, double p0, double d)
+{
+    for (int k = 0; k < m; ++k)
+        dst[k] = static_cast<float>(p0 + k * d);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef float V8 __attribute__((vector_size(32)));
@@ -94,8 +102,7 @@ void CDABNco::AccumulatePhases()
         const int m = ConstantRun(p, inc, kLen - n, d);
         if (m > 0) {
             const double p0 = p;
-            for (int k = 0; k < m; ++k)
-                _phaseBuf[n + k] = static_cast<float>(p0 + k * d);
+            FillRun(_phaseBuf + n, m, p0, d);
             n += m;
             p = static_cast<float>(p0 + m * d);
             continue;

@@ -7,8 +7,25 @@
 #include <stdexcept>
 
 #include "dab/DabFiles.h"
+#include "dab/DabVec.h"
 #include "platform/FlushDenormals.h"
 #include "source/DataSourceOrvane.h"
+
+namespace {
+
+// words[i] * k into both a and b (b may be null); a may be words itself.
+DAB_VECTOR_CLONES
+void Convert(const int32_t* words, float* a, float* b, size_t count, float k)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float f = static_cast<float>(words[i]) * k;
+        a[i] = f;
+        if (b != nullptr)
+            b[i] = f;
+    }
+}
+
+} // namespace
 
 CJvDspDabDecoder::CJvDspDabDecoder(int32_t channelIdx, AppDemodRecord* settings)
     : CDspChannelSingle(channelIdx), _fifo(kFifoSamples, Ipp32fc{0, 0}), _settings(settings)
@@ -82,16 +99,10 @@ void CJvDspDabDecoder::ProcessBlock(int32_t* words, int n, float k)
     float* fl = reinterpret_cast<float*>(words);
     const size_t count = 2 * static_cast<size_t>(n);
     if (_wr + n <= kFifoSamples) {
-        float* dst = reinterpret_cast<float*>(_fifo.data() + _wr);
-        for (size_t i = 0; i < count; ++i) {
-            const float f = static_cast<float>(words[i]) * k;
-            fl[i] = f;
-            dst[i] = f;
-        }
+        Convert(words, fl, reinterpret_cast<float*>(_fifo.data() + _wr), count, k);
         _wr += n;
     } else {
-        for (size_t i = 0; i < count; ++i)
-            fl[i] = static_cast<float>(words[i]) * k;
+        Convert(words, fl, nullptr, count, k);
         ++_droppedBlocks;
     }
     while (_wr - _rd >= kChunkSamples) {
