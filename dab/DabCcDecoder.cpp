@@ -276,6 +276,40 @@ void Recursions(const float* branch, float* alpha, float* beta, const float* uni
         Normalise(be, sum, uniform);
     }
 }
+// Branch probabilities of three coded bits per step: per step the table
+// of the eight labels (product over the bits of P or 1 - P), then per
+// butterfly j the probability of A(j) (lab[j]) and of its complement
+// (lab[j] ^ 7), picked from the table by lane permutes.
+DAB_VECTOR_CLONES
+void BranchTable3(const float* p1, const uint8_t* lab, float* branch, int steps)
+{
+    typedef int I8 __attribute__((vector_size(32)));
+    I8 idx[4], cidx[4];
+    for (int q = 0; q < 4; ++q)
+        for (int i = 0; i < 8; ++i) {
+            idx[q][i] = lab[8 * q + i];
+            cidx[q][i] = lab[8 * q + i] ^ 7;
+        }
+    for (int t = 0; t < steps; ++t) {
+        const float* p = p1 + static_cast<size_t>(t) * 3;
+        float g[8];
+        g[0] = 1.0f - p[0];
+        g[1] = p[0];
+        for (int k = 1; k < 3; ++k) {
+            const float one = p[k], zero = 1.0f - p[k];
+            for (int l = 0; l < (1 << k); ++l) {
+                g[l + (1 << k)] = g[l] * one;
+                g[l] *= zero;
+            }
+        }
+        const V8 gv = Load8(g);
+        float* b = branch + static_cast<size_t>(t) * kRow;
+        for (int q = 0; q < 4; ++q) {
+            Store8(b + 8 * q, __builtin_shuffle(gv, idx[q]));
+            Store8(b + kHalf + 8 * q, __builtin_shuffle(gv, cidx[q]));
+        }
+    }
+}
 #pragma GCC diagnostic pop
 
 } // namespace
@@ -328,6 +362,11 @@ void CDABCcDecoder::Run()
     // over the coded bits of P or 1 - P), then per butterfly j the
     // probability of A(j) and of its complement.
     const uint8_t* lab = _butterflyLabel;
+    if constexpr (Q == 3) {
+        BranchTable3(p1, lab, _branch.data(), steps);
+        Recursions(_branch.data(), _alpha.data(), _beta, _uniform, steps, _outBits, _bits.data());
+        return;
+    }
     for (int t = 0; t < steps; ++t) {
         const float* p = p1 + static_cast<size_t>(t) * Q;
         float g[kL];
