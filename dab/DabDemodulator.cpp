@@ -425,11 +425,11 @@ int CDABDemodulator::stm_frame()
     // Guard interval skipped with continuous phase.
     _nco.phase = std::fmod(_nco.phase + DAB_GUARD_SAMPLES * _nco.increment, kTwoPi);
     // Mixed into the transform's spare buffer and transformed out of place
-    // (no copy inside the transform).
+    // (no copy inside the transform); the mixing's alternating sign puts
+    // zero frequency in the middle without a shift afterwards.
     Ipp32fc* X = _fft2048.pFTT;
-    _nco.Apply(x + DAB_GUARD_SAMPLES, _fft2048.pFFTAux);
+    _nco.ApplyHalfShift(x + DAB_GUARD_SAMPLES, _fft2048.pFFTAux);
     _fft2048.Fwd(_fft2048.pFFTAux, X);
-    _fft2048.shift(X);
     Ipp32fc* slot = _slots.data() + static_cast<size_t>(_symbol) * DAB_CARRIERS;
     FreqDeinterleaveScaled(X, slot, 0.7071f * _invNoiseAmp);
     UpdatePowers(SymbolPowerOfSpectrum(X));

@@ -69,16 +69,19 @@ typedef float V8 __attribute__((vector_size(32)));
 
 // y = x e^(j phase), eight samples per pass: the phasors of eight phases,
 // then the complex products (x.re c - x.im s, x.re s + x.im c).
+// With halfShift, odd samples are negated as well.
 DAB_VECTOR_CLONES
-void Rotate(const float* phases, const float* x, float* y)
+void Rotate(const float* phases, const float* x, float* y, bool halfShift)
 {
-    const V8 sign = {-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f};
+    const V8 alt = halfShift ? V8{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f} : V8{} + 1.0f;
+    const V8 sign = V8{-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f} * alt;
     for (int i = 0; i < CDABNco::kLen; i += 8) {
         V8 s, c;
         dabvec::SinCosN(Load8(phases + i), s, c);
         for (int h = 0; h < 2; ++h) {
-            const V8 cd = h == 0 ? __builtin_shufflevector(c, c, 0, 0, 1, 1, 2, 2, 3, 3)
-                                 : __builtin_shufflevector(c, c, 4, 4, 5, 5, 6, 6, 7, 7);
+            const V8 cd = (h == 0 ? __builtin_shufflevector(c, c, 0, 0, 1, 1, 2, 2, 3, 3)
+                                  : __builtin_shufflevector(c, c, 4, 4, 5, 5, 6, 6, 7, 7)) *
+                          alt;
             const V8 sd = (h == 0 ? __builtin_shufflevector(s, s, 0, 0, 1, 1, 2, 2, 3, 3)
                                   : __builtin_shufflevector(s, s, 4, 4, 5, 5, 6, 6, 7, 7)) *
                           sign;
@@ -125,5 +128,15 @@ void CDABNco::Apply(const Ipp32fc* src, Ipp32fc* dst)
     AccumulatePhases();
     if (dst == nullptr)
         dst = const_cast<Ipp32fc*>(src);
-    Rotate(_phaseBuf, reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst));
+    Rotate(_phaseBuf, reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), false);
+}
+
+void CDABNco::ApplyHalfShift(const Ipp32fc* src, Ipp32fc* dst)
+{
+    if (!(std::fabs(increment) < kTwoPi))
+        increment = std::fmod(increment, kTwoPi);
+    AccumulatePhases();
+    if (dst == nullptr)
+        dst = const_cast<Ipp32fc*>(src);
+    Rotate(_phaseBuf, reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), true);
 }

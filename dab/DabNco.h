@@ -12,6 +12,10 @@ public:
     // Multiplies 2048 samples by e^(j phase), advancing the phase by the
     // increment per sample; in place when dst is null or equals src.
     void Apply(const Ipp32fc* src, Ipp32fc* dst = nullptr);
+    // The same with sample n also multiplied by (-1)^n, which moves the
+    // spectrum by half the length: a transform of the result comes out with
+    // zero frequency in the middle. The phase advances as in Apply.
+    void ApplyHalfShift(const Ipp32fc* src, Ipp32fc* dst);
 
     float phase = 0.0f;     // radians
     float increment = 0.0f; // radians per sample

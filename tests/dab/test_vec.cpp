@@ -115,3 +115,41 @@ TEST(DabNco, PhaseFollowsTheFloatAccumulationExactly)
 }
 
 } // namespace
+
+namespace {
+
+// The half-shifted output is (-1)^n times the phasor of the same
+// accumulated phases, and the phase advances as in Apply.
+TEST(DabNco, HalfShiftNegatesOddSamples)
+{
+    constexpr float kTwoPi = 6.28318530717958647692f;
+    for (const float inc : {0.0f, 0.0123f, -0.7f, 3.1f}) {
+        SCOPED_TRACE(inc);
+        CDABNco nco;
+        nco.phase = 0.5f;
+        nco.increment = inc;
+        float phase = 0.5f;
+        double worst = 0;
+        std::vector<Ipp32fc> x(CDABNco::kLen), y(CDABNco::kLen);
+        for (int call = 0; call < 3; ++call) {
+            for (int i = 0; i < CDABNco::kLen; ++i)
+                x[i] = Ipp32fc{std::cos(0.01f * i), 0.5f};
+            nco.ApplyHalfShift(x.data(), y.data());
+            for (int i = 0; i < CDABNco::kLen; ++i) {
+                const std::complex<double> ref = std::complex<double>(x[i].re, x[i].im) *
+                                                 std::polar(1.0, static_cast<double>(phase)) *
+                                                 (i % 2 == 0 ? 1.0 : -1.0);
+                worst = std::max(worst, std::abs(std::complex<double>(y[i].re, y[i].im) - ref));
+                phase += inc;
+                if (phase >= kTwoPi)
+                    phase -= kTwoPi;
+                else if (phase <= -kTwoPi)
+                    phase += kTwoPi;
+            }
+        }
+        EXPECT_LT(worst, 1e-6);
+        EXPECT_EQ(nco.phase, phase);
+    }
+}
+
+} // namespace
