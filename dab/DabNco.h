@@ -1,5 +1,6 @@
 // Numerically controlled oscillator of the OFDM demodulator: 2048 samples
-// per call in 256 groups of 8, phase carried over between calls.
+// per call, phase carried over between calls; the phases follow the float
+// accumulation phase += increment exactly.
 #pragma once
 
 #include "platform/ipp/ipps.h"
@@ -7,7 +8,6 @@
 class CDABNco {
 public:
     static constexpr int kLen = 2048;
-    static constexpr int kGroups = 256;
 
     // Multiplies 2048 samples by e^(j phase), advancing the phase by the
     // increment per sample; in place when dst is null or equals src.
