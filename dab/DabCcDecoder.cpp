@@ -8,6 +8,7 @@
 #include <new>
 
 #include "dab/DabVec.h"
+#include "platform/FlushDenormals.h"
 
 namespace {
 // Tap delays of the four generators (EN 300 401 clause 11.1.1): 133, 171,
@@ -275,6 +276,40 @@ void Recursions(const float* branch, float* alpha, float* beta, const float* uni
         Normalise(be, sum, uniform);
     }
 }
+// Branch probabilities of three coded bits per step: per step the table
+// of the eight labels (product over the bits of P or 1 - P), then per
+// butterfly j the probability of A(j) (lab[j]) and of its complement
+// (lab[j] ^ 7), picked from the table by lane permutes.
+DAB_VECTOR_CLONES
+void BranchTable3(const float* p1, const uint8_t* lab, float* branch, int steps)
+{
+    typedef int I8 __attribute__((vector_size(32)));
+    I8 idx[4], cidx[4];
+    for (int q = 0; q < 4; ++q)
+        for (int i = 0; i < 8; ++i) {
+            idx[q][i] = lab[8 * q + i];
+            cidx[q][i] = lab[8 * q + i] ^ 7;
+        }
+    for (int t = 0; t < steps; ++t) {
+        const float* p = p1 + static_cast<size_t>(t) * 3;
+        float g[8];
+        g[0] = 1.0f - p[0];
+        g[1] = p[0];
+        for (int k = 1; k < 3; ++k) {
+            const float one = p[k], zero = 1.0f - p[k];
+            for (int l = 0; l < (1 << k); ++l) {
+                g[l + (1 << k)] = g[l] * one;
+                g[l] *= zero;
+            }
+        }
+        const V8 gv = Load8(g);
+        float* b = branch + static_cast<size_t>(t) * kRow;
+        for (int q = 0; q < 4; ++q) {
+            Store8(b + 8 * q, __builtin_shuffle(gv, idx[q]));
+            Store8(b + kHalf + 8 * q, __builtin_shuffle(gv, cidx[q]));
+        }
+    }
+}
 #pragma GCC diagnostic pop
 
 } // namespace
@@ -289,6 +324,9 @@ bool CDABCcDecoder::Decode(const float* soft, uint8_t** bits)
         _compact.size() < static_cast<size_t>(_steps) * _Q + 4 || _branch.size() != static_cast<size_t>(_steps) * kStates)
         return false;
     Depuncture(soft);
+    // The state probabilities of unlikely paths fall into the subnormal
+    // range between normalisations: zero serves as well and costs nothing.
+    const CFlushDenormals flush;
     switch (_Q) {
     case 2: Run<2>(); break;
     case 3: Run<3>(); break;
@@ -324,6 +362,11 @@ void CDABCcDecoder::Run()
     // over the coded bits of P or 1 - P), then per butterfly j the
     // probability of A(j) and of its complement.
     const uint8_t* lab = _butterflyLabel;
+    if constexpr (Q == 3) {
+        BranchTable3(p1, lab, _branch.data(), steps);
+        Recursions(_branch.data(), _alpha.data(), _beta, _uniform, steps, _outBits, _bits.data());
+        return;
+    }
     for (int t = 0; t < steps; ++t) {
         const float* p = p1 + static_cast<size_t>(t) * Q;
         float g[kL];

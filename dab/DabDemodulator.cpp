@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "dab/DabVec.h"
+
 namespace {
 int32_t g_freqTable[DAB_CARRIERS];
 std::once_flag g_freqOnce;
@@ -24,6 +26,45 @@ void InitDABFreqInterleaver()
 
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kDbOffset = 66.22f;
+
+// Sum of |X[b]|^2 over bins from .. to - 1 in double precision, in eight
+// partial sums so that the additions do not wait on each other.
+double PowerSum(const Ipp32fc* X, int from, int to)
+{
+    double part[8] = {};
+    int b = from;
+    for (; b + 8 <= to; b += 8)
+        for (int k = 0; k < 8; ++k)
+            part[k] += static_cast<double>(X[b + k].re) * X[b + k].re + static_cast<double>(X[b + k].im) * X[b + k].im;
+    double sum = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+    for (; b < to; ++b)
+        sum += static_cast<double>(X[b].re) * X[b].re + static_cast<double>(X[b].im) * X[b].im;
+    return sum;
+}
+
+// One symbol's differential demodulation: the products conj(a) b of the
+// previous and the current symbol's carriers as soft bits (real parts
+// first, scaled by -1/sqrt 2), |b|^2 added to the carrier sums, and the
+// products themselves where constel is not null.
+DAB_VECTOR_CLONES
+void DiffDemodSymbol(const float* __restrict a, const float* __restrict b, float* __restrict carrierSum,
+                     float* __restrict soft, float* __restrict constel)
+{
+    for (int n = 0; n < DAB_CARRIERS; ++n) {
+        const float ar = a[2 * n], ai = a[2 * n + 1], br = b[2 * n], bi = b[2 * n + 1];
+        carrierSum[n] += br * br + bi * bi;
+        const float re = ar * br + ai * bi;
+        const float im = ar * bi - ai * br;
+        soft[n] = -0.7071f * re;
+        soft[DAB_CARRIERS + n] = -0.7071f * im;
+    }
+    if (constel != nullptr)
+        for (int n = 0; n < DAB_CARRIERS; ++n) {
+            const float ar = a[2 * n], ai = a[2 * n + 1], br = b[2 * n], bi = b[2 * n + 1];
+            constel[2 * n] = ar * br + ai * bi;
+            constel[2 * n + 1] = ar * bi - ai * br;
+        }
+}
 } // namespace
 
 const int32_t* DabFreqInterleaver()
@@ -79,6 +120,13 @@ int CDABDemodulator::Process(const Ipp32fc* samples)
         return -1;
     }
     std::memcpy(&_fifo[static_cast<size_t>(_wr)], samples, sizeof(Ipp32fc) * kBlock);
+    return ProcessInput();
+}
+
+int CDABDemodulator::ProcessInput()
+{
+    if (_wr + kBlock > kFifoSamples)
+        return -1;
     _wr += kBlock;
     for (;;) {
         const int r = RunState();
@@ -114,18 +162,12 @@ float CDABDemodulator::BlockPower(const Ipp32fc* x)
     Ipp32fc* X = _fft1024.pFTT;
     _fft1024.Fwd(x, X);
     _fft1024.shift(X);
-    double sum = 0.0;
-    for (int b = 128; b < 896; ++b)
-        sum += static_cast<double>(X[b].re) * X[b].re + static_cast<double>(X[b].im) * X[b].im;
-    return static_cast<float>(sum / 769.0);
+    return static_cast<float>(PowerSum(X, 128, 896) / 769.0);
 }
 
 float CDABDemodulator::SymbolPowerOfSpectrum(const Ipp32fc* X) const
 {
-    double sum = 0.0;
-    for (int b = 256; b < 1792; ++b)
-        sum += static_cast<double>(X[b].re) * X[b].re + static_cast<double>(X[b].im) * X[b].im;
-    return static_cast<float>(sum / 1537.0 * 0.5);
+    return static_cast<float>(PowerSum(X, 256, 1792) / 1537.0 * 0.5);
 }
 
 void CDABDemodulator::UpdatePowers(float p)
@@ -167,6 +209,13 @@ void CDABDemodulator::FreqDeinterleave(const Ipp32fc* spectrum, Ipp32fc* dst) co
     const int32_t* t = DabFreqInterleaver();
     for (int n = 0; n < DAB_CARRIERS; ++n)
         dst[n] = spectrum[t[n]];
+}
+
+void CDABDemodulator::FreqDeinterleaveScaled(const Ipp32fc* spectrum, Ipp32fc* dst, float scale) const
+{
+    const int32_t* t = DabFreqInterleaver();
+    for (int n = 0; n < DAB_CARRIERS; ++n)
+        dst[n] = Ipp32fc{spectrum[t[n]].re * scale, spectrum[t[n]].im * scale};
 }
 
 void CDABDemodulator::UpdateSpectrumDisplay(const Ipp32fc* X)
@@ -357,8 +406,7 @@ int CDABDemodulator::stm_prs()
     _fft2048.shift(X);
     std::copy(X, X + 2048, _prsSpectrum.begin());
     Ipp32fc* slot = _slots.data();
-    FreqDeinterleave(X, slot);
-    ippsMulC_32fc_I(Ipp32fc{_invNoiseAmp, 0.0f}, slot, DAB_CARRIERS);
+    FreqDeinterleaveScaled(X, slot, _invNoiseAmp);
     UpdateSpectrumDisplay(X);
     _symbol = 1;
     _demodulated = 0;
@@ -376,13 +424,14 @@ int CDABDemodulator::stm_frame()
         return 1;
     // Guard interval skipped with continuous phase.
     _nco.phase = std::fmod(_nco.phase + DAB_GUARD_SAMPLES * _nco.increment, kTwoPi);
+    // Mixed into the transform's spare buffer and transformed out of place
+    // (no copy inside the transform); the mixing's alternating sign puts
+    // zero frequency in the middle without a shift afterwards.
     Ipp32fc* X = _fft2048.pFTT;
-    _nco.Apply(x + DAB_GUARD_SAMPLES, X);
-    _fft2048.Fwd(X, X);
-    _fft2048.shift(X);
+    _nco.ApplyHalfShift(x + DAB_GUARD_SAMPLES, _fft2048.pFFTAux);
+    _fft2048.Fwd(_fft2048.pFFTAux, X);
     Ipp32fc* slot = _slots.data() + static_cast<size_t>(_symbol) * DAB_CARRIERS;
-    FreqDeinterleave(X, slot);
-    ippsMulC_32fc_I(Ipp32fc{0.7071f * _invNoiseAmp, 0.0f}, slot, DAB_CARRIERS);
+    FreqDeinterleaveScaled(X, slot, 0.7071f * _invNoiseAmp);
     UpdatePowers(SymbolPowerOfSpectrum(X));
     UpdateSpectrumDisplay(X);
     ++_symbol;
@@ -439,16 +488,9 @@ void CDABDemodulator::DifferentialDemod(int from, int to)
     for (int i = from; i < to; ++i) {
         Ipp32fc* prev = _slots.data() + static_cast<size_t>(i - 1) * DAB_CARRIERS;
         const Ipp32fc* cur = _slots.data() + static_cast<size_t>(i) * DAB_CARRIERS;
-        for (int n = 0; n < DAB_CARRIERS; ++n) {
-            const Ipp32fc a = prev[n], b = cur[n];
-            _carrierSum[n] += b.re * b.re + b.im * b.im;
-            const float re = a.re * b.re + a.im * b.im;
-            const float im = a.re * b.im - a.im * b.re;
-            if (i <= 3)
-                _constellation[static_cast<size_t>(i - 1) * DAB_CARRIERS + n] = Ipp32fc{re, im};
-            _softTmp[n] = -0.7071f * re;
-            _softTmp[DAB_CARRIERS + n] = -0.7071f * im;
-        }
+        Ipp32fc* constel = i <= 3 ? _constellation.data() + static_cast<size_t>(i - 1) * DAB_CARRIERS : nullptr;
+        DiffDemodSymbol(reinterpret_cast<const float*>(prev), reinterpret_cast<const float*>(cur), _carrierSum.data(),
+                        _softTmp.data(), reinterpret_cast<float*>(constel));
         std::memcpy(prev, _softTmp.data(), sizeof(float) * 2 * DAB_CARRIERS);
     }
 }

@@ -40,11 +40,18 @@ public:
 
     // 4096 complex samples; 0, or -1 on FIFO overrun (samples dropped).
     int Process(const Ipp32fc* samples);
+    // The same without the copy: the caller writes the 4096 samples to
+    // InputSlot() (null when they would overrun the FIFO; Process then
+    // reports it) and calls ProcessInput.
+    Ipp32fc* InputSlot() { return _wr + kBlock > kFifoSamples ? nullptr : _fifo.data() + _wr; }
+    int ProcessInput();
     void Reset();
 
     // Multiplies 2048 samples by the NCO phasor (in place without dst).
     void ApplyNco(const Ipp32fc* src, Ipp32fc* dst = nullptr) { _nco.Apply(src, dst); }
     void FreqDeinterleave(const Ipp32fc* spectrum, Ipp32fc* dst) const;
+    // The same, each carrier multiplied by scale.
+    void FreqDeinterleaveScaled(const Ipp32fc* spectrum, Ipp32fc* dst, float scale) const;
     void UpdateSnr();
 
     // TII helpers (EN 300 401 clause 14.8, mode I).

@@ -103,17 +103,23 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
         _prod[b].im = a.im * c.re - a.re * c.im;
     }
     // Correlation with the reference for each quarter-carrier offset.
-    for (int idx = 0; idx < _points; ++idx) {
-        const int i = _min4 + idx;
-        float sr = 0.0f, si = 0.0f;
-        const Ipp32fc* p = &_prod[static_cast<size_t>(1028 + i)];
-        for (int j = 0; j < DAB_DELTASYNC_LEN; ++j) {
-            const Ipp32fc a = p[4 * j], r = g_deltaSync[j];
-            sr += a.re * r.re - a.im * r.im;
-            si += a.re * r.im + a.im * r.re;
+    // All trial offsets at once: for each reference carrier j the offsets'
+    // products are adjacent, so the sums run side by side (each still in
+    // the order of j) instead of one long chain of additions per offset.
+    float sr[kMaxPoints] = {}, si[kMaxPoints] = {};
+    const Ipp32fc* base = &_prod[static_cast<size_t>(1028 + _min4)];
+    for (int j = 0; j < DAB_DELTASYNC_LEN; ++j) {
+        const Ipp32fc r = g_deltaSync[j];
+        const Ipp32fc* p = base + 4 * j;
+        for (int idx = 0; idx < _points; ++idx) {
+            const Ipp32fc a = p[idx];
+            sr[idx] += a.re * r.re - a.im * r.im;
+            si[idx] += a.re * r.im + a.im * r.re;
         }
-        _corr[idx] = Ipp32fc{sr, si};
-        _corrMag[idx] = std::sqrt(sr * sr + si * si);
+    }
+    for (int idx = 0; idx < _points; ++idx) {
+        _corr[idx] = Ipp32fc{sr[idx], si[idx]};
+        _corrMag[idx] = std::sqrt(sr[idx] * sr[idx] + si[idx] * si[idx]);
     }
     // Correlation peak; a peak on the window edge fails.
     int peak = 0;

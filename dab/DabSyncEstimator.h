@@ -16,6 +16,8 @@ class CDABSyncEstimator {
 public:
     static constexpr int kPadded = 8192;
     static constexpr int kLen = 2048;
+    // Trial offsets at most: +-10 carriers in quarter-carrier steps.
+    static constexpr int kMaxPoints = 81;
 
     // Loads ".syncds.dab" on the first construction of the program. Throws
     // std::runtime_error with the message of the failing step.

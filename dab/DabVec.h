@@ -68,28 +68,32 @@ namespace dabvec {
 // sin x and cos x for |x| up to a few thousand, absolute error about 1e-7:
 // x = j pi/2 + r with |r| <= pi/4 (pi/2 in three parts), the minimax
 // polynomials of sin and cos on that range, then the quadrant j mod 4
-// exchanges them and sets the signs.
-inline void SinCos(V4 x, V4& s, V4& c)
+// exchanges them and sets the signs. V is a float vector of any width.
+template <class V>
+inline void SinCosN(V x, V& s, V& c)
 {
-    const V4 j = (x * Splat(0.636619772367581343f) + Splat(12582912.0f)) - Splat(12582912.0f);
-    V4 r = x - j * Splat(1.5703125f);
-    r = r - j * Splat(4.837512969970703125e-4f);
-    r = r - j * Splat(7.54978995489188216e-8f);
-    const V4 z = r * r;
-    V4 ps = Splat(-1.9515295891e-4f);
-    ps = ps * z + Splat(8.3321608736e-3f);
-    ps = ps * z + Splat(-1.6666654611e-1f);
-    const V4 sr = ps * z * r + r;
-    V4 pc = Splat(2.443315711809948e-5f);
-    pc = pc * z + Splat(-1.388731625493765e-3f);
-    pc = pc * z + Splat(4.166664568298827e-2f);
-    const V4 cr = pc * z * z - Splat(0.5f) * z + Splat(1.0f);
-    const I4 q = __builtin_convertvector(j, I4) & 3;
-    const I4 swap = (q & 1) != 0;
-    const V4 s0 = swap ? cr : sr;
-    const V4 c0 = swap ? sr : cr;
+    typedef decltype(x < x) I; // the integer vector of the same width
+    const V j = (x * 0.636619772367581343f + 12582912.0f) - 12582912.0f;
+    V r = x - j * 1.5703125f;
+    r = r - j * 4.837512969970703125e-4f;
+    r = r - j * 7.54978995489188216e-8f;
+    const V z = r * r;
+    V ps = V{} - 1.9515295891e-4f;
+    ps = ps * z + 8.3321608736e-3f;
+    ps = ps * z + -1.6666654611e-1f;
+    const V sr = ps * z * r + r;
+    V pc = V{} + 2.443315711809948e-5f;
+    pc = pc * z + -1.388731625493765e-3f;
+    pc = pc * z + 4.166664568298827e-2f;
+    const V cr = pc * z * z - 0.5f * z + 1.0f;
+    const I q = __builtin_convertvector(j, I) & 3;
+    const I swap = (q & 1) != 0;
+    const V s0 = swap ? cr : sr;
+    const V c0 = swap ? sr : cr;
     s = (q & 2) != 0 ? -s0 : s0;
     c = ((q + 1) & 2) != 0 ? -c0 : c0;
 }
+
+inline void SinCos(V4 x, V4& s, V4& c) { SinCosN(x, s, c); }
 
 } // namespace dabvec

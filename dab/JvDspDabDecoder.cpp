@@ -7,7 +7,25 @@
 #include <stdexcept>
 
 #include "dab/DabFiles.h"
+#include "dab/DabVec.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
+#include "platform/FlushDenormals.h"
+
+namespace {
+
+// words[i] * k into both a and b (b may be null); a may be words itself.
+DAB_VECTOR_CLONES
+void Convert(const int32_t* words, float* a, float* b, size_t count, float k)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float f = static_cast<float>(words[i]) * k;
+        a[i] = f;
+        if (b != nullptr)
+            b[i] = f;
+    }
+}
+
+} // namespace
 
 CJvDspDabDecoder::CJvDspDabDecoder(int32_t channelIdx, AppDemodRecord* settings)
     : CDspChannelSingle(channelIdx), _fifo(kFifoSamples, Ipp32fc{0, 0}), _settings(settings)
@@ -53,6 +71,9 @@ void CJvDspDabDecoder::ProcessInputData(int32_t* samples, uint32_t nSamplesPerIn
         throw std::runtime_error("CJvDABDemodulator: ProcessInputData can process only single channels");
     if (samples == nullptr || nSamplesPerInput == 0)
         return;
+    // The decoder's probabilities and filter states run into subnormal
+    // floats; flushed to zero they cost no micro-code assists.
+    const CFlushDenormals flush;
     // Conversion in place: int32 -> float / (2^30 x channel scale). The
     // scale is the data source's, read through the link its owner set at
     // start-up; one that is not set yet (0) counts as 1.
@@ -60,36 +81,45 @@ void CJvDspDabDecoder::ProcessInputData(int32_t* samples, uint32_t nSamplesPerIn
     if (!(scale > 0.0f) || !std::isfinite(scale))
         scale = 1.0f;
     const float k = 1.0f / (_divisorBase * scale);
-    float* fl = reinterpret_cast<float*>(samples);
-    const size_t words = 2 * static_cast<size_t>(nSamplesPerInput);
-    for (size_t i = 0; i < words; ++i)
-        fl[i] = static_cast<float>(samples[i]) * k;
     // Blocks longer than the packet of the 2 MS/s rate go in packet-sized
     // pieces.
-    const Ipp32fc* c = reinterpret_cast<const Ipp32fc*>(fl);
+    int32_t* c = samples;
     uint32_t left = nSamplesPerInput;
     while (left > 0) {
         const int n = static_cast<int>(std::min<uint32_t>(left, kBlockSamples));
-        ProcessBlock(c, n);
-        c += n;
+        ProcessBlock(c, n, k);
+        c += 2 * n;
         left -= static_cast<uint32_t>(n);
     }
 }
 
-void CJvDspDabDecoder::ProcessBlock(const Ipp32fc* in, int n)
+void CJvDspDabDecoder::ProcessBlock(int32_t* words, int n, float k)
 {
+    // Converted in place and, when the FIFO has room, into the FIFO in the
+    // same pass.
+    float* fl = reinterpret_cast<float*>(words);
+    const size_t count = 2 * static_cast<size_t>(n);
     if (_wr + n <= kFifoSamples) {
-        std::memcpy(_fifo.data() + _wr, in, sizeof(Ipp32fc) * static_cast<size_t>(n));
+        Convert(words, fl, reinterpret_cast<float*>(_fifo.data() + _wr), count, k);
         _wr += n;
     } else {
+        Convert(words, fl, nullptr, count, k);
         ++_droppedBlocks;
     }
     while (_wr - _rd >= kChunkSamples) {
         const Ipp32fc* chunk = _fifo.data() + _rd;
         _rd += kChunkSamples;
-        _resampler.Process(chunk);
-        if (_demod.Process(_resampler.Output()) < 0)
-            ++_demodOverruns;
+        // The resampler writes straight into the demodulator's FIFO.
+        Ipp32fc* slot = _demod.InputSlot();
+        if (slot != nullptr) {
+            _resampler.Process(chunk, slot);
+            if (_demod.ProcessInput() < 0)
+                ++_demodOverruns;
+        } else {
+            _resampler.Process(chunk);
+            if (_demod.Process(_resampler.Output()) < 0)
+                ++_demodOverruns;
+        }
     }
     if (!(kFifoSamples - _wr >= kBlockSamples && kFifoSamples - _rd >= kChunkSamples)) {
         const int left = _wr - _rd;

@@ -81,7 +81,8 @@ private:
         CDspChannel* _ch;
     };
 
-    void ProcessBlock(const Ipp32fc* in, int n);
+    // n samples (2n int32 words) converted with factor k and queued.
+    void ProcessBlock(int32_t* words, int n, float k);
 
     int32_t _blockSize = kBlockSamples;
     float _divisorBase = 1073741824.0f; // 2^30

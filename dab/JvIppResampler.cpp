@@ -119,6 +119,83 @@ template <bool kComplexTaps>
     }
 }
 
+// Horizontal sums of four outputs' accumulators (pairs (re, im)), stored
+// kUp outputs apart.
+[[gnu::always_inline]] inline void StoreFour(V8 s0, V8 s1, V8 s2, V8 s3, float* y)
+{
+    const V8 c01 = __builtin_shufflevector(s0, s1, 0, 1, 8, 9, 4, 5, 12, 13) +
+                   __builtin_shufflevector(s0, s1, 2, 3, 10, 11, 6, 7, 14, 15);
+    const V8 c23 = __builtin_shufflevector(s2, s3, 0, 1, 8, 9, 4, 5, 12, 13) +
+                   __builtin_shufflevector(s2, s3, 2, 3, 10, 11, 6, 7, 14, 15);
+    const V8 d = __builtin_shufflevector(c01, c23, 0, 1, 2, 3, 8, 9, 10, 11) +
+                 __builtin_shufflevector(c01, c23, 4, 5, 6, 7, 12, 13, 14, 15);
+    constexpr size_t kStride = 2 * CJvIppResampler::kUp;
+    for (int k = 0; k < 4; ++k) {
+        y[k * kStride] = d[2 * k];
+        y[k * kStride + 1] = d[2 * k + 1];
+    }
+}
+
+// The same outputs with the branch held in registers: per output phase u
+// (its NV x 4 taps loaded once), all 32 iterations, four at a time. A window
+// that starts in the history (buffer index below hist) is read from edge
+// (history then the first new samples), any other from the input itself,
+// index hist being in[0].
+template <int NV, bool kComplexTaps>
+[[gnu::always_inline]] inline void PolyphaseBranchBody(const float* edge, const float* in, const float* taps,
+                                                       const int* start, int hist, float* y)
+{
+    constexpr int T = 4 * NV;
+    constexpr int kDown = CJvIppResampler::kDown;
+    constexpr int kUp = CJvIppResampler::kUp;
+    for (int u = 0; u < kUp; ++u) {
+        const float* h = taps + static_cast<size_t>(u) * 4 * T;
+        V8 hr[NV], hi[NV];
+        for (int k = 0; k < NV; ++k) {
+            hr[k] = Load8(h + 8 * k);
+            if constexpr (kComplexTaps)
+                hi[k] = Load8(h + 2 * T + 8 * k);
+        }
+        auto window = [&](int it) __attribute__((always_inline)) {
+            const int j0 = it * kDown + start[u];
+            return j0 < hist ? edge + 2 * j0 : in + 2 * (j0 - hist);
+        };
+        auto dot = [&](const float* x) __attribute__((always_inline)) {
+            V8 a0 = {}, a1 = {};
+#pragma GCC unroll 8
+            for (int k = 0; k < NV; k += 2) {
+                const V8 xa = Load8(x + 8 * k), xb = Load8(x + 8 * k + 8);
+                a0 += xa * hr[k];
+                a1 += xb * hr[k + 1];
+                if constexpr (kComplexTaps) {
+                    a0 += __builtin_shufflevector(xa, xa, 1, 0, 3, 2, 5, 4, 7, 6) * hi[k];
+                    a1 += __builtin_shufflevector(xb, xb, 1, 0, 3, 2, 5, 4, 7, 6) * hi[k + 1];
+                }
+            }
+            return a0 + a1;
+        };
+        for (int it = 0; it < CJvIppResampler::kIters; it += 4)
+            StoreFour(dot(window(it)), dot(window(it + 1)), dot(window(it + 2)), dot(window(it + 3)),
+                      y + 2 * (static_cast<size_t>(it) * kUp + u));
+    }
+}
+
+// Clones are made per plain function (not per template instance).
+#define DAB_POLYPHASE_BRANCH(NV)                                                                              \
+    DAB_VECTOR_CLONES void PolyphaseBranch##NV(const float* edge, const float* in, const float* taps,         \
+                                               const int* start, int hist, bool complexTaps, float* y)        \
+    {                                                                                                         \
+        if (complexTaps)                                                                                      \
+            PolyphaseBranchBody<NV, true>(edge, in, taps, start, hist, y);                                    \
+        else                                                                                                  \
+            PolyphaseBranchBody<NV, false>(edge, in, taps, start, hist, y);                                   \
+    }
+DAB_POLYPHASE_BRANCH(2)
+DAB_POLYPHASE_BRANCH(4)
+DAB_POLYPHASE_BRANCH(6)
+DAB_POLYPHASE_BRANCH(8)
+#undef DAB_POLYPHASE_BRANCH
+
 DAB_VECTOR_CLONES
 void Polyphase(const float* x0, const float* taps, const int* start, int T, bool complexTaps, float* y)
 {
@@ -131,13 +208,32 @@ void Polyphase(const float* x0, const float* taps, const int* start, int T, bool
 
 } // namespace
 
-void CJvIppResampler::Process(const Ipp32fc* in)
+void CJvIppResampler::Process(const Ipp32fc* in) { Process(in, _out); }
+
+void CJvIppResampler::Process(const Ipp32fc* in, Ipp32fc* out)
 {
-    if (!_buf || !in)
+    if (!_buf || !in || !out)
         return;
     const int hist = _branchLen - 1;
+    // Branches of up to 32 taps run from registers and read the input where
+    // it lies; only the windows reaching into the history use the buffer.
+    void (*branch)(const float*, const float*, const float*, const int*, int, bool, float*) = nullptr;
+    switch (_branchLen) {
+    case 8: branch = PolyphaseBranch2; break;
+    case 16: branch = PolyphaseBranch4; break;
+    case 24: branch = PolyphaseBranch6; break;
+    case 32: branch = PolyphaseBranch8; break;
+    default: break;
+    }
+    if (branch != nullptr) {
+        std::memcpy(_buf + hist, in, sizeof(Ipp32fc) * static_cast<size_t>(_branchLen));
+        branch(reinterpret_cast<const float*>(_buf), reinterpret_cast<const float*>(in), _taps, _start, hist,
+               _complexTaps, reinterpret_cast<float*>(out));
+        std::memcpy(_buf, in + (kIn - hist), sizeof(Ipp32fc) * static_cast<size_t>(hist));
+        return;
+    }
     std::memcpy(_buf + hist, in, sizeof(Ipp32fc) * kIn);
     Polyphase(reinterpret_cast<const float*>(_buf), _taps, _start, _branchLen, _complexTaps,
-              reinterpret_cast<float*>(_out));
+              reinterpret_cast<float*>(out));
     std::memmove(_buf, _buf + kIn, sizeof(Ipp32fc) * static_cast<size_t>(hist));
 }

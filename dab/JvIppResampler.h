@@ -31,6 +31,9 @@ public:
     // 4000 samples in; the result is in Output(). Before a successful Init
     // the output buffer (if any) keeps its previous content.
     void Process(const Ipp32fc* in);
+    // The same with the 4096 outputs written to out instead of Output()
+    // (which then keeps its previous content).
+    void Process(const Ipp32fc* in, Ipp32fc* out);
     const Ipp32fc* Output() const { return _out; }
 
     // Taps per branch after padding (a multiple of 8).

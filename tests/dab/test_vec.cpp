@@ -76,3 +76,80 @@ TEST(DabNco, OutputIsThePhasorOfEveryAccumulatedPhase)
 }
 
 } // namespace
+
+namespace {
+
+// The phase after each call against the float accumulation done step by
+// step, for increments that round differently in every binade of the phase
+// (tiny ones, exact powers of two that fall halfway between two floats,
+// ones that wrap), from start phases on and near binade edges.
+TEST(DabNco, PhaseFollowsTheFloatAccumulationExactly)
+{
+    constexpr float kTwoPi = 6.28318530717958647692f;
+    const float incs[] = {1e-7f, -3e-8f, 0x1p-22f, -0x1p-21f, 0x1.8p-23f, 0.0123f, -0.7f, 1.0f, 3.1f, -6.2f, 6.28f};
+    const float starts[] = {0.0f, 1.0f, -1.0f, 0.5f, 4.0f, -2.0f, 6.2831f, -6.2831f, 1e-9f, 3.999999f};
+    std::vector<Ipp32fc> x(CDABNco::kLen, Ipp32fc{1.0f, 0.0f}), y(CDABNco::kLen);
+    for (const float inc : incs)
+        for (const float start : starts) {
+            SCOPED_TRACE(testing::Message() << inc << " from " << start);
+            CDABNco nco;
+            nco.phase = start;
+            nco.increment = inc;
+            float phase = start;
+            double worst = 0;
+            for (int call = 0; call < 3; ++call) {
+                nco.Apply(x.data(), y.data());
+                for (int i = 0; i < CDABNco::kLen; ++i) {
+                    worst = std::max(worst, std::abs(std::complex<double>(y[i].re, y[i].im) -
+                                                     std::polar(1.0, static_cast<double>(phase))));
+                    phase += inc;
+                    if (phase >= kTwoPi)
+                        phase -= kTwoPi;
+                    else if (phase <= -kTwoPi)
+                        phase += kTwoPi;
+                }
+                ASSERT_EQ(nco.phase, phase);
+            }
+            EXPECT_LT(worst, 1e-6);
+        }
+}
+
+} // namespace
+
+namespace {
+
+// The half-shifted output is (-1)^n times the phasor of the same
+// accumulated phases, and the phase advances as in Apply.
+TEST(DabNco, HalfShiftNegatesOddSamples)
+{
+    constexpr float kTwoPi = 6.28318530717958647692f;
+    for (const float inc : {0.0f, 0.0123f, -0.7f, 3.1f}) {
+        SCOPED_TRACE(inc);
+        CDABNco nco;
+        nco.phase = 0.5f;
+        nco.increment = inc;
+        float phase = 0.5f;
+        double worst = 0;
+        std::vector<Ipp32fc> x(CDABNco::kLen), y(CDABNco::kLen);
+        for (int call = 0; call < 3; ++call) {
+            for (int i = 0; i < CDABNco::kLen; ++i)
+                x[i] = Ipp32fc{std::cos(0.01f * i), 0.5f};
+            nco.ApplyHalfShift(x.data(), y.data());
+            for (int i = 0; i < CDABNco::kLen; ++i) {
+                const std::complex<double> ref = std::complex<double>(x[i].re, x[i].im) *
+                                                 std::polar(1.0, static_cast<double>(phase)) *
+                                                 (i % 2 == 0 ? 1.0 : -1.0);
+                worst = std::max(worst, std::abs(std::complex<double>(y[i].re, y[i].im) - ref));
+                phase += inc;
+                if (phase >= kTwoPi)
+                    phase -= kTwoPi;
+                else if (phase <= -kTwoPi)
+                    phase += kTwoPi;
+            }
+        }
+        EXPECT_LT(worst, 1e-6);
+        EXPECT_EQ(nco.phase, phase);
+    }
+}
+
+} // namespace
