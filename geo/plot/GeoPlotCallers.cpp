@@ -7,7 +7,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "geo/plot/AppGuiGEOplot.h"
-#include "geo/map/Maidenhead.h"
+#include "geo/udp/Maidenhead.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "geo/map/Maidenhead.h"
+#include "geo/udp/Maidenhead.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/settings/AppSettings.h"
 #include "geo/plot/AppGuiGEOplot.h"
 #include "geo/map/AppGuiLoadFiles.h"
-#include "geo/map/Maidenhead.h"
+#include "geo/udp/Maidenhead.h"
 #include "geo/downloads/NoaaFileExchange.h"
 #include "gui/ImGuiHeadless.h"
 

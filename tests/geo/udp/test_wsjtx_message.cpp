@@ -12,7 +12,7 @@
 #include <string>
 
 #include "geo/WsjtxTestEncoder.h"
-#include "geo/map/Maidenhead.h"
+#include "geo/udp/Maidenhead.h"
 #include "geo/udp/WsjtxMessage.h"
 
 namespace {

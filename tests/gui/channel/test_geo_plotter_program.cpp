@@ -27,7 +27,7 @@
 #include "app/settings/AppSettings.h"
 #include "geo/downloads/AppGuiGEOShape.h"
 #include "geo/map/GeoDrawRequest.h"
-#include "geo/map/Maidenhead.h"
+#include "geo/udp/Maidenhead.h"
 #include "geo/UdpTestUtil.h"
 #include "geo/WsjtxTestEncoder.h"
 #include "gui/plot/ColorScale.h"

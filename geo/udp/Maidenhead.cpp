@@ -1,4 +1,4 @@
-#include "geo/map/Maidenhead.h"
+#include "geo/udp/Maidenhead.h"
 
 #include <cstring>
 
