@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/settings/AppSettings.h"
-#include "geo/AppGuiGEOplot.h"
-#include "geo/AppGuiLoadFiles.h"
-#include "geo/GeoMapRenderer.h"
-#include "geo/NoaaFileExchange.h"
+#include "geo/plot/AppGuiGEOplot.h"
+#include "geo/map/AppGuiLoadFiles.h"
+#include "geo/map/GeoMapRenderer.h"
+#include "geo/downloads/NoaaFileExchange.h"
 #include "gui/ImGuiHeadless.h"
 
 namespace {

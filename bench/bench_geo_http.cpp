@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "geo/AppGuiLoadFiles.h"
-#include "geo/GeoForecastField.h"
+#include "geo/map/AppGuiLoadFiles.h"
+#include "geo/forecast/GeoForecastField.h"
 #include "platform/net/HttpDownload.h"
 #include "platform/net/LocalHttpServer.h"
 

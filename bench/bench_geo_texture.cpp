@@ -21,10 +21,10 @@
 
 #include "app/core/AppGuiPlatform.h"
 #include "app/settings/AppSettings.h"
-#include "geo/AppGuiGEOplot.h"
-#include "geo/AppGuiLoadFiles.h"
-#include "geo/GeoMapTexture.h"
-#include "geo/NoaaFileExchange.h"
+#include "geo/plot/AppGuiGEOplot.h"
+#include "geo/map/AppGuiLoadFiles.h"
+#include "geo/map/GeoMapTexture.h"
+#include "geo/downloads/NoaaFileExchange.h"
 
 namespace {
 

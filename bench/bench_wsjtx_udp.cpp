@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "geo/JvUdpInput.h"
-#include "geo/WsjtxCallerTable.h"
-#include "geo/WsjtxMessage.h"
-#include "geo/WsjtxReceive.h"
+#include "geo/udp/JvUdpInput.h"
+#include "geo/udp/WsjtxCallerTable.h"
+#include "geo/udp/WsjtxMessage.h"
+#include "geo/udp/WsjtxReceive.h"
 #include "tests/geo/WsjtxTestEncoder.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include "base/AppJsonWriter.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
-#include "geo/GeoDownloads.h"
-#include "geo/GeoUdpManager.h"
-#include "geo/JvUdpInput.h"
-#include "geo/JvUdpOutput.h"
-#include "geo/WsjtxCallerTable.h"
+#include "geo/downloads/GeoDownloads.h"
+#include "geo/udp/GeoUdpManager.h"
+#include "geo/udp/JvUdpInput.h"
+#include "geo/udp/JvUdpOutput.h"
+#include "geo/udp/WsjtxCallerTable.h"
 
 void GeoShellStartup()
 {

@@ -6,7 +6,7 @@
 #include "app/settings/AppSettingsFiles.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "app/dialogs/AppGuiSettingsWindow.h"
-#include "geo/AppGuiGEOShape.h"
+#include "geo/downloads/AppGuiGEOShape.h"
 #include "geo/GeoShell.h"
 #include "gui/plot/implot.h"
 

@@ -14,7 +14,7 @@
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/channel/ZoomTable.h"
-#include "geo/AppGuiGEOplot.h"
+#include "geo/plot/AppGuiGEOplot.h"
 #include "gui/channel/ChannelGeoOptions.h"
 #include "gui/channel/TuningTables.h"
 #include "source/DataSourceOrvane.h"

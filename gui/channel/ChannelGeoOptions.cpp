@@ -1,7 +1,7 @@
 #include "gui/channel/ChannelGeoOptions.h"
 
-#include "geo/AppGuiGEOplot.h"
-#include "geo/NoaaFileExchange.h"
+#include "geo/plot/AppGuiGEOplot.h"
+#include "geo/downloads/NoaaFileExchange.h"
 #include "gui/channel/ChannelWindowSettings.h"
 
 namespace {

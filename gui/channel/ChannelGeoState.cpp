@@ -5,8 +5,8 @@
 
 #include "base/AppJsonWriter.h"
 #include "app/testaids/AppStateDump.h"
-#include "geo/AppGuiGEOplot.h"
-#include "geo/NoaaFileExchange.h"
+#include "geo/plot/AppGuiGEOplot.h"
+#include "geo/downloads/NoaaFileExchange.h"
 #include "gui/channel/AppGuiChannel.h"
 #include "gui/channel/ChannelWindows.h"
 

@@ -14,9 +14,9 @@
 
 #include "ChannelProgramFixture.h"
 #include "app/settings/AppSettings.h"
-#include "geo/AppGuiGEOShape.h"
+#include "geo/downloads/AppGuiGEOShape.h"
 #include "geo/ForecastCdl.h"
-#include "geo/GeoForecastField.h"
+#include "geo/forecast/GeoForecastField.h"
 #include "platform/net/LocalHttpServer.h"
 
 namespace {

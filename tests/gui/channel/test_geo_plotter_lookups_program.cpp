@@ -15,7 +15,7 @@
 #include "ChannelProgramFixture.h"
 #include "GeoPlotterProgramUtil.h"
 #include "app/settings/AppSettings.h"
-#include "geo/Maidenhead.h"
+#include "geo/udp/Maidenhead.h"
 #include "geo/UdpTestUtil.h"
 #include "geo/WsjtxTestEncoder.h"
 #include "platform/net/LocalHttpServer.h"

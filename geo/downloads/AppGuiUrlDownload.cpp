@@ -1,0 +1,56 @@
+#include "geo/downloads/AppGuiUrlDownload.h"
+
+#include <cstdio>
+
+#include "platform/net/HttpDownload.h"
+#include "platform/net/NetProbe.h"
+
+namespace {
+std::atomic<const std::atomic<bool>*> g_closing{nullptr};
+}
+
+void CAppGuiUrlDownload::SetClosingFlag(const std::atomic<bool>* flag) { g_closing = flag; }
+
+int32_t CAppGuiUrlDownload::CheckInternet() { return NetCheckInternet(); }
+
+int32_t CAppGuiUrlDownload::DownloadFromUrl(const char* url, const char* file, const char* user,
+                                            const char* password, UrlDownloadExtra* extra)
+{
+    const int32_t net = CheckInternet();
+    if (net == URL_DL_CHECK_FAILED) {
+        std::printf("CAppGuiUrlDownload::DownloadFromUrl() ERROR: check internet connection failed\n");
+        return URL_DL_CHECK_FAILED;
+    }
+    if (net != 0) {
+        std::printf("CAppGuiUrlDownload::DownloadFromUrl() ERROR: no internet connection\n");
+        return URL_DL_NO_INTERNET;
+    }
+    HttpDownloadOptions o;
+    o.user = user != nullptr ? user : "";
+    o.password = password != nullptr ? password : "";
+    o.cancel = g_closing.load();
+    if (extra != nullptr) {
+        o.fileMode = extra->fileMode;
+        o.secretInUrl = extra->secretInUrl;
+    }
+    const HttpDownloadResult r = HttpDownloadToFile(url, file, o);
+    if (extra != nullptr)
+        extra->httpStatus = r.httpStatus;
+    if (r.code == HTTP_DL_FILE_ERROR)
+        std::printf("DownloadFromUrl_Authentication:Failed to open output file.\n");
+    else if (r.code == HTTP_DL_FAILED && r.httpStatus != 0 && (r.httpStatus < 200 || r.httpStatus >= 300))
+        std::printf("CAppGuiUrlDownload::DownloadFromUrl() HTTP status %ld\n", r.httpStatus);
+    switch (r.code) {
+    case HTTP_DL_OK:
+        return URL_DL_OK;
+    case HTTP_DL_FILE_ERROR:
+        return URL_DL_FILE_ERROR;
+    case HTTP_DL_CANCELLED:
+        return URL_DL_CLOSING;
+    case HTTP_DL_NO_CONNECTION:
+        std::printf("CAppGuiUrlDownload::DownloadFromUrl() ERROR: no internet connection\n");
+        return URL_DL_NO_INTERNET;
+    default:
+        return URL_DL_FAILED;
+    }
+}

@@ -1,0 +1,253 @@
+// The geo plot's forecast reader: files read on its thread come back in
+// turn with their results, failed reads leave the grids of the last good
+// one, the newest of several posts wins, and the plot keeps drawing its
+// last grids while a read is under way and draws the new ones when they
+// come, its end of frame never waiting for the read. Readers take turns;
+// a reader going away stops a slow read under way, or its wait for the
+// turn, instead of waiting for them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geo/ForecastCdl.h"
+#include "geo/GeoTestDir.h"
+#include "app/settings/AppSettings.h"
+#include "geo/plot/AppGuiGEOplot.h"
+#include "geo/map/AppGuiLoadFiles.h"
+#include "geo/forecast/GeoForecastReader.h"
+#include "geo/downloads/NoaaFileExchange.h"
+#include "gui/ImGuiHeadless.h"
+
+using namespace geotest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Longest wait for a read of a small file (a loaded machine, a sanitizer).
+constexpr int kReadWaitMs = 120000;
+// Extra variables of the slow file: the netCDF library takes about a second
+// or two to open it.
+constexpr int kSlowFileVariables = 20000;
+
+class ForecastReader : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new fs::path(EnterFreshFolder("forecast_reader"));
+        const struct {
+            const char* name;
+            ConstantForecast fields;
+        } files[] = {
+            {"tec10.nc", {10.0, 1e12, 300.0, "TECu", 0}},
+            {"tec20.nc", {20.0, 2e12, 320.0, "TECu", 0}},
+            {"tecx.nc", {30.0, 3e12, 340.0, "TECx", 0}},
+        };
+        for (const auto& f : files)
+            ASSERT_TRUE(WriteConstantForecast(*dir / f.name, f.fields, false)) << f.name;
+        ConstantForecast slow;
+        slow.extraVariables = kSlowFileVariables;
+        ASSERT_TRUE(WriteConstantForecast(*dir / "slow.nc", slow, true));
+    }
+    static void TearDownTestSuite()
+    {
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(*dir);
+        delete dir;
+    }
+    static std::string File(const char* name) { return (*dir / name).string(); }
+
+    // Waits for the result of read `number` (earlier results are taken on
+    // the way, their numbers rising).
+    bool TakeUntil(uint32_t number)
+    {
+        uint32_t last = 0;
+        bool rising = true;
+        const bool got = WaitFor(
+            [&] {
+                uint32_t n = 0;
+                if (!reader.TakeResult(tec.data(), hmf2.data(), nmf2.data(), units[0], units[1], units[2], &result,
+                                       &n))
+                    return false;
+                rising = rising && n >= last;
+                last = n;
+                return n == number;
+            },
+            kReadWaitMs);
+        EXPECT_TRUE(rising);
+        return got;
+    }
+
+    static fs::path* dir;
+    CGeoForecastReader reader;
+    std::vector<float> tec = std::vector<float>(FORECAST_GRID_SIZE, -1.0f);
+    std::vector<float> hmf2 = std::vector<float>(FORECAST_GRID_SIZE, -1.0f);
+    std::vector<float> nmf2 = std::vector<float>(FORECAST_GRID_SIZE, -1.0f);
+    char units[3][FORECAST_UNITS_SIZE] = {};
+    int result = -1;
+
+    void SetUp() override { reader.Start(); }
+};
+
+fs::path* ForecastReader::dir = nullptr;
+
+bool AllEqual(const std::vector<float>& grid, float value)
+{
+    return std::all_of(grid.begin(), grid.end(), [&](float v) { return v == value; });
+}
+
+} // namespace
+
+TEST_F(ForecastReader, ReadsInTurnAndFailedReadsKeepTheLastGrids)
+{
+    const struct {
+        const char* file;
+        int result;
+        float tec, hmf2;     // grids after the read
+        const char* tecUnits;
+    } steps[] = {
+        {"tec10.nc", FORECAST_OK, 10.0f, 300.0f, "TECu"},
+        // Missing file: nothing changes.
+        {"missing.nc", FORECAST_NETCDF_ERROR, 10.0f, 300.0f, "TECu"},
+        // Wrong unit: the grids stay, the unit text is the one read.
+        {"tecx.nc", FORECAST_UNITS_ERROR, 10.0f, 300.0f, "TECx"},
+        {"tec20.nc", FORECAST_OK, 20.0f, 320.0f, "TECu"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.file);
+        const uint32_t number = reader.Post(File(s.file).c_str());
+        ASSERT_TRUE(TakeUntil(number));
+        EXPECT_EQ(result, s.result);
+        EXPECT_TRUE(AllEqual(tec, s.tec));
+        EXPECT_TRUE(AllEqual(hmf2, s.hmf2));
+        EXPECT_STREQ(units[0], s.tecUnits);
+    }
+    EXPECT_EQ(reader.readCount.load(), 4);
+}
+
+TEST_F(ForecastReader, TheNewestOfSeveralPostsWins)
+{
+    reader.Post(File("tec10.nc").c_str());
+    reader.Post(File("tecx.nc").c_str());
+    const uint32_t last = reader.Post(File("tec20.nc").c_str());
+    ASSERT_EQ(last, 3u);
+    ASSERT_TRUE(TakeUntil(last));
+    EXPECT_EQ(result, FORECAST_OK);
+    EXPECT_TRUE(AllEqual(tec, 20.0f));
+    EXPECT_STREQ(units[0], "TECu");
+    // Nothing more comes: the last read was the last.
+    EXPECT_LE(reader.readCount.load(), 3);
+    uint32_t n = 0;
+    EXPECT_FALSE(reader.TakeResult(tec.data(), hmf2.data(), nmf2.data(), units[0], units[1], units[2], &result, &n));
+}
+
+TEST_F(ForecastReader, TwoReadersAtOnceBothGetTheirFiles)
+{
+    CGeoForecastReader other;
+    other.Start();
+    const uint32_t mine = reader.Post(File("tec10.nc").c_str());
+    const uint32_t theirs = other.Post(File("tec20.nc").c_str());
+    ASSERT_TRUE(TakeUntil(mine));
+    EXPECT_TRUE(AllEqual(tec, 10.0f));
+    std::vector<float> t(FORECAST_GRID_SIZE), h(FORECAST_GRID_SIZE), n(FORECAST_GRID_SIZE);
+    char u[3][FORECAST_UNITS_SIZE];
+    int code = -1;
+    uint32_t number = 0;
+    ASSERT_TRUE(WaitFor([&] { return other.TakeResult(t.data(), h.data(), n.data(), u[0], u[1], u[2], &code, &number); },
+                        kReadWaitMs));
+    EXPECT_EQ(number, theirs);
+    EXPECT_EQ(code, FORECAST_OK);
+    EXPECT_TRUE(AllEqual(t, 20.0f));
+}
+
+TEST_F(ForecastReader, ReadsTakeTurns)
+{
+    CGeoForecastReader slow;
+    slow.Start();
+    slow.Post(File("slow.nc").c_str());
+    ASSERT_TRUE(WaitFor([&] { return slow.reading.load(); }, kReadWaitMs));
+    // A small file posted while the slow one is read comes after it.
+    ASSERT_TRUE(TakeUntil(reader.Post(File("tec10.nc").c_str())));
+    EXPECT_EQ(result, FORECAST_OK);
+    EXPECT_EQ(slow.readCount.load(), 1);
+}
+
+TEST_F(ForecastReader, GoingAwayStopsASlowReadUnderWayAndAWaitForTheTurn)
+{
+    auto first = std::make_unique<CGeoForecastReader>();
+    auto second = std::make_unique<CGeoForecastReader>();
+    first->Start();
+    second->Start();
+    testing::internal::CaptureStdout();
+    first->Post(File("slow.nc").c_str());
+    // The first read has begun (it takes the library seconds to open the
+    // file); the second reader waits for its turn meanwhile.
+    ASSERT_TRUE(WaitFor([&] { return first->reading.load(); }, kReadWaitMs));
+    second->Post(File("slow.nc").c_str());
+    ASSERT_TRUE(WaitFor([&] { return second->GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
+    second.reset();
+    EXPECT_TRUE(first->reading.load());
+    first.reset();
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Both stopped: the message once for each.
+    const std::string stopped = "slow.nc: stopped by the closing plot";
+    const std::size_t one = out.find(stopped);
+    ASSERT_NE(one, std::string::npos) << out;
+    EXPECT_NE(out.find(stopped, one + 1), std::string::npos) << out;
+}
+
+TEST_F(ForecastReader, ThePlotKeepsItsGridsUntilTheReadComesThenDrawsIt)
+{
+    appGuiSettings.bQrzLookup = false;
+    WsjtxCallerTable table;
+    NoaaFileExchange exchange;
+    WrthList list;
+    std::vector<GeoPolygon> polygons;
+    ImGuiHeadless gui(ImVec2(800, 600));
+    auto plot = std::make_unique<AppGuiGEOplot>(0, &polygons, &exchange, &table, &list);
+    const DmsPosition home{10, 0, 0.0f, 'E', 45, 0, 0.0f, 'N'};
+    const auto frame = [&] {
+        gui.Frame([] {});
+        plot->EndOfFrame(400.0f, 200.0f, home);
+    };
+
+    for (const char* file : {"tec10.nc", "tec20.nc"}) {
+        SCOPED_TRACE(file);
+        const std::vector<float> before = plot->tecField;
+        std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File(file).c_str());
+        ++exchange.changeCounter;
+        // The frame that sees the new file only asks for it.
+        frame();
+        EXPECT_TRUE(plot->ForecastReading());
+        EXPECT_EQ(plot->tecField, before);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                frame();
+                return !plot->ForecastReading();
+            },
+            kReadWaitMs));
+        EXPECT_EQ(plot->lastReadResult, FORECAST_OK);
+        EXPECT_TRUE(AllEqual(plot->tecField, std::strcmp(file, "tec10.nc") == 0 ? 10.0f : 20.0f));
+        EXPECT_GE(plot->forecastReadFrames, 1);
+        // The new grid is drawn and shown.
+        const int32_t uploads = plot->textureUploads;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                frame();
+                return plot->textureUploads > uploads && plot->drawer->GetState() == EACTIVE_IDLE;
+            },
+            kReadWaitMs));
+    }
+    EXPECT_EQ(plot->forecastReads, 2);
+    // A plot going away with a read asked for ends at once.
+    std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File("tec10.nc").c_str());
+    ++exchange.changeCounter;
+    frame();
+    plot.reset();
+}
