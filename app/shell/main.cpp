@@ -21,7 +21,7 @@
 #include "app/testaids/AppTestHooks.h"
 #include "db/UpdateDB.h"
 #include "dsp/kalvexdsp/audio/KalvexAudioEnumerators.h"
-#include "gui/channel/ChannelWindows.h"
+#include "gui/channel/window/ChannelWindows.h"
 #include "source/DataSourceOrvane.h"
 
 namespace {

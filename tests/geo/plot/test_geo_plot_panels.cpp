@@ -17,8 +17,8 @@
 #include "geo/map/AppGuiLoadFiles.h"
 #include "geo/downloads/NoaaFileExchange.h"
 #include "gui/ImGuiHeadless.h"
-#include "gui/channel/ChannelGeoOptions.h"
-#include "gui/channel/ChannelWindowSettings.h"
+#include "gui/channel/geo/ChannelGeoOptions.h"
+#include "gui/channel/window/ChannelWindowSettings.h"
 
 namespace {
 

@@ -1,0 +1,82 @@
+// Right-clicks that bring a channel window's own windows back to the front,
+// as their tooltips promise ("Right-click to bring window to front."): the
+// Memories Manager ("Mem"), the Geo Plotter ("Show") and the pair window's
+// undocked picker ("Undock"). Each window is opened, the channel window is
+// raised over it by a click on its title bar, then the button is
+// right-clicked. The dump lists the windows from the back to the front.
+#include "gui/channel/ChannelProgramFixture.h"
+
+namespace {
+
+using namespace channel_test;
+
+class BringToFront : public ChannelProgram {
+protected:
+    // The front window of a dump (popups and tooltips left out) and whether
+    // it holds the focus.
+    static std::string Front(const json_read::Value& d, bool* focused)
+    {
+        std::string name;
+        for (const auto& w : d["windows"].items)
+            if (!w["popup"].Bool()) {
+                name = w["name"].Str();
+                *focused = w["focused"].Bool();
+            }
+        return name;
+    }
+    // Runs the case: `open` opens the window named `window` by frame 100,
+    // a click on the title bar of `owner` at (x, y) raises it at frame 110,
+    // the right-click on `button` comes at frame 120.
+    void Check(const std::string& open, const std::string& owner, int x, int y, const std::string& button,
+               const std::string& window, std::map<std::string, std::string> env = {})
+    {
+        const std::string script = open + "100 dump " + Path("opened.json").string() + "\n110 click " +
+                                   std::to_string(x) + " " + std::to_string(y) + "\n116 dump " +
+                                   Path("raised.json").string() + "\n120 move " + button + "\n122 click " + button +
+                                   " right\n128 dump " + Path("front.json").string() + "\n";
+        const gui_test::RunResult r = Run(132, script, env);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        bool focused = false;
+        bool opened = false;
+        const json_read::Value atOpen = Dump("opened.json");
+        for (const auto& w : atOpen["windows"].items)
+            opened = opened || w["name"].Str() == window;
+        EXPECT_TRUE(opened) << window;
+        EXPECT_EQ(Front(Dump("raised.json"), &focused).find(owner), 0u) << "the channel window is not in front";
+        EXPECT_EQ(Front(Dump("front.json"), &focused), window);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    }
+};
+
+// HF 1 at its first-use place (210, 10), 800 x 600: its title bar's empty
+// part lies right of the middle.
+TEST_F(BringToFront, MemoriesManagerByRightClickOnMem)
+{
+    WriteFiles({});
+    Check("20 click @\"HF 1/Mem\"\n", "HF 1", 900, 18, "@\"HF 1/Mem\"", "Memories Manager - HF 1");
+}
+
+TEST_F(BringToFront, GeoPlotterByRightClickOnShow)
+{
+    _block.headerOpen[4][0] = 1;  // HF 1's "Geo Plotter" section open
+    WriteFiles({});
+    Check("", "HF 1", 900, 18, "@\"HF 1/Geo Show\"", "Geo Plotter - HF 1", {{"ORVANE_OPEN_GEO", "0"}});
+}
+
+TEST_F(BringToFront, ManualPickerByRightClickOnUndock)
+{
+    // The pair window tall enough to show its blending section.
+    _status.hf1Enable = _status.hf2Enable = _status.vhf1Enable = _status.vhf2Enable = 0;
+    _status.vhf12Enable = 0;
+    _status.hf12Enable = 1;
+    WriteFiles({});
+    {
+        std::ofstream ini(Path("imgui.ini"));
+        ini << "[Window][###HF 1 & 2]\nPos=205,2\nSize=1100,815\nCollapsed=0\n\n";
+    }
+    Check("20 click @\"HF 1 & 2/Blending\"\n30 click @\"HF 1 & 2/Manual\"\n40 click @\"HF 1 & 2/Undock\"\n",
+          "HF 1 & 2", 1200, 10, "@\"HF 1 & 2/Undock\"", "Manual Blending - HF 1 & 2");
+}
+
+}  // namespace
