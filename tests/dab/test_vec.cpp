@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <initializer_list>
 #include <vector>
 
 #include "dab/DabNco.h"
@@ -44,24 +45,32 @@ TEST(DabVec, SinCosMatchTheLibraryToFloatPrecision)
     EXPECT_LT(worstC, 3e-7);
 }
 
-TEST(DabNco, OutputIsThePhasorOfEveryAccumulatedPhase)
+// Runs the oscillator from `start` with each increment over `calls` blocks
+// and compares every output sample with the input times the phasor of the
+// phase accumulated in float (and, half-shifted, times (-1)^n); the phase
+// must advance exactly as that accumulation does.
+void CheckNco(std::initializer_list<float> increments, float start, int calls, bool halfShift)
 {
     constexpr float kTwoPi = 6.28318530717958647692f;
-    for (const float inc : {0.0f, 0.0123f, -0.7f, 3.1f, -6.2f}) {
+    for (const float inc : increments) {
         SCOPED_TRACE(inc);
         CDABNco nco;
-        nco.phase = 1.0f;
+        nco.phase = start;
         nco.increment = inc;
-        float phase = 1.0f;
+        float phase = start;
         double worst = 0;
         std::vector<Ipp32fc> x(CDABNco::kLen), y(CDABNco::kLen);
-        for (int call = 0; call < 5; ++call) {
+        for (int call = 0; call < calls; ++call) {
             for (int i = 0; i < CDABNco::kLen; ++i)
                 x[i] = Ipp32fc{std::cos(0.01f * i), 0.5f};
-            nco.Apply(x.data(), y.data());
+            if (halfShift)
+                nco.ApplyHalfShift(x.data(), y.data());
+            else
+                nco.Apply(x.data(), y.data());
             for (int i = 0; i < CDABNco::kLen; ++i) {
+                const double sign = halfShift && i % 2 != 0 ? -1.0 : 1.0;
                 const std::complex<double> ref =
-                    std::complex<double>(x[i].re, x[i].im) * std::polar(1.0, static_cast<double>(phase));
+                    std::complex<double>(x[i].re, x[i].im) * std::polar(1.0, static_cast<double>(phase)) * sign;
                 worst = std::max(worst, std::abs(std::complex<double>(y[i].re, y[i].im) - ref));
                 phase += inc;
                 if (phase >= kTwoPi)
@@ -73,6 +82,11 @@ TEST(DabNco, OutputIsThePhasorOfEveryAccumulatedPhase)
         EXPECT_LT(worst, 1e-6);
         EXPECT_EQ(nco.phase, phase);
     }
+}
+
+TEST(DabNco, OutputIsThePhasorOfEveryAccumulatedPhase)
+{
+    CheckNco({0.0f, 0.0123f, -0.7f, 3.1f, -6.2f}, 1.0f, 5, false);
 }
 
 } // namespace
@@ -122,34 +136,7 @@ namespace {
 // accumulated phases, and the phase advances as in Apply.
 TEST(DabNco, HalfShiftNegatesOddSamples)
 {
-    constexpr float kTwoPi = 6.28318530717958647692f;
-    for (const float inc : {0.0f, 0.0123f, -0.7f, 3.1f}) {
-        SCOPED_TRACE(inc);
-        CDABNco nco;
-        nco.phase = 0.5f;
-        nco.increment = inc;
-        float phase = 0.5f;
-        double worst = 0;
-        std::vector<Ipp32fc> x(CDABNco::kLen), y(CDABNco::kLen);
-        for (int call = 0; call < 3; ++call) {
-            for (int i = 0; i < CDABNco::kLen; ++i)
-                x[i] = Ipp32fc{std::cos(0.01f * i), 0.5f};
-            nco.ApplyHalfShift(x.data(), y.data());
-            for (int i = 0; i < CDABNco::kLen; ++i) {
-                const std::complex<double> ref = std::complex<double>(x[i].re, x[i].im) *
-                                                 std::polar(1.0, static_cast<double>(phase)) *
-                                                 (i % 2 == 0 ? 1.0 : -1.0);
-                worst = std::max(worst, std::abs(std::complex<double>(y[i].re, y[i].im) - ref));
-                phase += inc;
-                if (phase >= kTwoPi)
-                    phase -= kTwoPi;
-                else if (phase <= -kTwoPi)
-                    phase += kTwoPi;
-            }
-        }
-        EXPECT_LT(worst, 1e-6);
-        EXPECT_EQ(nco.phase, phase);
-    }
+    CheckNco({0.0f, 0.0123f, -0.7f, 3.1f}, 0.5f, 3, true);
 }
 
 } // namespace
