@@ -5,8 +5,10 @@
 // without the mapping and no control reads the raw wheel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <regex>
 #include <sstream>
 
@@ -16,6 +18,36 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Reads every C++ source and header under the listed folders of the checkout
+// but the `skip`ped files and hands each text to `check`; the number of files
+// read.
+template <typename Check>
+int ForEachSource(std::initializer_list<const char*> dirs, std::initializer_list<fs::path> skip, Check check)
+{
+    const fs::path root = ORVANE_SOURCE_DIR;
+    int files = 0;
+    for (const char* dir : dirs) {
+        std::error_code ec;
+        if (!fs::exists(root / dir, ec))
+            continue;
+        for (auto it = fs::recursive_directory_iterator(root / dir, ec); it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const fs::path p = it->path();
+            const std::string ext = p.extension().string();
+            if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".inl")
+                continue;
+            if (std::find(skip.begin(), skip.end(), p) != skip.end())
+                continue;
+            std::ifstream f(p);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            ++files;
+            check(p, ss.str());
+        }
+    }
+    return files;
+}
 
 // ------------------------------------------------------------------- keys
 
@@ -142,29 +174,14 @@ TEST(CompatKeys, SourceCheckRecognisesDirectCalls)
 TEST(CompatKeys, NoSourceTestsAKeyWithoutTheMapping)
 {
     const fs::path root = ORVANE_SOURCE_DIR;
-    int files = 0;
-    for (const char* dir : {"app", "base", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench",
-                            "tests", "platform"}) {
-        std::error_code ec;
-        if (!fs::exists(root / dir, ec))
-            continue;
-        for (auto it = fs::recursive_directory_iterator(root / dir, ec); it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            const fs::path p = it->path();
-            const std::string ext = p.extension().string();
-            if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".inl")
-                continue;
-            // The wrapper itself, and this file's examples of what is refused.
-            if (p == root / "gui" / "ImGuiCompat.h" || p == fs::path(ORVANE_TEST_SOURCE_DIR) / "test_gui_compat.cpp")
-                continue;
-            std::ifstream f(p);
-            std::stringstream ss;
-            ss << f.rdbuf();
-            ++files;
-            EXPECT_FALSE(HasDirectKeyCall(ss.str()))
+    // The wrapper itself, and this file's examples of what is refused.
+    const int files = ForEachSource(
+        {"app", "base", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "tests", "platform"},
+        {root / "gui" / "ImGuiCompat.h", fs::path(ORVANE_TEST_SOURCE_DIR) / "test_gui_compat.cpp"},
+        [](const fs::path& p, const std::string& text) {
+            EXPECT_FALSE(HasDirectKeyCall(text))
                 << p.string() << ": test keys through ImGuiCompat::IsKeyPressed/IsKeyDown/IsKeyReleased";
-        }
-    }
+        });
     EXPECT_GT(files, 50);
 }
 
@@ -465,29 +482,13 @@ TEST(CompatMouseWheel, SourceCheckRecognisesRawReads)
 TEST(CompatMouseWheel, NoControlReadsTheRawWheel)
 {
     const fs::path root = ORVANE_SOURCE_DIR;
-    int files = 0;
-    for (const char* dir :
-         {"app", "base", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "platform"}) {
-        std::error_code ec;
-        if (!fs::exists(root / dir, ec))
-            continue;
-        for (auto it = fs::recursive_directory_iterator(root / dir, ec); it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            const fs::path p = it->path();
-            const std::string ext = p.extension().string();
-            if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".inl")
-                continue;
-            // The layer itself, and the script player that feeds the input.
-            if (p == root / "gui" / "ImGuiCompat.h" || p == root / "app" / "testaids" / "AppScript.cpp")
-                continue;
-            std::ifstream f(p);
-            std::stringstream ss;
-            ss << f.rdbuf();
-            ++files;
-            EXPECT_FALSE(ReadsRawWheel(ss.str()))
-                << p.string() << ": read the wheel through ImGuiCompat::ItemMouseWheel";
-        }
-    }
+    // The layer itself, and the script player that feeds the input.
+    const int files = ForEachSource(
+        {"app", "base", "gui", "source", "dsp", "db", "geo", "dab", "trevask", "tools", "bench", "platform"},
+        {root / "gui" / "ImGuiCompat.h", root / "app" / "testaids" / "AppScript.cpp"},
+        [](const fs::path& p, const std::string& text) {
+            EXPECT_FALSE(ReadsRawWheel(text)) << p.string() << ": read the wheel through ImGuiCompat::ItemMouseWheel";
+        });
     EXPECT_GT(files, 50);
 }
 
