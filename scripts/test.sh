@@ -25,7 +25,14 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Paths relative to the checkout, so that a fresh clone elsewhere hits the cache.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+# intercept_tls_get_addr=0: the leak check at exit otherwise reads thread-local
+# blocks of libraries loaded at run time (the OpenGL driver's) through a guess
+# made for C libraries older than glibc 2.25: a block that happens to start 16
+# bytes into a page is taken for one with a size header in front, and the
+# check's tracer dies on the garbage it reads there ("Tracer caught signal 11",
+# after every test passed). Today's C library allocates those blocks on the
+# heap, where the check finds them anyway.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
