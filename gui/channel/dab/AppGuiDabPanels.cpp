@@ -453,6 +453,7 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         if (synced && c.audioUnits > 0) {
             ImGui::SameLine();
             StatusButton("Stereo", c.channelMode != 0, 0.0f);
+            Item(w, "Stereo");  // drawn only while the service's audio decodes
         }
         if (synced)
             ImGui::TextUnformatted(DabAudioModeText(c.sbr, c.dacRate, c.channelMode).c_str());

@@ -40,19 +40,24 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     WriteFiles({"VHF 1"});
     const std::string wav = Path("dab.wav").string();
     const fs::path shot = fs::path(ORVANE_TEST_BINARY_DIR) / "dab_list_page.png";
-    // After 6 s: the Settings window, Clear, the DAB+ Mux button.
+    // Once both services are listed and the remembered one's audio decodes,
+    // and the WAV device has played 4 s more of it: the Settings window,
+    // Clear, the DAB+ Mux button.
     std::ostringstream script;
-    script << "360 dump " << Path("before.json").string() << "\n"
-           << "361 click @\"General Settings/Miscellaneous\"\n"
-           << "365 click @\"General Settings/Settings\"\n"
-           << "369 move 300 400\n"
-           << "370 wheel -30\n"
-           << "373 click @\"Settings/Clear\"\n"
-           << "376 dump " << Path("cleared.json").string() << "\n"
-           << "377 click @\"Settings/Use DAB+ Mux on VHF1\"\n"
-           << "380 dump " << Path("after.json").string() << "\n"
-           << "383 click @\"General Settings/Settings\"\n"; // closed again for the screenshot
-    const gui_test::RunResult r = Run(480, script.str(),
+    script << "1 wait @\"VHF 1/dab/row5A02\"\n"
+           << "2 wait @\"VHF 1/dab/Stereo\"\n"
+           << "3 wait 4\n"
+           << "4 dump " << Path("before.json").string() << "\n"
+           << "5 click @\"General Settings/Miscellaneous\"\n"
+           << "9 click @\"General Settings/Settings\"\n"
+           << "13 move 300 400\n"
+           << "14 wheel -30\n"
+           << "17 click @\"Settings/Clear\"\n"
+           << "20 dump " << Path("cleared.json").string() << "\n"
+           << "21 click @\"Settings/Use DAB+ Mux on VHF1\"\n"
+           << "24 dump " << Path("after.json").string() << "\n"
+           << "27 click @\"General Settings/Settings\"\n"; // closed again for the screenshot
+    const gui_test::RunResult r = Run(124, script.str(),
                                       {{"ORVANE_USB_EMU_DATA", "iqfile:" + iq},
                                        {"ORVANE_FRAME_RATE", "60"},
                                        {"ORVANE_AUDIO", "wav:" + wav},
@@ -73,6 +78,7 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     for (const char* item : {"VHF 1/dab/List", "VHF 1/dab/M-List", "VHF 1/dab/row5A01", "VHF 1/dab/row5A02",
                              "VHF 1/dab/Mute", "VHF 1/dab/Volume"})
         EXPECT_EQ(before["items"][item].items.size(), 4u) << item;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
     const auto& audio = dab["audio"];
     EXPECT_TRUE(audio["synced"].Bool());
     EXPECT_EQ(audio["dacRate"].Num(), 1.0);
