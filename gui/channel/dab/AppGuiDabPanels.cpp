@@ -47,8 +47,10 @@ void Item(const CAppGuiChannelSingle& w, const char* what)
         AppStateItem((w.name + "/dab/" + what).c_str());
 }
 
-// A button drawn entirely in one colour: the state, not an action.
-void StatusButton(const char* label, bool on, float width)
+// An indicator of the information area: a button drawn entirely in one
+// colour, the state, not an action. While lit it is named
+// "<window>/dab/<label> on" in the state dump.
+void StatusButton(const CAppGuiChannelSingle& w, const char* label, bool on, float width)
 {
     const ImVec4 c = Col(on ? AppGuiCol_ValueStatusOn : AppGuiCol_ValueStatusOff);
     ImGui::PushStyleColor(ImGuiCol_Button, c);
@@ -56,6 +58,8 @@ void StatusButton(const char* label, bool on, float width)
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, c);
     ImGui::Button(label, ImVec2(width, 0.0f));
     ImGui::PopStyleColor(3);
+    if (on)
+        Item(w, (std::string(label) + " on").c_str());
 }
 
 void CenteredTitle(const char* title)
@@ -429,9 +433,9 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
     ImGui::EndChild();
     if (ImGui::BeginChild("DABAAUDIOchildInfo", ImVec2(0.0f, 0.0f), true)) {
         VisibleRect(w, "panel/audio");
-        StatusButton("Sync", w.dabSync, 50.0f);
+        StatusButton(w, "Sync", w.dabSync, 50.0f);
         ImGui::SameLine();
-        StatusButton("FIB", c.fibCount >= 7, 50.0f);
+        StatusButton(w, "FIB", c.fibCount >= 7, 50.0f);
         const float x0 = ImGui::GetCursorPosX();
         // The values end 200 pixels from the left edge, or at the box's
         // edge when that is nearer.
@@ -449,11 +453,10 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         row("Freq.Error", DabFreqErrorText(w.dabFreqError));
         row("FIB ok", DabFibText(c.fibCount));
         const bool synced = c.superframeSynced != 0;
-        StatusButton("Audio", synced && c.audioUnits > 0, 0.0f);
+        StatusButton(w, "Audio", synced && c.audioUnits > 0, 0.0f);
         if (synced && c.audioUnits > 0) {
             ImGui::SameLine();
-            StatusButton("Stereo", c.channelMode != 0, 0.0f);
-            Item(w, "Stereo");  // drawn only while the service's audio decodes
+            StatusButton(w, "Stereo", c.channelMode != 0, 0.0f);
         }
         if (synced)
             ImGui::TextUnformatted(DabAudioModeText(c.sbr, c.dacRate, c.channelMode).c_str());

@@ -45,7 +45,7 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     // Clear, the DAB+ Mux button.
     std::ostringstream script;
     script << "1 wait @\"VHF 1/dab/row5A02\"\n"
-           << "2 wait @\"VHF 1/dab/Stereo\"\n"
+           << "2 wait @\"VHF 1/dab/Audio on\"\n"
            << "3 wait 4\n"
            << "4 dump " << Path("before.json").string() << "\n"
            << "5 click @\"General Settings/Miscellaneous\"\n"
@@ -177,19 +177,22 @@ TEST_F(DabGraphsProgram, EachGraphChoiceSetsThePlotAxisAndWaterfall)
     if (kFrameDivisor != 1)
         GTEST_SKIP() << "the decoder does not keep up with the stream in a sanitizer build";
     WriteMultiplex();
-    // Locked after 4 s; then the section's three choices in turn, each
-    // given a second, and back to the data symbols.
+    // Once locked and decoding the FIC, and a second later; then the
+    // section's three choices in turn, each given a second, and back to the
+    // data symbols.
     std::ostringstream script;
-    script << "240 dump " << Path("data.json").string() << "\n"
-           << "241 click @\"VHF 1/DAB+ Graphs\"\n"
-           << "245 click @\"VHF 1/graph/TII Symbol FFT\"\n"
-           << "305 dump " << Path("tii.json").string() << "\n"
-           << "306 click @\"VHF 1/graph/CIR\"\n"
-           << "366 dump " << Path("cir.json").string() << "\n"
-           << "367 click @\"VHF 1/graph/Data Symbols FFT\"\n"
-           << "427 dump " << Path("back.json").string() << "\n"
-           << "428 click @\"VHF 1/graph/CIR\"\n";
-    const gui_test::RunResult r = Run(490, script.str(), Env("dab_graph_cir.png"), {}, 400);
+    script << "1 wait @\"VHF 1/dab/FIB on\"\n"
+           << "2 wait 1\n"
+           << "3 dump " << Path("data.json").string() << "\n"
+           << "4 click @\"VHF 1/DAB+ Graphs\"\n"
+           << "8 click @\"VHF 1/graph/TII Symbol FFT\"\n"
+           << "68 dump " << Path("tii.json").string() << "\n"
+           << "69 click @\"VHF 1/graph/CIR\"\n"
+           << "129 dump " << Path("cir.json").string() << "\n"
+           << "130 click @\"VHF 1/graph/Data Symbols FFT\"\n"
+           << "190 dump " << Path("back.json").string() << "\n"
+           << "191 click @\"VHF 1/graph/CIR\"\n";
+    const gui_test::RunResult r = Run(253, script.str(), Env("dab_graph_cir.png"), {}, 400);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     const json_read::Value data = Dump("data.json");
@@ -274,7 +277,7 @@ TEST_P(DabInfoAreaProgram, InformationAreaShowsEveryValue)
         ini << "[Window][###VHF 1]\nPos=205,5\nSize=" << width << ",535\nCollapsed=0\n\n";
     }
     const gui_test::RunResult r =
-        Run(250, "240 dump " + Path("info.json").string() + "\n",
+        Run(20, "1 wait @\"VHF 1/dab/FIB on\"\n2 wait 1\n10 dump " + Path("info.json").string() + "\n",
             Env("dab_info_area_" + std::to_string(width) + ".png"), {}, 400);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const json_read::Value d = Dump("info.json");

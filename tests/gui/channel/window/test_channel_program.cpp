@@ -451,7 +451,8 @@ TEST_F(ChannelProgram, DabWindowCopiesTheEnsembleAndSelectsTheRememberedService)
     _block.dabVolume[2] = 5.0f;  // applied as 0 dB
     WriteFiles({"VHF 1"});
     const gui_test::RunResult r =
-        Run(F(480), "", {{"ORVANE_USB_EMU_DATA", "iqfile:" + iq}, {"ORVANE_FRAME_RATE", "60"}}, {}, 400);
+        Run(F(120), "1 wait @\"VHF 1/dab/row5A04\"\n2 wait @\"VHF 1/dab/FIB on\"\n3 wait 2\n",
+            {{"ORVANE_USB_EMU_DATA", "iqfile:" + iq}, {"ORVANE_FRAME_RATE", "60"}}, {}, 400);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const json_read::Value d = Dump();
     const auto& dab = Window(d, "VHF 1")["dab"];
