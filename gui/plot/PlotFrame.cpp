@@ -243,33 +243,11 @@ void DrawTickMarks(ImDrawList& dl, const ImPlotPlot& plot, const ImPlotAxis& a) 
 }
 
 void DrawTickLabels(ImDrawList& dl, const ImPlotPlot& plot, const ImPlotAxis& a) {
-    if (!a.HasTickLabels()) return;
-    const ImPlotStyle& style = GImPlot->Style;
     const ImU32 col = GetStyleColorU32(ImPlotCol_AxisText);
-    const ImRect& r = plot.PlotRect;
-    // Labels along X stay inside the frame; one that would overlap the
-    // label before it is left out.
-    PlotLabelRow row(plot.FrameRect.Min.x, plot.FrameRect.Max.x, style.LabelPadding.x);
-    for (int i = 0; i < a.Ticker.Ticks.Size; ++i) {
-        const ImPlotTick& t = a.Ticker.Ticks[i];
-        if (!t.ShowLabel || t.TextOffset < 0) continue;
-        // Half a pixel of slack so that labels at the ends survive rounding.
-        const double tol = std::fabs(a.Range.Size()) * 1e-9;
-        if (t.PlotPos < a.Range.Min - tol || t.PlotPos > a.Range.Max + tol) continue;
-        const char* text = a.Ticker.GetText(i);
-        if (a.Vertical) {
-            const float y = t.PixelPos - t.LabelSize.y * 0.5f;
-            const float x = a.IsOpposite() ? r.Max.x + style.LabelPadding.x
-                                           : r.Min.x - style.LabelPadding.x - t.LabelSize.x;
-            dl.AddText(ImVec2(IM_ROUND(x), IM_ROUND(y)), col, text);
-        } else {
-            float x = 0;
-            if (!row.Place(t.PixelPos, t.LabelSize.x, &x)) continue;
-            const float y = a.IsOpposite() ? r.Min.y - style.LabelPadding.y - t.LabelSize.y
-                                           : r.Max.y + style.LabelPadding.y;
-            dl.AddText(ImVec2(IM_ROUND(x), IM_ROUND(y)), col, text);
-        }
-    }
+    ImVector<ImPlotShownTickLabel> shown;
+    ShownTickLabels(plot, a, shown);
+    for (const ImPlotShownTickLabel& l : shown)
+        dl.AddText(ImVec2(IM_ROUND(l.Pos.x), IM_ROUND(l.Pos.y)), col, a.Ticker.GetText(l.Index));
 }
 
 void DrawTags(ImDrawList& dl, const ImPlotPlot& plot) {
@@ -367,6 +345,36 @@ bool BeginPlot(const char* title_id, const ImVec2& size, ImPlotFlags flags) {
     plot.LastFrame = ImGui::GetFrameCount();
     GImPlot->CurrentPlot = &plot;
     return true;
+}
+
+void ShownTickLabels(const ImPlotPlot& plot, const ImPlotAxis& a, ImVector<ImPlotShownTickLabel>& out) {
+    out.resize(0);
+    if (!a.HasTickLabels()) return;
+    const ImPlotStyle& style = GImPlot->Style;
+    const ImRect& r = plot.PlotRect;
+    // Labels along X stay inside the frame; one that would overlap the
+    // label before it is left out.
+    PlotLabelRow row(plot.FrameRect.Min.x, plot.FrameRect.Max.x, style.LabelPadding.x);
+    // Slack of a billionth of the range, so that labels at the ends survive
+    // rounding.
+    const double tol = std::fabs(a.Range.Size()) * 1e-9;
+    for (int i = 0; i < a.Ticker.Ticks.Size; ++i) {
+        const ImPlotTick& t = a.Ticker.Ticks[i];
+        if (!t.ShowLabel || t.TextOffset < 0) continue;
+        if (t.PlotPos < a.Range.Min - tol || t.PlotPos > a.Range.Max + tol) continue;
+        if (a.Vertical) {
+            const float y = t.PixelPos - t.LabelSize.y * 0.5f;
+            const float x = a.IsOpposite() ? r.Max.x + style.LabelPadding.x
+                                           : r.Min.x - style.LabelPadding.x - t.LabelSize.x;
+            out.push_back({i, ImVec2(x, y)});
+        } else {
+            float x = 0;
+            if (!row.Place(t.PixelPos, t.LabelSize.x, &x)) continue;
+            const float y = a.IsOpposite() ? r.Min.y - style.LabelPadding.y - t.LabelSize.y
+                                           : r.Max.y + style.LabelPadding.y;
+            out.push_back({i, ImVec2(x, y)});
+        }
+    }
 }
 
 void SetupAxis(ImAxis axis, const char* label, ImPlotAxisFlags flags) {

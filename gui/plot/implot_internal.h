@@ -168,6 +168,13 @@ struct ImPlotContext {
 
 extern ImPlotContext* GImPlot;
 
+// A tick label the axis shows: the tick's index and the label's top-left
+// corner (unrounded).
+struct ImPlotShownTickLabel {
+    int Index;
+    ImVec2 Pos;
+};
+
 namespace ImPlot {
 
 // The plot between BeginPlot and EndPlot, else nullptr.
@@ -186,5 +193,11 @@ ImVec4 GetAutoColor(ImPlotCol idx);
 // The style colour, resolved when automatic.
 ImVec4 GetStyleColorVec4(ImPlotCol idx);
 ImU32 GetStyleColorU32(ImPlotCol idx);
+
+// The labels `axis` of `plot` shows, in tick order: those of ticks inside
+// its range, and on a horizontal axis only those its label row keeps (one
+// that would crowd the label before it is left out). The plot's rectangles
+// and the ticks' pixel positions must be up to date.
+void ShownTickLabels(const ImPlotPlot& plot, const ImPlotAxis& axis, ImVector<ImPlotShownTickLabel>& out);
 
 }  // namespace ImPlot

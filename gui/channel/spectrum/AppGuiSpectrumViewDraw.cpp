@@ -49,17 +49,15 @@ void CaptureTickLabels(const ImPlotPlot& plot, ImAxis axis, std::vector<Spectrum
 {
     out->clear();
     const ImPlotAxis& a = plot.Axes[axis];
-    if (!a.HasTickLabels())
-        return;
-    for (int i = 0; i < a.Ticker.Ticks.Size; ++i) {
-        const ImPlotTick& t = a.Ticker.Ticks[i];
-        const char* text = a.Ticker.GetText(i);
-        if (!t.ShowLabel || t.TextOffset < 0 || text == nullptr || *text == '\0')
+    ImVector<ImPlotShownTickLabel> shown;
+    ImPlot::ShownTickLabels(plot, a, shown);
+    for (const ImPlotShownTickLabel& l : shown) {
+        const char* text = a.Ticker.GetText(l.Index);
+        if (text == nullptr || *text == '\0')
             continue;
-        if (t.PlotPos < a.Range.Min || t.PlotPos > a.Range.Max)
-            continue;
-        const float half = (a.Vertical ? t.LabelSize.y : t.LabelSize.x) * 0.5f;
-        out->push_back({text, t.PixelPos - half, t.PixelPos + half});
+        const ImPlotTick& t = a.Ticker.Ticks[l.Index];
+        const float from = a.Vertical ? l.Pos.y : l.Pos.x;
+        out->push_back({text, from, from + (a.Vertical ? t.LabelSize.y : t.LabelSize.x)});
     }
 }
 

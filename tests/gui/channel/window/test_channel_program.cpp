@@ -83,8 +83,12 @@ TEST_F(ChannelProgram, SpectrumLabelsFitTheirPlotAndBox)
     }
     const auto& xs = w["xTickLabels"].items;
     ASSERT_GE(xs.size(), 3u);
-    for (size_t i = 1; i < xs.size(); ++i)
+    for (size_t i = 1; i < xs.size(); ++i) {
         EXPECT_NE(xs[i]["text"].Str(), xs[i - 1]["text"].Str());
+        // The labels shown keep apart: the axis leaves out those that would
+        // crowd their neighbour.
+        EXPECT_GT(xs[i]["from"].Num(), xs[i - 1]["to"].Num()) << xs[i]["text"].Str() << " on " << xs[i - 1]["text"].Str();
+    }
     const auto& span = d["items"]["HF 1/Span"];
     ASSERT_EQ(span.items.size(), 4u);
     EXPECT_GE(span[2].Num() - span[0].Num(), w["spanLabelWidth"].Num());
