@@ -159,7 +159,9 @@ void DrawSMeter(SMeterState& state, const char* /*label*/, ImVec2 size, float le
     std::snprintf(text, sizeof text, "Level: %s", value);
     const float ty = bb.Min.y + 1.0f + 0.2f * textH;
     dl->AddText(ImVec2(state.barLeft, ty), state.colText, text);
-    dl->AddText(ImVec2(state.barLeft + 100.0f, ty), state.colText, "dBm");
+    const float unitLeft = SMeterUnitLeft(state.barLeft, state.barLeft + GuiTextWidth(text),
+                                          bb.Max.x - style.FramePadding.x, GuiTextWidth("dBm"), GuiTextWidth(" "));
+    dl->AddText(ImVec2(unitLeft, ty), state.colText, "dBm");
 
     const bool hovered = ImGui::IsMouseHoveringRect(bb.Min, bb.Max);
     SMeterInput in;

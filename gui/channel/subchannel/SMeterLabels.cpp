@@ -1,5 +1,6 @@
 #include "gui/channel/subchannel/SMeterLabels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,11 @@ bool SMeterDbmTickDrawn(int k, bool wide)
 float SMeterDbmTickX(float barLeft, float px, int k)
 {
     return barLeft + (static_cast<float>(10 * k - 120) + 127.0f) * px;
+}
+
+float SMeterUnitLeft(float barLeft, float levelRight, float boxRight, float unitWidth, float gap)
+{
+    return std::max(std::min(barLeft + 100.0f, boxRight - unitWidth), levelRight + gap);
 }
 
 void SMeterScaleLabels(float barLeft, float barRight, float shift, float boxLeft, float boxRight, float itemWidth,

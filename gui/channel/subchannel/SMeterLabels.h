@@ -38,3 +38,10 @@ using SMeterMeasure = float (*)(const char* text);
 // first), left to right.
 void SMeterScaleLabels(float barLeft, float barRight, float shift, float boxLeft, float boxRight, float itemWidth,
                        float gap, SMeterMeasure measure, std::vector<SMeterLabel>& out);
+
+// Left edge of the "dBm" unit after the level read-out ("Level: -73.0"),
+// which starts at barLeft and ends at levelRight: 100 pixels into the bar,
+// so the unit stays put while the digits change; on a meter too narrow for
+// that, moved left to end at the box's right edge, but never nearer than
+// `gap` to the read-out.
+float SMeterUnitLeft(float barLeft, float levelRight, float boxRight, float unitWidth, float gap);

@@ -125,6 +125,35 @@ TEST(SMeter, ScaleLabelsStayInsideTheMeterAndApart)
     }
 }
 
+// The "dBm" after the level read-out: 100 pixels into the bar while it
+// fits (so it stays put as the digits change), else ending at the box's
+// edge, but never on the read-out. The 7-pixel font: "dBm" is 21 pixels.
+TEST(SMeter, LevelUnitStaysInsideTheMeterAndClearOfTheReadOut)
+{
+    struct Case {
+        float width;
+        const char* level;
+        float expected;
+    };
+    const Case cases[] = {
+        {184.0f, "Level: -120.0", 110.0f},  // the VHF window at 565 px: the usual place
+        {134.0f, "Level: -120.0", 110.0f},  // just wide enough
+        {125.0f, "Level: -73.0", 101.0f},   // moved left to end at the edge
+        {120.0f, "Level: -120.0", 108.0f},  // too narrow: clear of the read-out, cut at the edge
+    };
+    for (const Case& c : cases) {
+        const float barLeft = std::max(10.0f, c.width / 30.0f);
+        const float levelRight = barLeft + Mono(c.level);
+        const float boxRight = c.width - 3.0f;
+        const float left = SMeterUnitLeft(barLeft, levelRight, boxRight, Mono("dBm"), 7.0f);
+        EXPECT_FLOAT_EQ(left, c.expected) << c.width;
+        EXPECT_GE(left, levelRight + 7.0f) << c.width;
+        if (levelRight + 7.0f + Mono("dBm") <= boxRight) {
+            EXPECT_LE(left + Mono("dBm"), boxRight) << c.width;
+        }
+    }
+}
+
 TEST(SMeter, GestureStates)
 {
     SMeterState s;
