@@ -124,6 +124,7 @@ void AppGuiRecPanelInit(CDataSourceOrvane* source)
         j.String("path", p.szRecPath);
         j.Bool("userChosen", p.bUserChosen);
         j.Int("lastRecordingMs", p.nLastRecMs);
+        j.Int("lastRecordingSeenMs", p.nLastRecSeenMs);
         j.Bool("schedulerRunning", appRecorderScheduler.bRunning);
         j.Bool("warning", p.bWarning);
         j.String("warningText", p.warningText);

@@ -108,6 +108,7 @@ int Start(RecPanelState& p, CDataSourceOrvane& ds, int64_t nowMs)
         return rc;
     }
     p.nRecStartMs = nowMs;
+    p.nRecSeenMs = 0;
     return rc;
 }
 
@@ -153,6 +154,18 @@ void RecPanelStop(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderScheduler
         ds.StopRecFile();
 }
 
+namespace {
+
+// The recording stops in this frame: its length now and as the frame before
+// saw it.
+void StopSeen(RecPanelState& p, int64_t nowMs)
+{
+    p.nLastRecMs = nowMs - p.nRecStartMs;
+    p.nLastRecSeenMs = p.nRecSeenMs;
+}
+
+}  // namespace
+
 bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderScheduler& sched,
                          const AppGuiSettings& settings, int64_t nowMs)
 {
@@ -163,17 +176,19 @@ bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderSc
     }
     if (!ds._bRecording) {
         if (p.nRecStartMs != 0)
-            p.nLastRecMs = nowMs - p.nRecStartMs;
+            StopSeen(p, nowMs);
         p.nRecStartMs = 0;
         return false;
     }
     const bool scheduled = sched.bRunning && sched.bRecordingActive;
-    if (p.nRecStartMs == 0)
+    if (p.nRecStartMs == 0) {
         p.nRecStartMs = nowMs;  // started elsewhere (by the scheduler): timed from now on
+        p.nRecSeenMs = 0;
+    }
     if (!scheduled) {
         // A failed append of the manual recording (the engine polls its own).
         if (ds.RecPoll() < 0) {
-            p.nLastRecMs = nowMs - p.nRecStartMs;
+            StopSeen(p, nowMs);
             p.nRecStartMs = 0;
             p.errorText = std::string(RecSchedStatusText(RECSCHED_ST_WRITE_ERROR)) + "\n\n";
             p.bError = true;
@@ -182,7 +197,7 @@ bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderSc
     }
     const int64_t maxMs = static_cast<int64_t>(settings.nMaxRecordingMinutes) * 60000 + 300;
     if (nowMs - p.nRecStartMs > maxMs) {
-        p.nLastRecMs = nowMs - p.nRecStartMs;
+        StopSeen(p, nowMs);
         p.nRecStartMs = 0;
         if (scheduled) {
             const std::string path = sched.szRecFileName;
@@ -197,12 +212,13 @@ bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderSc
     const int32_t limit = settings.nLowDiskLimitGB;
     if (!scheduled && !sched.bRunning && !p.bUserChosen && limit != 0 && sched.bFreeKnown &&
         sched.fFreeGB < static_cast<float>(limit)) {
-        p.nLastRecMs = nowMs - p.nRecStartMs;
+        StopSeen(p, nowMs);
         p.nRecStartMs = 0;
         ds.StopRecFile();
         Warn(p, RECSCHED_LOG_LOW_DISK);
         return true;
     }
+    p.nRecSeenMs = nowMs - p.nRecStartMs;
     return false;
 }
 

@@ -18,6 +18,8 @@ struct RecPanelState {
     bool bUserChosen = false;       // picked in the file dialog: no low-disk stop
     int64_t nRecStartMs = 0;        // when the manual recording began (panel clock)
     int64_t nLastRecMs = 0;         // how long the last recording ran, as the panel saw it
+    int64_t nRecSeenMs = 0;         // how long it had run at the last frame that let it go on
+    int64_t nLastRecSeenMs = 0;     // that, for the last recording: its stop came in the next frame
     bool bRecDialogOpen = false;    // the save dialog for a new recording
     bool bPlayDialogOpen = false;   // the open dialog for playback
     bool bWarning = false;          // the "Warning!" popup

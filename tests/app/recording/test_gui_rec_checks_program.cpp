@@ -277,8 +277,7 @@ TEST_F(RecChecks, MaximumTimeOfOneMinute)
     AppGuiSettings s = Automatic("max");
     s.nMaxRecordingMinutes = 1;
     Prepare(s);
-    // 25 frames/s: the stop comes in the first frame after 60.3 s, at most
-    // 40 ms later.
+    // 25 frames/s: the stop comes in the first frame after 60.3 s.
     const int frames = 25 * 65;
     const std::string script = "5 click @\"General Settings/Start Rec\"\n" + DumpLine(12) +
                                DumpLine(frames - 5);
@@ -292,10 +291,20 @@ TEST_F(RecChecks, MaximumTimeOfOneMinute)
     EXPECT_EQ(end["warningText"].Str(), "Max Recording Time reached! The recording was automatically stopped.\n\n");
     const std::vector<fs::path> files = Recordings(Path("Recordings"));
     ASSERT_EQ(files.size(), 1u);
+    // The stop came in the first frame past 60.3 s, however late that frame
+    // was on a busy machine: the frame before still saw the recording
+    // within the limit.
+    const double ran = end["lastRecordingMs"].Num(), seen = end["lastRecordingSeenMs"].Num();
+    EXPECT_GT(ran, 60300.0);
+    EXPECT_LE(seen, 60300.0);
+    EXPECT_GT(seen, 55000.0) << "the panel followed the recording";
+    // The file holds the recording's length: its packets span the time the
+    // panel measured, less what was still on its way from the board when
+    // the file closed (a quarter of a second at the most).
     const json_read::Value header = Reader(files[0]);
     const double duration = header["packets"].Num() * kPacketSeconds;
-    EXPECT_GE(duration, 60.29);
-    EXPECT_LE(duration, 60.4);
+    EXPECT_GE(duration, 60.0);
+    EXPECT_NEAR(duration, ran / 1000.0, 0.25);
     EXPECT_EQ(TagCheck(files[0])["gaps"].Num(), 0);
 }
 

@@ -124,6 +124,9 @@ TEST_F(RecPanelBoard, AutomaticNameAndTheMaximumTime)
     EXPECT_TRUE(ds->_bRecording);
     EXPECT_TRUE(RecPanelFrameChecks(p, *ds, sched, settings, 1000 + 60301));
     EXPECT_FALSE(ds->_bRecording);
+    // Its length at the stop, and as the frame before saw it.
+    EXPECT_EQ(p.nLastRecMs, 60301);
+    EXPECT_EQ(p.nLastRecSeenMs, 60300);
     EXPECT_TRUE(p.bWarning);
     EXPECT_EQ(p.warningText, "Max Recording Time reached! The recording was automatically stopped.\n\n");
     const auto size = fs::file_size(expected);
