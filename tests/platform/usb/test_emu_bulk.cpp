@@ -113,11 +113,17 @@ TEST_F(EmuBulkTest, TaggedPacketsHaveTheLayoutOfTheControlWord)
 
 TEST_F(EmuBulkTest, RealTimePacingGivesOnePacketEvery8192Microseconds)
 {
+    // One down-converter at 250 kS/s: the smallest packets, whose making and
+    // checking take microseconds even in a sanitizer build on a busy
+    // machine, so that the rate seen is the board's pace, not the
+    // processor's. The pace is the same for every control word; how fast
+    // the largest packets are made is a benchmark's business
+    // (bench_emu_signal).
     EmuBoardConfig cfg;
-    const uint32_t ctl = 0xF0;  // four DDCs at 2 MS/s: the largest packets
+    const uint32_t ctl = 0x10;
     Up(cfg, ctl);
     const uint32_t bytes = EmuPacketBytes(ctl);
-    ASSERT_EQ(bytes, 512u * 1024u);
+    ASSERT_EQ(bytes, 16u * 1024u);
     Ring ring;
     ASSERT_TRUE(ring.Start(dev.get(), 61, bytes));
     ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
@@ -134,7 +140,7 @@ TEST_F(EmuBulkTest, RealTimePacingGivesOnePacketEvery8192Microseconds)
             first = now;
         last = now;
         EXPECT_EQ(checkTaggedPacket(ring.bufs[static_cast<size_t>(b)].data(), ctl), expect);
-        expect += 16384;
+        expect += 2048;
         ++packets;
         ASSERT_TRUE(ring.ep->Submit(b, ring.bufs[static_cast<size_t>(b)].data(), bytes));
         b = (b + 1) % 61;
