@@ -120,7 +120,7 @@ TEST_F(EmuBulkTest, RealTimePacingGivesOnePacketEvery8192Microseconds)
     // the largest packets are made is a benchmark's business
     // (bench_emu_signal).
     EmuBoardConfig cfg;
-    const uint32_t ctl = 0x10;
+    const uint32_t ctl = 0x17;
     Up(cfg, ctl);
     const uint32_t bytes = EmuPacketBytes(ctl);
     ASSERT_EQ(bytes, 16u * 1024u);
