@@ -112,6 +112,14 @@ int Start(RecPanelState& p, CDataSourceOrvane& ds, int64_t nowMs)
     return rc;
 }
 
+// The recording stops in this frame: its length now and as the frame before
+// saw it.
+void StopSeen(RecPanelState& p, int64_t nowMs)
+{
+    p.nLastRecMs = nowMs - p.nRecStartMs;
+    p.nLastRecSeenMs = p.nRecSeenMs;
+}
+
 }  // namespace
 
 int RecPanelStartAutomatic(RecPanelState& p, CDataSourceOrvane& ds, const CAppRecorderScheduler& sched,
@@ -153,18 +161,6 @@ void RecPanelStop(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderScheduler
     else
         ds.StopRecFile();
 }
-
-namespace {
-
-// The recording stops in this frame: its length now and as the frame before
-// saw it.
-void StopSeen(RecPanelState& p, int64_t nowMs)
-{
-    p.nLastRecMs = nowMs - p.nRecStartMs;
-    p.nLastRecSeenMs = p.nRecSeenMs;
-}
-
-}  // namespace
 
 bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderScheduler& sched,
                          const AppGuiSettings& settings, int64_t nowMs)
