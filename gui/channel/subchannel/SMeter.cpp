@@ -155,13 +155,17 @@ void DrawSMeter(SMeterState& state, const char* /*label*/, ImVec2 size, float le
     }
     char value[16];
     FormatFloatWithLocalSetting(value, sizeof value, level, 1, true);
+    // The widest value: the lowest level of a down-converter's scale.
+    char widest[16];
+    FormatFloatWithLocalSetting(widest, sizeof widest, -147.0f, 1, true);
+    const SMeterReadout readout =
+        SMeterReadoutLayout(state.barLeft, bb.Max.x - style.FramePadding.x, GuiTextWidth("Level: "),
+                            GuiTextWidth(widest), GuiTextWidth("dBm"), GuiTextWidth(" "));
     char text[32];
-    std::snprintf(text, sizeof text, "Level: %s", value);
+    std::snprintf(text, sizeof text, "%s%s", readout.withLabel ? "Level: " : "", value);
     const float ty = bb.Min.y + 1.0f + 0.2f * textH;
     dl->AddText(ImVec2(state.barLeft, ty), state.colText, text);
-    const float unitLeft = SMeterUnitLeft(state.barLeft, state.barLeft + GuiTextWidth(text),
-                                          bb.Max.x - style.FramePadding.x, GuiTextWidth("dBm"), GuiTextWidth(" "));
-    dl->AddText(ImVec2(unitLeft, ty), state.colText, "dBm");
+    dl->AddText(ImVec2(readout.unitLeft, ty), state.colText, "dBm");
 
     const bool hovered = ImGui::IsMouseHoveringRect(bb.Min, bb.Max);
     SMeterInput in;

@@ -17,9 +17,13 @@ float SMeterDbmTickX(float barLeft, float px, int k)
     return barLeft + (static_cast<float>(10 * k - 120) + 127.0f) * px;
 }
 
-float SMeterUnitLeft(float barLeft, float levelRight, float boxRight, float unitWidth, float gap)
+SMeterReadout SMeterReadoutLayout(float barLeft, float boxRight, float labelWidth, float widestValueWidth,
+                                  float unitWidth, float gap)
 {
-    return std::max(std::min(barLeft + 100.0f, boxRight - unitWidth), levelRight + gap);
+    const float labelled = barLeft + labelWidth + widestValueWidth;
+    if (labelled + gap + unitWidth <= boxRight)
+        return {true, std::max(std::min(barLeft + 100.0f, boxRight - unitWidth), labelled + gap)};
+    return {false, barLeft + widestValueWidth + gap};
 }
 
 void SMeterScaleLabels(float barLeft, float barRight, float shift, float boxLeft, float boxRight, float itemWidth,

@@ -39,9 +39,16 @@ using SMeterMeasure = float (*)(const char* text);
 void SMeterScaleLabels(float barLeft, float barRight, float shift, float boxLeft, float boxRight, float itemWidth,
                        float gap, SMeterMeasure measure, std::vector<SMeterLabel>& out);
 
-// Left edge of the "dBm" unit after the level read-out ("Level: -73.0"),
-// which starts at barLeft and ends at levelRight: 100 pixels into the bar,
-// so the unit stays put while the digits change; on a meter too narrow for
-// that, moved left to end at the box's right edge, but never nearer than
-// `gap` to the read-out.
-float SMeterUnitLeft(float barLeft, float levelRight, float boxRight, float unitWidth, float gap);
+// The level read-out over the bar: "Level: " and the value from barLeft,
+// and the unit "dBm" 100 pixels into the bar, so that it stays put while
+// the digits change; on a meter too narrow for that, the unit moves left to
+// end at the box's right edge, never nearer than `gap` to the widest value.
+// On a meter too narrow for the label as well, the value and its unit
+// alone ("-73.0 dBm"). Decided on the widest value the meter can show, so
+// that the form does not flip as the level moves.
+struct SMeterReadout {
+    bool withLabel;  // "Level: " written before the value
+    float unitLeft;  // left edge of "dBm"
+};
+SMeterReadout SMeterReadoutLayout(float barLeft, float boxRight, float labelWidth, float widestValueWidth,
+                                  float unitWidth, float gap);

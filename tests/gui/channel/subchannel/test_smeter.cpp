@@ -125,32 +125,40 @@ TEST(SMeter, ScaleLabelsStayInsideTheMeterAndApart)
     }
 }
 
-// The "dBm" after the level read-out: 100 pixels into the bar while it
-// fits (so it stays put as the digits change), else ending at the box's
-// edge, but never on the read-out. The 7-pixel font: "dBm" is 21 pixels.
-TEST(SMeter, LevelUnitStaysInsideTheMeterAndClearOfTheReadOut)
+// The level read-out in the 7-pixel font ("Level: " 49 pixels, the widest
+// value "-147.0" 42, "dBm" 21): on a meter with room for all of it, the
+// unit 100 pixels into the bar, or moved in to end at the box's edge, never
+// on the value; on a narrower one the value and its unit alone, one blank
+// apart; from 83 pixels on, where the short form fits, the unit always
+// ends inside the box.
+TEST(SMeter, LevelReadOutKeepsItsUnitInsideTheMeter)
 {
     struct Case {
         float width;
-        const char* level;
-        float expected;
+        bool withLabel;
+        float unitLeft;
     };
     const Case cases[] = {
-        {184.0f, "Level: -120.0", 110.0f},  // the VHF window at 565 px: the usual place
-        {134.0f, "Level: -120.0", 110.0f},  // just wide enough
-        {125.0f, "Level: -73.0", 101.0f},   // moved left to end at the edge
-        {120.0f, "Level: -120.0", 108.0f},  // too narrow: clear of the read-out, cut at the edge
+        {184.0f, true, 110.0f},   // the VHF window at 565 px: the usual place
+        {134.0f, true, 110.0f},   // just wide enough for it
+        {132.0f, true, 108.0f},   // moved in to end at the edge
+        {131.0f, false, 59.0f},   // no room for the label: "-147.0 dBm"
+        {105.0f, false, 59.0f},   // the four-window layout
     };
     for (const Case& c : cases) {
         const float barLeft = std::max(10.0f, c.width / 30.0f);
-        const float levelRight = barLeft + Mono(c.level);
         const float boxRight = c.width - 3.0f;
-        const float left = SMeterUnitLeft(barLeft, levelRight, boxRight, Mono("dBm"), 7.0f);
-        EXPECT_FLOAT_EQ(left, c.expected) << c.width;
-        EXPECT_GE(left, levelRight + 7.0f) << c.width;
-        if (levelRight + 7.0f + Mono("dBm") <= boxRight) {
-            EXPECT_LE(left + Mono("dBm"), boxRight) << c.width;
-        }
+        const SMeterReadout r = SMeterReadoutLayout(barLeft, boxRight, Mono("Level: "), Mono("-147.0"), Mono("dBm"), 7.0f);
+        EXPECT_EQ(r.withLabel, c.withLabel) << c.width;
+        EXPECT_FLOAT_EQ(r.unitLeft, c.unitLeft) << c.width;
+    }
+    for (int width = 83; width <= 800; ++width) {
+        const float barLeft = std::max(10.0f, static_cast<float>(width) / 30.0f);
+        const float boxRight = static_cast<float>(width) - 3.0f;
+        const SMeterReadout r = SMeterReadoutLayout(barLeft, boxRight, Mono("Level: "), Mono("-147.0"), Mono("dBm"), 7.0f);
+        const float valueRight = barLeft + (r.withLabel ? Mono("Level: ") : 0.0f) + Mono("-147.0");
+        EXPECT_GE(r.unitLeft, valueRight + 7.0f) << width;
+        EXPECT_LE(r.unitLeft + Mono("dBm"), boxRight) << width;
     }
 }
 
