@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Checks that the source folders include only downward.
 
-Every `#include "..."` of the program's source folders is resolved to the
-file it names and that file's folder to a layer of the table below; an
-include from a lower layer into a higher one fails the check, unless the
-pair of folders is listed under ALLOWED_UPWARD with its reason.
+Every `#include "..."` and `#include <...>` of the program's source folders
+is resolved to the file it names and that file's folder to a layer of the
+table below; an include from a lower layer into a higher one fails the
+check, unless the pair of folders is listed under ALLOWED_UPWARD with its
+reason. Within a layer whose sub-folders are ordered (SUBLAYERS), a file
+includes only its own sub-layer and the ones below it. A root that holds no
+source file fails the check: a check of nothing proves nothing.
 
 Usage: layers_test.py <source root> [--graph]
   --graph prints the include counts between folders and exits 0.
@@ -62,13 +65,42 @@ LAYERS = [
     ("tools", 12),
 ]
 
+# Layers whose parts are ordered in turn, lowest first: each entry is a list
+# of shell patterns matched against the first path component below the
+# layer's folder (a sub-folder, or a file directly in the layer's folder).
+# A file of such a layer that matches no entry fails the check, so that a
+# new sub-folder has to be given its place.
+SUBLAYERS = {
+    "dsp": [
+        ["kalvexdsp/threading"],
+        ["kalvexdsp/kernels"],
+        ["kalvexdsp/nodes"],
+        ["kalvexdsp/audio"],
+        ["kalvexdsp/demod"],
+        ["kalvexdsp/channel"],
+    ],
+    "geo": [
+        # The workers' common base and the services' addresses.
+        ["GeoWorker.*", "GeoServices.*"],
+        ["udp", "forecast"],
+        ["map"],
+        ["downloads"],
+        ["plot"],
+        # The shell's geo duties: start-up, per-frame step, shutdown, dump.
+        ["GeoShell.*"],
+    ],
+}
+
 # Upward includes left in place: (including file, included file) as shell
 # patterns, and the reason each is still there. None is left today.
 ALLOWED_UPWARD = []
 
 SOURCE_FOLDERS = ["platform", "base", "dsp", "source", "db", "dab", "trevask", "app", "gui", "geo", "shell", "tools"]
 EXTS = (".h", ".hpp", ".cpp", ".c", ".inl")
-INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+# Quoted and angle-bracket includes alike: the libraries publish the source
+# root as an include folder, so `#include <gui/channel/...>` reaches the same
+# file as its quoted form.
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.M)
 
 
 def layer_of(rel):
@@ -78,6 +110,22 @@ def layer_of(rel):
             if best is None or len(prefix) > len(best[0]):
                 best = (prefix, rank)
     return best
+
+
+def sublayer_of(rel, layer):
+    """The rank of `rel` among its layer's ordered parts, or None when the
+    layer is not ordered; -1 when the file matches none of them."""
+    order = SUBLAYERS.get(layer[0])
+    if order is None:
+        return None
+    below = rel[len(layer[0]) + 1:]
+    for rank, patterns in enumerate(order):
+        for pattern in patterns:
+            depth = pattern.count("/") + 1
+            head = "/".join(below.split("/")[:depth])
+            if fnmatch.fnmatch(head, pattern):
+                return rank
+    return -1
 
 
 def source_files(root):
@@ -110,12 +158,19 @@ def check(root):
         if own is None:
             errors.append(f"{f}: its folder is in no layer of the table")
             continue
-        for inc in INCLUDE_RE.findall(text):
+        own_sub = sublayer_of(f, own)
+        if own_sub == -1:
+            errors.append(f"{f}: it lies in no ordered part of {own[0]}")
+            continue
+        for quoted, angled in INCLUDE_RE.findall(text):
+            inc = quoted or angled
             beside = os.path.normpath(os.path.join(os.path.dirname(f), inc))
-            if os.path.isfile(os.path.join(root, beside)):
+            if quoted and os.path.isfile(os.path.join(root, beside)):
                 target = beside
             elif os.path.isfile(os.path.join(root, inc)):
                 target = os.path.normpath(inc)
+            elif angled:
+                continue  # a system or package header
             else:
                 cands = [c for c in by_name.get(os.path.basename(inc), []) if c.endswith("/" + inc) or c == inc]
                 if not cands:
@@ -138,39 +193,106 @@ def check(root):
                     upward_left.append(f"{f} -> {target}")
                 else:
                     errors.append(f"{f}: includes {target} ({tl[0]} is above {own[0]})")
+            elif tl[0] == own[0] and own_sub is not None:
+                target_sub = sublayer_of(target, tl)
+                if target_sub > own_sub:
+                    errors.append(f"{f}: includes {target} (a higher part of {own[0]})")
     return files, errors, edges, upward_left, used
 
 
+def write_tree(root, tree):
+    for rel, text in tree.items():
+        os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
+        with open(os.path.join(root, rel), "w") as fh:
+            fh.write(text)
+
+
+# Made-up trees and what the check must say of them: each kind of upward
+# include (quoted, angle-bracket, by a bare name found in another folder,
+# between ordered parts of one layer) fails it, the includes that point down
+# or stay within a part pass, and a file outside every ordered part fails.
+SELF_CASES = [
+    ("resolution and downward includes", {
+        "dsp/kalvexdsp/nodes/Node.h": '#include "Helper.h"\n#include "kernels/Fir.h"\n'
+                                      '#include <vector>\n#include "absent.h"\n',
+        "dsp/kalvexdsp/nodes/Helper.h": '#include "platform/Base.h"\n',
+        "dsp/kalvexdsp/kernels/Fir.h": '#include <dsp/kalvexdsp/threading/Lock.h>\n',
+        "dsp/kalvexdsp/threading/Lock.h": "",
+        "platform/Base.h": "",
+        "source/Status.h": '#include "dsp/kalvexdsp/nodes/Node.h"\n',
+    }, []),
+    ("quoted include of a higher layer", {
+        "dsp/kalvexdsp/nodes/Node.h": '#include "source/Status.h"\n',
+        "source/Status.h": "",
+    }, ["dsp/kalvexdsp/nodes/Node.h: includes source/Status.h (source is above dsp)"]),
+    ("angle-bracket include of a higher layer", {
+        "db/Table.h": "#include <gui/channel/window/Window.h>\n",
+        "gui/channel/window/Window.h": "",
+    }, ["db/Table.h: includes gui/channel/window/Window.h (gui/channel is above db)"]),
+    ("bare name found only in a higher layer", {
+        "base/Text.cpp": '#include "AppGuiThing.h"\n',
+        "app/core/AppGuiThing.h": "",
+    }, ["base/Text.cpp: includes app/core/AppGuiThing.h (app is above base)"]),
+    ("signal-processing parts out of order", {
+        "dsp/kalvexdsp/kernels/Fir.cpp": '#include "dsp/kalvexdsp/demod/Am.h"\n',
+        "dsp/kalvexdsp/demod/Am.h": "",
+    }, ["dsp/kalvexdsp/kernels/Fir.cpp: includes dsp/kalvexdsp/demod/Am.h (a higher part of dsp)"]),
+    ("geo parts out of order, and the shell's geo duties from below", {
+        "geo/udp/Listener.h": "#include <geo/plot/View.h>\n",
+        "geo/forecast/Reader.h": '#include "geo/udp/Listener.h"\n',
+        "geo/map/Map.h": '#include "geo/GeoShell.h"\n',
+        "geo/plot/View.h": '#include "geo/downloads/Lookup.h"\n#include "geo/GeoWorker.h"\n',
+        "geo/downloads/Lookup.h": "",
+        "geo/GeoWorker.h": "",
+        "geo/GeoShell.h": '#include "geo/plot/View.h"\n',
+    }, ["geo/udp/Listener.h: includes geo/plot/View.h (a higher part of geo)",
+        "geo/map/Map.h: includes geo/GeoShell.h (a higher part of geo)"]),
+    ("a file outside every ordered part", {
+        "dsp/kalvexdsp/extra/New.h": "",
+    }, ["dsp/kalvexdsp/extra/New.h: it lies in no ordered part of dsp"]),
+]
+
+
 def self_check():
-    """The resolution rules on a made-up tree: a bare name beside the file,
-    a bare name found only in another folder, a path from the root."""
     import tempfile
+    ok = True
+    for name, tree, want in SELF_CASES:
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, tree)
+            files, errors, _, _, _ = check(root)
+            if len(files) != len(tree) or sorted(errors) != sorted(want):
+                print(f"self-check '{name}' failed: errors {errors}, expected {want}", file=sys.stderr)
+                ok = False
     with tempfile.TemporaryDirectory() as root:
-        tree = {
-            "dsp/k/Node.h": '#include "Helper.h"\n#include "Status.h"\n',
-            "dsp/k/Helper.h": '#include "platform/Base.h"\n',
-            "platform/Base.h": "",
-            "source/Status.h": '#include "dsp/k/Node.h"\n#include <vector>\n#include "absent.h"\n',
-        }
-        for rel, text in tree.items():
-            os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
-            with open(os.path.join(root, rel), "w") as fh:
-                fh.write(text)
-        _, errors, edges, _, _ = check(root)
-        want_edges = {("dsp", "source"): ["dsp/k/Node.h -> source/Status.h"],
-                      ("dsp", "platform"): ["dsp/k/Helper.h -> platform/Base.h"],
-                      ("source", "dsp"): ["source/Status.h -> dsp/k/Node.h"]}
-        if edges != want_edges or len(errors) != 1 or "dsp/k/Node.h: includes source/Status.h" not in errors[0]:
-            print(f"self-check failed: edges {edges}, errors {errors}", file=sys.stderr)
-            return False
-    return True
+        if run(root, quiet=True) == 0 or run(os.path.join(root, "missing"), quiet=True) == 0:
+            print("self-check failed: an empty or missing root passed", file=sys.stderr)
+            ok = False
+    return ok
+
+
+def run(root, quiet=False):
+    """The check of one root; 0 when it passes."""
+    files, errors, _, _, used = check(root)
+    say = (lambda *a, **k: None) if quiet else print
+    if not files:
+        say(f"no source file under {root}: nothing was checked", file=sys.stderr)
+        return 1
+    for a in ALLOWED_UPWARD:
+        if a[:2] not in used:
+            say(f"note: no include is left for the allowed pair {a[0]} -> {a[1]}: remove it", file=sys.stderr)
+    for e in errors:
+        say(e, file=sys.stderr)
+    if errors:
+        say(f"{len(errors)} include(s) against the layers", file=sys.stderr)
+        return 1
+    say(f"{len(files)} files: every include points down or sideways within a layer")
+    return 0
 
 
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    graph = "--graph" in sys.argv
-    files, errors, edges, upward_left, used = check(root)
-    if graph:
+    if "--graph" in sys.argv:
+        _, errors, edges, upward_left, _ = check(root)
         for (a, b), lst in sorted(edges.items()):
             up = layer_of(b)[1] > layer_of(a)[1]
             print(f"{a:18} -> {b:18} {len(lst):4}{'  UPWARD' if up else ''}")
@@ -181,16 +303,7 @@ def main():
         return 0
     if not self_check():
         return 1
-    for a in ALLOWED_UPWARD:
-        if a[:2] not in used:
-            print(f"note: no include is left for the allowed pair {a[0]} -> {a[1]}: remove it", file=sys.stderr)
-    for e in errors:
-        print(e, file=sys.stderr)
-    if errors:
-        print(f"{len(errors)} include(s) against the layers", file=sys.stderr)
-        return 1
-    print(f"{len(files)} files: every include points down or sideways within a layer")
-    return 0
+    return run(root)
 
 
 if __name__ == "__main__":
