@@ -96,22 +96,41 @@ builds() {
   pkill "-$1" -s "$background" || true
   if [ "$1" = STOP ]; then pkill -STOP -s "$background" || true; fi
 }
+# A long step runs as a child the script waits for: bash runs a trap only
+# once its foreground command has ended, but a signal interrupts `wait` at
+# once.
+step() {
+  "$@" &
+  wait $!
+}
 run() {
   local name=$1
   echo "=== build/$name: tests"
   # shellcheck disable=SC2086
-  if ! ctest --test-dir "build/$name" --output-on-failure -j "$JOBS" ${STEADY[$name]}; then status=1; fi
+  if ! step ctest --test-dir "build/$name" --output-on-failure -j "$JOBS" ${STEADY[$name]}; then status=1; fi
   builds STOP
   # shellcheck disable=SC2086
-  if ! ctest --test-dir "build/$name" --output-on-failure ${REALTIME[$name]}; then status=1; fi
+  if ! step ctest --test-dir "build/$name" --output-on-failure ${REALTIME[$name]}; then status=1; fi
   builds CONT
   echo "=== build/$name tested at $(elapsed)"
 }
 
 for tree in release asan tsan; do configure "$tree"; done
 
+# An interrupted run (Ctrl-C, a time limit's TERM) stops the background
+# builds too, then ends every process of the script's own group, the script
+# with them. The trap is reset first: the script is in that group, and a
+# trap still set would catch its own signal and start over.
+interrupted() {
+  trap - INT TERM
+  builds TERM
+  builds CONT
+  kill -TERM 0
+}
+trap interrupted INT TERM
+
 echo "=== build/release"
-build release || exit 1
+step build release || exit 1
 
 # The sanitizer trees build in the background, one after the other, into
 # logs shown when their tests run: the AddressSanitizer tree's tests run as
@@ -129,8 +148,6 @@ background_builds() {
 setsid nice -n 19 bash -c "set -uo pipefail; $(declare -p SANITIZE LABELS START JOBS);
   $(declare -f elapsed targets build background_builds); background_builds" &
 background=$!
-# An interrupted run stops the background builds too.
-trap 'builds TERM; builds CONT; kill 0' INT TERM
 
 run release
 for tree in asan tsan; do
