@@ -12,6 +12,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/TrevaskLauncher.h"
+#include "db/UpdateDB.h"
 #include "gui/memories/AppGuiMemories.h"
 #include "gui/memories/AppMemoriesHost.h"
 #include "base/DemodCode.h"
@@ -59,7 +60,7 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
     }
     const ImVec4 notify = ImGui::ColorConvertU32ToFloat4(AppGuiGetColorU32(AppGuiCol_NotifyText));
     // Database state.
-    managerDbLineShown = (nDbErrorFlags & 0xC000) != 0;
+    managerDbLineShown = (nDbErrorFlags & UPDATEDB_UNUSABLE) != 0;
     if (managerDbLineShown)
         ImGui::TextColored(notify, "Memories database not available.");
     // Focus request.
