@@ -82,7 +82,7 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
     // Fields.
     Field(" Frequency (kHz)", "##memfreq", form.freqText, sizeof form.freqText, 350.0f, items + "Frequency");
     Field(" Name", "##memname", form.name, sizeof form.name, 350.0f, items + "Name");
-    if (host->DemodCode() == 11) {
+    if (host->DemodCode() == EDEMOD_DAB) {
         Field(" Channel", "##memchannel", form.channelText, sizeof form.channelText, 350.0f, items + "Channel");
     } else {
         const int32_t count = host->ModeCount();

@@ -24,6 +24,7 @@
 
 #include <imgui.h>
 
+#include "base/DemodCode.h"
 #include "base/AppDemodSettings.h"
 #include "gui/memories/AppMemoriesHost.h"
 #include "gui/channel/window/AppGuiFrequencySel.h"
@@ -100,7 +101,7 @@ public:
     bool IsPair() const { return dualInput; }
     // Sub-channel demodulation code and whether the DAB decoder is in use.
     int32_t DemodCode() const { return record->nDemodCode; }
-    bool IsDabCode() const { return record->nDemodCode == 11; }
+    bool IsDabCode() const { return record->nDemodCode == EDEMOD_DAB; }
     CKalvexDspChannelSingle* Dsp() const { return dsp.get(); }
     CJvDspDabDecoder* DabDecoder() const { return dab.get(); }
 

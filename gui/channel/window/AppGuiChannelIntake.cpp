@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/DemodCode.h"
 #include "app/core/AppGuiFrameShared.h"
 #include "app/settings/AppGuiSettingsRules.h"
 #include "app/settings/AppSettings.h"
@@ -230,7 +231,7 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
     }
     // WFM status and forced mono (pushed on change like every other
     // setting, so an idle frame takes no setter lock).
-    wfmStatus = record->nDemodCode == 8 ? c->GetSubChannelWfmStatus(0) : -1;
+    wfmStatus = record->nDemodCode == EDEMOD_WFM ? c->GetSubChannelWfmStatus(0) : -1;
     ReadRdsData();
     if (lastWfmMono != static_cast<int32_t>(wfmMono)) {
         c->ForceSubChannelWfmMono(0, wfmMono);

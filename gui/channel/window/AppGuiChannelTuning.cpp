@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/DemodCode.h"
 #include "app/settings/AppChannelSettings.h"
 #include "base/AppDemodSettings.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
@@ -184,7 +185,7 @@ FirSetRow* CAppGuiChannelSingle::GetFilterSet(int /*sub*/) const
 void CAppGuiChannelSingle::InitSubChanFilterParams()
 {
     for (int32_t rate = 0; rate < 4; ++rate) {
-        for (int32_t code = 1; code <= 11; ++code) {
+        for (int32_t code = EDEMOD_FIRST; code <= EDEMOD_LAST; ++code) {
             const AppBwEntry* bw = AppGuiBwTable(rate, code);
             const FirSetRow* rows = GetFirSetTable(rate, code);
             for (int32_t row = 0; row < 7; ++row) {
@@ -200,7 +201,7 @@ void CAppGuiChannelSingle::InitSubChanFilterParams()
                     std::printf("CheckSubChanFilterParams() ERROR: subchan[%i] is NULL\n", 0);
                     continue;
                 }
-                if (code != 11 && FindSubchRateEntry(rate, rows[row].subRate) == nullptr) {
+                if (code != EDEMOD_DAB && FindSubchRateEntry(rate, rows[row].subRate) == nullptr) {
                     std::printf("CheckSubChanFilterParams() ERROR: NOT VALID FIR SET for srchanidx = %i, demod code = "
                                 "%i, srsubchan = %.1f Hz\n",
                                 rate, code, rows[row].subRate);
@@ -241,8 +242,8 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
         dsp->Reset();
         // The stored demodulation (DAB+ reads as WFM in a pair window).
         int32_t code = record->nDemodCode;
-        if (code == 11 && dualInput)
-            code = 8;
+        if (code == EDEMOD_DAB && dualInput)
+            code = EDEMOD_WFM;
         for (int i = 0; i < modeCount; ++i)
             if (modeList[i] == code) {
                 subView.SetModo(i);

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "base/DemodCode.h"
+
 namespace {
 
 using namespace channel_test;
@@ -165,7 +167,7 @@ TEST_F(FirstUseProgram, WheelSetsTheDabVolumeTheInvertedWay)
     _status.hf1Enable = 0;
     _status.vhf1Enable = 1;
     _status.dDDCFreq[2] = 202928000.0;
-    _demod.records[2].nDemodCode = 11;
+    _demod.records[2].nDemodCode = EDEMOD_DAB;
     WriteFirstStart();
     Script s;
     // "Invert Mouse Wheel" on in the Settings window, which is then closed.
