@@ -145,8 +145,9 @@ void CAppGuiChannelSingle::SetDabService(uint32_t id)
     currentDabService = id;
     if (dab)
         dab->SelectService(id);
-    const int best = NearestDabChannelIndex();
-    set.dabService[best] = static_cast<int32_t>(id);
+    const int best = InfoDabChannelIndex();
+    if (best >= 0)
+        set.dabService[best] = static_cast<int32_t>(id);
 }
 
 void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)

@@ -55,7 +55,10 @@ bool CAppGuiChannelSingle::CheckFrequency(double value, bool centre)
     const bool recording = IsRecording();
     if (centre && recording)
         return false;
-    const double hz = value * UnitToHz(displayUnit);
+    // Where the tune would put the window: in DAB+ with Snap on that is the
+    // nearest DAB channel, which the shared VHF clock may forbid although the
+    // value asked for is allowed.
+    const double hz = SnapTuneHz(value * UnitToHz(displayUnit));
     if (ChannelDataSource != nullptr && !ChannelDataSource->CheckFrequency(channel, hz))
         return false;
     if (recording && (!IsInsideSpan(hz) || dragging))
@@ -96,13 +99,26 @@ double CAppGuiChannelSingle::SnapTuneHz(double hz) const
 void CAppGuiChannelSingle::TuneToDabChannel()
 {
     // The switch into DAB+ turns Snap on; without a tune the down-converter
-    // would stay where the analog mode left it while the information area
-    // names the nearest channel. One Snap tune from the frequency the window
-    // is on puts it there. The destination itself is checked, so that a
-    // channel the board cannot take now (the shared VHF clock) is not set.
+    // would stay where the analog mode left it. One Snap tune from the
+    // frequency the window is on puts it on the nearest channel. The
+    // destination itself is checked: while the board may not move there (a
+    // recording holds the centre, the shared VHF clock forbids the band) the
+    // tune is held and tried again each frame, and until it is made the
+    // information area names no channel.
+    if (!IsDabCode()) {
+        dabTunePending = false;
+        return;
+    }
     const double value = SnapTuneHz(TunedHz()) / UnitToHz(displayUnit);
     if (CheckFrequency(value, set.center))
         TuneFrequency(value, set.center, set.tracking);
+    else
+        dabTunePending = true;
+}
+
+int CAppGuiChannelSingle::InfoDabChannelIndex() const
+{
+    return dabTunePending ? -1 : DabNearestChannelIndex(TunedHz());
 }
 
 void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*tracking*/)
@@ -136,6 +152,7 @@ void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*track
     redraw = true;
     if (offsetFromSpan || oldOffset != 0.0)
         lastTuned = DdcHz() + record->dSubChanOffset;
+    dabTunePending = false;
 }
 
 void CAppGuiChannelSingle::SetCenterFrequency(double value, bool centre, bool tracking, bool force)
@@ -171,6 +188,7 @@ void CAppGuiChannelSingle::SetCenterFrequency(double value, bool centre, bool tr
     redraw = true;
     if (record->bSubChanActive && (!tracking || !tInside))
         lastTuned = DdcHz() + record->dSubChanOffset;
+    dabTunePending = false;
     RefreshMemories(true, true);
 }
 
