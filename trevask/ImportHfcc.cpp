@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 
+#include "base/DemodCode.h"
 #include "ConsoleHelpers.h"
 #include "Importers.h"
 #include "ProgressTimer.h"
@@ -224,7 +225,7 @@ MemoryRow Hfcc_ConvertLine(const std::string& line, const ImportContext& ctx, co
     const float lo = Dms_Longitude(p);
     r.latitude = la == 0.0f ? -361.0 : Import_SixDecimals(la);
     r.longitude = lo == 0.0f ? -361.0 : Import_SixDecimals(lo);
-    r.idModo = 1;
+    r.idModo = EDEMOD_AM;
     r.Days = Days_NormaliseHfcc(line.substr(72, 7));
     r.ITU = line.substr(113, 3);
     r.ITUdsc = Lookup_Country(r.ITU, ctx.codes);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/DemodCode.h"
 #include "Importers.h"
 #include "TextConv.h"
 
@@ -78,7 +79,7 @@ MemoryRow Ilg_ConvertLine(const std::string& line, const ImportContext& ctx)
     r.FreqHz = Freq_ToHz(line.substr(0, 7), "ILG");
     r.TimeUTC = Text_FormatTimeRange(line.substr(39, 9));
     r.Name = Text_Trim(Text_EraseDots(Text_Trim(line.substr(8, 30))));
-    r.idModo = 1;
+    r.idModo = EDEMOD_AM;
     const DmsPosition p = Ilg_ParseCoordinates(Text_Trim(line.substr(282, 20)));
     // A position that cannot be read stays 0 in this format.
     r.latitude = Import_SixDecimals(Dms_Latitude(p));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <rapidxml.hpp>
 
+#include "base/DemodCode.h"
 #include "Importers.h"
 #include "platform/XmlNesting.h"
 #include "TextConv.h"
@@ -101,7 +102,7 @@ void Kalvex_RecordLoop(ImportContext& ctx)
             fields.pop_back();
         int32_t freq = 0;
         std::string name;
-        int mode = 1;
+        int mode = EDEMOD_AM;
         std::string status = "Used";
         for (size_t i = 0; i < columns.size() && i < fields.size(); ++i) {
             const std::string& c = columns[i];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DemodCode.h"
 #include "ImportTypes.h"
 #include "TrevaskDb.h"
 
@@ -23,7 +24,7 @@ struct MemoryRow {
     int32_t FreqHz = 0;
     std::string TimeUTC;
     std::string Name;
-    int idModo = 1;
+    int idModo = EDEMOD_AM;
     double latitude = -361.0;
     double longitude = -361.0;
     std::string Days, ITU, ITUdsc, LANG, LANGdsc, TARGET, TARGETdsc, StartDate, StopDate, LastHeard, Note;

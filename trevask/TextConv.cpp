@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/DemodCode.h"
+
 namespace {
 
 const char* const kTrimSet = "\t\n\v\f\r ";
@@ -316,15 +318,17 @@ int Mode_FromName(const std::string& text)
         int code;
     };
     static const ModeName names[] = {
-        {"AM", 1},     {"DRM", 1},    {"SYNC AM", 1}, {"ECSS", 1},   {"SAM", 2},    {"-CW", 3},
-        {"CW", 3},     {"CW SH+", 3}, {"CW SH-", 3},  {"CW NW", 3},  {"-TY", 4},    {"RTTY", 4},
-        {"RTY", 4},    {"LSB", 5},    {"USB", 6},     {"FM", 7},     {"WFM", 8},    {"WB FM", 8},
-        {"DSB", 9},    {"IQ", 10},    {"DAB+", 11},
+        {"AM", EDEMOD_AM},      {"DRM", EDEMOD_AM},     {"SYNC AM", EDEMOD_AM}, {"ECSS", EDEMOD_AM},
+        {"SAM", EDEMOD_SAM},    {"-CW", EDEMOD_CW},     {"CW", EDEMOD_CW},      {"CW SH+", EDEMOD_CW},
+        {"CW SH-", EDEMOD_CW},  {"CW NW", EDEMOD_CW},   {"-TY", EDEMOD_RTTY},   {"RTTY", EDEMOD_RTTY},
+        {"RTY", EDEMOD_RTTY},   {"LSB", EDEMOD_LSB},    {"USB", EDEMOD_USB},    {"FM", EDEMOD_FM},
+        {"WFM", EDEMOD_WFM},    {"WB FM", EDEMOD_WFM},  {"DSB", EDEMOD_DSB},    {"IQ", EDEMOD_IQ},
+        {"DAB+", EDEMOD_DAB},
     };
     for (const ModeName& m : names)
         if (text == m.name)
             return m.code;
-    return 1;
+    return EDEMOD_AM;
 }
 
 int Day_FromName(const std::string& text)

@@ -75,7 +75,7 @@ void StyleChoice(AppGuiMiscPanelState& p, int32_t& current)
         }
         ImGui::EndCombo();
         if (choice != current) {
-            AppGuiChooseLiveStyle(choice, &current);
+            current = AppGuiLoadStyle(choice);
             CloseEditor(p);
             p.saveAs = false;
         }

@@ -13,6 +13,7 @@
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
+#include "db/UpdateDB.h"
 #include "gui/ImGuiCompat.h"
 #include "source/Kx4File.h"
 #include "source/RecSchedTime.h"
@@ -135,7 +136,7 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
         ImGui::SetWindowFocus();
         *toFront = false;
     }
-    if ((nDbErrorFlags & 0xC000u) != 0)
+    if ((nDbErrorFlags & UPDATEDB_UNUSABLE) != 0)
         ImGui::TextUnformatted("Schedules database not available.");
     const RecSchedSettings& st = s.Settings();
 

@@ -7,7 +7,7 @@
 #include "base/AppDemodSettings.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/core/AppGuiStatusChange.h"
-#include "app/style/AppGuiStyleFiles.h"
+#include "app/style/AppGuiStyleSave.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppStatusFile.h"
 #include "dsp/kalvexdsp/audio/KalvexAudioEnumMux.h"
@@ -62,11 +62,10 @@ void AppGuiOpenReceiver(bool fileMode, CDataSourceOrvane& source, GuiStatus* sta
     AppGuiCopyStatusShadow();
 }
 
-void AppGuiApplyStartupStyle(const std::filesystem::path& folder)
+void AppGuiApplyStartupStyle()
 {
     AppGuiBindLiveStyles();
     if (pLivePlotStyle != nullptr)
         ImPlot::StyleColorsClassic(pLivePlotStyle);
-    appGuiChannelSettings.nStyleIndex =
-        AppGuiLoadStyle(appGuiChannelSettings.nStyleIndex, folder, AppGuiLiveStyleRefs());
+    appGuiChannelSettings.nStyleIndex = AppGuiLoadStyle(appGuiChannelSettings.nStyleIndex);
 }

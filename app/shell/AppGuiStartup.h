@@ -28,6 +28,7 @@ void AppGuiReadStatusAndDemod(const std::filesystem::path& folder);
 void AppGuiOpenReceiver(bool fileMode, CDataSourceOrvane& source, GuiStatus* status);
 
 // Binds the live style records, applies the plot library's classic colours,
-// then loads the style stored in the window settings block and stores the
-// index the loader returns there.
-void AppGuiApplyStartupStyle(const std::filesystem::path& folder);
+// then loads the style stored in the window settings block from the working
+// directory and stores the index the loader returns there. Needs the GUI
+// contexts.
+void AppGuiApplyStartupStyle();

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
 
     AppGuiReadStatusAndDemod({});
     AppGuiOpenReceiver(bOptFileMode, dataSourceOrvane, &guiStatus);
-    AppGuiApplyStartupStyle({});
+    AppGuiApplyStartupStyle();
 
     nDbErrorFlags = UpdateDB();
     if (nDbErrorFlags != 0)

@@ -129,8 +129,6 @@ int AppGuiLoadStyle(int index, const std::filesystem::path& folder, const AppGui
     return kAppDefaultStyleIndex;
 }
 
-int AppGuiLoadStyle(int index) { return AppGuiLoadStyle(index, {}, AppGuiLiveStyleRefs()); }
-
 bool AppGuiSaveStyle(int index, const std::filesystem::path& folder, const AppGuiStyleRefs& from)
 {
     if (!ValidIndex(index) || from.gui == nullptr || from.ext == nullptr || from.plot == nullptr)
@@ -140,5 +138,3 @@ bool AppGuiSaveStyle(int index, const std::filesystem::path& folder, const AppGu
     return SettingsWriteFileReplacing(SettingsFilePath(folder, AppGuiStyleFileName(index).c_str()), image,
                                       sizeof image);
 }
-
-bool AppGuiSaveStyle(int index) { return AppGuiSaveStyle(index, {}, AppGuiLiveStyleRefs()); }

@@ -51,12 +51,10 @@ bool AppGuiParseStyleFile(const uint8_t* data, std::size_t size, const AppGuiSty
 // directory) into the records and returns the index; on any failure (bad
 // index, file missing, wrong size, header or value) the records get the
 // built-in default style, a line on stderr says why, and 3 is returned.
+// (The live records' load, AppGuiLoadStyle (index), is in AppGuiStyleSave.h.)
 int AppGuiLoadStyle(int index, const std::filesystem::path& folder, const AppGuiStyleRefs& to);
-// The same on the live records and the working directory.
-int AppGuiLoadStyle(int index);
 
 // Writes the records into the file of `index` in folder, replacing it
 // safely. An index outside 0..8 or a file that cannot be written changes
 // nothing on disk; the result says whether the file was written.
 bool AppGuiSaveStyle(int index, const std::filesystem::path& folder, const AppGuiStyleRefs& from);
-bool AppGuiSaveStyle(int index);

@@ -133,11 +133,14 @@ int32_t AppGuiChooseStyle(int32_t index, const std::filesystem::path& folder, co
     return inForce;
 }
 
-bool AppGuiSaveStyleTo(int32_t target, bool makeCurrent, const std::filesystem::path& folder,
-                       const AppGuiStyleRefs& records, int32_t* current)
+namespace {
+
+// After a save of style `target` was tried: on failure a line on stderr,
+// on success the target becomes current when asked. Returns `written`.
+bool StyleSaveOutcome(bool written, int32_t target, bool makeCurrent, int32_t* current)
 {
     const char* name = AppGuiStyleDisplayName(target);
-    if (!AppGuiSaveStyle(target, folder, records)) {
+    if (!written) {
         const char* kept = current != nullptr ? AppGuiStyleDisplayName(*current) : nullptr;
         std::fprintf(stderr, "Style not saved as %s: %s could not be written; style %s stays in force\n",
                      name != nullptr ? name : "(no such style)",
@@ -150,22 +153,33 @@ bool AppGuiSaveStyleTo(int32_t target, bool makeCurrent, const std::filesystem::
     return true;
 }
 
-int32_t AppGuiChooseLiveStyle(int32_t index, int32_t* current)
+}  // namespace
+
+bool AppGuiSaveStyleTo(int32_t target, bool makeCurrent, const std::filesystem::path& folder,
+                       const AppGuiStyleRefs& records, int32_t* current)
 {
+    return StyleSaveOutcome(AppGuiSaveStyle(target, folder, records), target, makeCurrent, current);
+}
+
+int AppGuiLoadStyle(int index)
+{
+    // The file goes into a copy of the GUI style first, so that the variables
+    // pushed in this frame are not overwritten; it then comes in as chosen.
     const AppGuiStyleRefs live = AppGuiLiveStyleRefs();
-    if (live.gui == nullptr || live.ext == nullptr || live.plot == nullptr)
-        return current != nullptr ? *current : kAppDefaultStyleIndex;
-    // The file goes into copies first, so that the variables pushed in this
-    // frame are not overwritten; the GUI style then comes in as chosen.
     ImGuiStyle gui = AppGuiStyleAsChosen();
-    const int32_t inForce = AppGuiChooseStyle(index, {}, {&gui, live.ext, live.plot}, current);
+    const int inForce = AppGuiLoadStyle(index, {}, {&gui, live.ext, live.plot});
     AppGuiStyleSetChosen(gui);
     return inForce;
 }
 
-bool AppGuiSaveLiveStyleTo(int32_t target, bool makeCurrent, int32_t* current)
+bool AppGuiSaveStyle(int index)
 {
     ImGuiStyle chosen = AppGuiStyleAsChosen();
     const AppGuiStyleRefs live = AppGuiLiveStyleRefs();
-    return AppGuiSaveStyleTo(target, makeCurrent, {}, {&chosen, live.ext, live.plot}, current);
+    return AppGuiSaveStyle(index, {}, {&chosen, live.ext, live.plot});
+}
+
+bool AppGuiSaveLiveStyleTo(int32_t target, bool makeCurrent, int32_t* current)
+{
+    return StyleSaveOutcome(AppGuiSaveStyle(target), target, makeCurrent, current);
 }

@@ -37,12 +37,19 @@ int32_t AppGuiChooseStyle(int32_t index, const std::filesystem::path& folder, co
 bool AppGuiSaveStyleTo(int32_t target, bool makeCurrent, const std::filesystem::path& folder,
                        const AppGuiStyleRefs& records, int32_t* current);
 
-// AppGuiChooseStyle on the live records and the working directory, taking
-// the loaded GUI style in through AppGuiStyleSetChosen. Needs a current GUI
-// context.
-int32_t AppGuiChooseLiveStyle(int32_t index, int32_t* current);
+// Loads style `index` from its file in the working directory into the live
+// records and returns the index now in force (3, with the default style,
+// when the file could not be taken). The GUI style comes in as chosen
+// (AppGuiStyleSetChosen): what the current frame pushed stays in force until
+// it is popped. The one load of the start-up and of the style chooser.
+// Needs a current GUI context.
+int AppGuiLoadStyle(int index);
 
-// AppGuiSaveStyleTo on the style as chosen (AppGuiStyleAsChosen with the live
-// extension and plot records) in the working directory. Needs a current GUI
-// context.
+// Writes the style as chosen (AppGuiStyleAsChosen with the live extension
+// and plot records) into the file of style `index` in the working
+// directory; false when nothing was written. Needs a current GUI context.
+bool AppGuiSaveStyle(int index);
+
+// AppGuiSaveStyleTo's bookkeeping (message, current style) around
+// AppGuiSaveStyle (target). Needs a current GUI context.
 bool AppGuiSaveLiveStyleTo(int32_t target, bool makeCurrent, int32_t* current);

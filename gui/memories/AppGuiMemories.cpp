@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/DemodCode.h"
 #include "app/panels/AppSortCompare.h"
 #include "db/DbBackup.h"
 #include "db/UpdateDB.h"
@@ -12,10 +13,6 @@
 #include "gui/memories/AppMemoriesHost.h"
 
 namespace {
-
-constexpr int32_t kDemodAM = 1;
-constexpr int32_t kDemodSAM = 2;
-constexpr int32_t kDemodDAB = 11;
 
 double UnitHz(int32_t unit)
 {
@@ -280,7 +277,7 @@ void CAppGuiMemories::ClickRow(int32_t row)
     buttonSelections[currentButton] = r.ID;
 
     const int32_t current = host->DemodCode();
-    const bool keep = (r.idModo == kDemodAM && current == kDemodSAM) || (r.idModo == kDemodSAM && current == kDemodAM);
+    const bool keep = (r.idModo == EDEMOD_AM && current == EDEMOD_SAM) || (r.idModo == EDEMOD_SAM && current == EDEMOD_AM);
     if (!keep && r.idModo != current) {
         const int32_t index = ModeIndex(host, r.idModo);
         if (index >= 0)
@@ -289,7 +286,7 @@ void CAppGuiMemories::ClickRow(int32_t row)
     const double value = r.FreqHz / UnitHz(host->DisplayUnit());
     if (host->CheckFrequency(value, host->CenterMode()))
         host->TuneFrequency(value, host->CenterMode(), host->TrackingMode());
-    if (host->DemodCode() == kDemodDAB && r.idModo == kDemodDAB)
+    if (host->DemodCode() == EDEMOD_DAB && r.idModo == EDEMOD_DAB)
         host->SetDabService(static_cast<uint32_t>(r.IdStazioneDab));
     pinnedRow = selectedRow = row;
 }

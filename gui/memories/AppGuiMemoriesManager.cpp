@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/DemodCode.h"
 #include "app/core/AppGuiFrameShared.h"
 #include "app/core/AppGuiWarnings.h"
 #include "db/TrevaskLauncher.h"
@@ -14,8 +15,6 @@
 #include "gui/memories/AppMemoriesHost.h"
 
 namespace {
-
-constexpr int32_t kDemodDAB = 11;
 
 double UnitHz(int32_t unit)
 {
@@ -44,8 +43,8 @@ int32_t CAppGuiMemories::ManagerModeTarget() const
 bool CAppGuiMemories::ManagerModeChoice()
 {
     // In DAB+ the manager edits DAB memories: its mode is DAB+.
-    if (host->DemodCode() == kDemodDAB)
-        managerModeIndex = ModeIndexOf(host, kDemodDAB);
+    if (host->DemodCode() == EDEMOD_DAB)
+        managerModeIndex = ModeIndexOf(host, EDEMOD_DAB);
     const int32_t target = ManagerModeTarget();
     const bool changed = modeValue != target;
     if (changed) {
@@ -197,7 +196,7 @@ void CAppGuiMemories::ResetMemorySelection()
     managerModeIndex = ModeIndexOf(host, host->DemodCode());
     form.Clear();
     MemFormSetFrequency(&form, host->TunedHz());
-    if (host->DemodCode() == kDemodDAB) {
+    if (host->DemodCode() == EDEMOD_DAB) {
         std::string ensemble, service;
         // Labels as UTF-8, cut between characters to the fields.
         if (host->DabLabels(&ensemble, &service)) {

@@ -12,6 +12,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/TrevaskLauncher.h"
+#include "db/UpdateDB.h"
 #include "gui/memories/AppGuiMemories.h"
 #include "gui/memories/AppMemoriesHost.h"
 #include "base/DemodCode.h"
@@ -59,7 +60,7 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
     }
     const ImVec4 notify = ImGui::ColorConvertU32ToFloat4(AppGuiGetColorU32(AppGuiCol_NotifyText));
     // Database state.
-    managerDbLineShown = (nDbErrorFlags & 0xC000) != 0;
+    managerDbLineShown = (nDbErrorFlags & UPDATEDB_UNUSABLE) != 0;
     if (managerDbLineShown)
         ImGui::TextColored(notify, "Memories database not available.");
     // Focus request.
@@ -81,7 +82,7 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
     // Fields.
     Field(" Frequency (kHz)", "##memfreq", form.freqText, sizeof form.freqText, 350.0f, items + "Frequency");
     Field(" Name", "##memname", form.name, sizeof form.name, 350.0f, items + "Name");
-    if (host->DemodCode() == 11) {
+    if (host->DemodCode() == EDEMOD_DAB) {
         Field(" Channel", "##memchannel", form.channelText, sizeof form.channelText, 350.0f, items + "Channel");
     } else {
         const int32_t count = host->ModeCount();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/DemodCode.h"
 #include "base/AppFormat.h"
 #include "base/AppLocaleFormat.h"
 #include "db/TrevaskLauncher.h"
@@ -108,7 +109,7 @@ int32_t MemFormModeTarget(bool searchMode, int32_t modeIndex, const int32_t* mod
     if (modes == nullptr || modeIndex < 1 || modeIndex > count)
         return searchMode ? 0 : 1;
     const int32_t code = modes[modeIndex - 1];
-    if (searchMode && code == 11)
+    if (searchMode && code == EDEMOD_DAB)
         return 0;
     return code;
 }

@@ -235,7 +235,7 @@ const RecordCase kRecordCases[] = {
     {"ActiveByte2", [](AppDemodRecord& r) { SettingsSetRawByte(&r.bSubChanActive, 2); }, [](AppDemodRecord& r) { r.bSubChanActive = true; }},
     {"Code0", [](AppDemodRecord& r) { r.nDemodCode = 0; }, [](AppDemodRecord& r) { r.nDemodCode = EDEMOD_AM; }},
     {"Code12", [](AppDemodRecord& r) { r.nDemodCode = 12; }, [](AppDemodRecord& r) { r.nDemodCode = EDEMOD_AM; }},
-    {"Code1", [](AppDemodRecord& r) { r.nDemodCode = 1; }, [](AppDemodRecord& r) { r.nDemodCode = 1; }},
+    {"Code1", [](AppDemodRecord& r) { r.nDemodCode = EDEMOD_AM; }, [](AppDemodRecord& r) { r.nDemodCode = EDEMOD_AM; }},
     {"Row7", [](AppDemodRecord& r) { r.nIfBwRow = 7; }, [](AppDemodRecord& r) { r.nIfBwRow = 0; }},
     {"RowNegative", [](AppDemodRecord& r) { r.nIfBwRow = -1; }, [](AppDemodRecord& r) { r.nIfBwRow = 0; }},
     {"Row6", [](AppDemodRecord& r) { r.nIfBwRow = 6; }, [](AppDemodRecord& r) { r.nIfBwRow = 6; }},

@@ -97,8 +97,12 @@ Tables& LiveTables()
     return tables;
 }
 
-constexpr int32_t kHfCodes[FIRSET_MAX_CODES + 1] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 0, 0};
-constexpr int32_t kVhfCodes[FIRSET_MAX_CODES + 1] = {1, 3, 4, 5, 6, 7, 8, 11, 10, 0, 0};
+constexpr int32_t kHfCodes[FIRSET_MAX_CODES + 1] = {EDEMOD_AM,  EDEMOD_SAM, EDEMOD_CW,  EDEMOD_RTTY,
+                                                     EDEMOD_LSB, EDEMOD_USB, EDEMOD_FM,  EDEMOD_WFM,
+                                                     EDEMOD_IQ,  0,          0};
+constexpr int32_t kVhfCodes[FIRSET_MAX_CODES + 1] = {EDEMOD_AM,  EDEMOD_CW,  EDEMOD_RTTY, EDEMOD_LSB,
+                                                      EDEMOD_USB, EDEMOD_FM,  EDEMOD_WFM,  EDEMOD_DAB,
+                                                      EDEMOD_IQ,  0,          0};
 
 } // namespace
 

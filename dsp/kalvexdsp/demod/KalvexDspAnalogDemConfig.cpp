@@ -61,15 +61,15 @@ bool CKalvexDspAnalogDemObj::_CheckIf(const char* modeName, float rate, float if
     return true;
 }
 
-bool CKalvexDspAnalogDemObj::_CheckInterpFor(int32_t code, float rate, const char* /*modeName*/)
+bool CKalvexDspAnalogDemObj::_AntiAliasWanted(float rate)
+{
+    return rate >= kMinAudioRate;
+}
+
+bool CKalvexDspAnalogDemObj::_CheckInterpFor(int32_t code, float rate)
 {
     if (!_InterpWanted(code, rate))
         return true;
-    return _CheckInterpFilter(rate);
-}
-
-bool CKalvexDspAnalogDemObj::_CheckInterpFilter(float rate)
-{
     const float outRate = std::max(rate, kMinAudioRate);
     const char* text = nullptr;
     char buf[EDSPOBJ_MSGLEN];
@@ -140,22 +140,19 @@ bool CKalvexDspAnalogDemObj::_CheckMode(int32_t code, float rate, float ifBw, fl
             _Print("%s::%s[%d] %s() ERROR -> %s\n", _channelName, _name, _id, name, _cwRes->GetMessage());
             return false;
         }
-        if (!_CheckInterpFor(code, rate, name))
+        if (!_CheckInterpFor(code, rate))
             return false;
         return _CheckNcoFor(_cwNco.get(), _cwSideband ? -_cwPitch : _cwPitch, audioRate, name);
     case EDEMOD_RTTY:
-        if (!_CheckInterpFor(code, rate, name))
+        if (!_CheckInterpFor(code, rate))
             return false;
         return _CheckNcoFor(_rttyNco.get(), _rttySideband ? _rttyFreq : -_rttyFreq, audioRate, name);
     case EDEMOD_FM:
-        if (rate >= kMinAudioRate &&
-            !_antiAlias->CheckFir(0.0f, kAntiAliasBw, rate, std::min(rate, kAntiAliasMaxOut))) {
-            _Print("%s::%s[%d] CheckFM() ERROR ->%s\n", _channelName, _name, _id, _antiAlias->GetMessage());
+        if (!CheckAudioAntiAlias(rate))
             return false;
-        }
-        return _CheckInterpFor(code, rate, name);
+        return _CheckInterpFor(code, rate);
     default:
-        return _CheckInterpFor(code, rate, name);
+        return _CheckInterpFor(code, rate);
     }
 }
 
@@ -175,9 +172,9 @@ void CKalvexDspAnalogDemObj::EnableInterp(float rate)
 
 bool CKalvexDspAnalogDemObj::CheckInterp(float rate)
 {
-    if (!_interp->GetEnable())
-        return true;
-    return _CheckInterpFilter(rate);
+    // The same check the mode checks run, for the code in force: after
+    // EnableInterp (rate) the interpolator runs exactly when it is wanted.
+    return _CheckInterpFor(_demodCode, rate);
 }
 
 void CKalvexDspAnalogDemObj::UpdateInterp(float rate)
@@ -201,13 +198,15 @@ void CKalvexDspAnalogDemObj::UpdateInterp(float rate)
 void CKalvexDspAnalogDemObj::EnableAudioAntiAlias(float rate)
 {
     _antiAlias->SetEnable(false);
-    if (rate >= kMinAudioRate)
+    if (_AntiAliasWanted(rate))
         _antiAlias->SetEnable(true);
 }
 
 bool CKalvexDspAnalogDemObj::CheckAudioAntiAlias(float rate)
 {
-    if (!_antiAlias->GetEnable())
+    // Below 15625 Hz the filter does not run (EnableAudioAntiAlias), so
+    // there is nothing to refuse; the FM check asks here before any change.
+    if (!_AntiAliasWanted(rate))
         return true;
     if (!_antiAlias->CheckFir(0.0f, kAntiAliasBw, rate, std::min(rate, kAntiAliasMaxOut))) {
         _Print("%s::%s[%d] CheckFM() ERROR ->%s\n", _channelName, _name, _id, _antiAlias->GetMessage());

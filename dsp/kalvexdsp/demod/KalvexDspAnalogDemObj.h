@@ -207,11 +207,14 @@ private:
     // Pure checks: the proposed setting against the nodes' own checks.
     bool _CheckMode(int32_t code, float rate, float ifBw, float ifOffset);
     bool _CheckIf(const char* modeName, float rate, float ifBw, float ifOffset);
-    bool _CheckInterpFor(int32_t code, float rate, const char* modeName);
-    bool _CheckInterpFilter(float rate);
+    // The interpolator's filter for `code` at `rate` (true when the code
+    // needs no interpolator there); CheckInterp asks it for the code in force.
+    bool _CheckInterpFor(int32_t code, float rate);
     bool _CheckNcoFor(CKalvexDspSubNco* nco, float freq, float rate, const char* modeName);
     bool _CheckWfm(float rate, float ifBw, float ifOffset, bool ifEnabled);
     bool _InterpWanted(int32_t code, float rate) const;
+    // FM's audio anti-alias filter runs at this rate.
+    static bool _AntiAliasWanted(float rate);
 
     void _UpdateCommon(float rate, float ifBw, float ifOffset, int32_t firMode, bool force);
     void _SetIf(float rate, float ifBw, float ifOffset, int32_t firMode, bool nodeForm);

@@ -360,11 +360,9 @@ float TextWidth(ImFont* font, const char* text)
 
 std::string ChannelLine(const CAppGuiChannelSingle& w, std::string* freq)
 {
-    const DabChannel& ch = kDabChannelTable[DabNearestChannelIndex(w.TunedHz())];
-    char text[96];
-    std::snprintf(text, sizeof text, "CH:%s ", ch.label);
-    *freq = DabChannelFreqText(ch.hz);
-    return text;
+    DabChannelLineText t = DabChannelLine(w.InfoDabChannelIndex(), w.TunedHz());
+    *freq = std::move(t.freq);
+    return std::move(t.line);
 }
 
 void VisibleRect(const CAppGuiChannelSingle& w, const char* what)
@@ -427,6 +425,10 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         Item(w, "info/channelFreq");
         ImGui::EndGroup();
         Item(w, "info/channel");
+        // The channel the line names, for a script to wait on.
+        const int named = w.InfoDabChannelIndex();
+        if (named >= 0)
+            Item(w, (std::string("info/channel/") + kDabChannelTable[named].label).c_str());
         if (AppGuiFonts.fontConsola16)
             ImGui::PopFont();
     }

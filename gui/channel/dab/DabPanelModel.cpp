@@ -177,20 +177,6 @@ DabTiiRowText DabTiiRow(const DABTiiEntry& e)
     return t;
 }
 
-int DabNearestChannelIndex(double hz)
-{
-    int best = 0;
-    double bestD = 1e300;
-    for (int k = 0; k < kDabChannelCount; ++k) {
-        const double d = std::fabs(static_cast<double>(kDabChannelTable[k].hz) - hz);
-        if (d < bestD) {
-            bestD = d;
-            best = k;
-        }
-    }
-    return best;
-}
-
 std::string DabPopupLabel(const std::string& label)
 {
     size_t a = 0, b = label.size();
@@ -226,6 +212,14 @@ std::string Local(double v, int decimals)
 std::string DabSnrText(float snrDb) { return Local(snrDb, 1) + " dB"; }
 
 std::string DabChannelFreqText(double hz) { return "(" + Local(hz / 1000.0, 3) + " kHz)"; }
+
+DabChannelLineText DabChannelLine(int index, double tunedHz)
+{
+    if (index < 0 || index >= kDabChannelCount)
+        return {"CH:- - - ", DabChannelFreqText(tunedHz)};
+    const DabChannel& ch = kDabChannelTable[index];
+    return {std::string("CH:") + ch.label + " ", DabChannelFreqText(ch.hz)};
+}
 
 std::string DabVolumeText(float volumeDb) { return "Volume " + Local(volumeDb, 2) + "dBFs"; }
 

@@ -58,9 +58,6 @@ struct DabTiiRowText {
 };
 DabTiiRowText DabTiiRow(const DABTiiEntry& e);
 
-// Index in kDabChannelTable of the channel nearest to hz (first on ties).
-int DabNearestChannelIndex(double hz);
-
 // The label of the list popup: leading and trailing white space trimmed,
 // cut at the first "##".
 std::string DabPopupLabel(const std::string& label);
@@ -75,6 +72,15 @@ std::string DabAudioModeText(uint8_t sbr, uint8_t dacRate, uint8_t channelMode);
 // decimals), "%5.0f Hz" of the frequency error and "%2d/12" of the FIB count.
 std::string DabSnrText(float snrDb);
 std::string DabChannelFreqText(double hz);
+// The channel line of the information area: "CH:<label> " and the channel's
+// "(<kHz> kHz)" for the DAB channel at `index` of kDabChannelTable; for -1
+// (the window is not on the channel it is to be tuned to) "CH:- - - " and
+// the tuned frequency, so that the line never names a channel the receiver
+// is not on.
+struct DabChannelLineText {
+    std::string line, freq;
+};
+DabChannelLineText DabChannelLine(int index, double tunedHz);
 std::string DabVolumeText(float volumeDb);
 std::string DabFreqErrorText(float hz);
 std::string DabFibText(int fibCount);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/DemodCode.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
@@ -239,9 +240,9 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
             if (CheckFrequency(value, set.center))
                 TuneFrequency(value, set.center, set.tracking);
         }
-        if (wsjtxRetune && f != 0.0 && f != tuned && DemodCode() != 6) {
+        if (wsjtxRetune && f != 0.0 && f != tuned && DemodCode() != EDEMOD_USB) {
             for (int i = 0; i < modeCount; ++i)
-                if (modeList[i] == 6) {
+                if (modeList[i] == EDEMOD_USB) {
                     subView.SetModo(i);
                     break;
                 }

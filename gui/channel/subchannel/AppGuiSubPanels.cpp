@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "base/DemodCode.h"
 #include "app/style/AppGuiStyle.h"
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
@@ -129,7 +130,7 @@ float CAppGuiPlotSubSpectrum::PanelHeight(float width)
 {
     CAppGuiChannelSingle& w = Window();
     const SubPanelMetrics m = Metrics();
-    if (w.record->nDemodCode == 11)
+    if (w.record->nDemodCode == EDEMOD_DAB)
     {
         const float need = DabInfoAreaNeed(w), least = DabInfoAreaLeast(w);
         const float info = SubDabInfoWidth(m, width, need, least);
@@ -169,7 +170,7 @@ SubAnalogSplit CAppGuiPlotSubSpectrum::AnalogWidths(float width) const
     SubAnalogParts p;
     // Right of the IF column and its spacing.
     p.room = width - (4.0f * sp + 60.0f) - sp;
-    p.rdsText = w.record->nDemodCode == 8 ? RdsTextMinWidth() : 0.0f;
+    p.rdsText = w.record->nDemodCode == EDEMOD_WFM ? RdsTextMinWidth() : 0.0f;
     if (w.memoryListShown) {
         p.stated = 330.0f + 35.0f + sp;
     } else if (view->rdsShown) {
@@ -198,7 +199,7 @@ void CAppGuiPlotSubSpectrum::Draw(ImVec2 size, float* data)
     // Mode row.
     DrawModeRow();
     // DAB panels or the analog panel.
-    if (w.record->nDemodCode == 11) {
+    if (w.record->nDemodCode == EDEMOD_DAB) {
         rects.panelMin = ImGui::GetCursorScreenPos();
         DrawDabPanels(w, size, data);
         return;
@@ -228,7 +229,7 @@ void CAppGuiPlotSubSpectrum::DrawModeRow()
         ImGui::TableNextColumn();
         const int32_t code = w.modeList[i];
         const std::string label = SubModeLabel(code, w.cwReversed, w.rttyReversed, w.quadratureSam);
-        const bool enabled = code != 11 || SubDabAllowed(w.IsPair(), w.record->nSampleRate);
+        const bool enabled = code != EDEMOD_DAB || SubDabAllowed(w.IsPair(), w.record->nSampleRate);
         ImGui::PushID(i);
         if (!enabled)
             ImGui::BeginDisabled();
@@ -250,11 +251,11 @@ void CAppGuiPlotSubSpectrum::DrawModeRow()
             // A second click on the active CW, RTTY or SAM button toggles its
             // variant.
             if (code == current) {
-                if (code == 3)
+                if (code == EDEMOD_CW)
                     w.cwReversed = !w.cwReversed;
-                else if (code == 4)
+                else if (code == EDEMOD_RTTY)
                     w.rttyReversed = !w.rttyReversed;
-                else if (code == 2)
+                else if (code == EDEMOD_SAM)
                     w.quadratureSam = !w.quadratureSam;
             }
             if (view->SetModo(i))
@@ -592,7 +593,7 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
     ImGui::EndChild();
     ImGui::SameLine();
     RdsTextRects rdsRects;
-    DrawRdsText(w.rds, ImVec2(0, vh), w.record->nDemodCode == 8 && rdsTextShown, &rdsRects);
+    DrawRdsText(w.rds, ImVec2(0, vh), w.record->nDemodCode == EDEMOD_WFM && rdsTextShown, &rdsRects);
     if (rdsRects.drawn && AppStateItemsEnabled()) {
         AppStateItemRect((w.name + "/sub/panel/RDS").c_str(), rdsRects.childMin, rdsRects.childMax);
         AppStateItemRect((w.name + "/sub/rdsPi").c_str(), rdsRects.piMin, rdsRects.piMax);
@@ -605,7 +606,7 @@ void CAppGuiPlotSubSpectrum::DrawAgcGroup()
 {
     CAppGuiChannelSingle& w = Window();
     const int32_t code = w.record->nDemodCode;
-    const bool off = code == 7 || code == 8;
+    const bool off = code == EDEMOD_FM || code == EDEMOD_WFM;
     if (off)
         ImGui::BeginDisabled();
     static const char* kNames[4] = {"Fast", "Medium", "Slow", "Manual"};
@@ -637,7 +638,7 @@ void CAppGuiPlotSubSpectrum::DrawAgcGroup()
 void CAppGuiPlotSubSpectrum::DrawNrGroup()
 {
     CAppGuiChannelSingle& w = Window();
-    const bool off = w.record->nDemodCode == 8;
+    const bool off = w.record->nDemodCode == EDEMOD_WFM;
     if (off)
         ImGui::BeginDisabled();
     Switch("NR", &w.nrOn);
@@ -655,7 +656,7 @@ void CAppGuiPlotSubSpectrum::DrawNotchGroup()
 {
     CAppGuiChannelSingle& w = Window();
     const int32_t code = w.record->nDemodCode;
-    const bool off = code == 7 || code == 8;
+    const bool off = code == EDEMOD_FM || code == EDEMOD_WFM;
     if (off)
         ImGui::BeginDisabled();
     Switch("Notch", &w.notchOn);
@@ -708,7 +709,7 @@ void CAppGuiPlotSubSpectrum::DrawAudioGroup(float height)
     Item(w, "mute");
     w.muteButton = a.mute;
     w.set.audioSide = a.side;
-    if (w.record->nDemodCode == 8) {
+    if (w.record->nDemodCode == EDEMOD_WFM) {
         ImGui::SameLine();
         const int col = w.wfmMono ? AppGuiCol_ValueStatusMid
                                   : (w.wfmStatus >= 1 ? AppGuiCol_ValueStatusOn : AppGuiCol_ValueStatusOff);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "base/DemodCode.h"
 #include "app/settings/AppChannelSettings.h"
 #include "base/AppDemodSettings.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
@@ -17,12 +18,6 @@
 SubchannelFilterEdit AppGuiFilterEdit;
 
 namespace {
-
-constexpr int32_t kCodeDab = 11;
-constexpr int32_t kCodeWfm = 8;
-constexpr int32_t kCodeFm = 7;
-
-bool IsRememberedCode(int32_t code) { return code >= 1 && code <= 11; }
 
 }  // namespace
 
@@ -83,7 +78,7 @@ void CAppGuiSubchannelView::ComputeAxis()
 {
     const AppDemodRecord* rec = window->record;
     const FirSetRow* row = CurrentRow();
-    const bool dab = rec->nDemodCode == kCodeDab;
+    const bool dab = rec->nDemodCode == EDEMOD_DAB;
     const int32_t blockLen = rec->nBlockLen > 0 ? rec->nBlockLen : 2048;
     int32_t b = 0;
     if (dab)
@@ -188,7 +183,7 @@ bool CAppGuiSubchannelView::SetIFBandwidth(int32_t row)
     }
     ResetAxis();
     const int32_t code = window->record->nDemodCode;
-    if (IsRememberedCode(code))
+    if (EDemodCodeIsValid(code))
         appGuiChannelSettings.ifBwRow[window->channel & 3][code - 1] = row;
     UpdateFilterMarkers(CurrentSub());
     window->redraw = true;
@@ -299,27 +294,27 @@ bool CAppGuiSubchannelView::SetModo(int index)
         return false;
     const int32_t code = w.modeList[index];
     // DAB+ needs a single window at 2 MS/s with a decoder.
-    if (code == kCodeDab && (w.dualInput || rate < 3 || !w.dab))
+    if (code == EDEMOD_DAB && (w.dualInput || rate < 3 || !w.dab))
         return false;
     if (!w.dsp->CheckSubChanDemodulation(rate, CurrentSub(), code))
         return false;
     AppDemodRecord* rec = w.record;
     const int32_t old = rec->nDemodCode;
     const int32_t ch = w.channel & 3;
-    if (IsRememberedCode(old))
+    if (EDemodCodeIsValid(old))
         appGuiChannelSettings.ifBwRow[ch][old - 1] = rec->nIfBwRow;
-    if (IsRememberedCode(code))
+    if (EDemodCodeIsValid(code))
         rec->nIfBwRow = std::clamp<int32_t>(int32_t{appGuiChannelSettings.ifBwRow[ch][code - 1]}, 0, 6);
     if (!w.dsp->UpdateSubChanDemodulation(rate, CurrentSub(), code))
         return false;
     RefreshAxis();
-    const bool oldFm = old == kCodeFm || old == kCodeWfm;
-    const bool newFm = code == kCodeFm || code == kCodeWfm;
+    const bool oldFm = old == EDEMOD_FM || old == EDEMOD_WFM;
+    const bool newFm = code == EDEMOD_FM || code == EDEMOD_WFM;
     if (oldFm && !newFm)
         w.agcChanged = true;
-    if (old == kCodeWfm && code != kCodeWfm)
+    if (old == EDEMOD_WFM && code != EDEMOD_WFM)
         rdsShown = false;
-    if (code == kCodeDab && old != kCodeDab) {
+    if (code == EDEMOD_DAB && old != EDEMOD_DAB) {
         w.set.center = true;
         w.set.tracking = false;
         w.set.snap = true;
@@ -329,7 +324,7 @@ bool CAppGuiSubchannelView::SetModo(int index)
         w.ResetSpectrumScale();
         w.TuneToDabChannel();
         std::printf("CAppGuiSubchannelView::SetModo \n");
-    } else if (old == kCodeDab && code != kCodeDab) {
+    } else if (old == EDEMOD_DAB && code != EDEMOD_DAB) {
         w.set.levelUnit = 0;
         AppGuiDabChannelBits &= static_cast<uint16_t>(~(1u << w.channel));
         w.ResetSpectrumScale();

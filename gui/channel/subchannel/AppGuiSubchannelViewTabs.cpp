@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "base/DemodCode.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "gui/channel/window/AppGuiChannel.h"
 #include "gui/channel/subchannel/AppGuiSubchannelView.h"
@@ -35,7 +36,7 @@ void CAppGuiSubchannelView::DrawDemodTabs(ImVec2 size, float* data)
     // The DAB decoder or the signal-processing channel as the data source's
     // user, following the code.
     SyncDabUser();
-    if (rec->nDemodCode == 11) {
+    if (rec->nDemodCode == EDEMOD_DAB) {
         CAppGuiPlotSubSpectrum& c = children[0];
         if (!c.initialised)
             c.Reset();

@@ -50,10 +50,10 @@ bool SubEdgeDragEdges(int32_t edge, float x, bool step, bool symmetric, int32_t 
     if (edge == 0) {
         const float mf = static_cast<float>(m);
         if (symmetric) {
-            if (code == 6) {
+            if (code == EDEMOD_USB) {
                 l = m;
                 h = hi > mf ? static_cast<int32_t>(hi - x) : static_cast<int32_t>(mf + std::fabs(mf - lo));
-            } else if (code == 5) {
+            } else if (code == EDEMOD_LSB) {
                 h = m;
                 l = lo < mf ? static_cast<int32_t>(lo + x) : static_cast<int32_t>(mf - std::fabs(hi - mf));
             } else {
@@ -76,10 +76,10 @@ bool SubEdgeDragEdges(int32_t edge, float x, bool step, bool symmetric, int32_t 
         } else if (!step) {
             l = static_cast<int32_t>(lo);
             h = static_cast<int32_t>(hi);
-        } else if (code == 6) {
+        } else if (code == EDEMOD_USB) {
             l = static_cast<int32_t>(lo);
             h = static_cast<int32_t>(hi - x);
-        } else if (code == 5) {
+        } else if (code == EDEMOD_LSB) {
             l = static_cast<int32_t>(lo + x);
             h = static_cast<int32_t>(hi);
         } else {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "base/DemodCode.h"
 #include "app/settings/AppChannelSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "gui/memories/AppGuiDatabase.h"
@@ -69,7 +70,7 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
     centerSaved = set.center;
     recSuspension = -1;
     // The remembered IF row of the record's code.
-    if (record->nDemodCode >= 1 && record->nDemodCode <= 11 && channel >= 0 && channel < 4)
+    if (EDemodCodeIsValid(record->nDemodCode) && channel >= 0 && channel < 4)
         record->nIfBwRow = std::clamp<int32_t>(int32_t{appGuiChannelSettings.ifBwRow[channel][record->nDemodCode - 1]}, 0, 6);
     // Step value and the last tuned frequency.
     set.stepValue = StepTable(set.stepUnit)[std::clamp(set.stepIndex, 0, StepTableSize(set.stepUnit) - 1)].value;
@@ -123,7 +124,7 @@ CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiS
     carriers.assign(1536, 0.0f);
     dabMode = false;
     // A DAB+ window enabled at start.
-    if (record->nDemodCode == 11 && enable) {
+    if (record->nDemodCode == EDEMOD_DAB && enable) {
         set.center = true;
         set.tracking = false;
         set.snap = true;

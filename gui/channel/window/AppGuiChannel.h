@@ -24,6 +24,7 @@
 
 #include <imgui.h>
 
+#include "base/DemodCode.h"
 #include "base/AppDemodSettings.h"
 #include "gui/memories/AppMemoriesHost.h"
 #include "gui/channel/window/AppGuiFrequencySel.h"
@@ -100,7 +101,7 @@ public:
     bool IsPair() const { return dualInput; }
     // Sub-channel demodulation code and whether the DAB decoder is in use.
     int32_t DemodCode() const { return record->nDemodCode; }
-    bool IsDabCode() const { return record->nDemodCode == 11; }
+    bool IsDabCode() const { return record->nDemodCode == EDEMOD_DAB; }
     CKalvexDspChannelSingle* Dsp() const { return dsp.get(); }
     CJvDspDabDecoder* DabDecoder() const { return dab.get(); }
 
@@ -111,7 +112,9 @@ public:
     void SetCenterFrequency(double value, bool centre, bool tracking, bool force);
     void TuneFrequency(double value, bool centre, bool tracking);
     double SnapTuneHz(double hz) const;  // where TuneFrequency puts a request for hz
-    void TuneToDabChannel();             // one Snap tune at the switch into DAB+
+    // One Snap tune at the switch into DAB+; held (dabTunePending) while the
+    // board may not move there, and tried again each frame until it is made.
+    void TuneToDabChannel();
     void SetSubchannelOffset(double offsetHz, int sub, bool centre);
     int32_t GetStepHz() const;
     double SnapToStep(double hz) const;
@@ -140,7 +143,10 @@ public:
     void CopyDabState();
     // DAB mute and volume pushed to the decoder when they changed.
     void ApplyDabAudio();
-    int NearestDabChannelIndex() const;
+    // Index in kDabChannelTable of the channel the DAB information area
+    // names and whose service is remembered: the one nearest to the tuned
+    // frequency, -1 while the tune to it is held (dabTunePending).
+    int InfoDabChannelIndex() const;
     // RDS station data and constellation of the frame (AppGuiChannelRds.cpp).
     void ReadRdsData();
 
@@ -252,6 +258,10 @@ public:
     bool dabSync = false;
     float dabFreqError = 0.0f, dabSnr = 0.0f;
     int32_t frameCounter = 0;
+    // The tune to the nearest DAB channel asked for at the switch into DAB+
+    // was refused (a recording, the shared VHF clock): the window is not on
+    // that channel yet.
+    bool dabTunePending = false;
     uint32_t currentDabService = 0;
     std::unique_ptr<ChannelDabCopies> dabCopy = std::make_unique<ChannelDabCopies>();
     float lastDabVolume = 1.0f;

@@ -3,38 +3,12 @@
 // channel, the audio state, the TII list and the carriers of one symbol.
 // Each decoder read takes the decoder's lock itself.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "app/core/AppGuiFrameShared.h"
 #include "app/settings/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "gui/channel/window/AppGuiChannel.h"
-#include "gui/channel/window/TuningTables.h"
-
-namespace {
-
-// The DAB channel whose frequency lies nearest to hz (first on ties).
-int DabChannelIndexOf(double hz)
-{
-    int best = 0;
-    double bestD = std::fabs(kDabChannelTable[0].hz - hz);
-    for (int k = 1; k < kDabChannelCount; ++k) {
-        const double d = std::fabs(kDabChannelTable[k].hz - hz);
-        if (d < bestD) {
-            bestD = d;
-            best = k;
-        }
-    }
-    return best;
-}
-
-}  // namespace
-
-int CAppGuiChannelSingle::NearestDabChannelIndex() const
-{
-    return DabChannelIndexOf(TunedHz());
-}
 
 void CAppGuiChannelSingle::CopyDabState()
 {
@@ -71,9 +45,10 @@ void CAppGuiChannelSingle::CopyDabState()
     } else {
         ++frameCounter;
     }
-    // The remembered service of the nearest DAB channel.
-    const int k = NearestDabChannelIndex();
-    const int32_t remembered = set.dabService[k];
+    // The remembered service of the nearest DAB channel (none while the
+    // window is not on it yet).
+    const int k = InfoDabChannelIndex();
+    const int32_t remembered = k >= 0 ? set.dabService[k] : 0;
     if (remembered != 0 && static_cast<uint32_t>(remembered) != currentDabService)
         SetDabService(static_cast<uint32_t>(remembered));
     // Audio state of the selected service.

@@ -69,6 +69,10 @@ void CAppGuiChannelSingle::GuiShowWindow(GuiStatus* st, uint8_t* enable)
         recSuspension = -1;
         centerSaved = false;
     }
+    // The tune to the nearest DAB channel held at the switch into DAB+ is
+    // made as soon as the board may move there.
+    if (dabTunePending)
+        TuneToDabChannel();
     // Closed flag and the enable byte.
     *enable = open ? 1 : 0;
     closed = *enable == 0;

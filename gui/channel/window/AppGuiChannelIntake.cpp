@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/DemodCode.h"
 #include "app/core/AppGuiFrameShared.h"
 #include "app/settings/AppGuiSettingsRules.h"
 #include "app/settings/AppSettings.h"
@@ -144,8 +145,9 @@ void CAppGuiChannelSingle::SetDabService(uint32_t id)
     currentDabService = id;
     if (dab)
         dab->SelectService(id);
-    const int best = NearestDabChannelIndex();
-    set.dabService[best] = static_cast<int32_t>(id);
+    const int best = InfoDabChannelIndex();
+    if (best >= 0)
+        set.dabService[best] = static_cast<int32_t>(id);
 }
 
 void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
@@ -230,7 +232,7 @@ void CAppGuiChannelSingle::SyncSubChannel(int /*n*/)
     }
     // WFM status and forced mono (pushed on change like every other
     // setting, so an idle frame takes no setter lock).
-    wfmStatus = record->nDemodCode == 8 ? c->GetSubChannelWfmStatus(0) : -1;
+    wfmStatus = record->nDemodCode == EDEMOD_WFM ? c->GetSubChannelWfmStatus(0) : -1;
     ReadRdsData();
     if (lastWfmMono != static_cast<int32_t>(wfmMono)) {
         c->ForceSubChannelWfmMono(0, wfmMono);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/DemodCode.h"
 #include "app/settings/AppChannelSettings.h"
 #include "base/AppDemodSettings.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
@@ -54,7 +55,10 @@ bool CAppGuiChannelSingle::CheckFrequency(double value, bool centre)
     const bool recording = IsRecording();
     if (centre && recording)
         return false;
-    const double hz = value * UnitToHz(displayUnit);
+    // Where the tune would put the window: in DAB+ with Snap on that is the
+    // nearest DAB channel, which the shared VHF clock may forbid although the
+    // value asked for is allowed.
+    const double hz = SnapTuneHz(value * UnitToHz(displayUnit));
     if (ChannelDataSource != nullptr && !ChannelDataSource->CheckFrequency(channel, hz))
         return false;
     if (recording && (!IsInsideSpan(hz) || dragging))
@@ -95,13 +99,26 @@ double CAppGuiChannelSingle::SnapTuneHz(double hz) const
 void CAppGuiChannelSingle::TuneToDabChannel()
 {
     // The switch into DAB+ turns Snap on; without a tune the down-converter
-    // would stay where the analog mode left it while the information area
-    // names the nearest channel. One Snap tune from the frequency the window
-    // is on puts it there. The destination itself is checked, so that a
-    // channel the board cannot take now (the shared VHF clock) is not set.
+    // would stay where the analog mode left it. One Snap tune from the
+    // frequency the window is on puts it on the nearest channel. The
+    // destination itself is checked: while the board may not move there (a
+    // recording holds the centre, the shared VHF clock forbids the band) the
+    // tune is held and tried again each frame, and until it is made the
+    // information area names no channel.
+    if (!IsDabCode()) {
+        dabTunePending = false;
+        return;
+    }
     const double value = SnapTuneHz(TunedHz()) / UnitToHz(displayUnit);
     if (CheckFrequency(value, set.center))
         TuneFrequency(value, set.center, set.tracking);
+    else
+        dabTunePending = true;
+}
+
+int CAppGuiChannelSingle::InfoDabChannelIndex() const
+{
+    return dabTunePending ? -1 : DabNearestChannelIndex(TunedHz());
 }
 
 void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*tracking*/)
@@ -135,6 +152,7 @@ void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*track
     redraw = true;
     if (offsetFromSpan || oldOffset != 0.0)
         lastTuned = DdcHz() + record->dSubChanOffset;
+    dabTunePending = false;
 }
 
 void CAppGuiChannelSingle::SetCenterFrequency(double value, bool centre, bool tracking, bool force)
@@ -170,6 +188,7 @@ void CAppGuiChannelSingle::SetCenterFrequency(double value, bool centre, bool tr
     redraw = true;
     if (record->bSubChanActive && (!tracking || !tInside))
         lastTuned = DdcHz() + record->dSubChanOffset;
+    dabTunePending = false;
     RefreshMemories(true, true);
 }
 
@@ -184,7 +203,7 @@ FirSetRow* CAppGuiChannelSingle::GetFilterSet(int /*sub*/) const
 void CAppGuiChannelSingle::InitSubChanFilterParams()
 {
     for (int32_t rate = 0; rate < 4; ++rate) {
-        for (int32_t code = 1; code <= 11; ++code) {
+        for (int32_t code = EDEMOD_FIRST; code <= EDEMOD_LAST; ++code) {
             const AppBwEntry* bw = AppGuiBwTable(rate, code);
             const FirSetRow* rows = GetFirSetTable(rate, code);
             for (int32_t row = 0; row < 7; ++row) {
@@ -200,7 +219,7 @@ void CAppGuiChannelSingle::InitSubChanFilterParams()
                     std::printf("CheckSubChanFilterParams() ERROR: subchan[%i] is NULL\n", 0);
                     continue;
                 }
-                if (code != 11 && FindSubchRateEntry(rate, rows[row].subRate) == nullptr) {
+                if (code != EDEMOD_DAB && FindSubchRateEntry(rate, rows[row].subRate) == nullptr) {
                     std::printf("CheckSubChanFilterParams() ERROR: NOT VALID FIR SET for srchanidx = %i, demod code = "
                                 "%i, srsubchan = %.1f Hz\n",
                                 rate, code, rows[row].subRate);
@@ -241,8 +260,8 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
         dsp->Reset();
         // The stored demodulation (DAB+ reads as WFM in a pair window).
         int32_t code = record->nDemodCode;
-        if (code == 11 && dualInput)
-            code = 8;
+        if (code == EDEMOD_DAB && dualInput)
+            code = EDEMOD_WFM;
         for (int i = 0; i < modeCount; ++i)
             if (modeList[i] == code) {
                 subView.SetModo(i);

@@ -67,9 +67,9 @@ void CAppGuiFrequencySel::HandleDigitInput(int j, bool keys)
             ImGuiCompat::IsKeyPressed(ImGuiKey_KeyPadEnter, true))
             _digits.ClearFrom(j);
         if (ImGuiCompat::IsKeyPressed(ImGuiKey_UpArrow, true))
-            _digits.Inc(j);
+            IncDigit(j);
         if (ImGuiCompat::IsKeyPressed(ImGuiKey_DownArrow, true))
-            _digits.Dec(j);
+            DecDigit(j);
         for (int k = 0; k < io.InputQueueCharacters.Size; ++k) {
             const ImWchar c = io.InputQueueCharacters[k];
             if (c >= '0' && c <= '9' && j + k < FrequencyDigits::kCount)
@@ -78,9 +78,9 @@ void CAppGuiFrequencySel::HandleDigitInput(int j, bool keys)
     }
     const int n = static_cast<int>(ImGuiCompat::ItemMouseWheel(appGuiSettings.bInvertMouseWheel));
     for (int i = 0; i < n; ++i)
-        _digits.Inc(j);
+        IncDigit(j);
     for (int i = 0; i < -n; ++i)
-        _digits.Dec(j);
+        DecDigit(j);
 }
 
 int CAppGuiFrequencySel::NamedKeyWentDown()
@@ -212,11 +212,11 @@ bool CAppGuiFrequencySel::Draw(ImVec2 size, double& frequency, int32_t unit, dou
                 if (upper) {
                     dl->AddRectFilled(r.upperMin, r.upperMax, _colUpper);
                     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
-                        _digits.Inc(j);
+                        IncDigit(j);
                 } else {
                     dl->AddRectFilled(r.lowerMin, r.lowerMax, _colLower);
                     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
-                        _digits.Dec(j);
+                        DecDigit(j);
                 }
                 HandleDigitInput(j, !textField);
                 break;

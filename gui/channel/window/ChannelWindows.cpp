@@ -17,6 +17,7 @@
 #include "app/core/AppGuiFrameShared.h"
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
+#include "gui/channel/dab/DabPanelModel.h"
 #include "gui/channel/window/AppGuiChannel.h"
 #include "gui/channel/geo/ChannelGeoState.h"
 #include "gui/channel/spectrum/ChannelMeasureDump.h"
@@ -184,6 +185,12 @@ void WriteSection(AppJsonWriter& j)
         j.Int("zoom", w->zoomFactor);
         j.Double("spanFraction", w->spanFraction);
         j.Bool("dabMode", w->dabMode);
+        j.Bool("dabTunePending", w->dabTunePending);
+        {
+            // The DAB information area's channel line as it reads.
+            const DabChannelLineText line = DabChannelLine(w->InfoDabChannelIndex(), w->TunedHz());
+            j.String("dabChannelLine", line.line + line.freq);
+        }
         j.Bool("hasDabDecoder", w->DabDecoder() != nullptr);
         j.Int("palette", w->palette);
         j.Double("waterfallMin", w->set.waterfallMin);

@@ -58,13 +58,19 @@ int32_t StepHz(int32_t unit, int32_t index)
     return static_cast<int32_t>(v);
 }
 
+int DabNearestChannelIndex(double hz)
+{
+    int best = 0;
+    for (int i = 1; i < kDabChannelCount; ++i)
+        if (std::fabs(static_cast<double>(kDabChannelTable[i].hz) - hz) <
+            std::fabs(static_cast<double>(kDabChannelTable[best].hz) - hz))
+            best = i;
+    return best;
+}
+
 double NearestDabChannel(double hz)
 {
-    double best = kDabChannelTable[0].hz;
-    for (int i = 1; i < kDabChannelCount; ++i)
-        if (std::fabs(kDabChannelTable[i].hz - hz) < std::fabs(best - hz))
-            best = kDabChannelTable[i].hz;
-    return best;
+    return kDabChannelTable[DabNearestChannelIndex(hz)].hz;
 }
 
 double SnapToStep(double x, int32_t stepHz, bool suspended)

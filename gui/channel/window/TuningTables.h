@@ -27,7 +27,10 @@ struct DabChannel {
 // N channels: 38 entries and the end marker.
 constexpr int kDabChannelCount = 38;
 extern const DabChannel kDabChannelTable[kDabChannelCount + 1];
-// The channel frequency nearest to f (the first one on a tie).
+// Index in kDabChannelTable of the channel nearest to hz (the first one on a
+// tie).
+int DabNearestChannelIndex(double hz);
+// The channel frequency nearest to hz (the first one on a tie).
 double NearestDabChannel(double hz);
 
 // Rounds x to the step, or to the airband raster between 117.965 and

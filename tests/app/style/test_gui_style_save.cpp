@@ -11,6 +11,7 @@
 #include "app/settings_test_util.h"
 
 #include "app/style/AppGuiBuiltinStyles.h"
+#include "app/style/AppGuiStyle.h"
 #include "app/style/AppGuiStyleSave.h"
 
 namespace {
@@ -30,6 +31,31 @@ struct Records {
 };
 
 bool SameStyle(const ImGuiStyle& a, const ImGuiStyle& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The live style records and the working directory for one test.
+class LiveStyleIn {
+public:
+    LiveStyleIn(const std::filesystem::path& folder, AppGuiStyleExt* ext, ImPlotStyle* plot)
+        : _before(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+        pLiveImGuiStyle = &ImGui::GetStyle();
+        pLiveImGuiStyleExt = ext;
+        pLivePlotStyle = plot;
+    }
+    ~LiveStyleIn()
+    {
+        pLiveImGuiStyle = nullptr;
+        pLiveImGuiStyleExt = nullptr;
+        pLivePlotStyle = nullptr;
+        std::filesystem::current_path(_before);
+    }
+    LiveStyleIn(const LiveStyleIn&) = delete;
+    LiveStyleIn& operator=(const LiveStyleIn&) = delete;
+
+private:
+    std::filesystem::path _before;
+};
 
 TEST(StyleAsChosen, LeavesOutEveryPushAndKeepsThemInForce)
 {
@@ -134,6 +160,51 @@ TEST(StyleSave, FailedSaveKeepsTheCurrentStyle)
     // An index outside the nine styles writes nothing either.
     EXPECT_FALSE(AppGuiSaveStyleTo(9, true, dir.path(), live.Refs(), &current));
     EXPECT_EQ(current, kDark);
+}
+
+// The program's own load and save (start-up, the style chooser, the save
+// buttons): the live records and the working directory, and the style as
+// chosen whatever the frame has pushed.
+TEST(StyleLive, LoadAndSaveTakeTheStyleAsChosenInTheWorkingDirectory)
+{
+    TempDir dir;
+    Records dark;
+    ASSERT_TRUE(AppGuiBuiltinStyle(kDark, dark.Refs()));
+    ASSERT_TRUE(AppGuiSaveStyle(kDark, dir.path(), dark.Refs()));   // the built-in file
+    ImGuiHeadless gui;
+    AppGuiStyleExt ext = dark.ext;
+    ImPlotStyle plot = dark.plot;
+    ImGui::GetStyle() = dark.gui;
+    LiveStyleIn live(dir.path(), &ext, &plot);
+
+    int32_t current = kDark;
+    gui.Frame([&] {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(1, 1));
+        EXPECT_TRUE(AppGuiSaveLiveStyleTo(kUser1, true, &current));
+        ImGui::PopStyleVar();
+    });
+    EXPECT_EQ(current, kUser1);
+    const Bytes builtin = settings_test::ReadBytes(dir / "KX4Style_Dark.gui");
+    ASSERT_EQ(builtin.size(), kAppStyleFileSize);
+    EXPECT_EQ(settings_test::ReadBytes(dir / "KX4Style_User1.gui"), builtin);
+
+    // A style without a file gives the default style.
+    EXPECT_EQ(AppGuiLoadStyle(kUser2), kAppDefaultStyleIndex);
+    Records def;
+    AppGuiSetDefaultStyle(&def.gui, &def.ext, &def.plot);
+    EXPECT_EQ(std::memcmp(&ImGui::GetStyle().Colors, &def.gui.Colors, sizeof def.gui.Colors), 0);
+
+    // Loaded while the frame has a push in force: the push stays until it
+    // is popped, then the loaded style is the live one.
+    gui.Frame([&] {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(1, 1));
+        EXPECT_EQ(AppGuiLoadStyle(kUser1), kUser1);
+        EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, 1.0f);
+        ImGui::PopStyleVar();
+    });
+    EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, dark.gui.ItemSpacing.x);
+    ASSERT_TRUE(AppGuiSaveStyle(kUser2));
+    EXPECT_EQ(settings_test::ReadBytes(dir / "KX4Style_User2.gui"), builtin);
 }
 
 TEST(StyleChoose, MissingUserStyleGivesDefault)

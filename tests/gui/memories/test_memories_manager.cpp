@@ -17,6 +17,7 @@
 #include "db/DbTestUtil.h"
 #include "db/TrevaskLauncher.h"
 #include "gui/memories/AppGuiMemories.h"
+#include "base/DemodCode.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ protected:
     void SetUp() override
     {
         host.modes = {1, 2, 3, 5, 6, 9};
-        host.demod = 6;
+        host.demod = EDEMOD_USB;
         m.bankIds[0] = 1;
         m.rowsShown = 2;
         m.total = 2;
@@ -148,7 +149,7 @@ TEST_F(ManagerTest, ModeChoiceInEditAndSearchMode)
 TEST_F(ManagerTest, DabSearchIsByTextAndDoesNotRepeat)
 {
     host.modes = {7, 8, 11};
-    host.demod = 11;
+    host.demod = EDEMOD_DAB;
     m.searchMode = true;
     m.ManagerModeChoice();
     EXPECT_EQ(m.managerModeIndex, 3) << "a DAB+ window's manager edits DAB+";
@@ -363,7 +364,7 @@ TEST_F(ManagerTest, FormFromTheTuningAndFromAStationListEntry)
 
     // DAB+: ensemble and service labels; without an ensemble no name.
     host.modes = {7, 8, 11};
-    host.demod = 11;
+    host.demod = EDEMOD_DAB;
     host.hasEnsemble = true;
     host.ensembleLabel = "DR Deutschland";
     host.serviceLabel = std::string(70, 'e');

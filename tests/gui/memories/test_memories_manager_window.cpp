@@ -21,6 +21,7 @@
 #include "app/testaids/AppStateDump.h"
 #include "gui/memories/AppGuiMemories.h"
 #include "gui/ImGuiHeadless.h"
+#include "base/DemodCode.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         AppSetNumberLocale("C");
         AppStateEnableItems(true);
         host.modes = {1, 2, 5, 6};
-        host.demod = 6;
+        host.demod = EDEMOD_USB;
         m.bankIds[0] = 1;
         m.rowsShown = 1;
         m.total = 1;
@@ -227,7 +228,7 @@ protected:
         AppStateEnableItems(true);
         nDbErrorFlags = 0;
         host.modes = {1, 2, 5, 6};
-        host.demod = 6;
+        host.demod = EDEMOD_USB;
         host.worker = worker.get();
         host.memories = &m;
         m.filter = MEMFILTER_NONE;

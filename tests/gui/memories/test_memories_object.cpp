@@ -9,6 +9,7 @@
 #include "FakeMemoriesHost.h"
 #include "MemoryTestUtil.h"
 #include "gui/memories/AppGuiMemories.h"
+#include "base/DemodCode.h"
 
 using namespace memtest;
 
@@ -178,7 +179,7 @@ TEST(MemoriesRows, ClickTunesAndSetsTheMode)
     // A refused frequency is not tuned; DAB memories select their service.
     FakeMemoriesHost host;
     host.modes = {7, 8, 11};
-    host.demod = 11;
+    host.demod = EDEMOD_DAB;
     host.acceptFrequency = false;
     CAppGuiMemories m(&host, 2);
     SetRows(m, {{50, 227360000}}, 11);
@@ -272,7 +273,7 @@ TEST_F(MemoriesDbTest, TakeResultKeepsAPinnedSelection)
 {
     FakeMemoriesHost host;
     host.modes = {1, 6};
-    host.demod = 6;
+    host.demod = EDEMOD_USB;
     CAppGuiDatabase w(0, 2);
     w.Start();
     CAppGuiMemories m(&host, 0);

@@ -233,6 +233,51 @@ TEST(AnalogDemodConfig, ChecksRefuseWhatTheChainCannotRun)
     }
 }
 
+// CheckInterp and CheckAudioAntiAlias are the checks the mode check runs:
+// each gives the verdict and the printed refusal that Check gives for the
+// same rate.
+TEST(AnalogDemodConfig, InterpolatorAndAudioFilterChecksAreTheModeChecks)
+{
+    struct Case {
+        const char* what;
+        int32_t code;       // the demodulator's code
+        float rate;         // the rate asked about
+        bool audioFilter;   // CheckAudioAntiAlias, else CheckInterp
+        bool pass;
+        const char* text;   // in the printed refusal
+    } cases[] = {
+        {"AM interpolates 7812.5 Hz", EDEMOD_AM, 7812.5f, false, true, ""},
+        {"AM needs no interpolator at 31250 Hz", EDEMOD_AM, 31250, false, true, ""},
+        {"AM cannot interpolate 5000 Hz", EDEMOD_AM, 5000, false, false,
+         "HF1::EDspAnalogDem[0] CheckLSB() ERROR ->EDspInterpCplxFir[0] CheckFir() ERROR samplerate must be "
+         "submultiple of 15625.0\n"},
+        {"USB cannot interpolate 5000 Hz either", EDEMOD_USB, 5000, false, false, "CheckLSB() ERROR ->"},
+        {"FM filters 31250 Hz", EDEMOD_FM, 31250, true, true, ""},
+        {"FM runs no audio filter below 15625 Hz", EDEMOD_FM, 7812.5f, true, true, ""},
+        {"FM's audio filter cannot divide 100 kHz down to 62500 Hz", EDEMOD_FM, 100000, true, false,
+         "HF1::EDspAnalogDem[0] CheckFM() ERROR ->"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemodHarness h(c.code, 31250.0f);
+        bool named = false;
+        const std::string namedText = Captured(
+            [&] { named = c.audioFilter ? h.dem->CheckAudioAntiAlias(c.rate) : h.dem->CheckInterp(c.rate); });
+        EXPECT_EQ(named, c.pass);
+        if (c.pass) {
+            EXPECT_EQ(namedText, "");
+        } else {
+            EXPECT_NE(namedText.find(c.text), std::string::npos) << namedText;
+        }
+        // The mode check at that rate, with an IF filter the rate accepts,
+        // reaches the same check.
+        bool mode = false;
+        const std::string modeText = Captured([&] { mode = h.dem->Check(c.code, c.rate, 1000.0f, 0.0f); });
+        EXPECT_EQ(mode, c.pass);
+        EXPECT_EQ(modeText, namedText);
+    }
+}
+
 TEST(AnalogDemodConfig, EveryFilterRowOfTheTablesPasses)
 {
     DemodHarness h(EDEMOD_AM, 31250.0f);

@@ -22,6 +22,7 @@
 #include "base/AppFormat.h"
 #include "base/AppLocaleFormat.h"
 #include "base/AppDemodSettings.h"
+#include "base/DemodCode.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "gui/channel/window/AppGuiChannel.h"
@@ -30,6 +31,7 @@
 #include "gui/channel/dab/ChannelDabCopies.h"
 #include "gui/channel/dab/DabPanelModel.h"
 #include "gui/channel/window/TuningTables.h"
+#include "source/DataSourceOrvane.h"
 #include "gui/plot/implot.h"
 #include "gui/plot/implot_internal.h"
 
@@ -404,6 +406,104 @@ TEST_F(DabPanelsDrawn, MuteAndVolumeReachTheDecoderWhenTheyChange)
     w.closed = true;
     w.ApplyDabAudio();
     EXPECT_TRUE(out.Mute());
+}
+
+
+// The switch into DAB+ asks for one tune to the nearest DAB channel. While
+// the board may not move there the tune is held: the window stays where it
+// is, the information area names no channel and no service is remembered
+// for one; the frame's retry makes the tune as soon as it may be made.
+TEST_F(DabPanelsDrawn, HeldChannelTuneIsMadeOnceTheBoardMayMove)
+{
+    constexpr double k5A = 174928000.0;
+    struct Case {
+        const char* what;
+        double vhf1Hz, vhf2Hz;  // vhf2Hz 0: VHF 2 off
+        bool recording;
+    } cases[] = {
+        {"a recording holds the centre", 98200000.0, 0.0, true},
+        {"VHF 2 keeps the shared clock on 112-162 MHz", 150000000.0, 140000000.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSource src(3);
+        src.status.vhf1Enable = 1;
+        src.status.vhf2Enable = c.vhf2Hz != 0.0 ? 1 : 0;
+        src.status.dDDCFreq[2] = c.vhf1Hz;
+        src.status.dDDCFreq[3] = c.vhf2Hz;
+        CDataSourceOrvane board(&src.status);
+        AppDemodRecord rec = MakeRecord(2000000, EDEMOD_AM, 0);
+        CAppGuiChannelSingle w(2, &rec, &src.status, true, "VHF 1", nullptr, false);
+        ChannelDataSource = &board;
+        board._bRecording = c.recording;
+        int dabIndex = -1;
+        for (int i = 0; i < w.ModeCount(); ++i)
+            if (w.ModeAt(i) == EDEMOD_DAB)
+                dabIndex = i;
+        ASSERT_GE(dabIndex, 0);
+
+        ASSERT_TRUE(w.subView.SetModo(dabIndex));
+        EXPECT_TRUE(w.IsDabCode());
+        EXPECT_TRUE(w.dabTunePending);
+        EXPECT_EQ(w.TunedHz(), c.vhf1Hz);
+        EXPECT_EQ(src.status.dDDCFreq[2], c.vhf1Hz);
+        EXPECT_EQ(w.InfoDabChannelIndex(), -1);
+        const DabChannelLineText held = DabChannelLine(w.InfoDabChannelIndex(), w.TunedHz());
+        EXPECT_EQ(held.line, "CH:- - - ");
+        EXPECT_EQ(held.freq, DabChannelFreqText(c.vhf1Hz));
+        // A service chosen meanwhile is remembered for no channel.
+        w.set.dabService[0] = 0;
+        w.SetDabService(0x5A01);
+        EXPECT_EQ(w.set.dabService[0], 0);
+        // The user's Snap tune goes to the same channel and is refused too;
+        // the frame's retry changes nothing while the board may not move.
+        EXPECT_FALSE(w.CheckFrequency(176000.0, w.set.center));  // kHz, nearest 5A
+        w.TuneToDabChannel();
+        EXPECT_TRUE(w.dabTunePending);
+        EXPECT_EQ(src.status.dDDCFreq[2], c.vhf1Hz);
+
+        // The recording ends, or VHF 2 moves to the other clock band.
+        board._bRecording = false;
+        if (c.vhf2Hz != 0.0)
+            src.status.dDDCFreq[3] = 100000000.0;
+        w.TuneToDabChannel();
+        EXPECT_FALSE(w.dabTunePending);
+        EXPECT_EQ(src.status.dDDCFreq[2], k5A);
+        EXPECT_EQ(w.TunedHz(), k5A);
+        EXPECT_EQ(w.InfoDabChannelIndex(), 0);
+        EXPECT_EQ(DabChannelLine(w.InfoDabChannelIndex(), w.TunedHz()).line, "CH:5A ");
+        ChannelDataSource = nullptr;
+    }
+}
+
+// Leaving DAB+ while a tune is held drops it: no tune follows later.
+TEST_F(DabPanelsDrawn, HeldChannelTuneIsDroppedWhenTheModeChanges)
+{
+    TestSource src(3);
+    src.status.vhf1Enable = 1;
+    src.status.dDDCFreq[2] = 98200000.0;
+    CDataSourceOrvane board(&src.status);
+    AppDemodRecord rec = MakeRecord(2000000, EDEMOD_AM, 0);
+    CAppGuiChannelSingle w(2, &rec, &src.status, true, "VHF 1", nullptr, false);
+    ChannelDataSource = &board;
+    board._bRecording = true;
+    int dabIndex = -1, amIndex = -1;
+    for (int i = 0; i < w.ModeCount(); ++i) {
+        if (w.ModeAt(i) == EDEMOD_DAB)
+            dabIndex = i;
+        if (w.ModeAt(i) == EDEMOD_AM)
+            amIndex = i;
+    }
+    ASSERT_GE(dabIndex, 0);
+    ASSERT_GE(amIndex, 0);
+    ASSERT_TRUE(w.subView.SetModo(dabIndex));
+    ASSERT_TRUE(w.dabTunePending);
+    ASSERT_TRUE(w.subView.SetModo(amIndex));
+    board._bRecording = false;
+    w.TuneToDabChannel();
+    EXPECT_FALSE(w.dabTunePending);
+    EXPECT_EQ(src.status.dDDCFreq[2], 98200000.0);
+    ChannelDataSource = nullptr;
 }
 
 } // namespace

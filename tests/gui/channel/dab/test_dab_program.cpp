@@ -13,6 +13,8 @@
 #include <map>
 #include <sstream>
 
+#include "base/DemodCode.h"
+
 namespace {
 
 using namespace channel_test;
@@ -34,7 +36,7 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     _status.srchanidx = 3;
     _status.dDDCFreq[2] = 202928000.0; // 9A
     _demod.records[2].nSampleRate = 2000000;
-    _demod.records[2].nDemodCode = 11;
+    _demod.records[2].nDemodCode = EDEMOD_DAB;
     _block.dabService[0][16] = 0x5A01;
     _block.dabVolume[2] = 0.0f;
     WriteFiles({"VHF 1"});
@@ -117,7 +119,7 @@ TEST_F(ChannelProgram, StartInDabPlusLeavesTheAnalogDemodulatorUnchecked)
     _status.srchanidx = 3;
     _status.dDDCFreq[2] = 202928000.0;
     _demod.records[2].nSampleRate = 2000000;
-    _demod.records[2].nDemodCode = 11;
+    _demod.records[2].nDemodCode = EDEMOD_DAB;
     WriteFiles({"VHF 1"});
     const std::string dump = Path("start.json").string();
     const gui_test::RunResult r = Run(60, "2 dump " + dump + "\n");
@@ -156,7 +158,7 @@ protected:
         _status.srchanidx = 3;
         _status.dDDCFreq[2] = 202928000.0;  // 9A
         _demod.records[2].nSampleRate = 2000000;
-        _demod.records[2].nDemodCode = 11;
+        _demod.records[2].nDemodCode = EDEMOD_DAB;
         WriteFiles({});
         // No imgui.ini: VHF 1 opens at its first-use size (800 x 600).
         std::error_code ec;

@@ -9,6 +9,7 @@
 
 #include "gui/channel/ChannelProgramFixture.h"
 #include "gui/channel/MemoriesProgramUtil.h"
+#include "base/DemodCode.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class GeoMemoryMark : public ChannelProgram {};
 TEST_F(GeoMemoryMark, SelectedMemoryIsTheMapsStation)
 {
     _status.dDDCFreq[0] = 7100000.0;
-    _demod.records[0].nDemodCode = 5;
+    _demod.records[0].nDemodCode = EDEMOD_LSB;
     _demod.records[0].dSubChanOffset = 0.0;
     _block.memFilterMode[0] = 0;
     _block.geoTableTab[0] = 2;

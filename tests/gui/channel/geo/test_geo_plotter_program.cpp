@@ -32,6 +32,7 @@
 #include "geo/WsjtxTestEncoder.h"
 #include "gui/plot/ColorScale.h"
 #include "platform/net/LocalHttpServer.h"
+#include "base/DemodCode.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(GeoPlotterProgram, MapFieldMarkersAndRetune)
     }
     // HF 1 in LSB on 7100 kHz, "Update Freq" on.
     _status.dDDCFreq[0] = 7100000.0;
-    _demod.records[0].nDemodCode = 5;
+    _demod.records[0].nDemodCode = EDEMOD_LSB;
     _demod.records[0].dSubChanOffset = 0.0;
     _block.wsjtxUpdateFreq[0] = 1;
     WriteFiles();

@@ -7,6 +7,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "source/Kx4File.h"
+#include "base/DemodCode.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(ChannelProgram, RdsFromARecordingShowsTheCharacterTable)
     ASSERT_TRUE(fs::exists(iq)) << gen;
     const GuiStatus st = RecordingStatus();
     ASSERT_TRUE(WriteRecording(iq, Path("rds.kx4"), st));
-    _demod.records[0].nDemodCode = 8;  // WFM
+    _demod.records[0].nDemodCode = EDEMOD_WFM;
     _demod.records[0].dSubChanOffset = 0.0;
     _status.nFileSource = 1;
     WriteFiles();
@@ -119,7 +120,7 @@ TEST_F(ChannelProgram, AnotherRecordingStartsCentred)
     const GuiStatus st = RecordingStatus();
     ASSERT_TRUE(WriteRecording(silence, Path("a.kx4"), st, 1714892400));
     ASSERT_TRUE(WriteRecording(silence, Path("b.kx4"), st, 1714896000));
-    _demod.records[0].nDemodCode = 1;  // AM
+    _demod.records[0].nDemodCode = EDEMOD_AM;
     _demod.records[0].dSubChanOffset = 20000.0;
     _status.nFileSource = 1;
     WriteFiles();

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/settings/AppSettings.h"
+#include "base/DemodCode.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(SubPanelLayoutProgram, ControlsStayApartAndInsideAtFirstUseSize)
     // HF 1 at 2 MS/s in AM; no window entry in imgui.ini: first-use size.
     _status.srchanidx = 3;
     _status.dDDCFreq[0] = 14150000.0;
-    _demod.records[0].nDemodCode = 1;
+    _demod.records[0].nDemodCode = EDEMOD_AM;
     WriteFirstUseFiles();
     const std::string script = "30 dump " + Path("agc.json").string() +
                                "\n32 click @\"HF 1/sub/tab/nr\"\n40 dump " + Path("nr.json").string() +
@@ -159,7 +160,7 @@ TEST_F(SubPanelLayoutProgram, WfmKeepsRdsAndMListClearOfTheRows)
 {
     _status.srchanidx = 3;
     _status.dDDCFreq[0] = 14150000.0;
-    _demod.records[0].nDemodCode = 8;
+    _demod.records[0].nDemodCode = EDEMOD_WFM;
     WriteFirstUseFiles();
     const gui_test::RunResult r = Run(40, "30 dump " + Path("wfm.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -178,8 +179,8 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     _status.hf2Enable = 1;
     _status.dDDCFreq[0] = 14150000.0;
     _status.dDDCFreq[1] = 14150000.0;
-    _demod.records[0].nDemodCode = 1;
-    _demod.records[1].nDemodCode = 8;
+    _demod.records[0].nDemodCode = EDEMOD_AM;
+    _demod.records[1].nDemodCode = EDEMOD_WFM;
     _demod.records[1].nIfBwRow = 0;
     const std::tuple<std::string, int, int, int, int> hf1{"HF 1", 0, 0, 700, 500};
     WritePlacedFiles({hf1, {"HF 2", 705, 0, 800, 600}});
@@ -235,12 +236,12 @@ TEST_F(SubPanelLayoutProgram, NarrowWindowsKeepTheControlsAndTheMouseOnThePlot)
     }
     // Same HF 1; HF 2 in AM only 560 wide below it; VHF 1 in DAB+ 800 x 700
     // beside them.
-    _demod.records[1].nDemodCode = 1;
+    _demod.records[1].nDemodCode = EDEMOD_AM;
     _demod.records[1].nIfBwRow = 2;
     _status.vhf1Enable = 1;
     _status.dDDCFreq[2] = 202928000.0;
     _demod.records[2].nSampleRate = 2000000;
-    _demod.records[2].nDemodCode = 11;
+    _demod.records[2].nDemodCode = EDEMOD_DAB;
     WritePlacedFiles({hf1, {"HF 2", 0, 505, 560, 495}, {"VHF 1", 705, 290, 800, 700}});
     const std::string xy0 = Fixed(hiX) + " " + Fixed(yTop), xy1 = Fixed(toX) + " " + Fixed(yTop);
     // Then the pointer over VHF 1's "Mute" scrolls its information area
@@ -320,9 +321,9 @@ TEST_F(SubPanelLayoutProgram, FourNarrowWindowsHideTheConstellationBeforeCutting
     _status.dDDCFreq[0] = 14150000.0;
     for (int c = 0; c < 4; ++c)
         _demod.records[c].nSampleRate = 2000000;
-    _demod.records[0].nDemodCode = 8;
+    _demod.records[0].nDemodCode = EDEMOD_WFM;
     _demod.records[0].nIfBwRow = 0;
-    _demod.records[1].nDemodCode = 1;
+    _demod.records[1].nDemodCode = EDEMOD_AM;
     WriteFiles({"HF 1", "HF 2", "VHF 1", "VHF 2"});
     const fs::path shot = fs::path(ORVANE_TEST_BINARY_DIR) / "four_narrow_windows.png";
     const gui_test::RunResult r = Run(24, "8 click @\"HF 1/sub/rds\"\n20 dump " + Path("four.json").string() + "\n",

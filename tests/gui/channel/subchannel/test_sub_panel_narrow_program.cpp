@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/settings/AppSettings.h"
+#include "base/DemodCode.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ const char* const kWindows[4] = {"HF 1", "HF 2", "VHF 1", "VHF 2"};
 // The HF windows offer every mode but DAB+, the VHF ones every mode but SAM.
 bool Offers(int window, int code)
 {
-    return window < 2 ? code != 11 : code != 2;
+    return window < 2 ? code != EDEMOD_DAB : code != EDEMOD_SAM;
 }
 
 class SubPanelNarrowProgram : public ChannelProgram, public ::testing::WithParamInterface<int> {
@@ -81,7 +82,7 @@ protected:
         _status.dDDCFreq[1] = 7100000.0;
         for (int c = 0; c < 4; ++c) {
             _demod.records[c].nSampleRate = 2000000;
-            _demod.records[c].nDemodCode = 1;
+            _demod.records[c].nDemodCode = EDEMOD_AM;
         }
         std::vector<WindowPlace> places;
         for (int k = 0; k < 4; ++k)
@@ -120,7 +121,7 @@ protected:
                 EXPECT_LE(w["content"][0].Num(), w["room"][0].Num() + kTol);
                 EXPECT_FALSE(w["scrollbars"][0].Bool());
             }
-        if (code == 11) {
+        if (code == EDEMOD_DAB) {
             const Items dab = ItemsOf(d, window + "/dab/");
             size_t checked = 0;
             for (const auto& [name, b] : dab) {
@@ -246,7 +247,7 @@ TEST_P(SubPanelNarrowProgram, EveryModeShowsAndTakesEveryButton)
             }
         }
         dump("mode" + std::to_string(step) + ".json");
-        if (s.code != 11) {
+        if (s.code != EDEMOD_DAB) {
             for (int k = 0; k < 4; ++k) {
                 if (!Offers(k, s.code))
                     continue;
@@ -296,7 +297,7 @@ TEST_P(SubPanelNarrowProgram, EveryModeShowsAndTakesEveryButton)
             CheckVisible(mode, w, s.code);
             CheckVisible(acts, w, s.code);
             const auto& after = Sub(acts, w);
-            if (s.code == 11) {
+            if (s.code == EDEMOD_DAB) {
                 EXPECT_EQ(after["dabPage"].Num(), 1.0) << w;
                 EXPECT_NE(after["mute"].Bool(), before["mute"].Bool()) << w;
                 continue;
@@ -307,9 +308,9 @@ TEST_P(SubPanelNarrowProgram, EveryModeShowsAndTakesEveryButton)
             // reduction, FM and WFM no AGC.
             EXPECT_FALSE(before["nrOn"].Bool()) << w;
             EXPECT_EQ(Sub(nr, w)["parameterTab"].Num(), 1.0) << w;
-            EXPECT_EQ(Sub(nr, w)["nrOn"].Bool(), s.code != 8) << w;
+            EXPECT_EQ(Sub(nr, w)["nrOn"].Bool(), s.code != EDEMOD_WFM) << w;
             EXPECT_EQ(after["parameterTab"].Num(), 0.0) << w;
-            const double agc = (s.code == 7 || s.code == 8) ? before["agcMode"].Num() : (step % 2 == 0 ? 1.0 : 3.0);
+            const double agc = (s.code == EDEMOD_FM || s.code == EDEMOD_WFM) ? before["agcMode"].Num() : (step % 2 == 0 ? 1.0 : 3.0);
             EXPECT_EQ(after["agcMode"].Num(), agc) << w;
             EXPECT_EQ(after["smeterMode"].Num(), step % 2 == 0 ? 1.0 : 0.0) << w;
             EXPECT_NE(after["mute"].Bool(), before["mute"].Bool()) << w;

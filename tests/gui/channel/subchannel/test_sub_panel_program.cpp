@@ -15,6 +15,7 @@
 // build), the stretch holds gaps of silence; tones and spectra are measured
 // over the sound between them (wav_runs.py), and at least a second of it.
 #include "gui/channel/ChannelProgramFixture.h"
+#include "base/DemodCode.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     {
         _status.srchanidx = 3;
         _status.dDDCFreq[0] = 14150000.0;
-        _demod.records[0].nDemodCode = 1;
+        _demod.records[0].nDemodCode = EDEMOD_AM;
         _demod.records[0].dSubChanOffset = 49000.0;
         _block.agcMode[0] = 0;
         _block.agcManualGain[0] = 50;
@@ -135,7 +136,7 @@ TEST_F(SubPanelProgram, DabButtonOfferedOnlyOnSingleVhfWindowsAtTwoMegasamples)
     // The pair window and its single windows are never on together.
     _status.hf1Enable = 0;
     _status.dDDCFreq[2] = 202928000.0;
-    _demod.records[2].nDemodCode = 8;
+    _demod.records[2].nDemodCode = EDEMOD_WFM;
     struct Run_ {
         const char* window;
         int rateIdx;
@@ -184,9 +185,9 @@ TEST_F(SubPanelProgram, DraggingTheHighEdgeSetsTheFilter)
     _block.agcManualGain[0] = 85;
     _status.hf2Enable = 1;
     _status.dDDCFreq[1] = 14150000.0;
-    _demod.records[0].nDemodCode = 6;
+    _demod.records[0].nDemodCode = EDEMOD_USB;
     _demod.records[0].dSubChanOffset = 20000.0;
-    _demod.records[1].nDemodCode = 6;
+    _demod.records[1].nDemodCode = EDEMOD_USB;
     _block.audioVolume[1] = -50.0f;
     WriteFiles({"HF 1", "HF 2"});
     auto placeWindows = [&] {
@@ -251,7 +252,7 @@ TEST_F(SubPanelProgram, SquelchPlacedOnTheMeterSilencesAndRightClickRemoves)
 {
     // USB on the 1 kHz tone.
     HfSetUp();
-    _demod.records[0].nDemodCode = 6;
+    _demod.records[0].nDemodCode = EDEMOD_USB;
     WriteFiles();
     // The meter read after 2 s of audio.
     gui_test::RunResult r = Run(20, "10 wait 2.0\n");
@@ -311,7 +312,7 @@ TEST_F(SubPanelProgram, VhfMeterReadsTwentyDecibelsLower)
     _status.hf1Enable = 0;
     _status.vhf1Enable = 1;
     _status.dDDCFreq[2] = 98400000.0;
-    _demod.records[2].nDemodCode = 7;
+    _demod.records[2].nDemodCode = EDEMOD_FM;
     WriteFiles({"VHF 1"});
     gui_test::RunResult r = Run(20, "");
     ASSERT_EQ(r.exitCode, 0) << r.err;

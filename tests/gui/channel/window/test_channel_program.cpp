@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/DemodCode.h"
+
 namespace {
 
 using namespace channel_test;
@@ -101,7 +103,7 @@ TEST_F(ChannelProgram, TypedFrequenciesTuneOffsetOrCentre)
 {
     // HF 1 alone, USB, centre 14.15 MHz; the scene has carriers at 14.2 and
     // 7.1 MHz.
-    _demod.records[0].nDemodCode = 6;
+    _demod.records[0].nDemodCode = EDEMOD_USB;
     _demod.records[0].dSubChanOffset = 0.0;
     WriteFiles();
     // 1. 14199 kHz: inside the span, only the offset moves.
@@ -167,7 +169,7 @@ TEST_F(ChannelProgram, StoredDabWindowUsesTheDecoderFromTheFirstFrame)
     // decoder as user from the first frame, with Center and Snap on.
     _status.vhf1Enable = 1;
     _status.dDDCFreq[2] = 202928000.0;
-    _demod.records[2].nDemodCode = 11;
+    _demod.records[2].nDemodCode = EDEMOD_DAB;
     WriteFiles({"HF 1", "VHF 1"});
     const gui_test::RunResult r = Run(10, "1 dump " + Path("frame1.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -208,8 +210,8 @@ TEST_F(ChannelProgram, EveryDumpObjectNamesItsKeysOnce)
     _status.vhf2Enable = 1;
     _status.vhf12Enable = 1;
     _status.dDDCFreq[2] = 202928000.0;
-    _demod.records[2].nDemodCode = 11;
-    _demod.records[0].nDemodCode = 8;
+    _demod.records[2].nDemodCode = EDEMOD_DAB;
+    _demod.records[0].nDemodCode = EDEMOD_WFM;
     WriteFiles({"HF 1", "HF 2", "HF 1 & 2", "VHF 1", "VHF 2", "VHF 1 & 2"});
     const gui_test::RunResult r = Run(12, "10 dump " + Path("all.json").string() + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -247,7 +249,7 @@ TEST_F(ChannelProgram, HfOneSwitchedOnFromThePanelRestoresItsStoredMode)
     // 14.2 MHz carrier gives a 1 kHz line).
     _status.hf1Enable = _status.hf2Enable = _status.vhf1Enable = _status.vhf2Enable = 0;
     _status.hf12Enable = _status.vhf12Enable = 0;
-    _demod.records[0].nDemodCode = 6;
+    _demod.records[0].nDemodCode = EDEMOD_USB;
     _demod.records[0].dSubChanOffset = 49000.0;
     WriteFiles();
     const gui_test::RunResult r = Run(20,
@@ -315,7 +317,7 @@ TEST_F(ChannelProgram, LoweredRateBringsTheSubChannelInsideTheChannel)
     _status.srchanidx = 3;
     _status.dDDCFreq[0] = 10000000.0;
     _demod.records[0].nSampleRate = 2000000;
-    _demod.records[0].nDemodCode = 1;
+    _demod.records[0].nDemodCode = EDEMOD_AM;
     _demod.records[0].dSubChanOffset = 313000.0;
     WriteFiles({"HF 1"});
     const std::string script = "4 click @\"General Settings/ADC Channels Selection\"\n" + FS(20) + " dump " +
@@ -412,7 +414,7 @@ TEST_F(ChannelProgram, WfmIsDeEmphasisedFromTheFirstFrame)
     _status.vhf1Enable = 1;
     _status.srchanidx = 3;
     _demod.records[2].nSampleRate = 2000000;
-    _demod.records[2].nDemodCode = 8;
+    _demod.records[2].nDemodCode = EDEMOD_WFM;
     _demod.records[2].dSubChanOffset = 0.0;
     _block.audioVolume[2] = -20.0f;
     WriteFiles({"VHF 1"});
@@ -450,7 +452,7 @@ TEST_F(ChannelProgram, DabWindowCopiesTheEnsembleAndSelectsTheRememberedService)
     _status.srchanidx = 3;
     _status.dDDCFreq[2] = 202928000.0;
     _demod.records[2].nSampleRate = 2000000;
-    _demod.records[2].nDemodCode = 11;
+    _demod.records[2].nDemodCode = EDEMOD_DAB;
     _block.dabService[0][16] = 0x5A03;
     _block.dabVolume[2] = 5.0f;  // applied as 0 dB
     WriteFiles({"VHF 1"});

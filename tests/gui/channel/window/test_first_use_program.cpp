@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "base/DemodCode.h"
+
 namespace {
 
 using namespace channel_test;
@@ -165,7 +167,7 @@ TEST_F(FirstUseProgram, WheelSetsTheDabVolumeTheInvertedWay)
     _status.hf1Enable = 0;
     _status.vhf1Enable = 1;
     _status.dDDCFreq[2] = 202928000.0;
-    _demod.records[2].nDemodCode = 11;
+    _demod.records[2].nDemodCode = EDEMOD_DAB;
     WriteFirstStart();
     Script s;
     // "Invert Mouse Wheel" on in the Settings window, which is then closed.
@@ -369,6 +371,59 @@ TEST_F(FirstUseProgram, SwitchToDabPlusTunesTheNearestChannel)
     std::error_code ec;
     fs::copy_file(Path("dab.png"), fs::path(ORVANE_TEST_BINARY_DIR) / "first_use_dab_switch.png",
                   fs::copy_options::overwrite_existing, ec);
+}
+
+// The same switch while a recording is written: the centre may not move, so
+// the tune to 5A is held. Until the recording ends the board, the read-out
+// and the information area stay on 98.2 MHz and no channel is named; "Stop
+// Rec" lets the tune through, and all of them then name 5A.
+TEST_F(FirstUseProgram, SwitchToDabPlusDuringARecordingTunesWhenItEnds)
+{
+    constexpr double k5A = 174928000.0, kFm = 98200000.0;
+    _status.hf1Enable = 0;
+    _status.vhf1Enable = 1;
+    ASSERT_EQ(_status.dDDCFreq[2], kFm);
+    WriteFirstStart();
+    AppGuiSettings settings = AppGuiSettingsDefaults();
+    settings.bPanelRecPlayOpen = true;
+    settings.bRecChooseFile = false;  // "Start Rec" writes under an automatic name
+    settings.nLowDiskLimitGB = 0;     // whatever the test machine's disk holds
+    std::snprintf(settings.szRecFileLabel, sizeof settings.szRecFileLabel, "%s", "dab hold");
+    ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, settings));
+    Script s;
+    s.Wait("General Settings/Start Rec").Click("General Settings/Start Rec").Wait("General Settings/Stop Rec");
+    s.Wait("VHF 1/sub/mode/DAB+").Click("VHF 1/sub/mode/DAB+").Wait("VHF 1/dab/info/channelFreq");
+    s.Dump(Path("held.json"));
+    s.Click("General Settings/Stop Rec").Wait("General Settings/Start Rec").Wait("VHF 1/dab/info/channel/5A");
+    s.Dump(Path("tuned.json"));
+    const gui_test::RunResult r = RunScript(s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+
+    const json_read::Value held = Dump("held.json"), tuned = Dump("tuned.json");
+    const auto& h = Window(held, "VHF 1");
+    ASSERT_TRUE(held["receiver"]["recording"].Bool());
+    EXPECT_EQ(h["mode"].Num(), EDEMOD_DAB);
+    EXPECT_TRUE(h["dabTunePending"].Bool());
+    EXPECT_EQ(h["ddcHz"].Num(), kFm);
+    EXPECT_EQ(h["tunedHz"].Num(), kFm);  // what the read-out shows
+    EXPECT_EQ(held["guiStatus"]["dDDCFreq"][2].Num(), kFm);
+    // The information area names no channel.
+    EXPECT_EQ(h["dabChannelLine"].Str().rfind("CH:- - - (", 0), 0u) << h["dabChannelLine"].Str();
+    for (const auto& item : held["items"].members)
+        EXPECT_EQ(item.first.rfind("VHF 1/dab/info/channel/", 0), std::string::npos) << item.first;
+
+    const auto& t = Window(tuned, "VHF 1");
+    EXPECT_FALSE(tuned["receiver"]["recording"].Bool());
+    EXPECT_FALSE(t["dabTunePending"].Bool());
+    EXPECT_EQ(t["ddcHz"].Num(), k5A);
+    EXPECT_EQ(t["tunedHz"].Num(), k5A);
+    EXPECT_EQ(tuned["guiStatus"]["dDDCFreq"][2].Num(), k5A);
+    EXPECT_EQ(t["dabChannelLine"].Str().rfind("CH:5A (", 0), 0u) << t["dabChannelLine"].Str();
+    // The board's down-converter of VHF 1 was last set for the channel.
+    const std::vector<std::string> nco = NcoWrites(2);
+    ASSERT_FALSE(nco.empty());
+    EXPECT_EQ(nco.back() + "\n", Python(Src("../../app/nco_reference.py") + " 174928000 250000000"));
 }
 
 // "NB" of the column's "Channel Spectrum" section, switched on by a click,

@@ -28,27 +28,30 @@ std::string Text(const FrequencyDigits& d)
     return s;
 }
 
+// Adding or taking one at a digit, with carry and borrow.
+struct StepCase {
+    const char* before;
+    int digit;
+    bool add;
+    const char* after;
+};
+const StepCase kStepCases[] = {
+    {"000000009", 8, true, "000000010"},
+    {"000001000", 8, false, "000000999"},
+    {"000000000", 8, false, "000000000"},
+    {"000000000", 0, false, "000000000"},
+    {"000000000", 4, false, "000000000"},
+    {"999999999", 8, true, "000000000"},
+    {"145500000", 3, true, "145600000"},
+    {"145500000", 2, false, "144500000"},
+    {"100000000", 5, false, "099999000"},
+    {"000500000", 2, false, "000500000"},  // nothing left of digit 2 can lend
+    {"000500000", 3, false, "000400000"},
+};
+
 TEST(FrequencyDigits, AddAndTakeOneWithCarryAndBorrow)
 {
-    struct Case {
-        const char* before;
-        int digit;
-        bool add;
-        const char* after;
-    } cases[] = {
-        {"000000009", 8, true, "000000010"},
-        {"000001000", 8, false, "000000999"},
-        {"000000000", 8, false, "000000000"},
-        {"000000000", 0, false, "000000000"},
-        {"000000000", 4, false, "000000000"},
-        {"999999999", 8, true, "000000000"},
-        {"145500000", 3, true, "145600000"},
-        {"145500000", 2, false, "144500000"},
-        {"100000000", 5, false, "099999000"},
-        {"000500000", 2, false, "000500000"},  // nothing left of digit 2 can lend
-        {"000500000", 3, false, "000400000"},
-    };
-    for (const Case& c : cases) {
+    for (const StepCase& c : kStepCases) {
         FrequencyDigits d = Digits(c.before);
         if (c.add)
             d.Inc(c.digit);
@@ -250,6 +253,22 @@ TEST_F(FrequencySelWidget, ClicksOnDigitHalvesAddAndTakeOne)
     EXPECT_FALSE(changedOnClick);
     EXPECT_EQ(khz, 0.0);
     EXPECT_STREQ(sel.KeypadTitle(), "Set Frequency - HF 1");
+}
+
+// The read-out's own add and take (every click, arrow key and wheel step
+// goes through them) on the digits of the value drawn.
+TEST_F(FrequencySelWidget, AddAndTakeOneAtADigitOfTheDrawnValue)
+{
+    for (const StepCase& c : kStepCases) {
+        khz = static_cast<double>(std::stoll(c.before)) * 0.001;
+        Frame();
+        ASSERT_EQ(Text(sel.Digits()), c.before);
+        if (c.add)
+            sel.IncDigit(c.digit);
+        else
+            sel.DecDigit(c.digit);
+        EXPECT_EQ(Text(sel.Digits()), c.after) << c.before << (c.add ? " +1 at " : " -1 at ") << c.digit;
+    }
 }
 
 TEST_F(FrequencySelWidget, KeysAndWheelActOnTheDigitUnderThePointer)
