@@ -9,7 +9,9 @@
 // Tests configure it (identity, faults, data) with Reset and read back what
 // the host did: the ordered trace of control transfers, the registers, and
 // the packet counters. A packet that finds no room in the queued transfers
-// is dropped whole and counted, as the board's FIFO would overflow.
+// is dropped whole and counted, as the board's FIFO would overflow. Packets
+// are numbered from the start of each stream, dropped ones included; each
+// finished transfer tells the number of the packet it holds.
 //
 // FPGA status (request 0xC3, bit 0) as this board defines it: 1 = error,
 // the FPGA is not in the state the last step should have left it in (after

@@ -27,7 +27,8 @@ public:
     {
         uint64_t first = 0;
         const UsbXferStatus st = CEmuBoard::Instance().BulkFinish(slot, length, &first);
-        _lastPacket = static_cast<uint32_t>(first);
+        if (st != UsbXferStatus::Pending && st != UsbXferStatus::Idle)
+            _lastPacket = static_cast<uint32_t>(first);
         return st;
     }
     bool LastPacketNumber(uint32_t* number) const override
