@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "source/DataSourceOrvane.h"
+#include "source/PacketGapCounter.h"
 
 struct AcquisitionBlock {
     static constexpr int32_t XFER_COUNT = 61;
@@ -67,4 +68,12 @@ struct AcquisitionBlock {
     // more is appended until the recording is stopped.
     std::atomic<uint64_t> nRecBytesWritten{0};
     std::atomic<int32_t> nRecWriteError{0};
+    // Packets missing between the first and the last packet of the stream
+    // and of the recording (the board could not hand them over), as far as
+    // the board numbers its packets; written by the acquisition thread.
+    std::atomic<uint64_t> nPacketsLost{0};
+    std::atomic<uint64_t> nRecPacketsLost{0};
+    // The recording's count, used under recFileLock; reset when a recording
+    // starts.
+    CPacketGapCounter recGaps;
 };

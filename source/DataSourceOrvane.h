@@ -235,6 +235,15 @@ public:
     int32_t RecWriteError() const;
     // Bytes appended to the current (or last) recording.
     uint64_t RecBytesWritten() const;
+    // Packets missing from the current (or last) recording: the board
+    // counted them between two packets of the file but could not hand them
+    // over (the host had no transfer queued). 0 when the board does not
+    // number its packets.
+    uint64_t RecPacketsLost() const;
+    // The same over the current (or last) stream.
+    uint64_t PacketsLost() const;
+    // Recordings started since the program began (tells a new one apart).
+    uint32_t RecordingsStarted() const { return _nRecStarts; }
     // Opens a recording for playback (null: the last opened path) and makes
     // its status the live one. 0; -1 open failed (or the receiver streams);
     // -2 the last path cannot be opened again; -3 header short or its start
@@ -262,8 +271,10 @@ public:
     int SaveSegmentFile(const char* path, int32_t startIdx, int32_t endIdx);
     // Fills the display name of the opened recording.
     void _SetFileDisplayName(const char* path);
-    // Acquisition thread: appends one packet to the attached recording.
-    static void _RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len);
+    // Acquisition thread: appends one packet to the attached recording;
+    // `number` is the board's number of the packet, null when unknown.
+    static void _RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len,
+                                 const uint32_t* number = nullptr);
 
     // The live status record, fixed at construction
     GuiStatus* _pGuiStatus;
@@ -292,6 +303,7 @@ public:
     // Recording active, recording start time (seconds since 1970); set by the recorder
     bool _bRecording = false;
     int64_t _tRecStartTime = 0;
+    uint32_t _nRecStarts = 0;
     // Playback active, opened recording's information, playback thread
     // (both owned, built with the object)
     bool _bPlayback = false;

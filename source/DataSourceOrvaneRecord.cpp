@@ -73,9 +73,12 @@ int CDataSourceOrvane::StartRecFile(const char* path)
         blk->nRecBytesWritten.store(0);
         blk->nKBytesWritten.store(0);
         blk->nRecWriteError.store(0);
+        blk->recGaps.Reset();
+        blk->nRecPacketsLost.store(0);
         blk->pFile.store(f, std::memory_order_release);
     }
     _bRecording = true;
+    ++_nRecStarts;
     return 0;
 }
 
@@ -121,7 +124,18 @@ uint64_t CDataSourceOrvane::RecBytesWritten() const
     return _pAcqBlock != nullptr ? _pAcqBlock->nRecBytesWritten.load(std::memory_order_acquire) : 0;
 }
 
-void CDataSourceOrvane::_RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len)
+uint64_t CDataSourceOrvane::RecPacketsLost() const
+{
+    return _pAcqBlock != nullptr ? _pAcqBlock->nRecPacketsLost.load(std::memory_order_acquire) : 0;
+}
+
+uint64_t CDataSourceOrvane::PacketsLost() const
+{
+    return _pAcqBlock != nullptr ? _pAcqBlock->nPacketsLost.load(std::memory_order_acquire) : 0;
+}
+
+void CDataSourceOrvane::_RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len,
+                                         const uint32_t* number)
 {
     if (blk->pFile.load(std::memory_order_acquire) == nullptr)
         return;
@@ -145,6 +159,20 @@ void CDataSourceOrvane::_RecAppendPacket(AcquisitionBlock* blk, const uint8_t* p
         return;
     }
     const uint64_t total = before + n;
+    if (number != nullptr) {
+        // A jump in the board's packet numbers between two packets of the
+        // file: the packets in between are missing from it. Said once per
+        // recording; the count goes on.
+        const uint64_t lostBefore = blk->recGaps.Lost();
+        const uint32_t missing = blk->recGaps.Take(*number);
+        if (missing != 0) {
+            blk->nRecPacketsLost.store(blk->recGaps.Lost(), std::memory_order_release);
+            if (lostBefore == 0)
+                printf("CDataSourceOrvane::_RecAppendPacket %u packets lost before packet %llu of the recording: "
+                       "the receiver's samples were not taken in time\n",
+                       missing, static_cast<unsigned long long>(total / len - 1));
+        }
+    }
     blk->nRecBytesWritten.store(total, std::memory_order_release);
     const uint64_t kb = total >> 10;
     blk->nKBytesWritten.store(kb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(kb), std::memory_order_relaxed);

@@ -235,12 +235,19 @@ void CDataSourceOrvane::_UsbThreadProc(CAppThread* thread)
     const int32_t n = blk->nXfers;
     const uint32_t len = static_cast<uint32_t>(blk->nXferLen);
     int32_t result = 0;
-    // One whole packet to the users and the recording.
-    const auto deliver = [blk](uint8_t* buf, uint32_t bytes) {
+    // Packets the board numbered but never handed over, over the stream.
+    CPacketGapCounter streamGaps;
+    blk->nPacketsLost.store(0, std::memory_order_relaxed);
+    // One whole packet, just finished, to the users and the recording.
+    const auto deliver = [blk, ep, &streamGaps](uint8_t* buf, uint32_t bytes) {
+        uint32_t number = 0;
+        const bool numbered = ep->LastPacketNumber(&number);
+        if (numbered && streamGaps.Take(number) != 0)
+            blk->nPacketsLost.store(streamGaps.Lost(), std::memory_order_relaxed);
         const DemuxUserCB cb = blk->pUserCB;
         if (cb != nullptr)
             __DemuxUser(buf, bytes, blk->demuxTable, blk->nDemuxRows, cb);
-        _RecAppendPacket(blk, buf, bytes);
+        _RecAppendPacket(blk, buf, bytes, numbered ? &number : nullptr);
         blk->nPacketsDelivered.fetch_add(1, std::memory_order_release);
     };
 

@@ -99,6 +99,11 @@ void StateTexts(CDataSourceOrvane& ds, CAppRecorderScheduler& sched, RecPanelSta
     }
     if (sched.nStatusBits != 0)
         NotifyText(RecSchedStatusText(sched.nStatusBits));
+    const std::string loss = RecLossText(p.loss);
+    if (!loss.empty()) {
+        NotifyText(loss);
+        Item("Packets lost");
+    }
 }
 
 }  // namespace
@@ -126,6 +131,14 @@ void AppGuiRecPanelInit(CDataSourceOrvane* source)
         j.Int("lastRecordingMs", p.nLastRecMs);
         j.Int("lastRecordingSeenMs", p.nLastRecSeenMs);
         j.Bool("schedulerRunning", appRecorderScheduler.bRunning);
+        // Packets missing from the current or last recording, and the line
+        // the panel shows for them (null when none).
+        j.Uint("packetsLost", p.loss.nLost);
+        const std::string loss = RecLossText(p.loss);
+        if (loss.empty())
+            j.Null("lossText");
+        else
+            j.String("lossText", loss);
         j.Bool("warning", p.bWarning);
         j.String("warningText", p.warningText);
         j.Bool("error", p.bError);
@@ -246,6 +259,9 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
     }
 
     RecPanelFrameChecks(p, ds, sched, appGuiSettings, now);
+    const bool scheduled = sched.bRunning && sched.bRecordingActive;
+    RecLossUpdate(p.loss, ds._bRecording, ds.RecordingsStarted(), ds.RecPacketsLost(), scheduled,
+                  scheduled ? sched.szRecFileName : p.szRecPath);
     if (p.bWarning)
         AppGuiPopup("Warning!", p.warningText.c_str(), &p.bWarning, kAppPopupOk);
 

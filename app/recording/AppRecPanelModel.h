@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/recording/AppRecLossReport.h"
 #include "base/AppDateTime.h"
 #include "app/settings/AppSettings.h"
 #include "source/AppRecorderScheduler.h"
@@ -29,6 +30,7 @@ struct RecPanelState {
     bool bSchedWindowOpen = false;
     bool bSchedWindowToFront = false;  // right-click on "Scheduler": bring the window to the front
     bool bPlayerEnabled = false;
+    RecLossState loss;              // packets missing from the current or last recording
 };
 
 // --- texts

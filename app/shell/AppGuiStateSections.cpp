@@ -6,6 +6,8 @@
 #include "app/panels/AppGuiTestingPanel.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
+#include "platform/usb/UsbDevice.h"
+#include "platform/usb/UsbEmuBoard.h"
 #include "source/AcquisitionBlock.h"
 #include "source/DataSourceOrvane.h"
 
@@ -85,6 +87,8 @@ void WriteReceiver(AppJsonWriter& j)
     j.Bool("recording", d._bRecording);
     j.Int("streamError", d.StreamingError());
     j.Uint("packets", d._pAcqBlock != nullptr ? d._pAcqBlock->nPacketsDelivered.load() : 0);
+    j.Uint("packetsLost", d.PacketsLost());
+    j.Uint("recPacketsLost", d.RecPacketsLost());
     j.Uint("ctlReg", d.uCtlReg);
     j.EndObject();
 }
@@ -101,6 +105,32 @@ void WriteStatusChange(AppJsonWriter& j)
     j.EndObject();
 }
 
+// The emulated board's own packet counts (null on a real board): packets
+// it sent and dropped since power-up, and the runs of dropped packets of the
+// current stream by their numbers, so that a test can tell the packets the
+// board never handed over from packets lost inside the program.
+void WriteUsbEmulator(AppJsonWriter& j)
+{
+    if (!UsbUseEmulator()) {
+        j.Null(nullptr);
+        return;
+    }
+    CEmuBoard& board = CEmuBoard::Instance();
+    j.BeginObject();
+    j.Uint("packetsSent", board.PacketsSent());
+    j.Uint("packetsDropped", board.PacketsDropped());
+    j.Uint("streamStarts", board.StreamStarts());
+    j.BeginArray("dropRuns");
+    for (const EmuDropRun& r : board.DropRuns()) {
+        j.BeginObject();
+        j.Uint("first", r.first);
+        j.Uint("count", r.count);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+}
+
 }  // namespace
 
 void AppGuiRegisterStateSections()
@@ -110,6 +140,7 @@ void AppGuiRegisterStateSections()
     AppStateAddSection("settings", WriteSettings);
     AppStateAddSection("receiver", WriteReceiver);
     AppStateAddSection("statusChange", WriteStatusChange);
+    AppStateAddSection("usbEmulator", WriteUsbEmulator);
     AppGuiPopupRegisterState();
     AppGuiTestingPanelRegisterState();
 }

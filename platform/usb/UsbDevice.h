@@ -71,6 +71,15 @@ public:
     virtual void Abort() = 0;
     // Transfers queued and not yet finished (test and diagnostic use).
     virtual int Outstanding() const = 0;
+    // The board's running number of the packet that the transfer taken last
+    // by Finish began with: packets counted from the start of the stream,
+    // those the board could not hand over included, modulo 2^32. False when
+    // the back end cannot know it (nothing in the sample words says it).
+    virtual bool LastPacketNumber(uint32_t* number) const
+    {
+        (void)number;
+        return false;
+    }
 };
 
 class CUsbDevice {

@@ -28,38 +28,62 @@ EmuBoardConfig configFromEnvironment()
     if (const char* e = std::getenv("ORVANE_USB_EMU_NOEEPROM"); e && std::strcmp(e, "1") == 0)
         cfg.hasEeprom = false;
     if (const char* f = std::getenv("ORVANE_USB_EMU_FAIL"); f && *f != '\0' &&
-        !EmuParseStreamFault(f, &cfg.streamFault, &cfg.streamFaultAfter))
-        std::fprintf(stderr, "ORVANE_USB_EMU_FAIL=%s not understood: error:<N> or unplug:<N> expected\n", f);
+        !EmuParseStreamFault(f, &cfg.streamFault, &cfg.streamFaultAfter, &cfg.streamFaultDrops))
+        std::fprintf(stderr, "ORVANE_USB_EMU_FAIL=%s not understood: error:<N>, unplug:<N> or drop:<N>:<K> expected\n",
+                     f);
     return cfg;
 }
 
 }  // namespace
 
-bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* afterPackets)
+namespace {
+
+// Decimal digits up to the end of the text or to `stop`, at most `limit`;
+// *end gets the character after them.
+bool parseCount(const char* text, char stop, uint64_t limit, uint64_t* value, const char** end)
+{
+    uint64_t v = 0;
+    size_t digits = 0;
+    const char* c = text;
+    for (; *c != '\0' && *c != stop; ++c, ++digits) {
+        if (*c < '0' || *c > '9' || digits >= 10)
+            return false;
+        v = v * 10 + static_cast<uint64_t>(*c - '0');
+    }
+    if (digits == 0 || v > limit)
+        return false;
+    *value = v;
+    *end = c;
+    return true;
+}
+
+}  // namespace
+
+bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* afterPackets, uint64_t* dropCount)
 {
     if (text == nullptr)
         return false;
     const struct {
         const char* prefix;
         EmuStreamFault kind;
-    } kinds[] = {{"error:", EmuStreamFault::Error}, {"unplug:", EmuStreamFault::Unplug}};
+    } kinds[] = {{"error:", EmuStreamFault::Error}, {"unplug:", EmuStreamFault::Unplug}, {"drop:", EmuStreamFault::Drop}};
     for (const auto& k : kinds) {
         const size_t n = std::strlen(k.prefix);
         if (std::strncmp(text, k.prefix, n) != 0)
             continue;
-        const char* digits = text + n;
-        if (*digits == '\0' || std::strlen(digits) > 10)
+        const bool drop = k.kind == EmuStreamFault::Drop;
+        uint64_t after = 0, drops = 0;
+        const char* end = nullptr;
+        if (!parseCount(text + n, drop ? ':' : '\0', 1000000000, &after, &end))
             return false;
-        uint64_t value = 0;
-        for (const char* c = digits; *c != '\0'; ++c) {
-            if (*c < '0' || *c > '9')
-                return false;
-            value = value * 10 + static_cast<uint64_t>(*c - '0');
-        }
-        if (value > 1000000000)
+        if (drop && (*end != ':' || !parseCount(end + 1, '\0', 1000000, &drops, &end) || drops == 0))
+            return false;
+        if (*end != '\0')
             return false;
         *kind = k.kind;
-        *afterPackets = value;
+        *afterPackets = after;
+        if (dropCount != nullptr)
+            *dropCount = drops;
         return true;
     }
     return false;
@@ -143,6 +167,9 @@ void CEmuBoard::PowerUp()
     _packetIndex = 0;
     _packetsSent = 0;
     _packetsDropped = 0;
+    _dropRuns.clear();
+    _faultDropAt = _cfg.streamFaultAfter;
+    _faultDropLeft = 0;
     _transfersFailed = 0;
     _streamStarts = 0;
     ++_streamEpoch;
@@ -435,6 +462,7 @@ void CEmuBoard::WriteFpgaRegister(uint8_t reg, uint32_t value)
             _streamOn = true;
             _t0 = Clock::now();
             _packetIndex = 0;
+            _dropRuns.clear();
             ++_streamStarts;
             ++_streamEpoch;
         }
@@ -541,7 +569,7 @@ bool CEmuBoard::BulkWait(int slot, uint32_t timeoutMs)
     return _xferCv.wait_for(lk, std::chrono::milliseconds(timeoutMs), back);
 }
 
-UsbXferStatus CEmuBoard::BulkFinish(int slot, uint32_t* length)
+UsbXferStatus CEmuBoard::BulkFinish(int slot, uint32_t* length, uint64_t* firstPacket)
 {
     std::lock_guard lk(_m);
     *length = 0;
@@ -552,6 +580,8 @@ UsbXferStatus CEmuBoard::BulkFinish(int slot, uint32_t* length)
     if (st == UsbXferStatus::Pending || st == UsbXferStatus::Idle)
         return st;
     *length = s.filled;
+    if (firstPacket != nullptr)
+        *firstPacket = s.firstPacket;
     s = Slot{};
     return st;
 }
@@ -619,6 +649,8 @@ void CEmuBoard::Deliver(const uint8_t* bytes, uint32_t count)
             continue;
         }
         const uint32_t n = std::min(count, s.length - s.filled);
+        if (s.filled == 0)
+            s.firstPacket = _packetIndex;
         std::memcpy(s.buffer + s.filled, bytes, n);
         s.filled += n;
         bytes += n;
@@ -630,7 +662,30 @@ void CEmuBoard::Deliver(const uint8_t* bytes, uint32_t count)
 
 bool CEmuBoard::StreamFaultDue() const
 {
-    return !_streamFaultFired && _cfg.streamFault != EmuStreamFault::None && _packetsSent >= _cfg.streamFaultAfter;
+    return !_streamFaultFired && (_cfg.streamFault == EmuStreamFault::Error || _cfg.streamFault == EmuStreamFault::Unplug) &&
+           _packetsSent >= _cfg.streamFaultAfter;
+}
+
+void CEmuBoard::CountDrop()
+{
+    ++_packetsDropped;
+    if (!_dropRuns.empty() && _dropRuns.back().first + _dropRuns.back().count == _packetIndex)
+        ++_dropRuns.back().count;
+    else if (_dropRuns.size() < kMaxDropRuns)
+        _dropRuns.push_back({_packetIndex, 1});
+}
+
+bool CEmuBoard::FaultDropDue()
+{
+    if (_cfg.streamFault != EmuStreamFault::Drop)
+        return false;
+    if (_faultDropLeft == 0 && _packetsSent >= _faultDropAt)
+        _faultDropLeft = _cfg.streamFaultDrops;
+    if (_faultDropLeft == 0)
+        return false;
+    if (--_faultDropLeft == 0)
+        _faultDropAt = _packetsSent + _cfg.streamFaultAfter;
+    return true;
 }
 
 void CEmuBoard::FireStreamFault()
@@ -689,13 +744,20 @@ void CEmuBoard::Engine()
             }
             if (Room() < bytes) {
                 _signal.Skip(p);
-                ++_packetsDropped;
+                CountDrop();
                 ++_packetIndex;
                 _packetCv.notify_all();
                 continue;
             }
         } else if (Room() < bytes) {
             _engineCv.wait(lk);
+            continue;
+        }
+        if (FaultDropDue()) {
+            _signal.Skip(p);
+            CountDrop();
+            ++_packetIndex;
+            _packetCv.notify_all();
             continue;
         }
         _staging.resize(bytes / 4);
@@ -705,7 +767,7 @@ void CEmuBoard::Engine()
         if (epoch != _streamEpoch || !ChainUp())
             continue;
         if (Room() < bytes) {
-            ++_packetsDropped;
+            CountDrop();
         } else {
             Deliver(reinterpret_cast<const uint8_t*>(_staging.data()), bytes);
             ++_packetsSent;
@@ -833,6 +895,12 @@ uint64_t CEmuBoard::PacketsDropped()
 {
     std::lock_guard lk(_m);
     return _packetsDropped;
+}
+
+std::vector<EmuDropRun> CEmuBoard::DropRuns()
+{
+    std::lock_guard lk(_m);
+    return _dropRuns;
 }
 
 uint64_t CEmuBoard::TransfersFailed()

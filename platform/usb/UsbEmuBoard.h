@@ -9,7 +9,9 @@
 // Tests configure it (identity, faults, data) with Reset and read back what
 // the host did: the ordered trace of control transfers, the registers, and
 // the packet counters. A packet that finds no room in the queued transfers
-// is dropped whole and counted, as the board's FIFO would overflow.
+// is dropped whole and counted, as the board's FIFO would overflow. Packets
+// are numbered from the start of each stream, dropped ones included; each
+// finished transfer tells the number of the packet it holds.
 //
 // FPGA status (request 0xC3, bit 0) as this board defines it: 1 = error,
 // the FPGA is not in the state the last step should have left it in (after
@@ -64,11 +66,23 @@ enum class EmuStreamFault {
     Unplug,  // the board drops off the bus (the host's handles die, what was
              // queued comes back as gone) and is back a moment later as a new
              // connection, its FPGA unconfigured
+    Drop,    // repeated: after every N packets sent, the next K packets find
+             // no room and are dropped, as when the host stalls
 };
 
-// Test aid ORVANE_USB_EMU_FAIL: "error:<N>" or "unplug:<N>", N packets (at
-// most 10^9). False, and nothing changed, for any other text.
-bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* afterPackets);
+// Test aid ORVANE_USB_EMU_FAIL: "error:<N>", "unplug:<N>" or "drop:<N>:<K>",
+// N packets (at most 10^9), K dropped packets (1 to 10^6; *dropCount, when
+// given, gets it; 0 for the other kinds). False, and nothing changed, for
+// any other text.
+bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* afterPackets,
+                         uint64_t* dropCount = nullptr);
+
+// A run of packets the board dropped: the number of the first (counted from
+// the start of the stream) and how many in a row.
+struct EmuDropRun {
+    uint64_t first = 0;
+    uint64_t count = 0;
+};
 
 enum class EmuPacing {
     RealTime,   // one packet every 8.192 ms; no room: the packet is dropped
@@ -109,6 +123,7 @@ struct EmuBoardConfig {
     // packets since power-up (over all streams).
     EmuStreamFault streamFault = EmuStreamFault::None;
     uint64_t streamFaultAfter = 0;
+    uint64_t streamFaultDrops = 0;  // Drop: packets dropped each time
 
     static std::vector<EmuCarrier> DefaultScene();
 };
@@ -163,7 +178,9 @@ public:
     int BulkSlots();
     bool BulkSubmit(uint32_t generation, int slot, uint8_t* buffer, uint32_t length);
     bool BulkWait(int slot, uint32_t timeoutMs);
-    UsbXferStatus BulkFinish(int slot, uint32_t* length);
+    // *firstPacket, when given, gets the number of the packet the transfer
+    // began with (counted from the stream's start).
+    UsbXferStatus BulkFinish(int slot, uint32_t* length, uint64_t* firstPacket = nullptr);
     // Cancels what the handle of that generation queued (a dead handle's
     // transfers already came back failed).
     void BulkAbort(uint32_t generation);
@@ -183,6 +200,10 @@ public:
     bool Streaming();                 // REG00 says run and the chain is up
     uint64_t PacketsSent();
     uint64_t PacketsDropped();
+    // The runs of dropped packets of the current stream, oldest first (the
+    // first kMaxDropRuns runs; the count above goes on past them).
+    std::vector<EmuDropRun> DropRuns();
+    static constexpr size_t kMaxDropRuns = 256;
     uint64_t TransfersFailed();
     bool StreamFaultFired();
     uint32_t StreamStarts();
@@ -203,6 +224,7 @@ private:
         uint32_t length = 0;
         uint32_t filled = 0;
         bool failing = false;
+        uint64_t firstPacket = 0;       // the packet its first byte came from
     };
 
     void PowerUp();                                // under _m
@@ -221,6 +243,8 @@ private:
     void FailAllSlots(UsbXferStatus status);
     uint64_t Room() const;
     void Deliver(const uint8_t* bytes, uint32_t count);
+    void CountDrop();                              // under _m: the packet _packetIndex is dropped
+    bool FaultDropDue();                           // under _m: the drop fault takes this packet
     bool StreamFaultDue() const;                   // under _m
     void FireStreamFault();                        // under _m
     EmuStreamParams Params() const;
@@ -262,6 +286,9 @@ private:
     uint64_t _packetIndex = 0;
     uint64_t _packetsSent = 0;
     uint64_t _packetsDropped = 0;
+    std::vector<EmuDropRun> _dropRuns;  // of the current stream
+    uint64_t _faultDropAt = 0;          // drop fault: packets sent when the next run begins
+    uint64_t _faultDropLeft = 0;        // drop fault: packets of the run still to drop
     uint64_t _transfersFailed = 0;
     uint32_t _streamStarts = 0;
     uint32_t _streamEpoch = 0;

@@ -25,13 +25,23 @@ public:
     bool Wait(int slot, uint32_t timeoutMs) override { return CEmuBoard::Instance().BulkWait(slot, timeoutMs); }
     UsbXferStatus Finish(int slot, uint32_t* length) override
     {
-        return CEmuBoard::Instance().BulkFinish(slot, length);
+        uint64_t first = 0;
+        const UsbXferStatus st = CEmuBoard::Instance().BulkFinish(slot, length, &first);
+        if (st != UsbXferStatus::Pending && st != UsbXferStatus::Idle)
+            _lastPacket = static_cast<uint32_t>(first);
+        return st;
+    }
+    bool LastPacketNumber(uint32_t* number) const override
+    {
+        *number = _lastPacket;
+        return true;
     }
     void Abort() override { CEmuBoard::Instance().BulkAbort(_generation); }
     int Outstanding() const override { return CEmuBoard::Instance().BulkOutstanding(); }
 
 private:
     uint32_t _generation;
+    uint32_t _lastPacket = 0;  // taken by the one thread that finishes transfers
 };
 
 class CEmuDevice final : public CUsbDevice {

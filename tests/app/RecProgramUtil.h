@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RunCommand.h"
@@ -39,6 +40,37 @@ inline json_read::Value TagCheck(const fs::path& file)
         test_aids::RunPython(std::string(ORVANE_TEST_SOURCE_DIR) + "/kx4_tag_check.py", {file.string()}).out;
     EXPECT_TRUE(json_read::Parse(text, &v)) << text;
     return v;
+}
+
+// The recording holds every packet the board handed over while it was
+// written. The emulated board drops a packet whenever the host has no
+// transfer queued for it (a stalled program on a busy machine): that is the
+// board's doing, and such a packet cannot be in the file. So the packets
+// missing between the file's first and last packet must be exactly the
+// board's drop runs in that stretch (the dump's `usbEmulator`, taken after
+// the recording stopped, in the same stream), and the program must have
+// counted as many for the recording. A packet lost between delivery and
+// the file shows as a gap that is no drop of the board.
+inline void ExpectEveryDeliveredPacket(const fs::path& file, const json_read::Value& dump)
+{
+    const json_read::Value tags = TagCheck(file);
+    ASSERT_FALSE(tags["first_packet"].IsNull()) << file;
+    const double first = tags["first_packet"].Num(), last = tags["last_packet"].Num();
+    std::vector<std::pair<double, double>> board, missing;
+    const json_read::Value& runs = dump["usbEmulator"]["dropRuns"];
+    for (std::size_t i = 0; i < runs.items.size(); ++i) {
+        const double a = runs[i]["first"].Num(), n = runs[i]["count"].Num();
+        if (a + n > first && a < last)
+            board.emplace_back(a, n);
+    }
+    const json_read::Value& gaps = tags["missing_runs"];
+    for (std::size_t i = 0; i < gaps.items.size(); ++i)
+        missing.emplace_back(gaps[i][0].Num(), gaps[i][1].Num());
+    EXPECT_EQ(missing, board) << "packets missing from the file (first, count) against the board's drops, file "
+                              << "packets " << first << " to " << last;
+    EXPECT_EQ(dump["receiver"]["recPacketsLost"].Num(), tags["missing"].Num())
+        << "packets the program counted as lost in the recording";
+    EXPECT_EQ(dump["recPanel"]["packetsLost"].Num(), tags["missing"].Num()) << "the panel's count";
 }
 
 inline uint32_t Crc(const std::vector<uint8_t>& bytes)

@@ -4,10 +4,14 @@ tagged stream: every sample word carries its DDC number (bits 29-30), I or Q
 started. Reads the header on its own (magic, status length, padding), then
 counts, per DDC, the I words whose counter is not the previous one + 1.
 
-Usage: kx4_tag_check.py FILE
+Usage: kx4_tag_check.py FILE [SAMPLES_PER_PACKET]
 Output: one JSON object {"payload_bytes", "ddcs", "samples", "gaps",
-"first", "last"}: first and last hold, per DDC of "ddcs", the counter of its
-first and last sample.
+"first", "last", "first_packet", "last_packet", "missing", "missing_runs"}:
+first and last hold, per DDC of "ddcs", the counter of its first and last
+sample. The packet numbers (counted from the stream's start, the counter
+divided by the samples per packet, 2048 unless given) are those of the
+first DDC: its first and last packet in the file, the packets missing
+between them and their runs as [first missing packet, count].
 """
 import json
 import struct
@@ -26,7 +30,9 @@ def main():
     ddc = (words >> 29) & 3
     q = (words >> 28) & 1
     counter = words & 0x0FFFFFFF
-    out = {"payload_bytes": len(data) - offset, "ddcs": [], "samples": 0, "gaps": 0, "first": [], "last": []}
+    spp = int(sys.argv[2]) if len(sys.argv) > 2 else 2048
+    out = {"payload_bytes": len(data) - offset, "ddcs": [], "samples": 0, "gaps": 0, "first": [], "last": [],
+           "first_packet": None, "last_packet": None, "missing": 0, "missing_runs": []}
     for d in range(4):
         c = counter[(ddc == d) & (q == 0)].astype(np.int64)
         if c.size == 0:
@@ -36,6 +42,18 @@ def main():
         out["last"].append(int(c[-1]))
         out["samples"] += int(c.size)
         out["gaps"] += int(np.count_nonzero((np.diff(c) % (1 << 28)) != 1))
+        if out["first_packet"] is None:
+            # The counter unwrapped from the first sample on (the stream is
+            # taken to be younger than 2^28 samples at that sample).
+            steps = np.diff(c) % (1 << 28)
+            full = np.concatenate(([c[0]], c[0] + np.cumsum(steps)))
+            packets = full[::spp] // spp
+            out["first_packet"] = int(packets[0])
+            out["last_packet"] = int(packets[-1])
+            jumps = np.diff(packets)
+            for k in np.nonzero(jumps != 1)[0]:
+                out["missing_runs"].append([int(packets[k]) + 1, int(jumps[k]) - 1])
+                out["missing"] += int(jumps[k]) - 1
     print(json.dumps(out))
 
 

@@ -3,14 +3,20 @@
 // driven by scripts and checked with independent readers:
 // - "Start Rec" under an automatic name: the file's name, its time stamp
 //   against the header, the packet rate over the panel's own measure of
-//   the recording's length, and no gap in the samples;
+//   the recording's length;
 // - the save dialog's existing-file question, "No" leaving the file as it
 //   was, also for a name typed with a sub-folder; a typed absolute path
 //   recorded as it is; an over-long typed name refused with the error popup;
 // - the low-disk limit on a small tmpfs: the stop within 1.1 s of crossing
 //   it, then "Start Rec" refused with the free space that df reports;
 // - the maximum recording time of 1 minute (a 65 s run: optimised build
-//   only, not under a sanitizer).
+//   only, not under a sanitizer);
+// - packets the board drops (its fault switch drops runs of them): said
+//   once on the console, counted on the panel, and exactly the board's
+//   drops missing from the file.
+// Every recording is checked to hold each packet the board handed over
+// while it was written: on a busy machine the board drops packets while
+// the program stands still, and those alone may be missing.
 #include "app/RecProgramUtil.h"
 
 #include <sys/mount.h>
@@ -71,10 +77,63 @@ TEST_F(RecChecks, AutomaticNameRateAndNoGap)
     EXPECT_EQ(header["packet_bytes"].Num(), kPacketBytes);
     const double packets = header["packets"].Num();
     EXPECT_EQ(header["payload_bytes"].Num(), packets * kPacketBytes) << "whole packets";
-    EXPECT_NEAR(packets / seconds, 1.0 / kPacketSeconds, 0.5) << packets << " packets in " << seconds << " s";
     const json_read::Value tags = TagCheck(files[0]);
-    EXPECT_EQ(tags["gaps"].Num(), 0);
     EXPECT_EQ(tags["samples"].Num(), packets * 2048);
+    // The board's pace over the stretch the file covers (packets the board
+    // dropped on a busy machine counted in).
+    const double span = packets + tags["missing"].Num();
+    EXPECT_NEAR(span / seconds, 1.0 / kPacketSeconds, 0.5) << span << " packets in " << seconds << " s";
+    ExpectEveryDeliveredPacket(files[0], Dump(110));
+    EXPECT_EQ(Dump(110)["recPanel"]["lossText"].IsNull(), tags["missing"].Num() == 0)
+        << "a whole recording says nothing";
+}
+
+TEST_F(RecChecks, DroppedPacketsAreSaidOnceAndCountedAsTheBoardDroppedThem)
+{
+    // After every 150 packets it sends, the board drops 4, as when the
+    // program has no transfer queued. The script waits for the panel's line,
+    // then records three seconds more (two more runs of drops at the
+    // board's pace), and stops.
+    Prepare(Automatic("drops"));
+    const std::string script = "5 click @\"General Settings/Start Rec\"\n"
+                               "6 wait @\"General Settings/Packets lost\"\n" + DumpLine(8) +
+                               "9 wait 3\n" + DumpLine(10) +
+                               "12 click @\"General Settings/Stop Rec\"\n" + DumpLine(16);
+    std::map<std::string, std::string> env = Env(20);
+    env["ORVANE_USB_EMU_FAIL"] = "drop:150:4";
+    const auto r = Run({}, 18, script, true, env, 180);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("not understood"), std::string::npos) << r.err;
+
+    const json_read::Value d8 = Dump(8), d10 = Dump(10), d16 = Dump(16);
+    EXPECT_TRUE(d8["recPanel"]["recording"].Bool());
+    EXPECT_EQ(d8["recPanel"]["lossText"].Str().rfind("Packets lost: ", 0), 0u) << d8["recPanel"]["lossText"].Str();
+    EXPECT_TRUE(d10["recPanel"]["recording"].Bool());
+    EXPECT_FALSE(d16["recPanel"]["recording"].Bool());
+
+    const std::vector<fs::path> files = Recordings(Path("Recordings"));
+    ASSERT_EQ(files.size(), 1u);
+    const json_read::Value tags = TagCheck(files[0]);
+    const double missing = tags["missing"].Num();
+    EXPECT_GE(tags["missing_runs"].items.size(), 2u) << "drops at more than one place in the file";
+    EXPECT_GE(missing, 8.0);
+    // Exactly the board's drops, and the program's count of them.
+    ExpectEveryDeliveredPacket(files[0], d16);
+    char last[64];
+    std::snprintf(last, sizeof last, "Last recording: %.0f packets lost", missing);
+    EXPECT_EQ(d16["recPanel"]["lossText"].Str(), last);
+    // One console line for the whole recording, however many jumps.
+    std::size_t lines = 0;
+    for (std::size_t at = r.out.find("packets lost before packet"); at != std::string::npos;
+         at = r.out.find("packets lost before packet", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << r.out;
+    EXPECT_NE(r.out.find("CDataSourceOrvane::_RecAppendPacket "), std::string::npos);
+    // The stream lost as many in all as the board dropped while it ran.
+    EXPECT_GE(d16["receiver"]["packetsLost"].Num(), missing);
 }
 
 TEST_F(RecChecks, ExistingFileQuestionAndNo)
@@ -300,12 +359,14 @@ TEST_F(RecChecks, MaximumTimeOfOneMinute)
     EXPECT_GT(seen, 55000.0) << "the panel followed the recording";
     // The file holds the recording's length: its packets span the time the
     // panel measured, less what was still on its way from the board when
-    // the file closed (a quarter of a second at the most).
+    // the file closed (a quarter of a second at the most). Packets the
+    // board dropped while the program stood still on a busy machine are
+    // part of that span, and they are exactly what the file lacks.
     const json_read::Value header = Reader(files[0]);
-    const double duration = header["packets"].Num() * kPacketSeconds;
+    const double duration = (header["packets"].Num() + TagCheck(files[0])["missing"].Num()) * kPacketSeconds;
     EXPECT_GE(duration, 60.0);
     EXPECT_NEAR(duration, ran / 1000.0, 0.25);
-    EXPECT_EQ(TagCheck(files[0])["gaps"].Num(), 0);
+    ExpectEveryDeliveredPacket(files[0], Dump(frames - 5));
 }
 
 }  // namespace

@@ -102,10 +102,12 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
     const fs::path file = Path("Recordings") / name;
     ASSERT_TRUE(fs::exists(file)) << file << " (" << Recordings(Path("Recordings")).size() << " recordings)";
     EXPECT_EQ(Recordings(Path("Recordings")).size(), 1u);
-    const double seconds = Reader(file)["packets"].Num() * kPacketSeconds;
+    // The stretch of the board's stream the file covers, packets the board
+    // dropped on a busy machine included.
+    const double seconds = (Reader(file)["packets"].Num() + TagCheck(file)["missing"].Num()) * kPacketSeconds;
     EXPECT_GE(seconds, 10.05);
     EXPECT_LE(seconds, 10.35);
-    EXPECT_EQ(TagCheck(file)["gaps"].Num(), 0);
+    ExpectEveryDeliveredPacket(file, Dump(72));
     const json_read::Value after = Dump(72)["recSched"];
     EXPECT_FALSE(after["recordingActive"].Bool());
     ASSERT_EQ(after["schedules"].items.size(), 1u);

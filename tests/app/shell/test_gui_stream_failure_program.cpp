@@ -4,7 +4,7 @@
 // starts a recording; when the board's transfers fail (or the board drops
 // off the bus) the program shows the warning once, stops streaming, sets
 // the source to file mode, and the recording holds every packet the board
-// sent before the failure behind a consistent header. Choosing KX4 again
+// handed over before the failure behind a consistent header. Choosing KX4 again
 // streams the same channel and records again: after transfer errors on the
 // same connection, after dropping off the bus on the new one (the board is
 // back a tenth of a second later; KX4 is chosen at least eight paced frames
@@ -117,7 +117,7 @@ TEST_P(StreamFailure, WarnedStoppedRecordingWholeAndStartsAgain)
         EXPECT_GT(packets, 0);
         EXPECT_EQ(header["payload_bytes"].Num(), packets * kPacketBytes) << "whole packets";
         EXPECT_EQ(header["status"]["hf1Enable"].Num(), 1);
-        EXPECT_EQ(tags["gaps"].Num(), 0);
+        ExpectEveryDeliveredPacket(failedFile, d11);
         EXPECT_EQ(tags["samples"].Num(), packets * 2048);
         EXPECT_EQ(tags["last"][std::size_t{0}].Num(), lastCounter) << "up to the failure";
 
@@ -136,7 +136,7 @@ TEST_P(StreamFailure, WarnedStoppedRecordingWholeAndStartsAgain)
         const json_read::Value t2 = TagCheck(second);
         EXPECT_GT(h2["packets"].Num(), 0);
         EXPECT_EQ(h2["payload_bytes"].Num(), h2["packets"].Num() * kPacketBytes);
-        EXPECT_EQ(t2["gaps"].Num(), 0);
+        ExpectEveryDeliveredPacket(second, d60);
         int starts = 0;
         for (const shell_test::TraceLine& t : shell_test::ReadTrace(Path("trace.txt")))
             starts += t.request == 0xC4 && t.data == "000000002e";

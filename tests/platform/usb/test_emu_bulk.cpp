@@ -318,15 +318,35 @@ TEST(EmuStreamFaultText, KindAndPacketCountOrNothing)
         {"error:-1", false, {}, 0},
         {"error: 5", false, {}, 0},
         {"stall:5", false, {}, 0},
+        {"drop:5", false, {}, 0},
+        {"drop:5:", false, {}, 0},
+        {"drop:5:0", false, {}, 0},
+        {"drop::3", false, {}, 0},
+        {"drop:5:1000001", false, {}, 0},
+        {"drop:5:3x", false, {}, 0},
+        {"error:5:3", false, {}, 0},
         {"", false, {}, 0},
         {nullptr, false, {}, 0},
     };
     for (const auto& c : cases) {
         EmuStreamFault kind = EmuStreamFault::None;
-        uint64_t after = 42;
-        EXPECT_EQ(EmuParseStreamFault(c.text, &kind, &after), c.ok) << (c.text ? c.text : "null");
+        uint64_t after = 42, drops = 42;
+        EXPECT_EQ(EmuParseStreamFault(c.text, &kind, &after, &drops), c.ok) << (c.text ? c.text : "null");
         EXPECT_EQ(kind, c.ok ? c.kind : EmuStreamFault::None) << (c.text ? c.text : "null");
         EXPECT_EQ(after, c.ok ? c.after : 42u) << (c.text ? c.text : "null");
+        EXPECT_EQ(drops, c.ok ? 0u : 42u) << (c.text ? c.text : "null");
+    }
+    const struct {
+        const char* text;
+        uint64_t after, drops;
+    } drops[] = {{"drop:0:1", 0, 1}, {"drop:200:3", 200, 3}, {"drop:1000000000:1000000", 1000000000, 1000000}};
+    for (const auto& c : drops) {
+        EmuStreamFault kind = EmuStreamFault::None;
+        uint64_t after = 42, count = 42;
+        EXPECT_TRUE(EmuParseStreamFault(c.text, &kind, &after, &count)) << c.text;
+        EXPECT_EQ(kind, EmuStreamFault::Drop) << c.text;
+        EXPECT_EQ(after, c.after) << c.text;
+        EXPECT_EQ(count, c.drops) << c.text;
     }
 }
 
@@ -426,6 +446,47 @@ TEST_F(EmuBulkTest, UnplugFaultKillsTheHandleAndTheBoardComesBackUnconfigured)
         ASSERT_EQ(NextTransfer(fresh, n, &len), UsbXferStatus::Completed) << "fired once: " << n;
     }
     fresh.ep->Abort();
+}
+
+TEST_F(EmuBulkTest, DropFaultDropsRunsThatThePacketNumbersShow)
+{
+    // After every 3 packets sent, 2 are dropped: the host sees packets
+    // 0, 1, 2, 5, 6, 7, 10, ... with the counters of the tagged words and
+    // the packet numbers of the transfers agreeing.
+    EmuBoardConfig cfg;
+    cfg.pacing = EmuPacing::HostPaced;
+    cfg.streamFault = EmuStreamFault::Drop;
+    cfg.streamFaultAfter = 3;
+    cfg.streamFaultDrops = 2;
+    const uint32_t ctl = 0x130;
+    Up(cfg, ctl);
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 4, EmuPacketBytes(ctl)));
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    const uint32_t spp = 2048u << EmuRateIndexOf(ctl);
+    for (int n = 0; n < 9; ++n) {
+        uint32_t got = 0;
+        ASSERT_EQ(NextTransfer(ring, n, &got, false), UsbXferStatus::Completed) << n;
+        const uint32_t expect = static_cast<uint32_t>(n / 3 * 5 + n % 3);
+        uint32_t number = 0;
+        ASSERT_TRUE(ring.ep->LastPacketNumber(&number));
+        EXPECT_EQ(number, expect) << n;
+        uint8_t* buf = ring.bufs[static_cast<size_t>(n % 4)].data();
+        EXPECT_EQ(checkTaggedPacket(buf, ctl), expect * spp) << n;
+        ASSERT_TRUE(ring.ep->Submit(n % 4, buf, ring.len));
+    }
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x0C));
+    ring.ep->Abort();
+    const std::vector<EmuDropRun> runs = CEmuBoard::Instance().DropRuns();
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs[0].first, 3u);
+    EXPECT_EQ(runs[0].count, 2u);
+    EXPECT_EQ(runs[1].first, 8u);
+    EXPECT_EQ(runs[1].count, 2u);
+    uint64_t dropped = 0;
+    for (const EmuDropRun& r : runs)
+        dropped += r.count;
+    EXPECT_EQ(CEmuBoard::Instance().PacketsDropped(), dropped);
 }
 
 }  // namespace
