@@ -34,10 +34,12 @@ void Item(const char* label)
     AppStateItem(name);
 }
 
+// The character table's first-use size: a column of its lines, scrolled.
+const ImVec2 kCharsSize(300, 500);
+
 void CharsWindow()
 {
-    AppGuiPlaceBesideColumn(0);
-    ImGui::SetNextWindowSize(ImVec2(300, 500), ImGuiCond_FirstUseEver);
+    AppGuiPlaceBesideColumn(0, kCharsSize, kCharsSize);
     if (!ImGui::Begin("RDS/DAB Chars", &gDebug.chars)) {
         ImGui::End();
         return;
@@ -147,6 +149,7 @@ void AppGuiDebugPanel()
     if (gDebug.plotDemo) {
         AppGuiPlaceBesideColumn(3);
         ImPlot::ShowDemoWindow(&gDebug.plotDemo);
+        AppGuiKeepMeasuredWindowInside("ImPlot Demo", 3);
     }
     if (gDebug.chars)
         CharsWindow();
@@ -155,6 +158,7 @@ void AppGuiDebugPanel()
     if (gDebug.metrics) {
         AppGuiPlaceBesideColumn(4);
         ImGui::ShowMetricsWindow(&gDebug.metrics);
+        AppGuiKeepMeasuredWindowInside("Dear ImGui Metrics/Debugger", 4);
     }
     if (gDebug.stack) {
         AppGuiPlaceBesideColumn(5, kStackSize, kStackSize);

@@ -19,6 +19,10 @@ AppGuiMiscPanelState appGuiMiscPanel;
 
 namespace {
 
+// The style editor's first-use size: its controls take half the window's
+// width, and at this width their labels show beside them.
+const ImVec2 kStyleEditorSize(560, 680);
+
 void CloseEditor(AppGuiMiscPanelState& p)
 {
     p.editorOpen = false;
@@ -153,10 +157,7 @@ void StyleEditorWindow(AppGuiMiscPanelState& p)
     }
     char title[64];
     std::snprintf(title, sizeof title, "%s Style", AppGuiStyleDisplayName(appGuiChannelSettings.nStyleIndex));
-    // Its controls take half the window's width: at this width their labels
-    // show beside them.
-    AppGuiPlaceBesideColumn(kAppGuiSlotStyleEditor);
-    ImGui::SetNextWindowSize(ImVec2(560, 680), ImGuiCond_FirstUseEver);
+    AppGuiPlaceBesideColumn(kAppGuiSlotStyleEditor, kStyleEditorSize, kStyleEditorSize);
     if (ImGui::Begin(title, &p.editorOpen)) {
         if (p.editorToFront) {
             ImGui::SetWindowFocus();
