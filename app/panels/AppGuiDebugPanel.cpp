@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/panels/AppGuiColumnLayout.h"
 #include "app/settings/AppChannelSettings.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPlacement.h"
@@ -97,7 +98,7 @@ void StyleWindows()
 void AppGuiDebugPanel()
 {
     ImGui::SetNextItemOpen(gDebug.open, ImGuiCond_Once);
-    gDebug.open = ImGui::CollapsingHeader("Debug");
+    gDebug.open = AppGuiColumnHeader("Debug");
     Item("Debug");
     if (gDebug.open) {
         ImGui::Checkbox("Show Demo Window", &gDebug.demo);
