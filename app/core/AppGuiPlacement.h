@@ -2,6 +2,12 @@
 // Settings" column. The GUI library puts a window it has no place for at
 // (60, 60), over the column, where the next click in the column raises the
 // column over it. A stored place (the window-layout file) still wins.
+//
+// Every tool window starts inside the main window, never larger than it:
+// in a main window smaller than the first-start size a window that would
+// reach past the right or bottom edge starts further up and left, off the
+// column where there is room, over it where there is not, so that its
+// close box and its lowest buttons can be reached.
 #pragma once
 
 #include <imgui.h>
@@ -26,16 +32,26 @@ inline constexpr int AppGuiSlotGeoPlotter(int windowSlot) { return 6 + 2 * windo
 // The undocked QRZ lookup window of each channel window, after them all.
 inline constexpr int AppGuiSlotQrzLookup(int windowSlot) { return 17 + windowSlot; }
 
-// Sets the next window's first-use position to the slot beside the column
-// (ImGuiCond_FirstUseEver).
-void AppGuiPlaceBesideColumn(int slot);
-
-// The same with a first-use size: `wanted` where the main window has that
-// room right of and below the slot's place, else the room there, but no
-// less than `least`; a window of that least size that would still reach past
-// the main window's right or bottom edge starts further up and left (never
-// over the column).
+// A window of a first-use size: sets the next window's first-use place and
+// size (ImGuiCond_FirstUseEver) by the rule below: `wanted` where the main
+// window has that room right of and below the slot's place, else the room
+// there, but no less than `least` and never more than the main window.
 void AppGuiPlaceBesideColumn(int slot, ImVec2 wanted, ImVec2 least);
+
+// A window that sizes itself to its content (or whose size its own code
+// sets): before its Begin, the first-use place of the slot; after its End
+// (or after Begin), with the window's name, the same rule applied to the
+// size it measured on its first frame, which the window then keeps hidden
+// for one more frame, so that it shows first where the rule puts it. A
+// window that measures itself gets `AppGuiToolWindowLimit` as its largest
+// size (SetNextWindowSizeConstraints) so that it scrolls rather than grows
+// past the main window.
+void AppGuiPlaceBesideColumn(int slot);
+void AppGuiKeepMeasuredWindowInside(const char* name, int slot);
+
+// The largest size of a tool window in the current main window: its work
+// area less the gap kept to each edge.
+ImVec2 AppGuiToolWindowLimit();
 
 // The rule behind it, without the GUI library: the place and size of a
 // window of slot `slot` in a main window whose work area starts at `origin`

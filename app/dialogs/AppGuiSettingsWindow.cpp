@@ -39,6 +39,10 @@ std::string (*AppGuiNoaaFolderUrl)() = nullptr;
 
 namespace {
 
+// First-use size: wide enough for the longest row (the Recording tab's),
+// tall enough for the General tab without scrolling.
+const ImVec2 kSettingsWindowSize(640, 740);
+
 constexpr float kGeneralColumn = 285.0f;
 constexpr const char* kChannelLabels[6] = {"HF 1", "HF 2", "VHF 1", "VHF 2", "HF 1 & 2", "VHF 1 & 2"};
 constexpr const char* kReceiverChannelLabels[4] = {"HF 1 or HF 1 & 2", "HF 2", "VHF 1 or VHF1 & 2", "VHF 2"};
@@ -685,10 +689,7 @@ void AppGuiShowSettings(AppGuiSettings* settings)
     windowClass.DockNodeFlagsOverrideSet = ImGuiDockNodeFlags_NoDockingSplitMe | ImGuiDockNodeFlags_NoDockingOverMe;
     windowClass.DockingAllowUnclassed = true;
     ImGui::SetNextWindowClass(&windowClass);
-    // Wide enough for the longest row (the Recording tab's), tall enough
-    // for the General tab without scrolling.
-    AppGuiPlaceBesideColumn(kAppGuiSlotSettings);
-    ImGui::SetNextWindowSize(ImVec2(640, 740), ImGuiCond_FirstUseEver);
+    AppGuiPlaceBesideColumn(kAppGuiSlotSettings, kSettingsWindowSize, kSettingsWindowSize);
     ImGui::SetNextWindowSizeConstraints(ImVec2(400, 400), ImVec2(1000, 1000));
     if (ImGui::Begin("Settings", &bAppGuiSettingsOpen, ImGuiWindowFlags_NoDocking)) {
         if (bAppGuiSettingsFocus) {

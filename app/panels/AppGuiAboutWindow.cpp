@@ -1,6 +1,6 @@
 #include "app/panels/AppGuiAboutWindow.h"
 
-#include <cfloat>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -44,10 +44,12 @@ void AppGuiShowAbout()
     NoDockingClass();
     // A fixed width that shows its longest line (the licences), and the
     // height of its lines down to the copyright, so that it shows them all
-    // without scrolling (the GUI library keeps an auto-fitted window inside
-    // the main window; a shorter main window makes it scroll).
+    // without scrolling; in a main window too small for it, no more than the
+    // main window (it then scrolls, and its licence lines wrap narrower).
     AppGuiPlaceBesideColumn(kAppGuiSlotAbout);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(kAboutWidth, 0.0f), ImVec2(kAboutWidth, FLT_MAX));
+    const ImVec2 limit = AppGuiToolWindowLimit();
+    const float width = std::min(kAboutWidth, limit.x);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, limit.y));
     if (ImGui::Begin("About", &bAppGuiAboutOpen,
                      ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoDocking)) {
         if (bAppGuiAboutFocus) {
@@ -88,6 +90,7 @@ void AppGuiShowAbout()
         ImGui::DockSpace(dockId, ImVec2(0, 0), ImGuiDockNodeFlags_PassthruCentralNode);
     }
     ImGui::End();
+    AppGuiKeepMeasuredWindowInside("About", kAppGuiSlotAbout);
 }
 
 void AppGuiShowHelp()
@@ -122,4 +125,5 @@ void AppGuiShowHelp()
         ImGui::DockSpace(dockId, ImVec2(0, 0), ImGuiDockNodeFlags_PassthruCentralNode);
     }
     ImGui::End();
+    AppGuiKeepMeasuredWindowInside("Help", kAppGuiSlotHelp);
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/panels/AppGuiColumnLayout.h"
 #include "app/settings/AppChannelSettings.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPlacement.h"
@@ -34,10 +35,12 @@ void Item(const char* label)
     AppStateItem(name);
 }
 
+// The character table's first-use size: a column of its lines, scrolled.
+const ImVec2 kCharsSize(300, 500);
+
 void CharsWindow()
 {
-    AppGuiPlaceBesideColumn(0);
-    ImGui::SetNextWindowSize(ImVec2(300, 500), ImGuiCond_FirstUseEver);
+    AppGuiPlaceBesideColumn(0, kCharsSize, kCharsSize);
     if (!ImGui::Begin("RDS/DAB Chars", &gDebug.chars)) {
         ImGui::End();
         return;
@@ -95,7 +98,7 @@ void StyleWindows()
 void AppGuiDebugPanel()
 {
     ImGui::SetNextItemOpen(gDebug.open, ImGuiCond_Once);
-    gDebug.open = ImGui::CollapsingHeader("Debug");
+    gDebug.open = AppGuiColumnHeader("Debug");
     Item("Debug");
     if (gDebug.open) {
         ImGui::Checkbox("Show Demo Window", &gDebug.demo);
@@ -147,6 +150,7 @@ void AppGuiDebugPanel()
     if (gDebug.plotDemo) {
         AppGuiPlaceBesideColumn(3);
         ImPlot::ShowDemoWindow(&gDebug.plotDemo);
+        AppGuiKeepMeasuredWindowInside("ImPlot Demo", 3);
     }
     if (gDebug.chars)
         CharsWindow();
@@ -155,6 +159,7 @@ void AppGuiDebugPanel()
     if (gDebug.metrics) {
         AppGuiPlaceBesideColumn(4);
         ImGui::ShowMetricsWindow(&gDebug.metrics);
+        AppGuiKeepMeasuredWindowInside("Dear ImGui Metrics/Debugger", 4);
     }
     if (gDebug.stack) {
         AppGuiPlaceBesideColumn(5, kStackSize, kStackSize);

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 
+#include "app/panels/AppGuiColumnLayout.h"
 #include "app/settings/AppChannelSettings.h"
 #include "app/panels/AppGuiAboutWindow.h"
 #include "app/core/AppGuiPopup.h"
@@ -18,6 +19,10 @@
 AppGuiMiscPanelState appGuiMiscPanel;
 
 namespace {
+
+// The style editor's first-use size: its controls take half the window's
+// width, and at this width their labels show beside them.
+const ImVec2 kStyleEditorSize(560, 680);
 
 void CloseEditor(AppGuiMiscPanelState& p)
 {
@@ -47,15 +52,20 @@ void StyleChoice(AppGuiMiscPanelState& p, int32_t& current)
     const ImGuiStyle& style = ImGui::GetStyle();
     // The list is 90 pixels wide; beside a built-in style's "Save as..." it
     // gives up what the check box needs to end inside the column, but keeps
-    // room for its longest name and its arrow.
+    // room for its longest name and its arrow. Where even that leaves the
+    // check box no room (the column beside its scroll bar), the check box
+    // goes to the next line.
     float width = 90.0f;
+    bool boxBeside = true;
     if (current < kAppFirstUserStyle) {
+        const float room = ImGui::GetContentRegionAvail().x;
         const float box = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Save as...").x;
         float longest = 0.0f;
         for (int i = 0; i < kAppStyleCount; ++i)
             longest = std::max(longest, ImGui::CalcTextSize(AppGuiStyleDisplayName(i)).x);
         const float least = longest + 2.0f * style.FramePadding.x + ImGui::GetFrameHeight();
-        width = std::max(least, std::min(width, ImGui::GetContentRegionAvail().x - style.ItemSpacing.x - box));
+        boxBeside = AppGuiFitsOnLine(least, style.ItemSpacing.x, box, room);
+        width = boxBeside ? std::max(least, std::min(width, room - style.ItemSpacing.x - box)) : std::min(width, room);
     }
     ImGui::SetNextItemWidth(width);
     // The list shows all nine styles (rows of the font height and spacing).
@@ -108,7 +118,8 @@ void StyleChoice(AppGuiMiscPanelState& p, int32_t& current)
     }
 
     CloseEditor(p);
-    ImGui::SameLine();
+    if (boxBeside)
+        ImGui::SameLine();
     ImGui::Checkbox("Save as...", &p.saveAs);
     AppStateItem("General Settings/Save as...");
     if (!p.saveAs)
@@ -153,10 +164,7 @@ void StyleEditorWindow(AppGuiMiscPanelState& p)
     }
     char title[64];
     std::snprintf(title, sizeof title, "%s Style", AppGuiStyleDisplayName(appGuiChannelSettings.nStyleIndex));
-    // Its controls take half the window's width: at this width their labels
-    // show beside them.
-    AppGuiPlaceBesideColumn(kAppGuiSlotStyleEditor);
-    ImGui::SetNextWindowSize(ImVec2(560, 680), ImGuiCond_FirstUseEver);
+    AppGuiPlaceBesideColumn(kAppGuiSlotStyleEditor, kStyleEditorSize, kStyleEditorSize);
     if (ImGui::Begin(title, &p.editorOpen)) {
         if (p.editorToFront) {
             ImGui::SetWindowFocus();
@@ -174,7 +182,7 @@ void AppGuiMiscPanel()
 {
     AppGuiMiscPanelState& p = appGuiMiscPanel;
     ImGui::SetNextItemOpen(appGuiSettings.bPanelMiscOpen, ImGuiCond_Once);
-    appGuiSettings.bPanelMiscOpen = ImGui::CollapsingHeader("Miscellaneous");
+    appGuiSettings.bPanelMiscOpen = AppGuiColumnHeader("Miscellaneous");
     AppStateItem("General Settings/Miscellaneous");
     if (appGuiSettings.bPanelMiscOpen) {
         StyleSection(p);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/panels/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiColumnLayout.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
@@ -25,7 +26,7 @@ void Item(const char* label)
 void AppGuiSourcePanel(GuiStatus& s, CDataSourceOrvane* source)
 {
     ImGui::SetNextItemOpen(appGuiSettings.bPanelSourceOpen, ImGuiCond_Once);
-    appGuiSettings.bPanelSourceOpen = ImGui::CollapsingHeader("Source Selection");
+    appGuiSettings.bPanelSourceOpen = AppGuiColumnHeader("Source Selection");
     Item("Source Selection");
     if (!appGuiSettings.bPanelSourceOpen)
         return;
@@ -48,7 +49,7 @@ void AppGuiSourcePanel(GuiStatus& s, CDataSourceOrvane* source)
 void AppGuiAdcChannelsPanel(GuiStatus& s, CDataSourceOrvane* source)
 {
     ImGui::SetNextItemOpen(appGuiSettings.bPanelAdcChannelsOpen, ImGuiCond_Once);
-    appGuiSettings.bPanelAdcChannelsOpen = ImGui::CollapsingHeader("ADC Channels Selection");
+    appGuiSettings.bPanelAdcChannelsOpen = AppGuiColumnHeader("ADC Channels Selection");
     Item("ADC Channels Selection");
     if (appGuiSettings.bPanelAdcChannelsOpen) {
         const bool recording = source != nullptr && AppGuiRecordingInProgress(*source);
@@ -69,7 +70,7 @@ void AppGuiAdcChannelsPanel(GuiStatus& s, CDataSourceOrvane* source)
             uint8_t* enable = AppGuiChannelEnable(s, b.slot);
             bool on = *enable != 0;
             ImGui::BeginDisabled(!AppGuiChannelSelectable[b.slot]);
-            if (ImGui::Checkbox(b.label, &on))
+            if (AppGuiColumnCheckbox(b.label, &on))
                 *enable = on ? 1 : 0;
             Item(b.label);
             ImGui::EndDisabled();
@@ -84,7 +85,7 @@ void AppGuiAdcChannelsPanel(GuiStatus& s, CDataSourceOrvane* source)
             }
         }
 
-        ImGui::SeparatorText("Sampling Rate (Msps)");
+        AppGuiColumnSeparatorText("Sampling Rate (Msps)");
         if (!gRate.initialised) {
             gRate.pending = s.srchanidx;
             gRate.initialised = true;
@@ -93,7 +94,7 @@ void AppGuiAdcChannelsPanel(GuiStatus& s, CDataSourceOrvane* source)
         const char* rates[4] = {"0.25", "0.50", "1", "2"};
         for (int r = 0; r < 4; ++r) {
             if (r > 0)
-                ImGui::SameLine();
+                AppGuiColumnSameLine(AppGuiRadioButtonWidth(rates[r]));
             if (ImGui::RadioButton(rates[r], s.srchanidx == r))
                 AppGuiRateChosen(gRate, s, r);
             Item(rates[r]);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/panels/AppGuiColumnLayout.h"
 #include "app/panels/AppGuiLedTest.h"
 #include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
@@ -19,7 +20,7 @@ void AppGuiTestingPanel(GuiStatus& s, CDataSourceOrvane* source)
     if (!s.bDevicePresent)
         return;
     ImGui::SetNextItemOpen(gTestingOpen, ImGuiCond_Once);
-    gTestingOpen = ImGui::CollapsingHeader("Testing Features");
+    gTestingOpen = AppGuiColumnHeader("Testing Features");
     AppStateItem("General Settings/Testing Features");
     if (gTestingOpen) {
         if (ImGui::Checkbox("LEDs Test", &gLed.enabled))

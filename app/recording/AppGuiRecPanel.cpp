@@ -7,6 +7,7 @@
 #include "app/dialogs/AppFileBrowserDialog.h"
 #include "app/recording/AppGuiPlayer.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
+#include "app/panels/AppGuiColumnLayout.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/recording/AppGuiRecSchedState.h"
 #include "app/recording/AppGuiRecSchedWindow.h"
@@ -22,6 +23,9 @@
 #include "source/RecSchedTime.h"
 
 namespace {
+
+// The panel's buttons where the column has room for two a line.
+const ImVec2 kButtonSize(90, 20);
 
 struct SchedulerEnv {
     explicit SchedulerEnv(CDataSourceOrvane* ds) : recorder(ds) {}
@@ -168,23 +172,31 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
         appGuiSettings.bPanelRecPlayOpen = true;
     } else {
         ImGui::SetNextItemOpen(appGuiSettings.bPanelRecPlayOpen, ImGuiCond_Once);
-        appGuiSettings.bPanelRecPlayOpen = ImGui::CollapsingHeader("Recording/Playback");
+        appGuiSettings.bPanelRecPlayOpen = AppGuiColumnHeader("Recording/Playback");
     }
     Item("Recording/Playback");
     if (appGuiSettings.bPanelRecPlayOpen) {
+        // The state and time lines wrap at their blanks where the column is
+        // too narrow for them (with its scroll bar).
+        ImGui::PushTextWrapPos(0.0f);
         ImGui::BeginDisabled(status.nFileSource == 1);
         ImGui::SeparatorText("Recording");
+        // Two buttons a line, sharing the room when it is narrower than two
+        // of their own width (the column with its scroll bar).
+        const ImVec2 button(AppGuiButtonWidthInRow(ImGui::GetContentRegionAvail().x, ImGui::GetStyle().ItemSpacing.x,
+                                                   2, kButtonSize.x),
+                            kButtonSize.y);
         ImGui::BeginDisabled(!RecPanelStartEnabled(status, recording, sched.bRunning));
-        startPressed = ImGui::Button("Start Rec", ImVec2(90, 20));
+        startPressed = ImGui::Button("Start Rec", button);
         Item("Start Rec");
         ImGui::EndDisabled();
         ImGui::SameLine();
         ImGui::BeginDisabled(!recording);
-        if (CustomButton("Stop Rec", recording, ImVec2(90, 20)))
+        if (CustomButton("Stop Rec", recording, button))
             RecPanelStop(p, ds, sched);
         Item("Stop Rec");
         ImGui::EndDisabled();
-        const bool schedPressed = CustomButton("Scheduler", p.bSchedWindowOpen, ImVec2(90, 20));
+        const bool schedPressed = CustomButton("Scheduler", p.bSchedWindowOpen, button);
         Item("Scheduler");
         if (ImGui::IsItemClicked(ImGuiMouseButton_Right))
             p.bSchedWindowToFront = true;
@@ -199,8 +211,9 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
             ImGui::SetTooltip("Right-click to bring window to front.\n");
         ImGui::SameLine();
         ImGui::BeginDisabled(!RecPanelRunEnabled(recording, sched.bRunning));
-        if (CustomButton("Run", sched.bRunning, ImVec2(90, 20)))
+        if (CustomButton("Run", sched.bRunning, button))
             sched.ToggleScheduler();
+        Item("Run");
         ImGui::EndDisabled();
         StateTexts(ds, sched, p);
 
@@ -213,7 +226,7 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
 
         ImGui::BeginDisabled(status.nFileSource == 0);
         ImGui::SeparatorText("Playback");
-        if (ImGui::Button("File...", ImVec2(90, 20)))
+        if (ImGui::Button("File...", button))
             p.bPlayDialogOpen = true;
         Item("File...");
         ImGui::PushID("PlayerChk");
@@ -225,6 +238,7 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
         ImGui::EndDisabled();
         ImGui::PopID();
         ImGui::EndDisabled();
+        ImGui::PopTextWrapPos();
     }
 
     // Starting a recording (also while the panel is collapsed).

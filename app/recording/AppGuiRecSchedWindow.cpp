@@ -22,6 +22,10 @@ RecSchedEditor appRecSchedEditor;
 
 namespace {
 
+// First-use size: the table's eight columns and the editor's rows, down to
+// the button row and the warning line below it, without scrolling.
+const ImVec2 kSchedulerSize(720, 560);
+
 bool gDeleteAsk = false;
 bool gDeleteAllAsk = false;
 bool gEditorInit = false;
@@ -126,8 +130,7 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
         else
             e.flags &= static_cast<uint16_t>(~RECSCHED_WIN_LOW_SPACE);
     }
-    AppGuiPlaceBesideColumn(kAppGuiSlotScheduler);
-    ImGui::SetNextWindowSize(ImVec2(720, 560), ImGuiCond_FirstUseEver);
+    AppGuiPlaceBesideColumn(kAppGuiSlotScheduler, kSchedulerSize, kSchedulerSize);
     if (!ImGui::Begin("Recordings Scheduler", open)) {
         ImGui::End();
         return;

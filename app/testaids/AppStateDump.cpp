@@ -159,10 +159,8 @@ void AppStateItem(const char* name)
     if (!gItemsEnabled)
         return;
     // A window on its first frame is laid out hidden (auto-fit) and may
-    // still move: its items are not where a click would hit them.
-    const ImGuiWindow* w = ImGui::GetCurrentWindowRead();
-    if (w != nullptr && (w->Hidden || w->SkipItems))
-        return;
+    // still move: its items are not where a click would hit them
+    // (AppStateItemRect leaves them out).
     AppStateItemRect(name, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
@@ -170,6 +168,18 @@ void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max)
 {
     if (!gItemsEnabled || name == nullptr)
         return;
+    // Where the item is drawn, scrolled with its window; an item scrolled
+    // or clipped wholly out of view is not there to be hit and gets none.
+    // One partly in view keeps its whole rectangle, so that a test sees
+    // that it is cut.
+    const ImGuiWindow* w = ImGui::GetCurrentWindowRead();
+    if (w != nullptr && !w->IsFallbackWindow) {
+        if (w->Hidden || w->SkipItems)
+            return;
+        const ImRect& clip = w->ClipRect;
+        if (max.x < clip.Min.x || min.x > clip.Max.x || max.y < clip.Min.y || min.y > clip.Max.y)
+            return;
+    }
     // A name drawn twice in one frame keeps its last rectangle.
     for (ItemRect& r : Items()) {
         if (r.name == name) {

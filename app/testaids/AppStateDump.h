@@ -53,6 +53,9 @@ void AppStateClearItems();
 // The rectangle of the item just submitted (ImGui::GetItemRectMin/Max);
 // nothing while its window is hidden (a window's first frame, when it is
 // laid out but not shown, so a popup's items appear from its second frame).
+// Rectangles are where the items are drawn, scrolled with their window; an
+// item wholly outside the current clipping rectangle (scrolled out of its
+// window or child) gets none. One partly in view keeps its whole rectangle.
 void AppStateItem(const char* name);
 void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max);
 // A rectangle recorded since the last clear; false when the item was not

@@ -141,8 +141,15 @@ bool CAppGuiFrequencySel::Draw(ImVec2 size, double& frequency, int32_t unit, dou
     // while hovered (the wheel steps a digit instead of scrolling the
     // window); its input is tested on the rectangle.
     const ImGuiID id = window->GetID("##digits");
-    if (!ImGui::ItemAdd(bb, id))
+    if (!ImGui::ItemAdd(bb, id)) {
+        // Scrolled out of view: the digits' rectangles still follow the
+        // read-out, out of view with it.
+        if (_pos.x != _rectOrigin.x || _pos.y != _rectOrigin.y) {
+            _rectOrigin = _pos;
+            CalcDigitRects();
+        }
         return false;
+    }
     if (ImGui::ItemHoverable(bb, id))
         ImGuiCompat::ClaimMouseWheel();
     // Typed characters and keys belong to a text field being edited in any

@@ -1,11 +1,15 @@
 // The windows opened from the "General Settings" column at the first-start
-// layout (main window 1360 x 820): Settings, About, Help, the style editor
-// and the Recordings Scheduler open beside the column, inside the main
-// window, at a size where their lines show whole (the dump's `content`
-// width within its `room`) on every tab, About (780 pixels wide) without a
-// scroll bar, the scheduler's fields with their values whole, and the
-// column's own lines within its room; a place stored in the window-layout
-// file still wins. So do the windows of the "Debug" panel. A right-click on
+// layout (main window 1360 x 820) and in a smaller main window (1000 x 620):
+// Settings, About, Help, the style editor and the Recordings Scheduler open
+// beside the column, inside the main window, at a size where their lines
+// show whole (the dump's `content` width within its `room`) on every tab,
+// About (780 pixels wide) at the first-start size without a scroll bar,
+// the scheduler's fields with their values whole, its button row and the
+// windows' close boxes inside the main window and working, and the
+// column's own lines within its room, with and without its scroll bar; a
+// scrolled column's items are hit where the dump says they are drawn, and
+// an item scrolled out of view is not in the dump; a place stored in the
+// window-layout file still wins. So do the windows of the "Debug" panel. A right-click on
 // "Scheduler" brings its window back to the front. The wheel over the
 // scheduler's two-digit fields steps them, not the window.
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 
 #include "app/GuiTestUtil.h"
 #include "app/JsonRead.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings_test_util.h"
 
 namespace {
@@ -25,6 +30,13 @@ namespace fs = std::filesystem;
 constexpr float kColumnWidth = 200.0f;
 constexpr float kMainWidth = 1360.0f;
 constexpr float kMainHeight = 820.0f;
+
+// The main window's sizes: the first start's and a smaller one.
+struct MainSize {
+    float width, height;
+};
+constexpr MainSize kFirstStart{kMainWidth, kMainHeight};
+constexpr MainSize kSmall{1000.0f, 620.0f};
 
 class ToolWindows : public gui_test::XvfbTestSuite {
 protected:
@@ -57,6 +69,21 @@ protected:
         gui_test::AddSanitizerEnvironment(env);
         return gui_test::RunProgram(_dir.path(), args, env, 180);
     }
+    // The settings file of a first start in a main window of this size,
+    // with these panels of the column open.
+    void WriteMainSize(const MainSize& size, bool allPanels = false)
+    {
+        AppGuiSettings settings = AppGuiSettingsDefaults();
+        settings.nWindowWidth = static_cast<int32_t>(size.width);
+        settings.nWindowHeight = static_cast<int32_t>(size.height);
+        if (allPanels) {
+            settings.bPanelSourceOpen = true;
+            settings.bPanelAdcChannelsOpen = true;
+            settings.bPanelRecPlayOpen = true;
+            settings.bPanelMiscOpen = true;
+        }
+        ASSERT_TRUE(AppGuiSaveSettingsFile(_dir.path(), settings));
+    }
     json_read::Value Dump(const std::string& name) const
     {
         json_read::Value v;
@@ -81,8 +108,24 @@ std::string Tab(int frame, const std::string& item, const std::string& dump)
            "\"\n" + std::to_string(frame + 6) + " dump " + dump + "\n";
 }
 
-TEST_F(ToolWindows, OpenBesideTheColumnAtSizesThatShowTheirLines)
+class ToolWindowsBySize : public ToolWindows {
+protected:
+    void OpenEachWindow(const MainSize& main);
+};
+
+TEST_F(ToolWindowsBySize, OpenBesideTheColumnAtSizesThatShowTheirLines)
 {
+    OpenEachWindow(kFirstStart);
+}
+
+TEST_F(ToolWindowsBySize, OpenInsideASmallerMainWindow)
+{
+    OpenEachWindow(kSmall);
+}
+
+void ToolWindowsBySize::OpenEachWindow(const MainSize& main)
+{
+    WriteMainSize(main);
     // A user style, so that the style editor can be opened.
     fs::copy_file(Path("KX4Style_Dark.gui"), Path("KX4Style_User2.gui"));
     struct Shown {
@@ -115,11 +158,32 @@ TEST_F(ToolWindows, OpenBesideTheColumnAtSizesThatShowTheirLines)
     }
     script += std::to_string(frame) + " click @\"General Settings/Recording/Playback\"\n";
     script += std::to_string(frame + 4) + " click @\"General Settings/Scheduler\"\n";
+    script += std::to_string(frame + 5) + " wait @\"Recordings Scheduler/Add\"\n";
     script += std::to_string(frame + 10) + " dump " + Path("sched.json").string() + "\n";
     shown.push_back({"Recordings Scheduler", Path("sched.json").string()});
-    const gui_test::RunResult r = Run(script, frame + 14);
+    // The button row and the close boxes at work: "Add" adds a schedule,
+    // the close boxes of the scheduler and of About close them.
+    script += std::to_string(frame + 11) + " click @\"Recordings Scheduler/Add\"\n";
+    script += std::to_string(frame + 14) + " click @\"Recordings Scheduler/#close\"\n";
+    script += std::to_string(frame + 17) + " click @\"Help/#close\"\n";
+    script += std::to_string(frame + 20) + " click @\"About/#close\"\n";
+    script += std::to_string(frame + 24) + " dump " + Path("closed.json").string() + "\n";
+    const fs::path shot = Path("shot.png");
+    const gui_test::RunResult r = Run(script, frame + 27, {}, {{"ORVANE_SCREENSHOT", shot.string()}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    {
+        const json_read::Value closed = Dump("closed.json");
+        EXPECT_EQ(closed["recSched"]["schedules"].items.size(), 1u) << "Add did not act";
+        EXPECT_FALSE(closed["recSched"]["windowOpen"].Bool()) << "its close box did not act";
+        EXPECT_EQ(Window(closed, "Recordings Scheduler"), nullptr);
+        EXPECT_EQ(Window(closed, "Help"), nullptr) << "Help's close box did not act";
+        EXPECT_EQ(Window(closed, "About"), nullptr) << "About's close box did not act";
+        // The picture is kept beside the test program for a look.
+        std::error_code ec;
+        fs::copy_file(shot, fs::current_path() / ("gui_tool_windows_" + std::to_string(int(main.width)) + ".png"),
+                      fs::copy_options::overwrite_existing, ec);
+    }
 
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.window + " in " + s.dump);
@@ -128,21 +192,36 @@ TEST_F(ToolWindows, OpenBesideTheColumnAtSizesThatShowTheirLines)
         ASSERT_NE(w, nullptr);
         const double x = (*w)["pos"][0].Num(), y = (*w)["pos"][1].Num();
         const double width = (*w)["size"][0].Num(), height = (*w)["size"][1].Num();
-        EXPECT_GE(x, kColumnWidth) << "over the column";
+        // Inside the main window, its close box (at the title bar's right
+        // end) with it, and off the column unless it is wider than the room
+        // right of it (Help's lines in a 1000 pixel main window).
+        if (width <= main.width - kColumnWidth - 30.0)
+            EXPECT_GE(x, kColumnWidth) << "over the column";
         EXPECT_GE(y, 0.0);
-        EXPECT_LE(x + width, kMainWidth);
-        EXPECT_LE(y + height, kMainHeight);
+        EXPECT_LE(x + width, main.width);
+        EXPECT_LE(y + height, main.height);
         EXPECT_LE((*w)["content"][0].Num(), (*w)["room"][0].Num()) << "lines cut at the right edge";
         if (s.window == "About") {
-            // Its fixed width, and the height of all its lines.
+            // Its fixed width; at the first-start size the height of all
+            // its lines, in the smaller main window a scroll bar.
             EXPECT_EQ(width, 780.0);
-            EXPECT_LE((*w)["content"][1].Num(), (*w)["room"][1].Num()) << "lines below the bottom edge";
             EXPECT_FALSE((*w)["scrollbars"][0].Bool());
-            EXPECT_FALSE((*w)["scrollbars"][1].Bool());
+            if (main.height == kMainHeight) {
+                EXPECT_LE((*w)["content"][1].Num(), (*w)["room"][1].Num()) << "lines below the bottom edge";
+                EXPECT_FALSE((*w)["scrollbars"][1].Bool());
+            }
         }
         if (s.window == "Recordings Scheduler") {
             // Each field's value inside the field, not under its arrow
             // buttons: the year's four digits included.
+            // The button row whole inside the window, none scrolled away.
+            for (const char* button : {"Clear", "Add", "Save", "Delete", "Delete All", "Run"}) {
+                const json_read::Value& b = d["items"][std::string("Recordings Scheduler/") + button];
+                ASSERT_EQ(b.items.size(), 4u) << button << " not drawn";
+                EXPECT_GE(b[0].Num(), x) << button;
+                EXPECT_LE(b[2].Num(), x + width) << button;
+                EXPECT_LE(b[3].Num(), y + height) << button << " below the window's bottom";
+            }
             for (const char* field : {"Start Day", "Start Month", "Start Year", "Start Hour", "Start Minute",
                                       "Start Second", "Duration Minutes", "Duration Seconds"}) {
                 const std::string name = std::string("Recordings Scheduler/") + field;
@@ -164,6 +243,107 @@ TEST_F(ToolWindows, OpenBesideTheColumnAtSizesThatShowTheirLines)
         EXPECT_LE((*column)["content"][0].Num(), (*column)["room"][0].Num()) << "column lines cut at the right edge";
     }
 }
+
+// The column taller than the main window, so that it shows its scroll bar
+// (14 of its 184 pixels): every panel open in a 1000 x 620 main window, and
+// with the "Debug" and "Testing Features" panels as well in the first-start
+// window. Its lines stay within the room left beside the scroll bar (the
+// dump's `content` within `room`, and the headers, the synchronous pairs'
+// check boxes and the recording buttons inside it). Scrolled to its end by
+// the wheel, its items are dumped where they are drawn (moved up by the
+// scroll), its last item appears only once scrolled into view, and a click
+// at the dumped place of that last item acts.
+struct ColumnCase {
+    const char* name;
+    MainSize main;
+    std::vector<std::string> args;
+    const char* last;  // the column's last item
+};
+
+class ColumnWithScrollBar : public ToolWindows, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(ColumnWithScrollBar, LinesStayWithinTheRoomAndScrolledItemsAreHitWhereDrawn)
+{
+    const ColumnCase& c = GetParam();
+    WriteMainSize(c.main, true);
+    const std::string last = std::string("General Settings/") + c.last;
+    std::string script;
+    if (!c.args.empty())  // the start-up message of the features
+        script += "1 wait @Warning!/Ok\n2 click @Warning!/Ok\n";
+    script += "4 wait \"@General Settings/VHF 1 & 2 (synchronous)\"\n"
+              "5 dump " + Path("top.json").string() + "\n"
+              "6 move 100 300\n"
+              "7 wheel -30\n"
+              "8 wait \"@" + last + "\"\n"
+              "9 dump " + Path("scrolled.json").string() + "\n"
+              "10 click \"@" + last + "\"\n"
+              "14 dump " + Path("clicked.json").string() + "\n";
+    const fs::path shot = Path("column.png");
+    const gui_test::RunResult r = Run(script, 16, c.args, {{"ORVANE_SCREENSHOT", shot.string()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    std::error_code ec;
+    fs::copy_file(shot, fs::current_path() / (std::string("gui_column_") + c.name + ".png"),
+                  fs::copy_options::overwrite_existing, ec);
+
+    const json_read::Value top = Dump("top.json"), scrolled = Dump("scrolled.json");
+    for (const json_read::Value* d : {&top, &scrolled}) {
+        const json_read::Value* column = Window(*d, "General Settings");
+        ASSERT_NE(column, nullptr);
+        EXPECT_TRUE((*column)["scrollbars"][1].Bool()) << "the column fits: nothing tested";
+        const double room = (*column)["room"][0].Num();
+        EXPECT_LE(room, 184.0 - 14.0) << "no room given to the scroll bar";
+        EXPECT_LE((*column)["content"][0].Num(), room) << "column lines cut at the right edge";
+        // The room's right end, 8 pixels of padding in from the left edge.
+        const double right = (*column)["pos"][0].Num() + 8.0 + room;
+        // (A header's frame reaches into the padding by design; its label
+        // is part of `content`.)
+        for (const char* item : {"HF 1 & 2 (synchronous)", "VHF 1 & 2 (synchronous)", "Start Rec", "Stop Rec",
+                                 "Scheduler", "Run", "0.25", "0.50", "1", "2", "Save as..."}) {
+            const json_read::Value& box = (*d)["items"][std::string("General Settings/") + item];
+            if (box.items.size() == 4u)
+                EXPECT_LE(box[2].Num(), right) << item << " reaches past the room";
+        }
+    }
+    for (const char* item : {"ADC Channels Selection", "VHF 1 & 2 (synchronous)", "Run"}) {
+        const std::string name = std::string("General Settings/") + item;
+        EXPECT_TRUE(top["items"][name].items.size() == 4u || scrolled["items"][name].items.size() == 4u)
+            << item << " never drawn";
+    }
+
+    // Scrolled: the last item came into view, and every item drawn in both
+    // frames moved up by the scroll.
+    const json_read::Value* column = Window(scrolled, "General Settings");
+    ASSERT_NE(column, nullptr);
+    const double scroll = (*column)["scroll"][1].Num();
+    EXPECT_GT(scroll, 0.0);
+    EXPECT_EQ(scroll, (*column)["scrollMax"][1].Num()) << "not scrolled to the end";
+    EXPECT_EQ(top["items"][last].items.size(), 0u) << "an item out of view has a rectangle";
+    int both = 0;
+    for (const auto& [name, box] : scrolled["items"].members) {
+        if (!name.starts_with("General Settings/"))
+            continue;
+        const json_read::Value& before = top["items"][name];
+        if (before.items.size() != 4u)
+            continue;
+        ++both;
+        EXPECT_EQ(box[1].Num(), before[1].Num() - scroll) << name << " not where it is drawn";
+    }
+    EXPECT_GT(both, 0);
+
+    const json_read::Value clicked = Dump("clicked.json");
+    if (std::string(c.last) == "Help")
+        EXPECT_NE(Window(clicked, "Help"), nullptr) << "the click on \"Help\" did not open it";
+    else
+        EXPECT_TRUE(clicked["testing"]["vhf2BiasTest"].Bool()) << "the click on \"VHF2 Bias Test\" did not act";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindows, ColumnWithScrollBar,
+    ::testing::Values(ColumnCase{"small", kSmall, {}, "Help"},
+                      ColumnCase{"features", kFirstStart, {"--kx4-debug-features", "--kx4-testing-features"},
+                                 "VHF2 Bias Test"}),
+    [](const ::testing::TestParamInfo<ColumnCase>& i) { return std::string(i.param.name); });
 
 // The "Debug" panel (with "--kx4-debug-features") opens the GUI libraries'
 // tool windows and the character table beside the column, inside the main
