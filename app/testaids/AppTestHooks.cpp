@@ -1,5 +1,6 @@
 #include "app/testaids/AppTestHooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -86,6 +87,14 @@ AppTestRun::AppTestRun(const AppTestHooks& hooks) : _hooks(hooks)
         j.Bool("waiting", _script != nullptr && _script->Waiting());
         j.Double("audioPlayedSeconds", CAudioNullBackend::PlayedSeconds());
         j.Double("audioOpeningSeconds", CAudioNullBackend::OpeningSeconds());
+        // The program's child processes as the system lists them (forked
+        // readers, started programs), ids in rising order.
+        std::vector<pid_t> children = ChildProcessIds();
+        std::sort(children.begin(), children.end());
+        j.BeginArray("childProcesses");
+        for (pid_t id : children)
+            j.Int(nullptr, id);
+        j.EndArray();
         j.EndObject();
     });
     if (_hooks.frameRate > 0) {
