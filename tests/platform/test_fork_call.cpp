@@ -88,7 +88,7 @@ TEST(ForkCall, CancelEndsAHangingCopyLongBeforeItsTimeout)
     // The owner raises the flag once the copy shows it runs, and sees the
     // copy's id meanwhile, as the system lists our children.
     std::thread owner([&] {
-        while (__atomic_load_n(&shared->value, __ATOMIC_ACQUIRE) == 0)
+        while (__atomic_load_n(&shared->value, __ATOMIC_ACQUIRE) == 0 || childPid.load() <= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         shownPid = childPid.load();
         const std::vector<pid_t> children = ChildProcessIds();

@@ -98,11 +98,12 @@ TEST(ProcSelf, ThreadsSharingOneCoreWaitInTheRunQueue)
         ++pinned;
         while (!go.load()) {
         }
-        f->before = CurrentThreadSchedTimes();
+        // The wall-clock span encloses both reads of the times.
         const int64_t w0 = WallNs();
+        f->before = CurrentThreadSchedTimes();
         SpinFor(kSpinNs);
-        f->wall = WallNs() - w0;
         f->after = CurrentThreadSchedTimes();
+        f->wall = WallNs() - w0;
     };
     std::thread a(body, &figures[0]), b(body, &figures[1]);
     while (pinned.load() < 2)
