@@ -26,3 +26,8 @@ void CGeoWorker::Publish()
     ready = 1;
     _state = EACTIVE_IDLE;
 }
+
+void CGeoWorker::EndWithoutResults()
+{
+    _state = EACTIVE_IDLE;
+}

@@ -118,5 +118,9 @@ protected:
     // Raises ready, then sets state 2 (results already written).
     void Publish();
 
+    // End of a job that has no results (it was called off): state 2, ready
+    // left as it was.
+    void EndWithoutResults();
+
     std::mutex _resultLock;
 };

@@ -25,7 +25,8 @@ ForkCallResult FromStatus(int status)
 
 } // namespace
 
-ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs, const std::atomic<bool>* cancel)
+ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs, const std::atomic<bool>* cancel,
+                        std::atomic<int>* childPid)
 {
     const pid_t pid = fork();
     if (pid < 0)
@@ -42,6 +43,17 @@ ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs, const s
         }
         _exit(code);
     }
+    if (childPid != nullptr)
+        *childPid = static_cast<int>(pid);
+    // Once the copy is reaped its id is no longer shown.
+    struct Reaped {
+        std::atomic<int>* id;
+        ~Reaped()
+        {
+            if (id != nullptr)
+                *id = 0;
+        }
+    } reaped{childPid};
     // Short polls first: the work usually takes milliseconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto pause = std::chrono::microseconds(200);

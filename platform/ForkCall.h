@@ -32,9 +32,11 @@ struct ForkCallResult {
 // signals of faults (SEGV, FPE, BUS, ILL, ABRT) take their default action in
 // the copy. A `cancel` flag raised by another thread while the copy runs ends
 // the wait the same way (the copy is killed and reaped) within about 20 ms,
-// so that an owner going away need not wait for the timeout.
+// so that an owner going away need not wait for the timeout. `childPid`,
+// when given, holds the copy's process id from the fork until the copy is
+// reaped, 0 otherwise (for the state shown to tests).
 ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs,
-                        const std::atomic<bool>* cancel = nullptr);
+                        const std::atomic<bool>* cancel = nullptr, std::atomic<int>* childPid = nullptr);
 
 // One T in anonymous shared memory: what the copy writes there, the caller
 // reads after ForkCall. T must be trivially copyable.

@@ -1,5 +1,6 @@
 #include "app/testaids/AppTestHooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "app/testaids/AppStateDump.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioNullBackend.h"
+#include "platform/ProcSelf.h"
 
 namespace {
 
@@ -85,14 +87,24 @@ AppTestRun::AppTestRun(const AppTestHooks& hooks) : _hooks(hooks)
         j.Bool("waiting", _script != nullptr && _script->Waiting());
         j.Double("audioPlayedSeconds", CAudioNullBackend::PlayedSeconds());
         j.Double("audioOpeningSeconds", CAudioNullBackend::OpeningSeconds());
+        // The program's child processes as the system lists them (forked
+        // readers, started programs), ids in rising order.
+        std::vector<pid_t> children = ChildProcessIds();
+        std::sort(children.begin(), children.end());
+        j.BeginArray("childProcesses");
+        for (pid_t id : children)
+            j.Int(nullptr, id);
+        j.EndArray();
         j.EndObject();
     });
     if (_hooks.frameRate > 0) {
         _frameWorkMs.reserve(4096);
+        _frameQueuedMs.reserve(4096);
         AppStateAddSection("frameWork", [this](AppJsonWriter& j) {
             j.BeginObject();
             j.Int("frameRate", _hooks.frameRate);
             j.Floats("ms", _frameWorkMs.data(), static_cast<int>(_frameWorkMs.size()));
+            j.Floats("queuedMs", _frameQueuedMs.data(), static_cast<int>(_frameQueuedMs.size()));
             j.EndObject();
         });
     }
@@ -127,10 +139,16 @@ bool AppTestRun::CloseAfter(int frame) const
 void AppTestRun::EndOfFrame(int frame)
 {
     if (_hooks.frameRate > 0) {
-        // The frame's own work, before the dumps and the pacing sleep.
+        // The frame's own work, before the dumps and the pacing sleep, and
+        // the part of it a busy machine kept the GUI thread waiting for a
+        // core (0 where the kernel keeps no such time).
         const auto now = std::chrono::steady_clock::now();
-        if (_workStart.time_since_epoch().count() != 0)
+        const ThreadSchedTimes sched = CurrentThreadSchedTimes();
+        if (_workStart.time_since_epoch().count() != 0) {
             _frameWorkMs.push_back(std::chrono::duration<float, std::milli>(now - _workStart).count());
+            const int64_t queued = sched.valid ? sched.queuedNs - _workStartQueuedNs : 0;
+            _frameQueuedMs.push_back(static_cast<float>(static_cast<double>(queued) / 1e6));
+        }
     }
     for (const std::string& path : _dumps)
         AppStateWriteDump(path, frame, false);
@@ -147,6 +165,7 @@ void AppTestRun::EndOfFrame(int frame)
         _nextFrame += period;
         std::this_thread::sleep_until(_nextFrame);
         _workStart = std::chrono::steady_clock::now();
+        _workStartQueuedNs = CurrentThreadSchedTimes().queuedNs;
     }
 }
 

@@ -18,7 +18,9 @@
 //   ORVANE_FRAME_RATE=N         paced frames: each frame ends no earlier
 //                               than 1/N s after the previous one (an X
 //                               server without a display does not pace
-//                               buffer swaps).
+//                               buffer swaps); the dump's "frameWork"
+//                               holds each frame's work and, of it, the
+//                               time the GUI thread stood in the run queue.
 // The emulated board's own aids (ORVANE_USB_EMU_*) live with it in
 // platform/usb.
 #pragma once
@@ -84,7 +86,11 @@ private:
     std::vector<std::string> _dumps;
     std::chrono::steady_clock::time_point _nextFrame{};
     // Paced frames: when the frame's work began (the end of the previous
-    // pacing sleep) and each frame's work in ms, for the "frameWork" dump.
+    // pacing sleep) and the GUI thread's run-queue time then; each frame's
+    // work in ms and the part of it the thread stood runnable with no core
+    // to run on, for the "frameWork" dump.
     std::chrono::steady_clock::time_point _workStart{};
+    int64_t _workStartQueuedNs = 0;
     std::vector<float> _frameWorkMs;
+    std::vector<float> _frameQueuedMs;
 };

@@ -243,7 +243,7 @@ int CGeoForecastField::ReadNetCDF(const char* path, float* tecField, float* hmf2
         read->result = ReadFields(path, *read);
         read->finished = 1;
         return 0;
-    }, kReadTimeoutMs, cancel);
+    }, kReadTimeoutMs, cancel, childPid);
     if (run.outcome != ForkCallOutcome::Finished || run.exitCode != 0 || read->finished != 1) {
         std::printf("NetCDF Error reading %s: %s\n", path,
                     run.outcome == ForkCallOutcome::TimedOut    ? "no answer, stopped"

@@ -59,6 +59,9 @@ public:
     // Raised by another thread, ends a read in progress at once (its forked
     // copy is killed; the read gives 1). Null: none.
     const std::atomic<bool>* cancel = nullptr;
+    // Shows the process id of the forked copy while it reads, 0 otherwise.
+    // Null: not shown.
+    std::atomic<int>* childPid = nullptr;
 
     // Work images, kept between reads: 92 x 91 and 368 x 364.
     std::vector<float> regridSrc;

@@ -37,12 +37,27 @@ void CGeoForecastReader::Grids::Allocate()
 CGeoForecastReader::CGeoForecastReader() : CGeoWorker(kReaderPeriodMs)
 {
     _field.cancel = &_cancel;
+    _field.childPid = &readerPid;
 }
 
 CGeoForecastReader::~CGeoForecastReader()
 {
-    _cancel = true;
+    {
+        std::lock_guard<std::mutex> guard(_postLock);
+        _closing = true;
+        _cancel = true;
+    }
     StopThread();
+}
+
+bool CGeoForecastReader::Cancel()
+{
+    std::lock_guard<std::mutex> guard(_postLock);
+    if (_postedNumber == _cancelledUpTo || _finishedNumber.load() == _postedNumber)
+        return false;
+    _cancelledUpTo = _postedNumber;
+    _cancel = true;
+    return true;
 }
 
 uint32_t CGeoForecastReader::Post(const char* path)
@@ -64,6 +79,7 @@ void CGeoForecastReader::OnIdle()
     TakeRequest([&] {
         _workPath = _postedPath;
         _workNumber = _postedNumber;
+        _cancel = _closing || _workNumber <= _cancelledUpTo;
     });
 }
 
@@ -73,9 +89,10 @@ void CGeoForecastReader::OnRunning()
     // never shown holds none.
     _work.Allocate();
     int code = FORECAST_NETCDF_ERROR;
-    // Waiting for the turn, the reader still answers its cancel flag.
+    // Waiting for the turn, the reader still answers its cancel flag (a
+    // read cancelled before it began never takes the turn).
     std::unique_lock<std::mutex> turn(ReadTurn(), std::defer_lock);
-    while (!turn.try_lock() && !_cancel.load())
+    while (!_cancel.load() && !turn.try_lock())
         std::this_thread::sleep_for(std::chrono::milliseconds(kTurnPollMs));
     reading = turn.owns_lock();
     try {
@@ -89,10 +106,19 @@ void CGeoForecastReader::OnRunning()
         // block): the read fails, the worker stays.
         std::printf("NetCDF Error reading %s: %s\n", _workPath.c_str(), e.what());
     }
-    ++readCount;
     reading = false;
+    // Stopped by a cancel: never read, or its copy killed (a read that
+    // came to its end first publishes what it read).
+    const bool cancelled = !turn.owns_lock() || (code == FORECAST_NETCDF_ERROR && _cancel.load());
     if (turn.owns_lock())
         turn.unlock();
+    if (cancelled) {
+        ++cancelledCount;
+        EndWithoutResults();
+        return;
+    }
+    ++readCount;
+    _finishedNumber = _workNumber;
     PublishResults([&] {
         _result.tec = _work.tec;
         _result.hmf2 = _work.hmf2;

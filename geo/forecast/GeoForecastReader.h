@@ -17,9 +17,13 @@
 //  - TakeResult (GUI): with ready raised, copies the result and clears ready
 //    under the result lock (a read that finishes meanwhile raises it again
 //    afterwards, so no result is lost).
-// The destructor raises the cancel flag first: a read in progress ends at
-// once (its forked copy is killed), as does the wait for the turn, instead
-// of holding the owner up to the read's timeout.
+//  - Cancel (GUI): the owner no longer wants the reads it asked for (its
+//    window closed): a read in progress ends at once (its forked copy is
+//    killed), as does its wait for the turn, and a read still waiting is
+//    dropped; none of them publishes a result. A read posted afterwards
+//    runs as usual.
+// The destructor cancels the same way, so that a reader going away never
+// holds its owner up to the read's timeout.
 #pragma once
 
 #include <atomic>
@@ -40,6 +44,11 @@ public:
     // number (1, 2, ...), which TakeResult hands back with its result.
     uint32_t Post(const char* path);
 
+    // GUI thread: stops the reads posted so far (the one in progress and one
+    // still waiting). Returns false when there was nothing to stop: the last
+    // read posted had already finished (its result stays to be taken).
+    bool Cancel();
+
     // GUI thread: when a read has finished since the last call, copies its
     // grids (FORECAST_GRID_SIZE floats each), unit texts
     // (FORECAST_UNITS_SIZE bytes each), ReadNetCDF's result and its number,
@@ -54,9 +63,13 @@ public:
     void Initialize() override {}
     void Flush() override {}
 
-    // Reads finished, and a read holding the turn (for tests).
+    // Reads finished (their results published), reads a cancel ended
+    // unread, a read holding the turn, and the process id of the forked
+    // copy reading the file, 0 when none (for tests).
     std::atomic<int32_t> readCount{0};
+    std::atomic<int32_t> cancelledCount{0};
     std::atomic<bool> reading{false};
+    std::atomic<int> readerPid{0};
 
 private:
     struct Grids {
@@ -65,10 +78,15 @@ private:
         void Allocate();
     };
 
+    // Raised while the read in progress is cancelled; set afresh under
+    // _postLock each time a read is taken.
     std::atomic<bool> _cancel{false};
     std::mutex _postLock;
-    std::string _postedPath;     // under _postLock
-    uint32_t _postedNumber = 0;  // under _postLock
+    std::string _postedPath;        // under _postLock
+    uint32_t _postedNumber = 0;     // under _postLock
+    uint32_t _cancelledUpTo = 0;    // under _postLock: reads up to this number are not wanted
+    bool _closing = false;          // under _postLock: the destructor runs
+    std::atomic<uint32_t> _finishedNumber{0};   // the last read that published its result
     // Worker thread only.
     std::string _workPath;
     uint32_t _workNumber = 0;

@@ -152,6 +152,16 @@ void AppGuiGEOplot::RequestForecastRead(const char* path)
     forecastPosted = forecastReader->Post(path);
 }
 
+bool AppGuiGEOplot::StopForecastRead()
+{
+    if (!ForecastReading() || !forecastReader->Cancel())
+        return false;
+    forecastStopped = forecastPosted;
+    ++forecastStops;
+    forecastReread = true;
+    return true;
+}
+
 bool AppGuiGEOplot::TakeForecast()
 {
     int result = 0;
@@ -177,16 +187,19 @@ bool AppGuiGEOplot::EndOfFrame(float plotWidth, float plotHeight, const DmsPosit
     const float drawnH = static_cast<float>(CKalvexGeoDrawActive::ClampedSide(h));
     TakeForecast();
     const int16_t counter = noaaExchange != nullptr ? noaaExchange->changeCounter : lastNoaaCounter;
-    const bool same = counter == lastNoaaCounter && drawnW == shownSize.x && drawnH == shownSize.y &&
-                      redrawRequest == 0 && callersChanged == 0 && std::memcmp(&home, &lastHome, sizeof(home)) == 0;
+    const bool same = counter == lastNoaaCounter && !forecastReread && drawnW == shownSize.x &&
+                      drawnH == shownSize.y && redrawRequest == 0 && callersChanged == 0 &&
+                      std::memcmp(&home, &lastHome, sizeof(home)) == 0;
     bool posted = false;
     if (!same) {
-        // A new file is read on the reader; until its grids come, the map
-        // keeps the last ones.
-        if (counter != lastNoaaCounter) {
+        // A new file (or the one whose read the closing window stopped) is
+        // read on the reader; until its grids come, the map keeps the last
+        // ones.
+        if ((counter != lastNoaaCounter || forecastReread) && noaaExchange != nullptr) {
             RequestForecastRead(noaaExchange->fileName);
             lastNoaaCounter = counter;
         }
+        forecastReread = false;
         posted = drawer->Resize(w, h, ShownGrid(), MakeDrawRequest(home), callersChanged != 0);
         if (posted) {
             ++postedDrawings;

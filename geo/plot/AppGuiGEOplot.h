@@ -108,8 +108,13 @@ public:
     // The grids, unit texts and result of a finished read into the members;
     // true when one was taken (a new drawing is then requested).
     bool TakeForecast();
-    // A read asked for has not come back yet.
-    bool ForecastReading() const { return forecastTaken != forecastPosted; }
+    // A read asked for has not come back yet (and was not stopped).
+    bool ForecastReading() const { return forecastTaken != forecastPosted && forecastStopped != forecastPosted; }
+    // The Geo Plotter window closed: a read asked for and not yet finished
+    // is stopped, so that it neither runs on to its time-out nor holds the
+    // program's one read at a time from the other plots; the file is asked
+    // for again when the window shows next. Returns whether one was stopped.
+    bool StopForecastRead();
     // UTC now (the fixed time when one is set, for tests).
     AppDateTime NowUtc() const;
 
@@ -262,6 +267,11 @@ public:
     // the last by the GUI library's frame count (state dump).
     uint32_t forecastPosted = 0, forecastTaken = 0;
     int32_t forecastReads = 0;
+    // The number of the last read stopped by the window closing, the reads
+    // stopped so, and whether the next frame asks for the file again.
+    uint32_t forecastStopped = 0;
+    int32_t forecastStops = 0;
+    bool forecastReread = false;
     int32_t forecastReadFrames = 0, forecastReadFirstFrame = -1, forecastReadLastFrame = -1;
     // The caller table view holds the table's busy flag (SelectCaller then
     // does not take it again).

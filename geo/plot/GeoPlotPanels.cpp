@@ -364,9 +364,19 @@ void AppGuiGEOplot::StatusLine()
     const std::string time = PlotTimeText() + (utcTime != 0 ? " UTC" : " Local");
     TextEndingAt(value, start, half);
     // Where the forecast read stands, for the test aids (a script waits for
-    // the grids of a file to come).
-    if (!itemPrefix.empty() && forecastPosted != 0)
-        AppStateItem((itemPrefix + (ForecastReading() ? "forecast/reading" : "forecast/read")).c_str());
+    // the grids of a file to come): asked for and not come back, and then
+    // whether the reader holds the program's one read at a time ("turn") or
+    // waits for it ("queued"), and whether its forked copy reads the file
+    // ("copy"); or come back.
+    if (!itemPrefix.empty() && forecastPosted != 0) {
+        const bool reading = ForecastReading();
+        AppStateItem((itemPrefix + (reading ? "forecast/reading" : "forecast/read")).c_str());
+        if (reading) {
+            AppStateItem((itemPrefix + (forecastReader->reading.load() ? "forecast/turn" : "forecast/queued")).c_str());
+            if (forecastReader->readerPid.load() != 0)
+                AppStateItem((itemPrefix + "forecast/copy").c_str());
+        }
+    }
     ImGui::SameLine();
     TextEndingAt(time, start, start + full);
     char number[64] = "";

@@ -2,14 +2,17 @@
 // an uncaught exception or a hang ends only the copy and is reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/ForkCall.h"
+#include "platform/ProcSelf.h"
 
 namespace {
 
@@ -79,10 +82,17 @@ TEST(ForkCall, CancelEndsAHangingCopyLongBeforeItsTimeout)
 {
     SharedBlock<Shared> shared;
     std::atomic<bool> cancel{false};
-    // The owner raises the flag once the copy shows it runs.
+    std::atomic<int> childPid{-1};
+    int shownPid = 0;
+    bool listed = false;
+    // The owner raises the flag once the copy shows it runs, and sees the
+    // copy's id meanwhile, as the system lists our children.
     std::thread owner([&] {
-        while (__atomic_load_n(&shared->value, __ATOMIC_ACQUIRE) == 0)
+        while (__atomic_load_n(&shared->value, __ATOMIC_ACQUIRE) == 0 || childPid.load() <= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        shownPid = childPid.load();
+        const std::vector<pid_t> children = ChildProcessIds();
+        listed = std::find(children.begin(), children.end(), shownPid) != children.end();
         cancel = true;
     });
     const ForkCallResult r = ForkCall([&] {
@@ -90,12 +100,16 @@ TEST(ForkCall, CancelEndsAHangingCopyLongBeforeItsTimeout)
         for (;;)
             pause();
         return 0;
-    }, 600000, &cancel);
+    }, 600000, &cancel, &childPid);
     owner.join();
     // Ended by the flag, not by the ten-minute timeout.
     EXPECT_EQ(r.outcome, ForkCallOutcome::Cancelled);
     ASSERT_GT(shared->value, 0);
     EXPECT_EQ(kill(shared->value, 0), -1);
+    // The id shown while it ran was the copy's; reaped, none is shown.
+    EXPECT_EQ(shownPid, shared->value);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(childPid.load(), 0);
 
     // A flag raised before the call: the copy is stopped at the first look.
     const ForkCallResult early = ForkCall([] {

@@ -93,6 +93,7 @@ void CAppGuiChannelSingle::ShowGeoPlotter()
 
 void CAppGuiChannelSingle::DrawGeoPlotterSection()
 {
+    const bool wasShown = geoShown;
     ImGui::SetNextItemOpen(set.headerOpen[kHeaderGeo], ImGuiCond_Once);
     set.headerOpen[kHeaderGeo] = ImGui::CollapsingHeader("Geo Plotter");
     AppStateItem((name + "/Geo Plotter").c_str());
@@ -115,6 +116,10 @@ void CAppGuiChannelSingle::DrawGeoPlotterSection()
         }
     }
     GuiShowGeoPlotter(&geoShown);
+    // Closed this frame (its close box or "Show"): a forecast read under way
+    // is of no use any more.
+    if (wasShown && !geoShown && geoPlot != nullptr)
+        geoPlot->StopForecastRead();
     if (geoWarning && !geoShown) {
         const int state = LoaderState();
         if (state == 0) {

@@ -58,9 +58,13 @@ void WritePlot(AppJsonWriter& j, const CAppGuiChannelSingle& w)
     j.Int("lastReadResult", p.lastReadResult);
     j.BeginObject("forecastRead");
     j.Bool("reading", p.ForecastReading());
+    j.Bool("holdsTurn", p.forecastReader->reading.load());
+    j.Int("readerPid", p.forecastReader->readerPid.load());
     j.Int("posted", p.forecastPosted);
     j.Int("taken", p.forecastTaken);
     j.Int("reads", p.forecastReads);
+    j.Int("stopped", p.forecastStops);
+    j.Int("cancelled", p.forecastReader->cancelledCount.load());
     j.Int("frames", p.forecastReadFrames);
     j.Int("firstFrame", p.forecastReadFirstFrame);
     j.Int("lastFrame", p.forecastReadLastFrame);

@@ -318,6 +318,12 @@ TEST_F(StationListWorker, ChangedFlagStaysSetWhileAPostIsDropped)
         worker.SetParams(changed, 0, "second", "p");
         return !changed;
     }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The worker takes the switched-off block: idle again with nothing
+    // waiting. A job it started would have made its request before it went
+    // idle again.
+    ASSERT_TRUE(WaitFor([&] {
+        return worker.request.load() == 0 && worker.pending.load() == 0 && worker.GetState() == EACTIVE_IDLE;
+    }));
+    EXPECT_EQ(worker.workEnable, 0);
     EXPECT_EQ(server.requestCount(), 2u);
 }

@@ -4,7 +4,8 @@
 // last grids while a read is under way and draws the new ones when they
 // come, its end of frame never waiting for the read. Readers take turns;
 // a reader going away stops a slow read under way, or its wait for the
-// turn, instead of waiting for them.
+// turn, instead of waiting for them; so does a cancel, after which the
+// reader reads on as before, and a plot whose window closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "geo/forecast/GeoForecastReader.h"
 #include "geo/downloads/NoaaFileExchange.h"
 #include "gui/ImGuiHeadless.h"
+#include "platform/ProcSelf.h"
 
 using namespace geotest;
 namespace fs = std::filesystem;
@@ -200,6 +202,91 @@ TEST_F(ForecastReader, GoingAwayStopsASlowReadUnderWayAndAWaitForTheTurn)
     const std::size_t one = out.find(stopped);
     ASSERT_NE(one, std::string::npos) << out;
     EXPECT_NE(out.find(stopped, one + 1), std::string::npos) << out;
+}
+
+TEST_F(ForecastReader, CancelStopsTheReadUnderWayAndAWaitForTheTurnAndLaterReadsRun)
+{
+    CGeoForecastReader waiting;
+    waiting.Start();
+    reader.Post(File("slow.nc").c_str());
+    // The read runs in a forked copy, which the system lists as our child.
+    ASSERT_TRUE(WaitFor([&] { return reader.readerPid.load() > 0; }, kReadWaitMs));
+    const int copy = reader.readerPid.load();
+    EXPECT_TRUE(reader.reading.load());
+    const std::vector<pid_t> running = ChildProcessIds();
+    EXPECT_NE(std::find(running.begin(), running.end(), copy), running.end());
+    waiting.Post(File("tec10.nc").c_str());
+    ASSERT_TRUE(WaitFor([&] { return waiting.GetState() == EACTIVE_RUNNING; }, kReadWaitMs));
+    ASSERT_FALSE(waiting.reading.load());   // waits for the turn
+
+    // The waiting read is called off, then the one under way.
+    EXPECT_TRUE(waiting.Cancel());
+    ASSERT_TRUE(WaitFor([&] { return waiting.GetState() == EACTIVE_IDLE; }, kReadWaitMs));
+    EXPECT_TRUE(reader.reading.load());
+    EXPECT_TRUE(reader.Cancel());
+    EXPECT_FALSE(reader.Cancel());   // nothing more to stop
+    ASSERT_TRUE(WaitFor([&] { return reader.GetState() == EACTIVE_IDLE && !reader.reading.load(); }, kReadWaitMs));
+    // Neither came to an end nor left a result; the copy is gone.
+    for (CGeoForecastReader* r : {&reader, &waiting}) {
+        EXPECT_EQ(r->cancelledCount.load(), 1);
+        EXPECT_EQ(r->readCount.load(), 0);
+        uint32_t n = 0;
+        EXPECT_FALSE(r->TakeResult(tec.data(), hmf2.data(), nmf2.data(), units[0], units[1], units[2], &result, &n));
+    }
+    EXPECT_EQ(reader.readerPid.load(), 0);
+    const std::vector<pid_t> children = ChildProcessIds();
+    EXPECT_EQ(std::find(children.begin(), children.end(), copy), children.end());
+
+    // A read posted afterwards runs and comes back; once it has, a cancel
+    // finds nothing to stop and its result stays.
+    const uint32_t next = reader.Post(File("tec20.nc").c_str());
+    ASSERT_TRUE(WaitFor([&] { return reader.readCount.load() == 1; }, kReadWaitMs));
+    EXPECT_FALSE(reader.Cancel());
+    ASSERT_TRUE(TakeUntil(next));
+    EXPECT_EQ(result, FORECAST_OK);
+    EXPECT_TRUE(AllEqual(tec, 20.0f));
+    EXPECT_EQ(reader.cancelledCount.load(), 1);
+}
+
+TEST_F(ForecastReader, APlotWhoseWindowClosesStopsItsReadAndAsksAgainWhenShown)
+{
+    appGuiSettings.bQrzLookup = false;
+    WsjtxCallerTable table;
+    NoaaFileExchange exchange;
+    WrthList list;
+    std::vector<GeoPolygon> polygons;
+    ImGuiHeadless gui(ImVec2(800, 600));
+    auto plot = std::make_unique<AppGuiGEOplot>(0, &polygons, &exchange, &table, &list);
+    const DmsPosition home{10, 0, 0.0f, 'E', 45, 0, 0.0f, 'N'};
+    const auto frame = [&] {
+        gui.Frame([] {});
+        plot->EndOfFrame(400.0f, 200.0f, home);
+    };
+    EXPECT_FALSE(plot->StopForecastRead());   // nothing asked for
+    std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File("slow.nc").c_str());
+    ++exchange.changeCounter;
+    frame();
+    ASSERT_TRUE(plot->ForecastReading());
+    ASSERT_TRUE(WaitFor([&] { return plot->forecastReader->reading.load(); }, kReadWaitMs));
+    // Closed: the read stops and is no longer waited for.
+    EXPECT_TRUE(plot->StopForecastRead());
+    EXPECT_FALSE(plot->ForecastReading());
+    EXPECT_EQ(plot->forecastStops, 1);
+    ASSERT_TRUE(WaitFor([&] { return plot->forecastReader->cancelledCount.load() == 1; }, kReadWaitMs));
+    // Shown again (the file is now a quick one): asked for anew and taken.
+    const uint32_t stopped = plot->forecastPosted;
+    std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File("tec10.nc").c_str());
+    frame();
+    EXPECT_EQ(plot->forecastPosted, stopped + 1);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            frame();
+            return !plot->ForecastReading();
+        },
+        kReadWaitMs));
+    EXPECT_EQ(plot->lastReadResult, FORECAST_OK);
+    EXPECT_EQ(plot->forecastReads, 1);
+    EXPECT_TRUE(AllEqual(plot->tecField, 10.0f));
 }
 
 TEST_F(ForecastReader, ThePlotKeepsItsGridsUntilTheReadComesThenDrawsIt)

@@ -70,6 +70,16 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
     AppGuiWsjtxUdp* Block(int ch) { return AppGuiWsjtxBlock(&settings, ch); }
+    // The callers of a channel's table, read under its busy flag; -1 when
+    // the flag was not had.
+    int CallerCount(int ch)
+    {
+        if (WaitWithTimeout(&tables[ch]) != 0)
+            return -1;
+        const int n = static_cast<int>(tables[ch].callers.size());
+        WsjtxReleaseTable(&tables[ch]);
+        return n;
+    }
 
     AppGuiSettings settings{};
     GeoUdpManager manager;
@@ -194,8 +204,15 @@ TEST_F(GeoUdpManagerTest, ForwardingToAnyAddressIsRefusedAndLoopsNothing)
     ASSERT_TRUE(wsjtx.SendTo(static_cast<uint16_t>(b->nPort), EncodeStatus(TestStatus{}).bytes));
     TestDecode d;
     ASSERT_TRUE(wsjtx.SendTo(static_cast<uint16_t>(b->nPort), EncodeDecode(d).bytes));
-    ASSERT_TRUE(WaitFor([&] { return tables[2].dialFrequency.load() != 0; }));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(WaitFor([&] { return CallerCount(2) == 1; }));
+    // A copy of the decode looped back by a forwarder would have been sent
+    // while the decode was handled, so it waits in the listener's queue
+    // before a status sent now; once that status is taken, the copy would
+    // have been handled too.
+    TestStatus last;
+    last.dialFrequency = 7074000;
+    ASSERT_TRUE(wsjtx.SendTo(static_cast<uint16_t>(b->nPort), EncodeStatus(last).bytes));
+    ASSERT_TRUE(WaitFor([&] { return tables[2].dialFrequency.load() == 7074000u; }));
     ASSERT_EQ(WaitWithTimeout(&tables[2]), 0);
     ASSERT_EQ(tables[2].callers.size(), 1u);
     EXPECT_EQ(tables[2].callers[0].count, 1);   // heard once, never again
@@ -299,13 +316,17 @@ TEST_F(GeoUdpManagerTest, DatagramsFromOurOwnForwardersAreDroppedByTheListeners)
     ASSERT_TRUE(wsjtx.SendTo(static_cast<uint16_t>(from->nPort), EncodeStatus(status).bytes));
     ASSERT_TRUE(WaitFor([&] { return tables[1].dialFrequency.load() == 14074000u; }));
     ASSERT_TRUE(WaitFor([&] { return manager.slots[1].forwarder->BytesSent() > 0; }));
-    std::this_thread::sleep_for(200ms);
+    // Channel 1 handled the forwarded copy by dropping it.
+    ASSERT_TRUE(WaitFor([&] { return manager.slots[0].context.ownDropped.load() == 1u; }));
     EXPECT_EQ(tables[0].dialFrequency.load(), 0u);   // channel 1 did not take it
-    EXPECT_EQ(manager.slots[0].context.ownDropped.load(), 1u);
 
-    // WSJT-X itself still reaches channel 1 at that port.
-    ASSERT_TRUE(wsjtx.SendTo(static_cast<uint16_t>(loopPort), EncodeStatus(status).bytes));
-    EXPECT_TRUE(WaitFor([&] { return tables[0].dialFrequency.load() == 14074000u; }));
+    // WSJT-X itself still reaches channel 1 at that port; its status comes
+    // after the forwarded copy, which was dropped once and only once.
+    TestStatus own;
+    own.dialFrequency = 7074000;
+    ASSERT_TRUE(wsjtx.SendTo(static_cast<uint16_t>(loopPort), EncodeStatus(own).bytes));
+    EXPECT_TRUE(WaitFor([&] { return tables[0].dialFrequency.load() == 7074000u; }));
+    EXPECT_EQ(manager.slots[0].context.ownDropped.load(), 1u);
 }
 
 TEST_F(GeoUdpManagerTest, NewForwardDestinationNeedsOffAndOn)

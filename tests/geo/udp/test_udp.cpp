@@ -105,15 +105,23 @@ TEST(UdpListener, StartOnOpenListenerEndsItAndFails)
     EXPECT_TRUE(WaitFor([&] { return rec.count.load() == 1; }));
 }
 
-TEST(UdpListener, StopIsPromptAndFreesThePort)
+TEST(UdpListener, StopWakesTheReceiveThreadAndFreesThePort)
 {
+    // The receive thread waits up to half an hour for a datagram: a stop
+    // that returns before that woke it (a stop left to the wait's end would
+    // hold the test beyond its time-out).
+    constexpr int32_t kWaitMicroseconds = 1800 * 1000000;
     Recorder rec;
-    CJvUdpInput in;
+    CJvUdpInput in(CJvUdpInput::kDefaultBufferSize, kWaitMicroseconds);
     ASSERT_EQ(in.Start(0, &Recorder::Callback, &rec), 1);
     const uint16_t port = in.BoundPort();
+    // The thread is in its wait once it has handled a datagram.
+    TestUdpSocket sender;
+    ASSERT_TRUE(sender.SendTo(port, Bytes(10, 1)));
+    ASSERT_TRUE(WaitFor([&] { return rec.count.load() == 1; }));
     const auto t0 = std::chrono::steady_clock::now();
     in.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms);   // woken, not waiting out its poll
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::microseconds(kWaitMicroseconds));
     EXPECT_FALSE(in.IsOpen());
     in.Stop();   // again: nothing to do
     TestUdpSocket rebind(port);

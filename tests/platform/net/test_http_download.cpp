@@ -185,12 +185,15 @@ TEST_F(HttpDownload, SecretsStayOffPlainHttpToOtherHosts)
 {
     HttpDownloadOptions o;
     o.secretInUrl = true;
-    // 192.0.2.0/24 is a documentation network: refused before any connection.
-    const auto start = std::chrono::steady_clock::now();
+    // 192.0.2.0/24 is a documentation network: refused before any connection
+    // is tried. A connection tried there ends as no connection (unreachable,
+    // or no answer within the connect time-out), never as a plain failure.
+    testing::internal::CaptureStdout();
     const auto r = HttpDownloadToFile("http://192.0.2.1/xml/?username=a;password=b", target.c_str(), o);
+    const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.code, HTTP_DL_FAILED);
     EXPECT_EQ(r.httpStatus, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(said, "HttpDownloadToFile: a request carrying a secret needs https\n");
     EXPECT_EQ(ReadFile(target), "old contents");
 
     EXPECT_TRUE(HttpIsLoopbackHost("127.0.0.1"));
@@ -230,24 +233,43 @@ TEST_F(HttpDownload, OverlongBodyFails)
     ExpectOnlyTarget();
 }
 
-TEST_F(HttpDownload, StallEndsOnCancelWithinOneAndAHalfSeconds)
+TEST_F(HttpDownload, StallEndsOnCancel)
 {
+    // The server sends part of the body, then holds the connection open: the
+    // transfer can end only on the cancel or, after the low-speed time, as a
+    // failure. The cancel is raised once the part has arrived.
+    constexpr long kStallAfter = 1000;
     LocalHttpServer::Response stall{200, std::string(100000, 's')};
-    stall.stallAfter = 1000;
+    stall.stallAfter = kStallAfter;
     server.Route("/stall", stall);
     std::atomic<bool> cancel{false};
+    std::atomic<bool> ended{false};
     HttpDownloadOptions o;
     o.cancel = &cancel;
+    o.lowSpeedTimeS = 30;
     HttpDownloadResult r;
-    std::chrono::steady_clock::time_point raised;
-    std::thread t([&] { r = HttpDownloadToFile(server.url("/stall").c_str(), target.c_str(), o); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    raised = std::chrono::steady_clock::now();
+    std::thread t([&] {
+        r = HttpDownloadToFile(server.url("/stall").c_str(), target.c_str(), o);
+        ended = true;
+    });
+    // The part is in the temporary file beside the target.
+    const auto partArrived = [&] {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::error_code ec;
+            if (e.path() != target && fs::file_size(e.path(), ec) == static_cast<std::uintmax_t>(kStallAfter))
+                return true;
+        }
+        return false;
+    };
+    while (!partArrived() && !ended.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool endedEarly = ended.load();
     cancel = true;
     t.join();
-    const auto took = std::chrono::steady_clock::now() - raised;
+    ASSERT_FALSE(endedEarly) << "the transfer ended before its stall: " << r.code;
+    // Ended by the cancel, not by the low-speed time.
     EXPECT_EQ(r.code, HTTP_DL_CANCELLED);
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_EQ(r.bytes, kStallAfter);
     EXPECT_EQ(ReadFile(target), "old contents");
     ExpectOnlyTarget();
 

@@ -2,8 +2,11 @@
 // forecast with 40,000 extra small variables (the library takes seconds to
 // open it), served by a local forecast server to HF 1's Geo Plotter. The
 // read runs beside the GUI: over the frames it overlaps, none does more
-// than a frame's usual work, and the read's grids (or its error, should the
-// reader's own time-out stop it on a slow machine) arrive afterwards.
+// than a frame's usual work (the time the GUI thread ran or waited on the
+// program, without the time a busy machine kept it waiting for a core), and
+// the read's grids (or its error, should the reader's own time-out stop it
+// on a slow machine) arrive afterwards. A plot closed while it reads the
+// file stops its read, and another plot's read, which waited for it, comes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,44 +31,69 @@ using namespace channel_test;
 // would end within a frame or two of its start. Instead it must overlap at
 // least this many paced frames,
 constexpr int kMinReadFrames = 10;
-// and none of them may do more work than this: a frame of this program takes
-// some ms, up to about 0.2 s beside a busy loop per core and 0.5 s on a
-// machine whose cores are shared twice over (the read itself keeps a core
-// busy and takes most of a gigabyte while it opens the file).
+// and none of them may take the GUI thread longer than this, less the time
+// it stood runnable in the run queue: a frame of this program takes some ms
+// of its own (the software renderer's threads, which the GUI thread waits
+// for, still slow down on a loaded machine). A frame that waited for the
+// read would take seconds.
 constexpr double kFrameWorkBoundMs = 1000.0;
 
-class GeoForecastReadProgram : public ChannelProgram {};
+class GeoForecastReadProgram : public ChannelProgram {
+protected:
+    // The slow file, served as every forecast around now by the local
+    // server, which the program is told to use; forecast downloads on.
+    void ServeSlowForecast(LocalHttpServer& http)
+    {
+        geotest::ConstantForecast fields;
+        fields.tec = 37.0;
+        fields.extraVariables = 40000;
+        const fs::path nc = Path("slow.nc");
+        ASSERT_TRUE(geotest::WriteConstantForecast(nc, fields, true));
+        const std::string forecast = gui_test::ReadText(nc);
+        ASSERT_GT(forecast.size(), 4u << 20);
+        ASSERT_NE(http.port(), 0);
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        for (int64_t t = now - 600; t <= now + 900; t += 300)
+            http.Route(NoaaForecastNames(t, false, 0).path, LocalHttpServer::Response(200, forecast));
+        {
+            std::ofstream conf(Path("GeoFiles/services.conf"));
+            conf << "forecast_url = http://127.0.0.1:" << http.port() << "\n";
+        }
+        AppGuiSettings s = AppGuiSettingsDefaults();
+        s.bNoaaDownload = true;
+        s.bQrzLookup = false;
+        ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, s));
+    }
+    // A window's Geo Plotter in a dump.
+    static const json_read::Value& Plot(const json_read::Value& d, const char* window)
+    {
+        for (const auto& p : d["geoPlots"].items)
+            if (p["window"].Str() == window)
+                return p;
+        static json_read::Value none;
+        ADD_FAILURE() << "no Geo Plotter of " << window;
+        return none;
+    }
+    static bool IsChild(const json_read::Value& d, int pid)
+    {
+        for (const auto& c : d["testClock"]["childProcesses"].items)
+            if (static_cast<int>(c.Num()) == pid)
+                return true;
+        return false;
+    }
+};
 
 }  // namespace
 
 TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
 {
-    geotest::ConstantForecast fields;
-    fields.tec = 37.0;
-    fields.extraVariables = 40000;
-    const fs::path nc = Path("slow.nc");
-    ASSERT_TRUE(geotest::WriteConstantForecast(nc, fields, true));
-    const std::string forecast = gui_test::ReadText(nc);
-    ASSERT_GT(forecast.size(), 4u << 20);
-
     LocalHttpServer http;
-    ASSERT_NE(http.port(), 0);
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    for (int64_t t = now - 600; t <= now + 900; t += 300)
-        http.Route(NoaaForecastNames(t, false, 0).path, LocalHttpServer::Response(200, forecast));
-    {
-        std::ofstream conf(Path("GeoFiles/services.conf"));
-        conf << "forecast_url = http://127.0.0.1:" << http.port() << "\n";
-    }
+    ServeSlowForecast(http);
     WriteFiles();
     {
         std::ofstream ini(Path("imgui.ini"), std::ios::app);
         ini << "[Window][Geo Plotter - HF 1]\nPos=180,10\nSize=1150,800\nCollapsed=0\n\n";
     }
-    AppGuiSettings s = AppGuiSettingsDefaults();
-    s.bNoaaDownload = true;
-    s.bQrzLookup = false;
-    ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, s));
 
     // The script stands still until the read's result has been taken (its
     // frames are not counted), then the program runs 30 more frames.
@@ -101,15 +129,19 @@ TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
     EXPECT_GE(read["frames"].Num(), kMinReadFrames);
     EXPECT_GE(last - first + 1, kMinReadFrames);
     const json_read::Value& work = d["frameWork"]["ms"];
+    const json_read::Value& queued = d["frameWork"]["queuedMs"];
     // ms[k] is the work of frame k + 2 (the first frame has no start), up
-    // to the last frame, whose number the final dump holds.
+    // to the last frame, whose number the final dump holds; queuedMs[k] the
+    // part of it the GUI thread stood in the run queue.
     ASSERT_EQ(work.items.size() + 1, static_cast<std::size_t>(d["frame"].Num()));
+    ASSERT_EQ(queued.items.size(), work.items.size());
     ASSERT_GE(first, 2);
     ASSERT_LT(static_cast<std::size_t>(last + 1 - 2), work.items.size());
-    double worst = 0.0;
-    int worstFrame = 0;
+    const auto own = [&](std::size_t k) { return work[k].Num() - queued[k].Num(); };
+    double worst = -1.0;
+    int worstFrame = first;
     for (int f = first; f <= last + 1; ++f) {
-        const double ms = work[static_cast<std::size_t>(f - 2)].Num();
+        const double ms = own(static_cast<std::size_t>(f - 2));
         if (ms > worst) {
             worst = ms;
             worstFrame = f;
@@ -121,7 +153,96 @@ TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
     if (HasFailure())
         for (std::size_t k = 0; k < work.items.size(); ++k)
             if (work[k].Num() > 50.0)
-                std::printf("frame %d: %.1f ms\n", static_cast<int>(k + 2), work[k].Num());
-    std::printf("read over frames %d..%d (%d frames), worst frame work %.1f ms (frame %d), result %d\n", first,
-                last, static_cast<int>(read["frames"].Num()), worst, worstFrame, code);
+                std::printf("frame %d: %.1f ms, %.1f ms of it in the run queue\n", static_cast<int>(k + 2),
+                            work[k].Num(), queued[k].Num());
+    const std::size_t w = static_cast<std::size_t>(worstFrame - 2);
+    std::printf("read over frames %d..%d (%d frames), worst frame %d: %.1f ms own work (%.1f ms, %.1f ms queued), "
+                "result %d\n",
+                first, last, static_cast<int>(read["frames"].Num()), worstFrame, worst, work[w].Num(),
+                queued[w].Num(), code);
+}
+
+// A Geo Plotter closed while it reads the slow file: its read stops at once
+// (its forked reading copy is ended) instead of running on to the reader's
+// time-out, and the read of another plot, which waited for the program's
+// one read at a time, gets its turn and finishes. HF 1's plot reads; HF 2's
+// is opened then and waits; HF 1's is closed by its close box.
+TEST_F(GeoForecastReadProgram, ClosingAPlotStopsItsReadForTheNextPlot)
+{
+    LocalHttpServer http;
+    ServeSlowForecast(http);
+    _status.hf2Enable = 1;
+    // HF 2's column shows its "Geo Plotter" section with nothing above it.
+    for (int header = 0; header < 4; ++header)
+        _block.headerOpen[header][1] = 0;
+    _block.headerOpen[4][1] = 1;
+    WriteFiles({});
+    {
+        // The channel windows on the left, the plotters on the right: HF 2's
+        // plotter, opened later, leaves HF 1's title bar free.
+        std::ofstream ini(Path("imgui.ini"));
+        ini << "[Window][###HF 2]\nPos=205,5\nSize=560,410\nCollapsed=0\n\n"
+            << "[Window][###HF 1]\nPos=205,420\nSize=560,395\nCollapsed=0\n\n"
+            << "[Window][Geo Plotter - HF 1]\nPos=770,2\nSize=585,450\nCollapsed=0\n\n"
+            << "[Window][Geo Plotter - HF 2]\nPos=770,360\nSize=585,455\nCollapsed=0\n\n";
+    }
+    const std::string turn = Path("turn.json").string(), queued = Path("queued.json").string(),
+                      closed = Path("closed.json").string();
+    const std::string script = "1 wait @\"Geo Plotter - HF 1/forecast/copy\" 18000\n"
+                               "2 dump " + turn + "\n"
+                               "3 click @\"HF 2/Geo Show\"\n"
+                               "5 wait @\"Geo Plotter - HF 2/forecast/queued\" 18000\n"
+                               "6 dump " + queued + "\n"
+                               "7 click @\"Geo Plotter - HF 1/#close\"\n"
+                               "9 wait @\"Geo Plotter - HF 2/forecast/read\" 18000\n"
+                               "10 dump " + closed + "\n";
+    const gui_test::RunResult result =
+        Run(F(30), script, {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}}, {}, 900);
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.find("not drawn"), std::string::npos) << result.err;
+
+    // HF 1's plot holds the turn and reads the file in a forked copy of the
+    // program.
+    const json_read::Value atTurn = Dump("turn.json");
+    const json_read::Value& first = Plot(atTurn, "HF 1")["forecastRead"];
+    ASSERT_TRUE(first["holdsTurn"].Bool());
+    const int copy = static_cast<int>(first["readerPid"].Num());
+    ASSERT_GT(copy, 0);
+    EXPECT_TRUE(IsChild(atTurn, copy)) << copy;
+
+    // HF 2's plot asked for its file meanwhile and waits for the turn that
+    // HF 1's read still holds, in the same copy.
+    const json_read::Value atQueue = Dump("queued.json");
+    EXPECT_TRUE(Plot(atQueue, "HF 2")["shown"].Bool());
+    EXPECT_TRUE(Plot(atQueue, "HF 2")["forecastRead"]["reading"].Bool());
+    EXPECT_FALSE(Plot(atQueue, "HF 2")["forecastRead"]["holdsTurn"].Bool());
+    ASSERT_TRUE(Plot(atQueue, "HF 1")["forecastRead"]["holdsTurn"].Bool()) << "HF 1's read ended before the close";
+    EXPECT_EQ(static_cast<int>(Plot(atQueue, "HF 1")["forecastRead"]["readerPid"].Num()), copy);
+
+    // After the close, HF 2's read came back; HF 1's was stopped unread: it
+    // no longer reads, took no grids, and its copy is gone.
+    const json_read::Value atEnd = Dump("closed.json");
+    const json_read::Value& one = Plot(atEnd, "HF 1");
+    EXPECT_FALSE(one["shown"].Bool());
+    EXPECT_FALSE(one["forecastRead"]["reading"].Bool());
+    EXPECT_FALSE(one["forecastRead"]["holdsTurn"].Bool());
+    EXPECT_EQ(one["forecastRead"]["readerPid"].Num(), 0);
+    EXPECT_EQ(one["forecastRead"]["stopped"].Num(), 1);
+    EXPECT_EQ(one["forecastRead"]["cancelled"].Num(), 1);
+    EXPECT_EQ(one["forecastRead"]["reads"].Num(), 0);
+    EXPECT_EQ(one["forecastRead"]["taken"].Num(), 0);
+    EXPECT_EQ(one["forecastRead"]["tecUnits"].Str(), "");
+    EXPECT_EQ(one["lastReadResult"].Num(), -1);
+    EXPECT_FALSE(IsChild(atEnd, copy)) << copy;
+    const json_read::Value& two = Plot(atEnd, "HF 2");
+    EXPECT_FALSE(two["forecastRead"]["reading"].Bool());
+    EXPECT_EQ(two["forecastRead"]["reads"].Num(), 1);
+    EXPECT_EQ(two["forecastRead"]["taken"].Num(), two["forecastRead"]["posted"].Num());
+    EXPECT_EQ(two["forecastRead"]["cancelled"].Num(), 0);
+    const int code = static_cast<int>(two["lastReadResult"].Num());
+    EXPECT_TRUE(code == FORECAST_OK || code == FORECAST_NETCDF_ERROR) << code;
+    if (code == FORECAST_OK)
+        EXPECT_EQ(two["forecastRead"]["tecUnits"].Str(), "TECu");
+    std::printf("HF 2's read result %d\n", code);
 }

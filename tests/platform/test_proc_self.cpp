@@ -1,0 +1,146 @@
+// This process as /proc shows it: a thread's time on a core agrees with its
+// own CPU clock, two threads sharing one core each stand in the run queue
+// while the other runs, and a forked child is listed until it is reaped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <ctime>
+#include <sched.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/ProcSelf.h"
+
+namespace {
+
+int64_t ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+int64_t WallNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// Spins until the calling thread has run `ns` of its own CPU time.
+void SpinFor(int64_t ns)
+{
+    const int64_t end = ThreadCpuNs() + ns;
+    while (ThreadCpuNs() < end) {
+    }
+}
+
+// The first core this process may use.
+int FirstAllowedCore()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set))
+            return c;
+    return -1;
+}
+
+bool PinToCore(int core)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;   // 0: the calling thread
+}
+
+constexpr int64_t kSpinNs = 60000000;   // 60 ms of each thread's own time
+// Accounting granularity: the two clocks are read a moment apart.
+constexpr int64_t kSlackNs = 5000000;
+
+}  // namespace
+
+TEST(ProcSelf, TimeOnACoreIsTheThreadsCpuTime)
+{
+    const ThreadSchedTimes before = CurrentThreadSchedTimes();
+    if (!before.valid)
+        GTEST_SKIP() << "the kernel keeps no scheduler times";
+    const int64_t cpu0 = ThreadCpuNs();
+    SpinFor(kSpinNs);
+    const int64_t cpu = ThreadCpuNs() - cpu0;
+    const ThreadSchedTimes after = CurrentThreadSchedTimes();
+    ASSERT_TRUE(after.valid);
+    EXPECT_NEAR(static_cast<double>(after.runNs - before.runNs), static_cast<double>(cpu),
+                static_cast<double>(kSlackNs));
+    EXPECT_GE(after.queuedNs, before.queuedNs);
+}
+
+TEST(ProcSelf, ThreadsSharingOneCoreWaitInTheRunQueue)
+{
+    const int core = FirstAllowedCore();
+    ASSERT_GE(core, 0);
+    if (!CurrentThreadSchedTimes().valid)
+        GTEST_SKIP() << "the kernel keeps no scheduler times";
+    std::atomic<int> pinned{0};
+    std::atomic<bool> go{false};
+    struct Figures {
+        ThreadSchedTimes before, after;
+        int64_t wall = 0;
+        bool pinned = false;
+    } figures[2];
+    const auto body = [&](Figures* f) {
+        f->pinned = PinToCore(core);
+        ++pinned;
+        while (!go.load()) {
+        }
+        // The wall-clock span encloses both reads of the times.
+        const int64_t w0 = WallNs();
+        f->before = CurrentThreadSchedTimes();
+        SpinFor(kSpinNs);
+        f->after = CurrentThreadSchedTimes();
+        f->wall = WallNs() - w0;
+    };
+    std::thread a(body, &figures[0]), b(body, &figures[1]);
+    while (pinned.load() < 2)
+        std::this_thread::yield();
+    go = true;
+    a.join();
+    b.join();
+    for (const Figures& f : figures) {
+        ASSERT_TRUE(f.pinned);
+        const int64_t run = f.after.runNs - f.before.runNs;
+        const int64_t queued = f.after.queuedNs - f.before.queuedNs;
+        EXPECT_GE(run, kSpinNs - kSlackNs);
+        // Each stood in the queue while the other ran on the one core...
+        EXPECT_GT(queued, 0);
+        // ...and ran or waited for a core, nothing else, in the time that passed.
+        EXPECT_LE(run + queued, f.wall + kSlackNs);
+    }
+}
+
+TEST(ProcSelf, AForkedChildIsListedUntilReaped)
+{
+    int wake[2];
+    ASSERT_EQ(pipe(wake), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = 0;
+        (void)!read(wake[0], &c, 1);   // until the parent writes or goes
+        _exit(0);
+    }
+    const std::vector<pid_t> running = ChildProcessIds();
+    EXPECT_NE(std::find(running.begin(), running.end(), child), running.end());
+    ASSERT_EQ(write(wake[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::vector<pid_t> reaped = ChildProcessIds();
+    EXPECT_EQ(std::find(reaped.begin(), reaped.end(), child), reaped.end());
+    close(wake[0]);
+    close(wake[1]);
+}
