@@ -1,16 +1,24 @@
 #include "DbBackup.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "DbConnection.h"
+#include "platform/SideFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// SQLite's rollback journal beside a database file.
+constexpr const char* kJournalTail = "-journal";
+// A copy's file mode before the umask, as SQLite creates database files.
+constexpr unsigned kDbCopyFileMode = 0644;
 
 void SetError(std::string* error, const std::string& text)
 {
@@ -23,7 +31,7 @@ void RemoveQuietly(const fs::path& file)
     std::error_code ec;
     fs::remove(file, ec);
     fs::path journal = file;
-    journal += "-journal";
+    journal += kJournalTail;
     fs::remove(journal, ec);
 }
 
@@ -46,32 +54,8 @@ bool ValidPrefix(const char* prefix)
 
 int DbRemoveStaleCopies(const fs::path& folder)
 {
-    auto endsWith = [](const std::string& s, const char* tail) {
-        const std::string t(tail);
-        return s.size() > t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-    };
-    int removed = 0;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return 0;
-    const auto now = fs::file_time_type::clock::now();
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        const std::string name = it->path().filename().string();
-        if (!endsWith(name, ".db.part") && !endsWith(name, ".db.part-journal"))
-            continue;
-        std::error_code fileEc;
-        if (!it->is_regular_file(fileEc))
-            continue;
-        const auto changed = fs::last_write_time(it->path(), fileEc);
-        if (fileEc || now - changed < kDbStaleCopyAge)
-            continue;
-        if (fs::remove(it->path(), fileEc))
-            ++removed;
-    }
-    return removed;
+    return SideFileRemoveStale(folder.string().c_str(), kDbCopyMarker, {kJournalTail},
+                               std::chrono::duration_cast<std::chrono::seconds>(kDbStaleCopyAge).count());
 }
 
 DbCopyResult DbCopyDatabase(const fs::path& source, const fs::path& target, std::string* error)
@@ -82,9 +66,14 @@ DbCopyResult DbCopyDatabase(const fs::path& source, const fs::path& target, std:
         return DbCopyResult::SourceOpenFailed;
     }
 
-    fs::path side = target;
-    side += ".part";
-    RemoveQuietly(side);
+    std::string sideName;
+    const int sideFd = SideFileCreate(target.string(), kDbCopyMarker, kDbCopyFileMode, &sideName);
+    if (sideFd < 0) {
+        SetError(error, std::error_code(errno, std::generic_category()).message());
+        return DbCopyResult::TargetFailed;
+    }
+    close(sideFd);   // SQLite takes the empty file for an empty database
+    const fs::path side = sideName;
 
     DbCopyResult result = DbCopyResult::Ok;
     {

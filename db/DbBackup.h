@@ -21,14 +21,18 @@ enum class DbCopyResult {
 DbCopyResult DbCopyDatabase(const std::filesystem::path& source, const std::filesystem::path& target,
                             std::string* error = nullptr);
 
-// A copy's side file (<target>.part and its "-journal") left by a copy that
-// was killed counts as stale once it has not changed for this long; a copy
-// that runs writes its side file within seconds.
+// A copy is written to a side file beside its target, named
+// "<target>.orvane-copy-XXXXXX" (six random letters or digits; SQLite keeps
+// its journal beside it with "-journal" appended), a name the program gives
+// no other file. A side file that a killed copy left behind counts as stale
+// once it has not changed for this long; a copy that runs writes its side
+// file within seconds.
 inline constexpr std::chrono::minutes kDbStaleCopyAge{10};
+inline constexpr const char* kDbCopyMarker = ".orvane-copy-";
 
-// Removes the stale side files of copies in `folder` (names ending in
-// ".db.part" or ".db.part-journal", unchanged for kDbStaleCopyAge or
-// longer). Returns how many files were removed.
+// Removes the stale side files of copies in `folder` (the names above,
+// unchanged for kDbStaleCopyAge or longer); every other file stays, whatever
+// its name. Returns how many files were removed.
 int DbRemoveStaleCopies(const std::filesystem::path& folder);
 
 // Time-stamped backup of "db/dborvane.db" into "db/backup/" named

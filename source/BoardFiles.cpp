@@ -11,7 +11,8 @@ bool BoardFileIsPlaceholder(FILE* f)
     const size_t n = std::fread(head, 1, sizeof head, f);
     std::rewind(f);
     const std::string_view text(head, n);
-    return text.find(std::string_view(kBoardPlaceholderMark)) != std::string_view::npos;
+    return text.find(std::string_view(kBoardPlaceholderMark)) != std::string_view::npos ||
+           BoardFileHeadIsEarlierStandIn(text);
 }
 
 std::string BoardFilesHint()

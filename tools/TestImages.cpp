@@ -61,13 +61,34 @@ std::vector<FirmwareRecord> TestFirmwareRecords()
     return {{0x40003000u, first}, {0x40010000u, pattern(256, 2)}};
 }
 
-std::vector<uint8_t> BuildTestBitstream(uint32_t size, uint32_t clockMHz)
+namespace {
+
+// The fill pattern for the clock, opened by "<label> BITSTREAM <clock> MHZ".
+std::vector<uint8_t> bitstreamWithHead(uint32_t size, uint32_t clockMHz, const char* label)
 {
     std::vector<uint8_t> v = pattern(size, clockMHz);
     char head[48];
-    const int n = std::snprintf(head, sizeof head, "%s BITSTREAM %u MHZ", kBoardPlaceholderMark, clockMHz);
+    const int n = std::snprintf(head, sizeof head, "%s BITSTREAM %u MHZ", label, clockMHz);
     std::memcpy(v.data(), head, std::min<size_t>(static_cast<size_t>(n), v.size()));
     return v;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildTestBitstream(uint32_t size, uint32_t clockMHz)
+{
+    return bitstreamWithHead(size, clockMHz, kBoardPlaceholderMark);
+}
+
+std::vector<uint8_t> EarlierTestFirmwareImage()
+{
+    return BuildFirmwareImage({{0x40003000u, pattern(10000, 1)}, {0x40010000u, pattern(256, 2)}},
+                              TEST_FIRMWARE_ENTRY);
+}
+
+std::vector<uint8_t> EarlierTestBitstream(uint32_t size, uint32_t clockMHz)
+{
+    return bitstreamWithHead(size, clockMHz, "ORVANE TEST");
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -81,39 +102,24 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 
 namespace {
 
-std::vector<uint8_t> readFile(const std::filesystem::path& p, size_t limit)
+// The stand-ins of earlier builds carried no placeholder mark (see
+// BoardFileHeadIsEarlierStandIn). A run folder may still hold them; they are
+// replaced like missing files, so that no unmarked stand-in is left there.
+bool earlierStandIn(const std::filesystem::path& p)
 {
-    std::vector<uint8_t> v;
     FILE* f = std::fopen(p.string().c_str(), "rb");
     if (f == nullptr)
-        return v;
-    uint8_t buf[4096];
-    size_t n;
-    while (v.size() <= limit && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        v.insert(v.end(), buf, buf + n);
+        return false;
+    char head[kBoardPlaceholderSpan];
+    const size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
-    return v;
-}
-
-// The stand-ins of earlier builds carried no placeholder mark: bitstreams
-// opened with "ORVANE TEST BITSTREAM", the firmware images were the image of
-// the unmarked test records. A run folder may still hold them; they are
-// replaced like missing files, so that no unmarked stand-in is left there.
-bool earlierStandIn(const std::filesystem::path& p, const std::vector<uint8_t>& earlierFirmware)
-{
-    const std::vector<uint8_t> bytes = readFile(p, earlierFirmware.size());
-    static const char kEarlierBitstream[] = "ORVANE TEST BITSTREAM";
-    const size_t n = sizeof kEarlierBitstream - 1;
-    return bytes == earlierFirmware ||
-           (bytes.size() >= n && std::memcmp(bytes.data(), kEarlierBitstream, n) == 0);
+    return BoardFileHeadIsEarlierStandIn(std::string_view(head, n));
 }
 
 }  // namespace
 
 int WriteTestImages(const std::string& folder, bool overwrite)
 {
-    const std::vector<uint8_t> earlierFirmware = BuildFirmwareImage(
-        {{0x40003000u, pattern(10000, 1)}, {0x40010000u, pattern(256, 2)}}, TEST_FIRMWARE_ENTRY);
     const std::vector<uint8_t> fw = BuildFirmwareImage(TestFirmwareRecords(), TEST_FIRMWARE_ENTRY);
     const struct {
         const char* name;
@@ -127,7 +133,7 @@ int WriteTestImages(const std::string& folder, bool overwrite)
     int written = 0;
     for (const auto& f : files) {
         const std::filesystem::path p = std::filesystem::path(folder) / f.name;
-        if (!overwrite && std::filesystem::exists(p) && !earlierStandIn(p, earlierFirmware))
+        if (!overwrite && std::filesystem::exists(p) && !earlierStandIn(p))
             continue;
         if (!WriteFileBytes(p.string(), f.bytes))
             return -1;

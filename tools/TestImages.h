@@ -31,6 +31,13 @@ std::vector<uint8_t> BuildTestBitstream(uint32_t size, uint32_t clockMHz);
 constexpr uint32_t TEST_BITSTREAM_250_BYTES = 1000;
 constexpr uint32_t TEST_BITSTREAM_200_BYTES = 1300;
 
+// The stand-ins that builds before the placeholder mark wrote, byte for
+// byte: the firmware image of the standard records without the mark, and
+// bitstreams opening with "ORVANE TEST BITSTREAM <clock> MHZ". A run folder
+// may still hold them; nothing may send them to a real board.
+std::vector<uint8_t> EarlierTestFirmwareImage();
+std::vector<uint8_t> EarlierTestBitstream(uint32_t size, uint32_t clockMHz);
+
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Writes "qd310_v13_00_00.img", "qd310_v12_noeeprom.img", "top_qd310_250p.bin"

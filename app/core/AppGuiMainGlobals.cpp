@@ -8,6 +8,7 @@ bool bOptTestingFeatures = false;
 int32_t nDeviceOpenResult = 0;
 int32_t nFontErrorFlags = 0;
 uint32_t nDbErrorFlags = 0;
+bool bRunFolderReadOnly = false;
 std::atomic<bool> bAppClosing{false};
 
 char AppGuiWindowTitle[64] = {};

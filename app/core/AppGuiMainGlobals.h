@@ -19,6 +19,7 @@ extern bool bOptTestingFeatures;    // "--kx4-testing-features"; cleared in file
 extern int32_t nDeviceOpenResult;   // result of opening the receiver (not set with "-f")
 extern int32_t nFontErrorFlags;     // kAppFontErrorConsolaMissing
 extern uint32_t nDbErrorFlags;      // result bits of the database update
+extern bool bRunFolderReadOnly;     // no file can be made in the run folder: nothing will be kept
 // Set when the frame loop has ended. Read without a lock by worker threads
 // (downloads give up when they see it).
 extern std::atomic<bool> bAppClosing;

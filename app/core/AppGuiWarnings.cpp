@@ -64,6 +64,9 @@ void AppWarningMessage::AppendFormat(const char* format, int value)
 std::string AppGuiStartupMessage(const AppStartupState& s)
 {
     AppWarningMessage m;
+    // First: it explains the database and file errors that may follow.
+    if (s.runFolderReadOnly)
+        m.Append(kAppRunFolderReadOnlyText);
     if (!s.devicePresent)
         m.AppendFormat(AppGuiReceiverTextFormat(s.fileModeOption, s.deviceOpenResult), s.deviceOpenResult);
     if (s.fontErrorFlags != 0)

@@ -39,7 +39,14 @@ private:
     std::string _text;
 };
 
+// The run folder (the working directory) cannot be written: what the
+// program would keep there is lost at exit.
+inline constexpr char kAppRunFolderReadOnlyText[] =
+    "\nThe run folder cannot be written.\nSettings, the station database and recordings made there will not be "
+    "kept.\n";
+
 struct AppStartupState {
+    bool runFolderReadOnly = false;
     bool devicePresent = false;
     bool fileModeOption = false;
     int32_t deviceOpenResult = 0;

@@ -26,6 +26,7 @@ void StartupAndGeoPopups()
 {
     if (bStartupPopupPending) {
         AppStartupState st;
+        st.runFolderReadOnly = bRunFolderReadOnly;
         st.devicePresent = guiStatus.bDevicePresent != 0;
         st.fileModeOption = bOptFileMode;
         st.deviceOpenResult = nDeviceOpenResult;

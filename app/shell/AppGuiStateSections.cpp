@@ -58,6 +58,7 @@ void WriteStartup(AppJsonWriter& j)
     j.Int("nDeviceOpenResult", nDeviceOpenResult);
     j.Int("nFontErrorFlags", nFontErrorFlags);
     j.Uint("nDbErrorFlags", nDbErrorFlags);
+    j.Bool("bRunFolderReadOnly", bRunFolderReadOnly);
     j.String("rxSerialNumber", rxSerialNumber);
     j.String("rxFirmwareVersion", rxFirmwareVersion);
     j.String("rxHardwareVersion", rxHardwareVersion);

@@ -16,6 +16,7 @@
 #include "app/shell/AppGuiStartup.h"
 #include "app/shell/AppGuiStateSections.h"
 #include "app/core/AppGuiStatusChange.h"
+#include "app/core/AppRunFolder.h"
 #include "app/render/AppGuiWindowPixels.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppTestHooks.h"
@@ -62,6 +63,11 @@ int main(int argc, char** argv)
     bOptFileMode = options.fileMode;
     bOptDebugFeatures = options.debugFeatures;
     bOptTestingFeatures = options.testingFeatures;
+    // Everything the program keeps lives in the run folder: say so at once
+    // when it cannot be written, not only on the console at exit.
+    bRunFolderReadOnly = !AppFolderWritable(".");
+    if (bRunFolderReadOnly)
+        std::printf("The run folder cannot be written: settings, database and recordings will not be kept\n");
 
     if (!AppGuiInitGlfw())
         return 1;

@@ -1,6 +1,7 @@
 #include "geo/downloads/AppGuiGEOLookup.h"
 
 #include <rapidxml/rapidxml.hpp>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr int64_t kCacheSeconds = 86400;
+// Mode of the stored replies: the login reply and every callsign reply hold
+// the session key.
+constexpr unsigned kReplyFileMode = 0600;
 
 void CopyCut(char* dst, size_t size, const char* src)
 {
@@ -258,7 +262,12 @@ bool CAppGuiGEOLookup::CachePath(const char* callsign, char* out, size_t size)
             return false;
         name += c == '/' ? '_' : c;
     }
-    const int w = std::snprintf(out, size, "%s%s.xml", QRZ_FOLDER, name.c_str());
+    // The folder also holds the session key file: no callsign may name it,
+    // in any case (a case-blind file system takes "qrzkey.xml" for it).
+    const std::string file = name + ".xml";
+    if (strcasecmp(file.c_str(), QRZ_KEY_FILE) == 0)
+        return false;
+    const int w = std::snprintf(out, size, "%s%s", QRZ_FOLDER, file.c_str());
     return w > 0 && static_cast<size_t>(w) < size && w <= 63;
 }
 
@@ -266,8 +275,10 @@ int32_t CAppGuiGEOLookup::DownloadFileFromQRZ(const char* cachePath, const char*
 {
     const std::string url = GeoServicesGet().callsignUrl + "/xml/current/?s=" + PercentEncode(loginKey) +
                             ";callsign=" + callsign;
+    // Every reply carries the session key: owner-only, like the key file.
     UrlDownloadExtra extra;
     extra.secretInUrl = true;
+    extra.fileMode = kReplyFileMode;
     const int32_t r = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), cachePath, kPlaceholderUser,
                                                           kPlaceholderPassword, &extra);
     if (r > 0)
@@ -291,7 +302,7 @@ int32_t CAppGuiGEOLookup::DownloadKey()
     std::snprintf(keyPath, sizeof keyPath, "%s%s", QRZ_FOLDER, QRZ_KEY_FILE);
     UrlDownloadExtra extra;
     extra.secretInUrl = true;
-    extra.fileMode = 0600;
+    extra.fileMode = kReplyFileMode;
     const int32_t r = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), keyPath, kPlaceholderUser,
                                                           kPlaceholderPassword, &extra);
     std::fill(url.begin(), url.end(), '\0');

@@ -1,8 +1,10 @@
 // Callsign lookup worker: looks up up to two callsigns per request in the
 // callsign service's XML interface (name, address, country, DXCC entity,
 // grid square, position). Each reply is cached for a day as
-// "GeoFiles/xml/<callsign>.xml" ('/' as '_'); the service's session key is
-// fetched again (login) whenever the service refuses the one in use.
+// "GeoFiles/xml/<callsign>.xml" ('/' as '_'), readable by the owner only as
+// it holds the session key; the service's session key is fetched again
+// (login) whenever the service refuses the one in use and kept in
+// "GeoFiles/xml/QRZkey.xml", a name no callsign's cache may take.
 #pragma once
 
 #include <cstdint>

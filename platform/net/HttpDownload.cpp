@@ -1,16 +1,15 @@
 #include "platform/net/HttpDownload.h"
 
+#include "platform/SideFile.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -35,21 +34,20 @@ struct Transfer {
 
 bool Is2xx(long status) { return status >= 200 && status < 300; }
 
-// Marks the temporary files: "<target>.orvane-download-" and the six
-// characters of mkostemp. Only these are ever swept away.
+// Marks the temporary files: "<target>.orvane-download-" and six random
+// letters or digits. Only these are ever swept away.
 constexpr std::string_view kTempMarker = ".orvane-download-";
-constexpr size_t kTempRandom = 6;
 
-// Creates the temporary file beside the target.
+// Creates the temporary file beside the target, readable by the owner only
+// until the finished file gets its mode.
 bool OpenTemp(Transfer& t)
 {
-    std::string pattern = t.target + std::string(kTempMarker) + std::string(kTempRandom, 'X');
-    t.fd = mkostemp(pattern.data(), O_CLOEXEC);
+    t.fd = SideFileCreate(t.target, kTempMarker, 0600, &t.temp);
     if (t.fd < 0) {
+        t.temp.clear();
         t.fileError = true;
         return false;
     }
-    t.temp = pattern;
     return true;
 }
 
@@ -148,31 +146,7 @@ UrlParts SplitUrl(const char* url)
 
 int HttpRemoveStaleTemporaries(const char* folder, int64_t minAgeSeconds)
 {
-    DIR* d = opendir(folder);
-    if (d == nullptr)
-        return 0;
-    const int64_t now = static_cast<int64_t>(time(nullptr));
-    int removed = 0;
-    while (const dirent* e = readdir(d)) {
-        const std::string_view name = e->d_name;
-        // A target name, the marker and the six characters of mkostemp.
-        const size_t tail = kTempMarker.size() + kTempRandom;
-        if (name.size() <= tail || name.substr(name.size() - tail, kTempMarker.size()) != kTempMarker)
-            continue;
-        bool random = true;
-        for (size_t i = name.size() - kTempRandom; i < name.size(); ++i)
-            random = random && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
-        if (!random)
-            continue;
-        const std::string path = std::string(folder) + "/" + std::string(name);
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - static_cast<int64_t>(st.st_mtime) < minAgeSeconds)
-            continue;
-        if (unlink(path.c_str()) == 0)
-            ++removed;
-    }
-    closedir(d);
-    return removed;
+    return SideFileRemoveStale(folder, kTempMarker, {}, minAgeSeconds);
 }
 
 bool HttpIsLoopbackHost(const char* host)

@@ -21,7 +21,10 @@
 #include <fcntl.h>
 #include <link.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,20 +305,76 @@ inline std::string ReadText(const fs::path& p)
     return s;
 }
 
+// In a child process before it runs the program: makes `folder` read-only
+// for it and its children, with a read-only bind mount of the folder in a
+// mount namespace of their own (entered through a user namespace when the
+// process may not mount), so that a write fails as on a read-only disk, for
+// root too. The mount keeps the locked flags of the mount it copies. False
+// when the system allows neither way.
+inline bool MountFolderReadOnly(const fs::path& folder)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::close(fd);
+            return ok;
+        };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        return false;
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) != 0)
+        return false;
+    unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+    const struct {
+        unsigned long st, ms;
+    } kept[] = {{ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV},           {ST_NOEXEC, MS_NOEXEC},
+                {ST_NOATIME, MS_NOATIME}, {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME}};
+    for (const auto& k : kept)
+        if ((vfs.f_flag & k.st) != 0)
+            flags |= k.ms;
+    return ::mount(nullptr, folder.c_str(), nullptr, flags, nullptr) == 0;
+}
+
+// Where a run keeps what the test reads besides the program's own files.
+struct RunPlace {
+    fs::path outputFolder;   // stdout.txt and stderr.txt; empty: the run folder
+    bool readOnly = false;   // the run folder cannot be written (MountFolderReadOnly)
+};
+
+// Exit status of a run whose folder could not be made read-only.
+inline constexpr int kRunNotReadOnly = 125;
+
 // Runs the program in folder with extra environment variables (an empty
 // value removes the variable) and its arguments; kills it after timeout
 // (generous: a sanitizer build draws the channel windows with Mesa's slow
 // software renderer).
 inline RunResult RunProgram(const fs::path& folder, const std::vector<std::string>& args,
-                            const std::map<std::string, std::string>& env, int timeoutSeconds = 90)
+                            const std::map<std::string, std::string>& env, int timeoutSeconds = 90,
+                            const RunPlace& place = {})
 {
     RunResult r;
-    const fs::path outFile = folder / "stdout.txt";
-    const fs::path errFile = folder / "stderr.txt";
+    const fs::path output = place.outputFolder.empty() ? folder : place.outputFolder;
+    const fs::path outFile = output / "stdout.txt";
+    const fs::path errFile = output / "stderr.txt";
     const pid_t pid = ::fork();
     if (pid < 0)
         return r;
     if (pid == 0) {
+        if (place.readOnly && !MountFolderReadOnly(folder))
+            ::_exit(kRunNotReadOnly);
+        // After the mount: the working directory is the read-only one.
         if (::chdir(folder.c_str()) != 0)
             ::_exit(126);
         const int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -69,6 +69,9 @@ protected:
     }
 
     fs::path Path(const std::string& name) const { return _dir.path() / name; }
+    // Where the script, the state dumps, the trace and the console output
+    // go: the run folder, unless a test chose another folder for them.
+    fs::path Out(const std::string& name) const { return (_outDir.empty() ? _dir.path() : _outDir) / name; }
 
     // Runs the program for `frames` frames with the script; the board is
     // the emulated one when emulator is set, else absent.
@@ -76,7 +79,7 @@ protected:
                             bool emulator, std::map<std::string, std::string> env = {}, int timeout = 120)
     {
         {
-            std::FILE* f = std::fopen(Path("script.txt").c_str(), "w");
+            std::FILE* f = std::fopen(Out("script.txt").c_str(), "w");
             EXPECT_NE(f, nullptr);
             if (f != nullptr) {
                 std::fputs(script.c_str(), f);
@@ -86,29 +89,31 @@ protected:
         env.emplace("ORVANE_EXIT_AFTER_FRAMES", std::to_string(frames));
         env.emplace("ORVANE_AUDIO", "null");
         env.emplace("ORVANE_USB", emulator ? "emulator" : "");
-        env.emplace("ORVANE_SCRIPT", Path("script.txt").string());
-        env.emplace("ORVANE_STATE_JSON", Path("state.json").string());
-        env.emplace("ORVANE_USB_EMU_TRACE", Path("trace.txt").string());
+        env.emplace("ORVANE_SCRIPT", Out("script.txt").string());
+        env.emplace("ORVANE_STATE_JSON", Out("state.json").string());
+        env.emplace("ORVANE_USB_EMU_TRACE", Out("trace.txt").string());
         env.emplace("LSAN_OPTIONS", gui_test::LsanOptions());
         gui_test::AddSanitizerEnvironment(env);
-        return gui_test::RunProgram(_dir.path(), args, env, timeout);
+        return gui_test::RunProgram(_dir.path(), args, env, timeout, gui_test::RunPlace{_outDir, _readOnly});
     }
 
     // A dump the script wrote ("N dump <folder>/dN.json" for frame N).
     json_read::Value Dump(int frame) const
     {
         json_read::Value v;
-        const std::string text = gui_test::ReadText(Path("d" + std::to_string(frame) + ".json"));
+        const std::string text = gui_test::ReadText(Out("d" + std::to_string(frame) + ".json"));
         EXPECT_TRUE(json_read::Parse(text, &v)) << "dump of frame " << frame << ": " << text;
         return v;
     }
     std::string DumpLine(int frame) const
     {
-        return std::to_string(frame) + " dump " + Path("d" + std::to_string(frame) + ".json").string() + "\n";
+        return std::to_string(frame) + " dump " + Out("d" + std::to_string(frame) + ".json").string() + "\n";
     }
 
     settings_test::TempDir _dir;
     bool _withFonts = true;
+    fs::path _outDir;        // empty: the run folder
+    bool _readOnly = false;  // the run folder cannot be written (gui_test::RunPlace)
 };
 
 }  // namespace shell_test

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "RunCommand.h"
+#include "db/DbBackup.h"
 #include "db/DbConnection.h"
 
 namespace dbtest {
@@ -39,6 +40,18 @@ inline void WriteFile(const fs::path& file, const std::string& text)
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// The side files of database copies in a folder (any name carrying the
+// copies' marker).
+inline std::vector<std::string> SideFilesIn(const fs::path& dir)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().filename().string().find(kDbCopyMarker) != std::string::npos)
+            found.push_back(e.path().filename().string());
+    return found;
 }
 
 inline std::string ReadFile(const fs::path& file)

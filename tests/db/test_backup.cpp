@@ -63,33 +63,75 @@ TEST_F(BackupTest, StaleSideFilesOfKilledCopiesAreRemoved)
 {
     MakeStation();
     fs::create_directories(BackupDir());
-    // Side files that a killed copy (ours or the importer's) left an hour
-    // ago, one being written right now, and files that are no side files.
-    const std::vector<std::string> stale = {"ibak-2026_01_02-03_04_05.db.part",
-                                            "ibak-2026_01_02-03_04_05.db.part-journal",
-                                            "bkd_2026_01_02-03_04_05.db.part"};
-    const std::vector<std::string> kept = {"bks_2026_01_02-03_04_05.db.part", "ibak-2026_01_02-03_04_05.db",
-                                           "notes.part", "old.db.partial"};
+    // Side files that a killed copy (ours or the importer's) left an hour ago.
+    const std::vector<std::string> stale = {"ibak-2026_01_02-03_04_05.db.orvane-copy-Ab12Z9",
+                                            "ibak-2026_01_02-03_04_05.db.orvane-copy-Ab12Z9-journal",
+                                            "bkd_2026_01_02-03_04_05.db.orvane-copy-q0W9e1",
+                                            "bks_2026_01_02-03_04_05.db.orvane-copy-ZZZZZZ-journal"};
+    // Files of the same age that only the user names so: whatever they look
+    // like, they stay.
+    const std::vector<std::string> users = {
+        "my_archive.db.part",
+        "my_archive.db.part-journal",
+        "ibak-2026_01_02-03_04_05.db.part",
+        "bkd_2026_01_02-03_04_05.db.part-journal",
+        "notes.part",
+        "old.db.partial",
+        "ibak-2026_01_02-03_04_05.db",
+        "copy.db.orvane-copy-Ab12Z",            // five random characters
+        "copy.db.orvane-copy-Ab12Z9x",          // seven
+        "copy.db.orvane-copy-Ab-2Z9",           // not letters or digits
+        "copy.db.orvane-copy-Ab12Z9-journal2",  // another tail
+        "copy.db.orvane-copy-Ab12Z9.bak",
+        "copy.db.orvane-copy-Ab12Z9-wal",
+        "copy.db.orvane-copies-Ab12Z9",
+        ".orvane-copy-Ab12Z9",                  // no target name
+        "-journal",
+    };
     for (const std::string& n : stale)
         WriteFile(BackupDir() / n, "half a copy");
-    for (const std::string& n : kept)
+    for (const std::string& n : users)
         WriteFile(BackupDir() / n, "keep");
+    // A folder with a side file's name is not a side file.
+    fs::create_directory(BackupDir() / "dir.db.orvane-copy-Dir123");
     const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (const std::string& n : stale)
         fs::last_write_time(BackupDir() / n, hourAgo);
-    for (const char* n : {"ibak-2026_01_02-03_04_05.db", "notes.part", "old.db.partial"})
+    for (const std::string& n : users)
         fs::last_write_time(BackupDir() / n, hourAgo);
+    fs::last_write_time(BackupDir() / "dir.db.orvane-copy-Dir123", hourAgo);
     // Within the age bound: a copy that may still run.
-    fs::last_write_time(BackupDir() / kept[0], fs::file_time_type::clock::now() - kDbStaleCopyAge / 2);
+    const std::string running = "bks_2026_01_02-03_04_05.db.orvane-copy-Run123";
+    WriteFile(BackupDir() / running, "being written");
+    fs::last_write_time(BackupDir() / running, fs::file_time_type::clock::now() - kDbStaleCopyAge / 2);
 
     ASSERT_TRUE(BackupSingleDB("bkd"));
     const auto names = Backups();
     const std::set<std::string> left(names.begin(), names.end());
     for (const std::string& n : stale)
         EXPECT_EQ(left.count(n), 0u) << n;
-    for (const std::string& n : kept)
+    for (const std::string& n : users) {
         EXPECT_EQ(left.count(n), 1u) << n;
-    EXPECT_EQ(left.size(), kept.size() + 1) << "the new backup";
+        EXPECT_EQ(ReadFile(BackupDir() / n), "keep") << n;
+    }
+    EXPECT_EQ(left.count(running), 1u);
+    EXPECT_TRUE(fs::is_directory(BackupDir() / "dir.db.orvane-copy-Dir123"));
+    EXPECT_EQ(left.size(), users.size() + 3) << "the running copy, the folder and the new backup";
+}
+
+TEST_F(BackupTest, CopiesLeaveNoSideFile)
+{
+    MakeStation();
+    const fs::path target = base / "copy.db";
+    ASSERT_EQ(DbCopyDatabase(StationDb(), target), DbCopyResult::Ok);
+    EXPECT_EQ(Query(target, "SELECT count(*) FROM tbl_Memorie;"), "2");
+    EXPECT_TRUE(SideFilesIn(base).empty());
+    // A failed copy leaves none either.
+    const fs::path garbage = base / "garbage.db";
+    WriteFile(garbage, std::string(4096, 'z'));
+    EXPECT_EQ(DbCopyDatabase(garbage, base / "other.db"), DbCopyResult::CopyFailed);
+    EXPECT_TRUE(SideFilesIn(base).empty());
+    EXPECT_FALSE(fs::exists(base / "other.db"));
 }
 
 TEST_F(BackupTest, BackupsInTheSameSecondDoNotOverwriteEachOther)
@@ -163,7 +205,7 @@ TEST_F(BackupTest, CopyReplacesTargetOnlyWhenComplete)
     WriteFile(other, "keep me");
     EXPECT_EQ(DbCopyDatabase(garbage, other), DbCopyResult::CopyFailed);
     EXPECT_EQ(ReadFile(other), "keep me");
-    EXPECT_FALSE(fs::exists(base / "other.db.part"));
+    EXPECT_TRUE(SideFilesIn(base).empty());
 
     EXPECT_EQ(DbCopyDatabase(base / "missing.db", base / "never.db"), DbCopyResult::SourceOpenFailed);
     EXPECT_FALSE(fs::exists(base / "missing.db"));

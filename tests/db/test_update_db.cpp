@@ -69,7 +69,7 @@ TEST_F(UpdateDbTest, MissingDatabaseIsCopiedFromDefault)
     ASSERT_TRUE(fs::exists(StationDb()));
     EXPECT_EQ(Query(StationDb(), "SELECT s FROM t_note;"), "factory");
     EXPECT_EQ(Query(StationDb(), "PRAGMA integrity_check;"), "ok");
-    EXPECT_FALSE(fs::exists(base / "db/dborvane.db.part"));
+    EXPECT_TRUE(SideFilesIn(base / "db").empty());
     EXPECT_TRUE(Backups().empty());
 }
 
@@ -87,7 +87,7 @@ TEST_F(UpdateDbTest, CorruptDefaultLeavesNoDatabase)
     WriteFile(DefaultDb(), std::string(4096, 'x'));
     EXPECT_EQ(UpdateDB(), 0x8000u);
     EXPECT_FALSE(fs::exists(StationDb()));
-    EXPECT_FALSE(fs::exists(base / "db/dborvane.db.part"));
+    EXPECT_TRUE(SideFilesIn(base / "db").empty());
     EXPECT_EQ(nDbVersion, 0);
 }
 
@@ -281,16 +281,11 @@ TEST_F(UpdateDbTest, FailedBackupStopsEveryScript)
 {
     MakeDefault("8");
     LogScript("9.sql", 9);
-    fs::create_directories(BackupDir());
-    // Block the backup's side files for the next seconds: a non-empty folder
-    // stands where the copy would be written.
-    const time_t now = time(nullptr);
-    for (int s = 0; s < 30; ++s) {
-        const time_t t = now + s;
-        struct tm local {};
-        localtime_r(&t, &local);
-        WriteFile(BackupDir() / (BackupFileName("bks", local, 0) + ".part") / "keep", "x");
-    }
+    // The backup folder is one where no file can be made, not even by root:
+    // a link to a folder of the kernel's process file system.
+    fs::create_directories(base / "db");
+    fs::create_directory_symlink("/proc/self", BackupDir());
+    ASSERT_TRUE(fs::is_directory(BackupDir()));
     EXPECT_EQ(UpdateDB(), 0x8u);
     EXPECT_EQ(nDbVersion, 8);
     EXPECT_EQ(Log(), "");

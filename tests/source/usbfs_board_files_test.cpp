@@ -1,7 +1,8 @@
 // The board maker's files on the real-board path: the data source's start-up
 // through the libusb back end (the board emulated at the usbfs level, see
 // tests/platform/usb/UsbfsBoard.h) never sends the emulated board's
-// placeholder firmware or bitstream, fails as for a missing file and names
+// placeholder firmware or bitstream (nor the unmarked ones of builds before
+// the mark), fails as for a missing file and names
 // the four files and their folder on the console; the maker's files (any
 // file without the placeholder mark) are sent as before.
 //
@@ -22,7 +23,10 @@
 
 namespace {
 
-enum class Content { Placeholder, Missing, MakersFile };
+// What stands under the file's name: the build's marked stand-in, nothing,
+// a stand-in of a build before the mark (a run folder not rebuilt since), or
+// the board maker's file.
+enum class Content { Placeholder, Missing, EarlierStandIn, MakersFile };
 
 struct Case {
     const char* name;
@@ -41,11 +45,19 @@ const Case kCases[] = {
      "qd310_v13_00_00.img is the emulated board's placeholder, not the board maker's firmware: not sent to the "
      "board",
      true},
+    {"earlier build's firmware stand-in", false, "qd310_v13_00_00.img", Content::EarlierStandIn, -21, 0xA0, false,
+     "qd310_v13_00_00.img is the emulated board's placeholder, not the board maker's firmware: not sent to the "
+     "board",
+     true},
     {"missing firmware", false, "qd310_v13_00_00.img", Content::Missing, -21, 0xA0, false, "Error -1", true},
     // The usbfs bus does not re-enumerate the board after the download: the
     // start-up then fails at looking for the board with firmware.
     {"maker's firmware", false, "qd310_v13_00_00.img", Content::MakersFile, -20, 0xA0, true, "ok", false},
     {"placeholder bitstream", true, "top_qd310_250p.bin", Content::Placeholder, -2, 0xC2, false,
+     "FPGA configuration file top_qd310_250p.bin is the emulated board's placeholder, not the board maker's "
+     "bitstream: not sent to the board",
+     true},
+    {"earlier build's bitstream stand-in", true, "top_qd310_250p.bin", Content::EarlierStandIn, -2, 0xC2, false,
      "FPGA configuration file top_qd310_250p.bin is the emulated board's placeholder, not the board maker's "
      "bitstream: not sent to the board",
      true},
@@ -99,6 +111,11 @@ TEST_F(BoardFilesTest, RealBoardTakesOnlyTheMakersFiles)
         ASSERT_EQ(WriteTestImages(_dir.string(), true), 4);
         if (c.content == Content::Missing) {
             std::filesystem::remove(c.file);
+        } else if (c.content == Content::EarlierStandIn) {
+            const std::string name = c.file;
+            ASSERT_TRUE(WriteFileBytes(c.file, name.ends_with(".img")
+                                                   ? EarlierTestFirmwareImage()
+                                                   : EarlierTestBitstream(TEST_BITSTREAM_250_BYTES, 250)));
         } else if (c.content == Content::MakersFile) {
             ASSERT_TRUE(WriteFileBytes(c.file, makersFile(c.file)));
         }

@@ -39,8 +39,11 @@ std::string padded(std::string_view text, size_t n, char fill)
     return s;
 }
 
-// The firmware stand-in of earlier builds: the unmarked test records (the
-// generator's pattern of seeds 1 and 2) in one image.
+std::string asText(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The firmware stand-in of earlier builds, derived here on its own: the
+// unmarked test records (the generator's pattern of seeds 1 and 2) in one
+// image.
 std::string earlierFirmware()
 {
     auto pattern = [](uint32_t size, uint32_t seed) {
@@ -52,9 +55,8 @@ std::string earlierFirmware()
         }
         return v;
     };
-    const std::vector<uint8_t> img =
-        BuildFirmwareImage({{0x40003000u, pattern(10000, 1)}, {0x40010000u, pattern(256, 2)}}, 0x40003000u);
-    return {img.begin(), img.end()};
+    return asText(
+        BuildFirmwareImage({{0x40003000u, pattern(10000, 1)}, {0x40010000u, pattern(256, 2)}}, 0x40003000u));
 }
 
 class TestImagesTest : public ::testing::Test {
@@ -94,8 +96,10 @@ TEST_F(TestImagesTest, KeepsTheMakersFilesAndReplacesEarlierStandIns)
         {"maker's firmware", padded("CY\x1c\xb0", 200, '\x11'), false},
         {"maker's bitstream", padded("", 700, '\x5a'), false},
         {"a file naming the earlier text later on", padded("x", 100, 'x').append("ORVANE TEST BITSTREAM"), false},
+        {"a firmware image opening like the earlier one, cut short", earlierFirmware().substr(0, 63), false},
         {"earlier firmware stand-in", earlierFirmware(), true},
         {"earlier bitstream stand-in", padded("ORVANE TEST BITSTREAM 250 MHZ", 971, '\x07'), true},
+        {"earlier 200 MHz bitstream as written", asText(EarlierTestBitstream(1300, 200)), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,6 +112,17 @@ TEST_F(TestImagesTest, KeepsTheMakersFilesAndReplacesEarlierStandIns)
             EXPECT_NE(now.substr(0, 64).find("ORVANE PLACEHOLDER"), std::string::npos);
         }
     }
+}
+
+TEST(EarlierStandIns, RebuiltByteForByte)
+{
+    EXPECT_EQ(asText(EarlierTestFirmwareImage()), earlierFirmware());
+    const std::string bitstream = asText(EarlierTestBitstream(1000, 250));
+    EXPECT_EQ(bitstream.size(), 1000u);
+    EXPECT_EQ(bitstream.substr(0, 29), "ORVANE TEST BITSTREAM 250 MHZ");
+    const size_t markedText = std::string_view("ORVANE PLACEHOLDER BITSTREAM 250 MHZ").size();
+    EXPECT_EQ(bitstream.substr(markedText), asText(BuildTestBitstream(1000, 250)).substr(markedText))
+        << "the same fill after the text";
 }
 
 }  // namespace

@@ -177,25 +177,31 @@ TEST_F(AtomicityTest, ReadLockSaysTheDatabaseIsLockedNotTheFile)
 
 TEST_F(AtomicityTest, StaleBackupSideFilesAreRemovedAtTheNextBackup)
 {
-    // What a run killed during its backup copy leaves, an hour ago.
+    // What a run killed during its backup copy leaves, an hour ago, beside
+    // files of the user's with names of the same look.
     const fs::path dir = base / "db/backup";
     fs::create_directories(dir);
-    const fs::path part = dir / "ibak-2026_01_02-03_04_05.db.part";
+    const fs::path part = dir / "ibak-2026_01_02-03_04_05.db.orvane-copy-Ab12Z9";
     fs::path journal = part;
     journal += "-journal";
+    const std::vector<fs::path> users = {dir / "my_archive.db.part", dir / "my_archive.db.part-journal"};
     WriteFile(part, std::string(4096, 'x'));
     WriteFile(journal, std::string(512, 'j'));
+    for (const fs::path& u : users)
+        WriteFile(u, "mine");
     const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    fs::last_write_time(part, hourAgo);
-    fs::last_write_time(journal, hourAgo);
+    for (const fs::path& f : {part, journal, users[0], users[1]})
+        fs::last_write_time(f, hourAgo);
     const RunResult r = RunTrevask(base, "b\n\n\nc");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("File rows inserted:  80"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(part));
     EXPECT_FALSE(fs::exists(journal));
+    for (const fs::path& u : users)
+        EXPECT_EQ(ReadFile(u), "mine") << u;
     int parts = 0;
     for (const auto& e : fs::directory_iterator(dir))
-        parts += e.path().filename().string().find(".part") != std::string::npos;
+        parts += e.path().filename().string().find(".orvane-copy-") != std::string::npos;
     EXPECT_EQ(parts, 0);
 }
 

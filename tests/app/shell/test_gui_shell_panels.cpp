@@ -113,6 +113,23 @@ TEST(AppGuiWarnings, ReceiverPresentAndNothingWrongSaysNothing)
     EXPECT_EQ(AppGuiStartupMessage(s), "");
 }
 
+TEST(AppGuiWarnings, ReadOnlyRunFolderComesFirst)
+{
+    const std::string readOnly =
+        "\nThe run folder cannot be written.\nSettings, the station database and recordings made there will not be "
+        "kept.\n";
+    AppStartupState s;
+    s.devicePresent = true;
+    s.runFolderReadOnly = true;
+    EXPECT_EQ(AppGuiStartupMessage(s), readOnly + "\n");
+    // Before the receiver and database texts it explains.
+    s.devicePresent = false;
+    s.fileModeOption = true;
+    s.dbErrorFlags = 0x8000;
+    EXPECT_EQ(AppGuiStartupMessage(s), readOnly + "\nSource Selection set to File mode.\n" +
+                                           "\nDatabase not found (check for file: db\\dborvane.db).\n\n");
+}
+
 TEST(AppGuiWarnings, LaterGeoMessageKnowsOnlyFiveBits)
 {
     EXPECT_EQ(AppGuiGeoMessage(0x2 | 0x8 | 0x40), "");
@@ -134,6 +151,7 @@ TEST(AppGuiWarnings, OverlongMessageIsCutAtTheBuffer)
     s.dbErrorFlags = 0xFFFF;
     s.fontErrorFlags = 2;
     s.debugFeatures = s.testingFeatures = true;
+    s.runFolderReadOnly = true;
     EXPECT_LE(AppGuiStartupMessage(s).size(), kAppWarningMessageSize - 1);
 }
 

@@ -6,6 +6,7 @@
 #include "app/ShellProgram.h"
 
 #include <algorithm>
+#include <map>
 
 #include <stb_image.h>
 
@@ -55,6 +56,71 @@ TEST_F(ShellProgram, MissingFontsAndScriptFolderAddTheirTexts)
                                  "\nScript folder not found. Restore folder db\\script to fix the error.\n"
                                  "\n";
     EXPECT_EQ(PopupMessage(Dump(3)), expected);
+}
+
+// Every file and folder under the run folder (links not followed) with its
+// size and modification time: what a run changed shows as a difference.
+std::map<std::string, std::string> FolderSnapshot(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path rel = fs::relative(it->path(), dir);
+        std::error_code ec;
+        const auto status = it->symlink_status(ec);
+        std::string what = std::to_string(static_cast<int>(status.type()));
+        if (status.type() == fs::file_type::regular)
+            what += " " + std::to_string(it->file_size()) + " " +
+                    std::to_string(fs::last_write_time(it->path()).time_since_epoch().count());
+        files[rel.string()] = what;
+    }
+    return files;
+}
+
+TEST_F(ShellProgram, ReadOnlyRunFolderIsToldAtStartAndNothingIsWritten)
+{
+    const std::string readOnlyText =
+        "\nThe run folder cannot be written.\nSettings, the station database and recordings made there will not be "
+        "kept.\n";
+    // A run folder the program has used: database and settings files exist.
+    // Writable, it says nothing about it.
+    const auto first = Run({}, 3, DumpLine(1) + DumpLine(2), true);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_TRUE(fs::exists(Path("db/dborvane.db")));
+    ASSERT_TRUE(fs::exists(Path("orvane.gst")));
+    EXPECT_FALSE(Dump(2)["startup"]["bRunFolderReadOnly"].Bool());
+    EXPECT_EQ(PopupMessage(Dump(2)), "<none>");
+
+    // Read-only now (a read-only mount, which holds for root too); the
+    // script, dumps and console output go beside it.
+    settings_test::TempDir out;
+    _outDir = out.path();
+    _readOnly = true;
+    const auto before = FolderSnapshot(_dir.path());
+    // The warning holds every click: the script answers it first.
+    const auto r = Run({}, 8,
+                       "1 wait @\"Warning!/Ok\"\n" + DumpLine(2) + "3 click @\"Warning!/Ok\"\n" + DumpLine(6), true);
+    if (r.exitCode == gui_test::kRunNotReadOnly)
+        GTEST_SKIP() << "this system allows no read-only mount for the test";
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("The run folder cannot be written"), std::string::npos) << r.out;
+
+    const auto d2 = Dump(2);
+    EXPECT_TRUE(d2["startup"]["bRunFolderReadOnly"].Bool());
+    EXPECT_EQ(d2["popup"]["title"].Str(), "Warning!");
+    // First in the message (a geo download that cannot store its file may
+    // join it while it shows).
+    EXPECT_EQ(PopupMessage(d2).rfind(readOnlyText, 0), 0u) << PopupMessage(d2);
+    EXPECT_TRUE(d2["receiver"]["streaming"].Bool());
+
+    // Answered once, it does not come back; the receiver streams on.
+    const auto d6 = Dump(6);
+    EXPECT_EQ(PopupMessage(d6).find("run folder"), std::string::npos) << PopupMessage(d6);
+    EXPECT_TRUE(d6["receiver"]["streaming"].Bool());
+    EXPECT_EQ(d6["guiStatus"]["nFileSource"].Num(), 0);
+
+    // Nothing in the folder changed, not even a settings file at exit.
+    EXPECT_EQ(FolderSnapshot(_dir.path()), before);
 }
 
 TEST_F(ShellProgram, ChannelsAndRateRestartTheStreamAsTheyShould)

@@ -2,6 +2,7 @@
 // not found, refused key -> login -> retry, cache age, malformed replies,
 // slots and sequence numbers; the password never reaches the console.
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -120,6 +121,9 @@ protected:
             if (call.size() == 4 && call.compare(0, 3, "POS") == 0 &&
                 static_cast<size_t>(call[3] - 'A') < std::size(kPositionCases))
                 return LocalHttpServer::Response{200, FoundAt(call, kPositionCases[call[3] - 'A'])};
+            // A malformed reply to any spelling of the key file's name.
+            if (strcasecmp(call.c_str(), "QRZkey") == 0)
+                return LocalHttpServer::Response{200, "<QRZDatabase><Callsign><call>" + call + "</call>"};
             if (call == "DENIED")
                 return LocalHttpServer::Response{200, "<QRZDatabase><Session><Error>Subscription required</Error></Session></QRZDatabase>"};
             return LocalHttpServer::Response{200, Found(call, "<grid>fn31pr</grid>\n")};
@@ -266,6 +270,65 @@ TEST_F(CallsignLookup, GridFallbackSlashAndRefusedNames)
     EXPECT_EQ(r.flags, QRZ_DOWNLOAD_FAILED | QRZ_DONE);
     EXPECT_EQ(r.dxcc, 0);
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(CallsignLookup, NoCallsignTakesTheKeyFile)
+{
+    ASSERT_EQ(Lookup("W1AW").flags & QRZ_DATA_READ, QRZ_DATA_READ);   // logs in: the key file is written
+    const std::string key = ReadFile("GeoFiles/xml/QRZkey.xml");
+    ASSERT_NE(key.find("newkey123"), std::string::npos);
+    server.clearRequests();
+    // Typed in the lookup form or sent by WSJT-X, in every case: refused
+    // before anything is asked or written, the key file stays as it was.
+    for (const char* call : {"QRZkey", "qrzkey", "QRZKEY", "qRzKeY"}) {
+        const QrzLookupResult r = Lookup(call);
+        EXPECT_EQ(r.flags, QRZ_FILE_ERROR | QRZ_DONE) << call;
+        EXPECT_STREQ(r.callsign, call);
+        EXPECT_EQ(ReadFile("GeoFiles/xml/QRZkey.xml"), key) << call;
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+    // The worker's request path refuses it the same way, and the session
+    // key still serves the next callsign without a new login.
+    lookup.Start();
+    uint32_t seq = 0;
+    ASSERT_TRUE(WaitFor([&] { return (seq = lookup.SetParams(0, "QRZkey", "", 1, "K4KEY")) != 0; }));
+    QrzLookupResult first{}, second{};
+    ASSERT_TRUE(WaitFor([&] {
+        return lookup.GetResult(0, &first) == 1 && first.sequence == seq && lookup.GetResult(1, &second) == 1;
+    }));
+    EXPECT_EQ(first.flags, QRZ_FILE_ERROR | QRZ_DONE);
+    EXPECT_EQ(second.flags, QRZ_DATA_READ | QRZ_DONE);
+    EXPECT_EQ(ReadFile("GeoFiles/xml/QRZkey.xml"), key);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/xml/current/?s=newkey123;callsign=K4KEY");
+    // Callsigns that merely contain the name have files of their own.
+    EXPECT_FALSE(fs::exists("GeoFiles/xml/qrzkey.xml"));
+}
+
+TEST_F(CallsignLookup, RepliesAreReadableByTheOwnerOnly)
+{
+    // A process umask that lets everyone read must not widen the files, at
+    // any moment: the side file is made owner-only before a byte is written.
+    const mode_t oldMask = umask(0);
+    // A reply cached by an earlier run with wider bits, a day old: replaced.
+    WriteFile("GeoFiles/xml/K5OLD.xml", Found("K5OLD", "<grid>EM12</grid>\n"));
+    ASSERT_EQ(chmod("GeoFiles/xml/K5OLD.xml", 0644), 0);
+    const utimbuf dayOld{time(nullptr) - 2 * 86400, time(nullptr) - 2 * 86400};
+    ASSERT_EQ(utime("GeoFiles/xml/K5OLD.xml", &dayOld), 0);
+    const QrzLookupResult fresh = Lookup("W1AW");   // with a login
+    const QrzLookupResult renewed = Lookup("K5OLD");
+    const QrzLookupResult slashed = Lookup("VE3/K5ABC");
+    const QrzLookupResult notFound = Lookup("ZZ9ZZZ");
+    umask(oldMask);
+    EXPECT_EQ(fresh.flags, QRZ_NEW_KEY | QRZ_DATA_READ | QRZ_DONE);
+    EXPECT_EQ(renewed.flags, QRZ_DATA_READ | QRZ_DONE);
+    EXPECT_EQ(slashed.flags, QRZ_DATA_READ | QRZ_DONE);
+    EXPECT_EQ(notFound.flags, QRZ_NOT_FOUND | QRZ_DONE);
+    for (const char* file : {"QRZkey.xml", "W1AW.xml", "K5OLD.xml", "VE3_K5ABC.xml", "ZZ9ZZZ.xml"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((std::string("GeoFiles/xml/") + file).c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
 }
 
 TEST_F(CallsignLookup, MalformedReplyIsDroppedAndTheWorkerGoesOn)
