@@ -29,7 +29,7 @@ EmuBoardConfig configFromEnvironment()
         cfg.hasEeprom = false;
     if (const char* f = std::getenv("ORVANE_USB_EMU_FAIL"); f && *f != '\0' &&
         !EmuParseStreamFault(f, &cfg.streamFault, &cfg.streamFaultAfter))
-        std::fprintf(stderr, "ORVANE_USB_EMU_FAIL=%s not understood: error:<N> or unplug:<N> expected\n", f);
+        std::fprintf(stderr, "ORVANE_USB_EMU_FAIL=%s not understood: error:<N>, unplug:<N> or unplug-held:<N> expected\n", f);
     return cfg;
 }
 
@@ -42,7 +42,9 @@ bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* after
     const struct {
         const char* prefix;
         EmuStreamFault kind;
-    } kinds[] = {{"error:", EmuStreamFault::Error}, {"unplug:", EmuStreamFault::Unplug}};
+    } kinds[] = {{"error:", EmuStreamFault::Error},
+                 {"unplug:", EmuStreamFault::Unplug},
+                 {"unplug-held:", EmuStreamFault::UnplugHeld}};
     for (const auto& k : kinds) {
         const size_t n = std::strlen(k.prefix);
         if (std::strncmp(text, k.prefix, n) != 0)
@@ -122,6 +124,8 @@ void CEmuBoard::PowerUp()
     _present = _cfg.present;
     _firmware = _cfg.firmwareRunning;
     _reappearing = false;
+    _heldOff = false;
+    _missedConnects = 0;
     _firmwareBytes = 0;
     _faultCounts.clear();
     _trace.clear();
@@ -188,10 +192,18 @@ bool CEmuBoard::Identity(uint16_t* vid, uint16_t* pid)
 uint32_t CEmuBoard::Attach(uint16_t vid, uint16_t pid)
 {
     uint16_t v = 0, p = 0;
-    if (!Identity(&v, &p) || v != vid || p != pid)
-        return 0;
+    const bool found = Identity(&v, &p) && v == vid && p == pid;
     std::lock_guard lk(_m);
-    return _generation;
+    if (found)
+        return _generation;
+    ++_missedConnects;
+    if (_heldOff && !_present) {
+        // Missed while held off the bus: plugged in again at once.
+        _heldOff = false;
+        _reappearing = true;
+        _reappearAt = Clock::now();
+    }
+    return 0;
 }
 
 bool CEmuBoard::Alive(uint32_t generation)
@@ -648,6 +660,10 @@ void CEmuBoard::FireStreamFault()
     _fpgaPhase = 0;
     _fpgaConfigured = false;
     _fpgaReg.fill(0);
+    if (_cfg.streamFault == EmuStreamFault::UnplugHeld) {
+        _heldOff = true;
+        return;
+    }
     _reappearing = true;
     _reappearAt = Clock::now() + std::chrono::milliseconds(_cfg.reenumerateDelayMs);
 }
@@ -851,6 +867,19 @@ uint32_t CEmuBoard::StreamStarts()
 {
     std::lock_guard lk(_m);
     return _streamStarts;
+}
+
+bool CEmuBoard::OnBus()
+{
+    std::lock_guard lk(_m);
+    UpdatePresence();
+    return _present;
+}
+
+uint32_t CEmuBoard::MissedConnects()
+{
+    std::lock_guard lk(_m);
+    return _missedConnects;
 }
 
 bool CEmuBoard::WaitPackets(uint64_t n, uint32_t timeoutMs)
