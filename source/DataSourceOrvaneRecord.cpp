@@ -76,6 +76,7 @@ int CDataSourceOrvane::StartRecFile(const char* path)
         blk->pFile.store(f, std::memory_order_release);
     }
     _bRecording = true;
+    _nRecStreamError = 0;
     return 0;
 }
 
