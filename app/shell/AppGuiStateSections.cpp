@@ -6,6 +6,7 @@
 #include "app/panels/AppGuiTestingPanel.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
+#include "platform/usb/UsbEmuBoard.h"
 #include "source/AcquisitionBlock.h"
 #include "source/DataSourceOrvane.h"
 
@@ -84,6 +85,8 @@ void WriteReceiver(AppJsonWriter& j)
     j.Bool("playback", d._bPlayback);
     j.Bool("recording", d._bRecording);
     j.Int("streamError", d.StreamingError());
+    j.Int("startError", d.StartError());
+    j.Int("recStreamError", d.RecStreamError());
     j.Uint("packets", d._pAcqBlock != nullptr ? d._pAcqBlock->nPacketsDelivered.load() : 0);
     j.Uint("ctlReg", d.uCtlReg);
     j.EndObject();
@@ -98,6 +101,26 @@ void WriteStatusChange(AppJsonWriter& j)
     j.Uint("starts", c.starts);
     j.Uint("streamFailures", appGuiStreamFailure.count);
     j.Int("lastStreamError", appGuiStreamFailure.lastError);
+    j.Bool("lastErrorAtStart", appGuiStreamFailure.lastAtStart);
+    j.Uint("restartFailures", appGuiStreamFailure.startFailures);
+    j.Bool("awaitingRestart", appGuiStreamFailure.awaitingRestart);
+    j.EndObject();
+}
+
+// The emulated board as the bus sees it (only when it stands in for the
+// board): whether a search would find it now, the connections asked for
+// while it was away, and whether its stream fault has fired.
+void WriteUsbEmulator(AppJsonWriter& j)
+{
+    if (!UsbUseEmulator()) {
+        j.Null(nullptr);
+        return;
+    }
+    CEmuBoard& board = CEmuBoard::Instance();
+    j.BeginObject();
+    j.Bool("onBus", board.OnBus());
+    j.Uint("missedConnects", board.MissedConnects());
+    j.Bool("streamFaultFired", board.StreamFaultFired());
     j.EndObject();
 }
 
@@ -110,6 +133,7 @@ void AppGuiRegisterStateSections()
     AppStateAddSection("settings", WriteSettings);
     AppStateAddSection("receiver", WriteReceiver);
     AppStateAddSection("statusChange", WriteStatusChange);
+    AppStateAddSection("usbEmulator", WriteUsbEmulator);
     AppGuiPopupRegisterState();
     AppGuiTestingPanelRegisterState();
 }
