@@ -89,6 +89,7 @@ const char* RecSchedStatusText(uint16_t bits)
         {RECSCHED_ST_ALLOC_ERROR, "Alloc error!"},
         {RECSCHED_ST_WRITE_ERROR, "Error writing file!"},
         {RECSCHED_ST_NOT_STREAMING, "Receiver not streaming!"},
+        {RECSCHED_ST_STREAM_FAILED, "Receiver stopped streaming!"},
     };
     for (const auto& t : texts)
         if (bits & t.bit)
@@ -530,6 +531,28 @@ void CAppRecorderScheduler::_LowDiskStop()
     bLowDiskStopped = true;
 }
 
+void CAppRecorderScheduler::_PollRecordingEnd()
+{
+    char text[128];
+    if (const int err = _recorder->PollWriteError(); err != 0) {
+        // The recorder has stopped it already (full disk, write error).
+        nStatusBits |= RECSCHED_ST_WRITE_ERROR;
+        std::snprintf(text, sizeof text, "Error writing recording (%s).", std::strerror(-err));
+    } else if (const int code = _recorder->PollStreamFailure(); code != 0) {
+        // The stream was stopped under the recording, which was closed with
+        // it; waiting for the stop time would record nothing and keep the
+        // next schedule from starting.
+        nStatusBits |= RECSCHED_ST_STREAM_FAILED;
+        std::snprintf(text, sizeof text, "Orvane receiver stopped streaming (code %d). The recording was stopped.",
+                      code);
+    } else {
+        return;
+    }
+    _bOwnRecording = false;
+    Kx4AppendLog(szRecFileName, text);
+    _EndOccurrence();
+}
+
 void CAppRecorderScheduler::RecSchedulerManage()
 {
     if (_clock == nullptr)
@@ -554,18 +577,8 @@ void CAppRecorderScheduler::RecSchedulerManage()
         return;
     _RefreshNow();
 
-    if (bRecordingActive && _bOwnRecording && _recorder != nullptr) {
-        const int err = _recorder->PollWriteError();
-        if (err != 0) {
-            // The recorder has stopped it already (full disk, write error).
-            _bOwnRecording = false;
-            nStatusBits |= RECSCHED_ST_WRITE_ERROR;
-            char text[128];
-            std::snprintf(text, sizeof text, "Error writing recording (%s).", std::strerror(-err));
-            Kx4AppendLog(szRecFileName, text);
-            _EndOccurrence();
-        }
-    }
+    if (bRecordingActive && _bOwnRecording && _recorder != nullptr)
+        _PollRecordingEnd();
     if (bRecordingActive && _settings.nLowDiskLimitGB > 0 && bFreeKnown &&
         fFreeGB < static_cast<float>(_settings.nLowDiskLimitGB)) {
         _LowDiskStop();

@@ -27,6 +27,7 @@ enum : uint16_t {
     RECSCHED_ST_ALLOC_ERROR = 0x400,      // -3
     RECSCHED_ST_WRITE_ERROR = 0x800,      // -4, or the appends failed
     RECSCHED_ST_NOT_STREAMING = 0x1000,   // -5
+    RECSCHED_ST_STREAM_FAILED = 0x2000,   // the stream failed under the recording
 };
 
 // Text of the lowest set status bit, or "" when none is set.
@@ -138,6 +139,9 @@ private:
     void _EndOccurrence();
     void _SwitchOff();
     void _LowDiskStop();
+    // The running recording ended by itself (failed appends, a failed
+    // stream): the reason goes to the log and the occurrence ends now.
+    void _PollRecordingEnd();
     void _SetMinutesToNext();
 
     IRecSchedClock* _clock = nullptr;

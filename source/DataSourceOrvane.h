@@ -66,6 +66,22 @@ struct DemuxEntry {
     void Clear();
 };
 
+// Why the last Start returned false (CDataSourceOrvane::StartError). A board
+// that had left the bus and could not be opened again gives the code its
+// open returned instead (-10: not on the bus), a FPGA image that could not
+// be loaded the code of the load.
+enum : int32_t {
+    DS_START_ERR_PLAYBACK = -101,     // a recording is playing
+    DS_START_ERR_STATUS = -102,       // rate or band index out of range
+    DS_START_ERR_NOT_OPEN = -103,     // the receiver is not open
+    DS_START_ERR_CONTROL = -104,      // the channel control word was not written
+    DS_START_ERR_BUFFERS = -105,      // no acquisition block
+    DS_START_ERR_INTERFACE = -106,    // alternate interface 0 not selected
+    DS_START_ERR_ENDPOINT = -107,     // no bulk-in endpoint
+    DS_START_ERR_SLOTS = -108,        // the transfer slots were refused
+    DS_START_ERR_THREAD = -109,       // the acquisition thread was not created
+};
+
 // Initial callback: prints the block's arguments and does nothing else. Only
 // the first DUMMYCB_PRINT_BLOCKS blocks are printed, so that a stream started
 // before the users' callback was installed does not flood the console.
@@ -188,9 +204,14 @@ public:
     // new connection) is opened again first; when it is not found, the data
     // source stays closed and every later Start looks for it again.
     bool Start();
-    // Open again for Start: true when the board was opened; else the lost
-    // flag stays set.
-    bool _ReopenLostBoard();
+    // 0 after a Start that returned true; otherwise why it returned false
+    // (DS_START_ERR_*, or the code of the open or FPGA load that failed).
+    int32_t StartError() const { return _nStartError; }
+    // Start's work: 0, or the code StartError reports.
+    int32_t _StartStream();
+    // Open again for Start: 0 when the board was opened; else the code of
+    // the open, and the lost flag stays set.
+    int32_t _ReopenLostBoard();
     // Stops the acquisition thread (every queued transfer is cancelled and
     // back before it ends) and switches the inputs off. Returns true.
     bool Stop();
@@ -233,6 +254,10 @@ public:
     int RecPoll();
     // The failure of the last recording's appends (errno), 0 none.
     int32_t RecWriteError() const;
+    // The error of the acquisition whose end closed the last recording (the
+    // stream failed under it and was stopped: -1, -2, -3 as StreamingError);
+    // 0 while it runs, when it was stopped otherwise, or when none was made.
+    int32_t RecStreamError() const { return _nRecStreamError; }
     // Bytes appended to the current (or last) recording.
     uint64_t RecBytesWritten() const;
     // Packets missing from the current (or last) recording: the board
@@ -332,6 +357,10 @@ public:
     // The board stopped answering and was not found again: Start looks
     // for it
     bool _bBoardLost = false;
+    // Why the last Start failed (StartError)
+    int32_t _nStartError = 0;
+    // The acquisition error that closed the last recording (RecStreamError)
+    int32_t _nRecStreamError = 0;
 };
 
 // The one data source, bound to the live guiStatus.

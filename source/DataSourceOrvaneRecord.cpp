@@ -79,6 +79,7 @@ int CDataSourceOrvane::StartRecFile(const char* path)
     }
     _bRecording = true;
     ++_nRecStarts;
+    _nRecStreamError = 0;
     return 0;
 }
 

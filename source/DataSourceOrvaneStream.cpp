@@ -86,24 +86,33 @@ void CDataSourceOrvane::_FreeBuffers()
 
 bool CDataSourceOrvane::Start()
 {
+    _nStartError = _StartStream();
+    return _nStartError == 0;
+}
+
+int32_t CDataSourceOrvane::_StartStream()
+{
     if (_bStreaming)
-        return true;
+        return 0;
     GuiStatus& gs = *_pGuiStatus;
     if (_bPlayback) {
         printf("CDataSourceOrvane::Start ERROR: a recording is playing\n");
-        return false;
+        return DS_START_ERR_PLAYBACK;
     }
     if (gs.srchanidx < 0 || gs.srchanidx > 3 || (gs.nVHFBandIdx != 0 && gs.nVHFBandIdx != 1)) {
         printf("CDataSourceOrvane::Start ERROR: srchanidx=%d nVHFBandIdx=%d out of range\n", gs.srchanidx,
                gs.nVHFBandIdx);
-        return false;
+        return DS_START_ERR_STATUS;
     }
     // A board lost at an earlier start is looked for again.
-    if (_bBoardLost && !_bOpened && !_ReopenLostBoard())
-        return false;
+    if (_bBoardLost && !_bOpened) {
+        const int32_t r = _ReopenLostBoard();
+        if (r != 0)
+            return r;
+    }
     if (!_bOpened || !_pUsbDevice) {
         printf("CDataSourceOrvane::Start ERROR: receiver not open\n");
-        return false;
+        return DS_START_ERR_NOT_OPEN;
     }
 
     // The FPGA image follows the VHF band's clock. A failed load means no
@@ -113,32 +122,39 @@ bool CDataSourceOrvane::Start()
     // old handle stays dead), the board is opened again and both are tried
     // once more.
     for (int attempt = 0;; ++attempt) {
-        bool written = true;
+        int32_t failure = 0;
         if (gs.nVHFBandIdx != _nFpgaVhfBandIdx || _nFpgaAdcClock == 0) {
             const int r = _FpgaLoad();
             if (r != 0) {
                 printf("CDataSourceOrvane::Start ERROR: FPGA image for band %d not loaded (%d)\n", gs.nVHFBandIdx,
                        r);
-                written = false;
+                // A status of 1 after the load is a failed configuration,
+                // reported as the open reports it.
+                failure = r < 0 ? r : -6;
             } else {
                 _nFpgaVhfBandIdx = gs.nVHFBandIdx;
             }
         }
         // A control word not written: the board would stream another
         // layout than the one expected.
-        if (written && _DDCInit() >= 0)
+        if (failure == 0 && _DDCInit() < 0)
+            failure = DS_START_ERR_CONTROL;
+        if (failure == 0)
             break;
-        if (attempt > 0 || UsbDeviceAnswers(_pUsbDevice.get()) || !_ReopenLostBoard())
-            return false;
+        if (attempt > 0 || UsbDeviceAnswers(_pUsbDevice.get()))
+            return failure;
+        const int32_t r = _ReopenLostBoard();
+        if (r != 0)
+            return r;
     }
 
     AcquisitionBlock* blk = _pAcqBlock;
     if (blk == nullptr || blk->pXferArea == nullptr || blk->pXferBuffers == nullptr)
-        return false;
+        return DS_START_ERR_BUFFERS;
 
     const int32_t n = DdcStreamedCount(uCtlReg);
     if (n == 0)
-        return true;
+        return 0;
 
     blk->uCtlReg = uCtlReg;
     blk->nXferLen = (n << gs.srchanidx) << 14;
@@ -150,14 +166,14 @@ bool CDataSourceOrvane::Start()
         printf("Alt interface 0 could not be selected.");
         printf("Can't select the given endpoint\n");
         blk->pEndPoint = nullptr;
-        return false;
+        return DS_START_ERR_INTERFACE;
     }
     CUsbBulkEndpoint* ep = dev->EndPointOf(kBulkIn);
     if (ep == nullptr) {
         printf("End Point could not be selected.");
         printf("Can't select the given endpoint\n");
         blk->pEndPoint = nullptr;
-        return false;
+        return DS_START_ERR_ENDPOINT;
     }
     dev->ClearHalt(kBulkIn);  // result not needed: the reset below clears it again
     busyWaitMicroseconds(400);
@@ -166,7 +182,7 @@ bool CDataSourceOrvane::Start()
     if (!ep->SetSlots(blk->nXfers)) {
         printf("CDataSourceOrvane::Start ERROR: %d transfer slots not available\n", blk->nXfers);
         blk->pEndPoint = nullptr;
-        return false;
+        return DS_START_ERR_SLOTS;
     }
     blk->pEndPoint = ep;
     blk->pUsbDevice = dev;
@@ -176,23 +192,23 @@ bool CDataSourceOrvane::Start()
     if (_DemuxSetup() > 0) {
         if (_DDCStart() != 0) {
             _bStreaming = false;
-            return false;
+            return DS_START_ERR_THREAD;
         }
         _bStreaming = true;
     } else {
         _bStreaming = false;
     }
-    return true;
+    return 0;
 }
 
-bool CDataSourceOrvane::_ReopenLostBoard()
+int32_t CDataSourceOrvane::_ReopenLostBoard()
 {
     printf("CDataSourceOrvane::Start: the board does not answer, opening it again\n");
     const int r = Open();
     _bBoardLost = r < 0;
     if (r < 0)
         printf("CDataSourceOrvane::Start ERROR: the board was not opened again (%d)\n", r);
-    return r == 0;
+    return r < 0 ? r : 0;
 }
 
 int CDataSourceOrvane::_DDCStart()
@@ -330,6 +346,10 @@ bool CDataSourceOrvane::Stop()
     if (_bRecording && _pAcqBlock != nullptr) {
         recording = _pAcqBlock->pFile.exchange(nullptr, std::memory_order_acq_rel);
         _bRecording = false;
+        // A recording ended by a failed stream says so to whoever started
+        // it (the scheduler logs it); the thread's result is final once it
+        // has ended.
+        _nRecStreamError = StreamingError();
     }
     _acqThread.Stop();
     if (recording != nullptr)

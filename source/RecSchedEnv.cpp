@@ -14,6 +14,8 @@ void CDataSourceRecSchedRecorder::StopRecFile() { _ds->StopRecFile(); }
 
 int CDataSourceRecSchedRecorder::PollWriteError() { return _ds->RecPoll(); }
 
+int CDataSourceRecSchedRecorder::PollStreamFailure() { return _ds->_bRecording ? 0 : _ds->RecStreamError(); }
+
 bool CRecSchedDisk::FreeBytes(const char* folder, uint64_t* freeBytes)
 {
     namespace fs = std::filesystem;

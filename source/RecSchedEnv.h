@@ -40,6 +40,10 @@ public:
     // 0 while the running recording's appends succeed; otherwise minus the
     // error, and the recording has been stopped.
     virtual int PollWriteError() = 0;
+    // 0 while the running recording goes on; otherwise the error (-1, -2,
+    // -3) of the receiver's stream whose failure closed it (the file holds
+    // every packet received before the failure).
+    virtual int PollStreamFailure() = 0;
 };
 
 class IRecScheduleStore {
@@ -73,6 +77,7 @@ public:
     int StartRecFile(const char* path) override;
     void StopRecFile() override;
     int PollWriteError() override;
+    int PollStreamFailure() override;
 
 private:
     CDataSourceOrvane* _ds;

@@ -20,10 +20,28 @@ void Stop(CDataSourceOrvane* source)
     source->Stop();
 }
 
-void Start(CDataSourceOrvane* source)
+// 0, or why the start failed.
+int32_t Start(CDataSourceOrvane* source)
 {
     ++appGuiStatusChangeCounts.starts;
-    source->Start();
+    return source->Start() ? 0 : source->StartError();
+}
+
+// File mode after a failure of the receiver: the enabled channels stay
+// ticked (and selectable), as after opening a recording, so that choosing
+// the receiver again starts the same ones.
+void FileModeKeepingChannels(GuiStatus& s)
+{
+    s.nFileSource = 1;
+    for (int slot = 0; slot < kAppChannelSlots; ++slot)
+        AppGuiChannelSelectable[slot] = *AppGuiChannelEnable(s, slot) != 0;
+}
+
+void Report(int32_t error, bool atStart)
+{
+    appGuiStreamFailure.lastError = error;
+    appGuiStreamFailure.lastAtStart = atStart;
+    appGuiStreamFailure.reportPending = true;
 }
 
 // The DDCs in use: DDC 0 for HF 1 or the HF pair, DDC 1 for HF 2, DDC 2 for
@@ -88,13 +106,10 @@ void AppGuiCheckStreamFailure(CDataSourceOrvane* source)
     GuiStatus& s = *source->_pGuiStatus;
     std::printf("AppGuiOnStatusChange() - acquisition ended with error %d: source set to File mode\n", error);
     ++appGuiStreamFailure.count;
-    appGuiStreamFailure.lastError = error;
-    appGuiStreamFailure.reportPending = true;
+    appGuiStreamFailure.awaitingRestart = true;
+    Report(error, false);
     if (s.nFileSource == 0) {
-        // As after opening a recording: the enabled channels stay ticked.
-        s.nFileSource = 1;
-        for (int slot = 0; slot < kAppChannelSlots; ++slot)
-            AppGuiChannelSelectable[slot] = *AppGuiChannelEnable(s, slot) != 0;
+        FileModeKeepingChannels(s);
     } else {
         Stop(source);  // file mode never streams; stopped here all the same
     }
@@ -113,13 +128,18 @@ void AppGuiOnStatusChange(CDataSourceOrvane* source)
     if (s.nVHFBandIdx != shadow.nVHFBandIdx)
         std::printf("nVHFBandIdx has CHANGED\n");
 
+    // The outcome of the last start issued here: 0, or its error.
+    int32_t startError = 0;
+    bool started = false;
     if (s.nFileSource != shadow.nFileSource) {
         if (s.nFileSource != 1)
             source->StopPlayback();
-        if (s.nFileSource != 0)
+        if (s.nFileSource != 0) {
             Stop(source);
-        else
-            Start(source);
+        } else {
+            startError = Start(source);
+            started = true;
+        }
     }
 
     bool restart = false;
@@ -133,11 +153,27 @@ void AppGuiOnStatusChange(CDataSourceOrvane* source)
     if (changeAdcRate && s.bDevicePresent != 0 && s.nFileSource == 0) {
         Stop(source);
         std::printf("AppGuiOnStatusChange() - Stopped (bChangeADCRate==true)\n");
-        Start(source);
+        startError = Start(source);
+        started = true;
         std::printf("AppGuiOnStatusChange() - Started\n");
     } else if (restart) {
-        Start(source);
+        startError = Start(source);
+        started = true;
         std::printf("AppGuiOnStatusChange() - Started\n");
+    }
+
+    if (started && appGuiStreamFailure.awaitingRestart) {
+        if (startError == 0) {
+            appGuiStreamFailure.awaitingRestart = false;
+        } else if (s.nFileSource == 0) {
+            // The user was told to choose the receiver again: a start that
+            // fails is told as well, and leaves the choice open once more.
+            std::printf("AppGuiOnStatusChange() - start after a stream failure failed (%d): source set to File mode\n",
+                        startError);
+            ++appGuiStreamFailure.startFailures;
+            Report(startError, true);
+            FileModeKeepingChannels(s);
+        }
     }
 
     AppGuiCopyStatusShadow();

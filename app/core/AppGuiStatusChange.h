@@ -29,12 +29,16 @@ struct AppGuiStatusChangeCounts {
 };
 extern AppGuiStatusChangeCounts appGuiStatusChangeCounts;
 
-// Streams that ended on an error (read by the warning popup and the state
-// dump).
+// Streams that ended on an error, and starts that failed after one (read by
+// the warning popup and the state dump).
 struct AppGuiStreamFailure {
     uint32_t count = 0;          // acquisitions that ended on an error
-    int32_t lastError = 0;       // the error of the last one (-1, -2, -3)
+    int32_t lastError = 0;       // the error of the last report: the acquisition's
+                                 // (-1, -2, -3) or the failed start's (StartError)
     bool reportPending = false;  // its warning is still to be shown
+    bool lastAtStart = false;    // the last report is of a failed start
+    uint32_t startFailures = 0;  // starts that failed while awaitingRestart
+    bool awaitingRestart = false;  // a stream failed and no start has succeeded since
 };
 extern AppGuiStreamFailure appGuiStreamFailure;
 
@@ -44,6 +48,9 @@ extern AppGuiStreamFailure appGuiStreamFailure;
 // kept, so the comparison that follows stops the stream like any source
 // change (a recording is closed with every packet received), the warning
 // is asked for, and choosing the receiver again starts the same channels.
+// Should that start fail too (the board is not back on the bus yet), it is
+// reported the same way and the source goes back to file mode, so that
+// choosing the receiver once more tries again.
 void AppGuiCheckStreamFailure(CDataSourceOrvane* source = &dataSourceOrvane);
 
 // Called for each channel window whose enable byte changed (slot by
@@ -66,7 +73,11 @@ extern AppGuiChannelEnableFn AppGuiChannelEnableHandler;
 //    clock is loaded on start), but only while the receiver is the source:
 //    a recording of the other band opened in file mode never starts the
 //    board; otherwise a stop of step 2 is followed by a start;
-// 5. the shadow is renewed and the forced flag cleared.
+// 5. after a stream failure, until a start succeeds, a failed start is
+//    reported with its code and the source set back to file mode with the
+//    channel enables kept (any other failed start only leaves the receiver
+//    stopped until the next change);
+// 6. the shadow is renewed and the forced flag cleared.
 void AppGuiOnStatusChange(CDataSourceOrvane* source = &dataSourceOrvane);
 
 // Enables and retunes: each enabled DDC whose frequency differs from the

@@ -96,10 +96,12 @@ std::string AppGuiGeoMessage(int16_t geoErrorFlags)
     return m.Text();
 }
 
-std::string AppGuiStreamErrorMessage(int32_t code)
+std::string AppGuiStreamErrorMessage(int32_t code, bool atStart)
 {
     AppWarningMessage m;
-    m.AppendFormat("\nOrvane receiver stopped streaming (code %d).\nSource Selection set to File mode.\n", code);
+    m.AppendFormat(atStart ? "\nOrvane receiver could not start streaming (code %d).\nSource Selection set to File mode.\n"
+                           : "\nOrvane receiver stopped streaming (code %d).\nSource Selection set to File mode.\n",
+                   code);
     m.Append("Select KX4 to start it again.\n\n");
     return m.Text();
 }

@@ -62,8 +62,10 @@ struct AppStartupState {
 std::string AppGuiStartupMessage(const AppStartupState& state);
 
 // The message after the acquisition ended on an error (code as the data
-// source reports it): the source has been set to file mode.
-std::string AppGuiStreamErrorMessage(int32_t code);
+// source reports it), or after the start that followed such an error failed
+// (atStart; code as CDataSourceOrvane::StartError): the source has been set
+// to file mode.
+std::string AppGuiStreamErrorMessage(int32_t code, bool atStart = false);
 
 // The later geo message: only the bits 0x1, 0x4, 0x20, 0x100, 0x200 have a
 // text; empty otherwise.

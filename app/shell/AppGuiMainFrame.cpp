@@ -67,7 +67,7 @@ void AppGuiWarningPopups()
     // another box is on screen.
     if (appGuiStreamFailure.reportPending) {
         appGuiStreamFailure.reportPending = false;
-        gStreamMessage = AppGuiStreamErrorMessage(appGuiStreamFailure.lastError);
+        gStreamMessage = AppGuiStreamErrorMessage(appGuiStreamFailure.lastError, appGuiStreamFailure.lastAtStart);
         bStreamPopupOpen = true;
     }
     if (bStreamPopupOpen)

@@ -87,6 +87,8 @@ void WriteReceiver(AppJsonWriter& j)
     j.Bool("playback", d._bPlayback);
     j.Bool("recording", d._bRecording);
     j.Int("streamError", d.StreamingError());
+    j.Int("startError", d.StartError());
+    j.Int("recStreamError", d.RecStreamError());
     j.Uint("packets", d._pAcqBlock != nullptr ? d._pAcqBlock->nPacketsDelivered.load() : 0);
     j.Uint("packetsLost", d.PacketsLost());
     j.Uint("recPacketsLost", d.RecPacketsLost());
@@ -103,11 +105,16 @@ void WriteStatusChange(AppJsonWriter& j)
     j.Uint("starts", c.starts);
     j.Uint("streamFailures", appGuiStreamFailure.count);
     j.Int("lastStreamError", appGuiStreamFailure.lastError);
+    j.Bool("lastErrorAtStart", appGuiStreamFailure.lastAtStart);
+    j.Uint("restartFailures", appGuiStreamFailure.startFailures);
+    j.Bool("awaitingRestart", appGuiStreamFailure.awaitingRestart);
     j.EndObject();
 }
 
-// The emulated board's own packet counts (null on a real board): packets
-// it sent and dropped since power-up, and the runs of dropped packets of the
+// The emulated board (null on a real board): as the bus sees it, whether a
+// search would find it now, the connections asked for while it was away and
+// whether its stream fault has fired; and its own packet counts, the packets
+// it sent and dropped since power-up and the runs of dropped packets of the
 // current stream by their numbers, so that a test can tell the packets the
 // board never handed over from packets lost inside the program.
 void WriteUsbEmulator(AppJsonWriter& j)
@@ -118,6 +125,9 @@ void WriteUsbEmulator(AppJsonWriter& j)
     }
     CEmuBoard& board = CEmuBoard::Instance();
     j.BeginObject();
+    j.Bool("onBus", board.OnBus());
+    j.Uint("missedConnects", board.MissedConnects());
+    j.Bool("streamFaultFired", board.StreamFaultFired());
     j.Uint("packetsSent", board.PacketsSent());
     j.Uint("packetsDropped", board.PacketsDropped());
     j.Uint("streamStarts", board.StreamStarts());

@@ -29,7 +29,9 @@ EmuBoardConfig configFromEnvironment()
         cfg.hasEeprom = false;
     if (const char* f = std::getenv("ORVANE_USB_EMU_FAIL"); f && *f != '\0' &&
         !EmuParseStreamFault(f, &cfg.streamFault, &cfg.streamFaultAfter, &cfg.streamFaultDrops))
-        std::fprintf(stderr, "ORVANE_USB_EMU_FAIL=%s not understood: error:<N>, unplug:<N> or drop:<N>:<K> expected\n",
+        std::fprintf(stderr,
+                     "ORVANE_USB_EMU_FAIL=%s not understood: error:<N>, unplug:<N>, unplug-held:<N> or drop:<N>:<K> "
+                     "expected\n",
                      f);
     return cfg;
 }
@@ -66,7 +68,10 @@ bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* after
     const struct {
         const char* prefix;
         EmuStreamFault kind;
-    } kinds[] = {{"error:", EmuStreamFault::Error}, {"unplug:", EmuStreamFault::Unplug}, {"drop:", EmuStreamFault::Drop}};
+    } kinds[] = {{"error:", EmuStreamFault::Error},
+                 {"unplug:", EmuStreamFault::Unplug},
+                 {"unplug-held:", EmuStreamFault::UnplugHeld},
+                 {"drop:", EmuStreamFault::Drop}};
     for (const auto& k : kinds) {
         const size_t n = std::strlen(k.prefix);
         if (std::strncmp(text, k.prefix, n) != 0)
@@ -146,6 +151,8 @@ void CEmuBoard::PowerUp()
     _present = _cfg.present;
     _firmware = _cfg.firmwareRunning;
     _reappearing = false;
+    _heldOff = false;
+    _missedConnects = 0;
     _firmwareBytes = 0;
     _faultCounts.clear();
     _trace.clear();
@@ -215,10 +222,18 @@ bool CEmuBoard::Identity(uint16_t* vid, uint16_t* pid)
 uint32_t CEmuBoard::Attach(uint16_t vid, uint16_t pid)
 {
     uint16_t v = 0, p = 0;
-    if (!Identity(&v, &p) || v != vid || p != pid)
-        return 0;
+    const bool found = Identity(&v, &p) && v == vid && p == pid;
     std::lock_guard lk(_m);
-    return _generation;
+    if (found)
+        return _generation;
+    ++_missedConnects;
+    if (_heldOff && !_present) {
+        // Missed while held off the bus: plugged in again at once.
+        _heldOff = false;
+        _reappearing = true;
+        _reappearAt = Clock::now();
+    }
+    return 0;
 }
 
 bool CEmuBoard::Alive(uint32_t generation)
@@ -662,8 +677,10 @@ void CEmuBoard::Deliver(const uint8_t* bytes, uint32_t count)
 
 bool CEmuBoard::StreamFaultDue() const
 {
-    return !_streamFaultFired && (_cfg.streamFault == EmuStreamFault::Error || _cfg.streamFault == EmuStreamFault::Unplug) &&
-           _packetsSent >= _cfg.streamFaultAfter;
+    // The one-time faults; a drop fault repeats and is taken packet by packet.
+    const bool oneTime = _cfg.streamFault == EmuStreamFault::Error || _cfg.streamFault == EmuStreamFault::Unplug ||
+                         _cfg.streamFault == EmuStreamFault::UnplugHeld;
+    return !_streamFaultFired && oneTime && _packetsSent >= _cfg.streamFaultAfter;
 }
 
 void CEmuBoard::CountDrop()
@@ -703,6 +720,10 @@ void CEmuBoard::FireStreamFault()
     _fpgaPhase = 0;
     _fpgaConfigured = false;
     _fpgaReg.fill(0);
+    if (_cfg.streamFault == EmuStreamFault::UnplugHeld) {
+        _heldOff = true;
+        return;
+    }
     _reappearing = true;
     _reappearAt = Clock::now() + std::chrono::milliseconds(_cfg.reenumerateDelayMs);
 }
@@ -919,6 +940,19 @@ uint32_t CEmuBoard::StreamStarts()
 {
     std::lock_guard lk(_m);
     return _streamStarts;
+}
+
+bool CEmuBoard::OnBus()
+{
+    std::lock_guard lk(_m);
+    UpdatePresence();
+    return _present;
+}
+
+uint32_t CEmuBoard::MissedConnects()
+{
+    std::lock_guard lk(_m);
+    return _missedConnects;
 }
 
 bool CEmuBoard::WaitPackets(uint64_t n, uint32_t timeoutMs)

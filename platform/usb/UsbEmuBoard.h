@@ -66,14 +66,19 @@ enum class EmuStreamFault {
     Unplug,  // the board drops off the bus (the host's handles die, what was
              // queued comes back as gone) and is back a moment later as a new
              // connection, its FPGA unconfigured
+    UnplugHeld,  // as Unplug, but the board stays off the bus until the host
+                 // asks for a connection to it in vain; it is plugged in
+                 // again right after that miss (so the search that missed it
+                 // fails, the next one finds it): what a user does who plugs
+                 // it back only once the program says it is missing
     Drop,    // repeated: after every N packets sent, the next K packets find
              // no room and are dropped, as when the host stalls
 };
 
-// Test aid ORVANE_USB_EMU_FAIL: "error:<N>", "unplug:<N>" or "drop:<N>:<K>",
-// N packets (at most 10^9), K dropped packets (1 to 10^6; *dropCount, when
-// given, gets it; 0 for the other kinds). False, and nothing changed, for
-// any other text.
+// Test aid ORVANE_USB_EMU_FAIL: "error:<N>", "unplug:<N>", "unplug-held:<N>"
+// or "drop:<N>:<K>", N packets (at most 10^9), K dropped packets (1 to 10^6;
+// *dropCount, when given, gets it; 0 for the other kinds). False, and nothing
+// changed, for any other text.
 bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* afterPackets,
                          uint64_t* dropCount = nullptr);
 
@@ -207,6 +212,11 @@ public:
     uint64_t TransfersFailed();
     bool StreamFaultFired();
     uint32_t StreamStarts();
+    // On the bus now (as the host's next search would find it).
+    bool OnBus();
+    // Connections the host asked for while the board was off the bus (or
+    // under another identity).
+    uint32_t MissedConnects();
     // Waits until at least n packets were produced since the stream start;
     // false on time-out.
     bool WaitPackets(uint64_t n, uint32_t timeoutMs);
@@ -263,6 +273,8 @@ private:
     bool _firmware = false;
     std::chrono::steady_clock::time_point _reappearAt{};
     bool _reappearing = false;
+    bool _heldOff = false;              // unplugged until the host misses it
+    uint32_t _missedConnects = 0;
     uint32_t _firmwareBytes = 0;
     std::map<int, int> _faultCounts;
     std::vector<EmuControlRecord> _trace;

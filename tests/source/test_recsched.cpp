@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,10 @@ public:
     int StartRecFile(const char* path) override
     {
         starts.push_back(path != nullptr ? path : "");
-        if (startResult == 0)
+        if (startResult == 0) {
             recording = true;
+            streamError = 0;
+        }
         return startResult;
     }
     void StopRecFile() override
@@ -104,10 +107,19 @@ public:
         }
         return 0;
     }
+    // The shell stops a failed stream, which closes the recording; the
+    // scheduler hears of it afterwards.
+    void FailStream(int code)
+    {
+        recording = false;
+        streamError = code;
+    }
+    int PollStreamFailure() override { return recording ? 0 : streamError; }
     std::vector<std::string> starts;
     int stops = 0;
     int startResult = 0;
     int writeError = 0;
+    int streamError = 0;
     bool recording = false;
 };
 
@@ -586,6 +598,66 @@ TEST_F(SchedTest, FailedAppendsEndTheRecording)
     EXPECT_TRUE(sched.bRunning);
     RunUntil(Secs(2025, 6, 1, 11, 0, 1));
     EXPECT_EQ(rec.starts.size(), 2u);
+}
+
+// The receiver's stream fails under a scheduled recording (the shell stops
+// it, which closes the file): one line naming the failure and its code goes
+// to that schedule's log, the occurrence ends at once and the scheduler
+// stays on; the next schedule starts at its time, when the stream runs
+// again, with nothing left of the failure but its log line.
+TEST_F(SchedTest, FailedStreamEndsTheOccurrenceAtOnce)
+{
+    const struct {
+        int code;
+        const char* line;
+    } cases[] = {
+        {-2, "Orvane receiver stopped streaming (code -2). The recording was stopped.\n"},
+        {-3, "Orvane receiver stopped streaming (code -3). The recording was stopped.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        FakeRecorder fresh;
+        rec = fresh;
+        sched = CAppRecorderScheduler();
+        std::error_code ec;
+        std::filesystem::remove_all(Folder(), ec);
+        clock.Set(Secs(2025, 6, 1, 9, 59, 0));
+        store.rows = {Sched(1, At(2025, 6, 1, 10, 0, 0), At(2025, 6, 1, 10, 30, 0), true, false, "s"),
+                      Sched(2, At(2025, 6, 1, 10, 10, 0), At(2025, 6, 1, 10, 11, 0), true, false, "t")};
+        Init();
+        sched.ToggleScheduler();
+        RunUntil(Secs(2025, 6, 1, 10, 0, 1));
+        ASSERT_TRUE(rec.recording);
+        ASSERT_TRUE(sched.bRecordingActive);
+
+        rec.FailStream(c.code);
+        RunUntil(Secs(2025, 6, 1, 10, 0, 2));
+        EXPECT_FALSE(sched.bRecordingActive) << "ended at once, not at 10:30";
+        EXPECT_TRUE(sched.nStatusBits & RECSCHED_ST_STREAM_FAILED);
+        EXPECT_STREQ(RecSchedStatusText(sched.nStatusBits), "Receiver stopped streaming!");
+        EXPECT_EQ(rec.stops, 0) << "the file was closed with the stream";
+        EXPECT_TRUE(Find(1)->done);
+        EXPECT_EQ(+sched.nextSchedule.ID, 2);
+        EXPECT_TRUE(sched.bRunning);
+        const std::vector<uint8_t> text = ReadAll(Folder() + "2025_06_01-10_00_00-UTC-s.log");
+        EXPECT_EQ(std::string(text.begin(), text.end()), c.line);
+        // Polled again: nothing more is logged.
+        RunUntil(Secs(2025, 6, 1, 10, 5, 0));
+        const std::vector<uint8_t> again = ReadAll(Folder() + "2025_06_01-10_00_00-UTC-s.log");
+        EXPECT_EQ(again.size(), text.size());
+
+        // The stream runs again: the next schedule records and stops as usual.
+        RunUntil(Secs(2025, 6, 1, 10, 10, 1));
+        ASSERT_EQ(rec.starts.size(), 2u);
+        EXPECT_EQ(rec.starts[1], Folder() + "2025_06_01-10_10_00-UTC-t.kx4");
+        EXPECT_TRUE(rec.recording);
+        EXPECT_EQ(sched.nStatusBits, 0);
+        RunUntil(Secs(2025, 6, 1, 10, 11, 1));
+        EXPECT_EQ(rec.stops, 1);
+        EXPECT_FALSE(sched.bRecordingActive);
+        EXPECT_TRUE(Find(2)->done);
+        EXPECT_FALSE(std::filesystem::exists(Folder() + "2025_06_01-10_10_00-UTC-t.log"));
+    }
 }
 
 TEST_F(SchedTest, LowDiskSpaceStopsTheRecordingAndTheScheduler)

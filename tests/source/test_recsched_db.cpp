@@ -67,6 +67,7 @@ public:
     }
     void StopRecFile() override { ++stops; }
     int PollWriteError() override { return 0; }
+    int PollStreamFailure() override { return 0; }
     std::vector<std::string> starts;
     int stops = 0;
 };

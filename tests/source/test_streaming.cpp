@@ -290,6 +290,7 @@ TEST_F(StreamTest, FpgaLoadFailureAtStartIsAFailureAndTheNextStartRetries)
     const std::string bin = "top_qd310_200p.bin";
     std::filesystem::rename(bin, bin + ".aside");
     EXPECT_FALSE(ds->Start());
+    EXPECT_EQ(ds->StartError(), -2) << "the load's code: no bitstream file";
     EXPECT_FALSE(ds->_bStreaming);
     EXPECT_FALSE(ds->IsStreaming());
     EXPECT_FALSE(board().Streaming());
@@ -421,10 +422,12 @@ TEST_F(StreamTest, FailedStreamKeepsEveryPacketInTheRecording)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_EQ(ds->StreamingError(), c.error);
         EXPECT_FALSE(ds->IsStreaming());
+        EXPECT_EQ(ds->RecStreamError(), 0) << "still recording";
         EXPECT_TRUE(ds->Stop());
         EXPECT_FALSE(ds->_bRecording);
         EXPECT_EQ(ds->_pAcqBlock->pFile.load(), nullptr) << "closed by Stop";
         EXPECT_EQ(ds->StreamingError(), 0);
+        EXPECT_EQ(ds->RecStreamError(), c.error) << "the recording was closed by the failure";
         EXPECT_EQ(users[LOGCH_HF1]->packets.load(), kPackets);
         expectClean(*users[LOGCH_HF1], "before the failure");
 
@@ -448,22 +451,30 @@ TEST_F(StreamTest, FailedStreamKeepsEveryPacketInTheRecording)
 
         if (c.fault == EmuStreamFault::Unplug) {
             EXPECT_FALSE(ds->Start()) << "the board is away";
+            EXPECT_EQ(ds->StartError(), -10) << "not on the bus";
             EXPECT_FALSE(ds->_bOpened);
             EXPECT_TRUE(ds->_bBoardLost);
             EXPECT_FALSE(ds->Start()) << "still away";
+            EXPECT_EQ(ds->StartError(), -10);
             EmuBoardConfig back;
             back.dataMode = EmuDataMode::Tagged;
             board().Reset(back);  // plugged in again
         }
         ResetUsers();
         ASSERT_TRUE(ds->Start());
+        EXPECT_EQ(ds->StartError(), 0);
         EXPECT_TRUE(ds->_bOpened);
         EXPECT_FALSE(ds->_bBoardLost);
         ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 20, 5000));
         EXPECT_EQ(ds->StreamingError(), 0);
         EXPECT_TRUE(ds->IsStreaming());
         expectClean(*users[LOGCH_HF1], "started again");
+        // A recording stopped with a running stream owes nothing to a failure.
+        ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
+        EXPECT_EQ(ds->RecStreamError(), 0) << "a new recording";
         ds->Stop();
+        EXPECT_EQ(ds->RecStreamError(), 0);
+        std::filesystem::remove(path);
         ds->Close();
     }
 }
@@ -519,6 +530,7 @@ TEST_F(StreamTest, CloseWhileStreamingReturnsEverythingFirst)
     EXPECT_EQ(ds->_pUsbDevice, nullptr);
     EXPECT_EQ(board().BulkOutstanding(), 0);
     EXPECT_FALSE(ds->Start());
+    EXPECT_EQ(ds->StartError(), DS_START_ERR_NOT_OPEN);
 }
 
 TEST_F(StreamTest, AttachedRecordingFileGetsEveryPacket)

@@ -299,4 +299,83 @@ TEST_F(StatusChange, FailedStreamTurnsToFileModeOnceAndKx4StartsAgain)
     EXPECT_EQ(ds->StreamingError(), 0);
 }
 
+// The board drops off the bus and stays off until the program misses it.
+// The failure turns the source to file mode; KX4 chosen at once fails to
+// find the board: told with the start's code (-10, not on the bus), the
+// source is file mode again with HF 1 kept, and a second handling does
+// nothing more. The missed search brings the board back: KX4 again streams
+// HF 1, and from then on a failed start is no longer reported.
+TEST_F(StatusChange, StartAfterAStreamFailureThatFailsIsToldAndLeavesFileMode)
+{
+    EmuBoardConfig cfg;
+    cfg.streamFault = EmuStreamFault::UnplugHeld;
+    cfg.streamFaultAfter = 20;
+    cfg.dataMode = EmuDataMode::Tagged;
+    board().Reset(cfg);
+    guiStatus.hf1Enable = 1;
+    guiStatus.hf2Enable = guiStatus.hf12Enable = 0;
+    guiStatus.vhf1Enable = guiStatus.vhf2Enable = guiStatus.vhf12Enable = 0;
+    guiStatus.srchanidx = 0;
+    OpenAndStream();
+    appGuiStreamFailure = AppGuiStreamFailure{};
+    for (int i = 0; i < 500 && ds->StreamingError() == 0; ++i)
+        usleep(10000);
+    ASSERT_EQ(ds->StreamingError(), -2);
+    AppGuiOnStatusChange(ds.get());
+    ASSERT_EQ(+guiStatus.nFileSource, 1);
+    EXPECT_TRUE(appGuiStreamFailure.awaitingRestart);
+    EXPECT_FALSE(appGuiStreamFailure.lastAtStart);
+    appGuiStreamFailure.reportPending = false;  // the warning was shown and answered
+    EXPECT_FALSE(board().OnBus());
+
+    // KX4 at once: the board is not back.
+    const AppGuiStatusChangeCounts before = appGuiStatusChangeCounts;
+    AppGuiSourceChosen(guiStatus, 0, ds.get());
+    AppGuiOnStatusChange(ds.get());
+    EXPECT_EQ(appGuiStatusChangeCounts.starts, before.starts + 1);
+    EXPECT_EQ(ds->StartError(), -10);
+    EXPECT_FALSE(ds->_bStreaming);
+    EXPECT_EQ(+guiStatus.nFileSource, 1) << "back to file mode";
+    EXPECT_EQ(+guiStatus.hf1Enable, 1) << "the channel stays chosen";
+    EXPECT_TRUE(AppGuiChannelSelectable[0]);
+    for (int slot = 1; slot < kAppChannelSlots; ++slot)
+        EXPECT_FALSE(AppGuiChannelSelectable[slot]) << slot;
+    EXPECT_TRUE(appGuiStreamFailure.reportPending);
+    EXPECT_TRUE(appGuiStreamFailure.lastAtStart);
+    EXPECT_EQ(appGuiStreamFailure.lastError, -10);
+    EXPECT_EQ(appGuiStreamFailure.count, 1u) << "one stream failure";
+    EXPECT_EQ(appGuiStreamFailure.startFailures, 1u);
+    EXPECT_TRUE(appGuiStreamFailure.awaitingRestart);
+    EXPECT_EQ(std::memcmp(&guiStatus, &guiStatusShadow, sizeof(GuiStatus)), 0) << "handled";
+    appGuiStreamFailure.reportPending = false;
+    AppGuiOnStatusChange(ds.get());
+    EXPECT_EQ(appGuiStatusChangeCounts.starts, before.starts + 1) << "nothing more";
+    EXPECT_FALSE(appGuiStreamFailure.reportPending);
+    EXPECT_TRUE(board().OnBus()) << "plugged in once missed";
+
+    // KX4 again: the board is opened anew and HF 1 streams.
+    const uint32_t starts = board().StreamStarts();
+    AppGuiSourceChosen(guiStatus, 0, ds.get());
+    AppGuiOnStatusChange(ds.get());
+    EXPECT_EQ(+guiStatus.nFileSource, 0);
+    EXPECT_EQ(ds->StartError(), 0);
+    EXPECT_TRUE(WaitStreamStarts(starts + 1));
+    EXPECT_TRUE(ds->IsStreaming());
+    EXPECT_FALSE(appGuiStreamFailure.reportPending);
+    EXPECT_FALSE(appGuiStreamFailure.awaitingRestart);
+    EXPECT_EQ(appGuiStreamFailure.startFailures, 1u);
+
+    // A start that fails later, with no stream failure before it, only
+    // leaves the receiver stopped, as any failed start does.
+    guiStatus.nFileSource = 1;
+    AppGuiOnStatusChange(ds.get());
+    ds->Close();
+    AppGuiSourceChosen(guiStatus, 0, ds.get());
+    AppGuiOnStatusChange(ds.get());
+    EXPECT_EQ(ds->StartError(), DS_START_ERR_NOT_OPEN);
+    EXPECT_EQ(+guiStatus.nFileSource, 0);
+    EXPECT_FALSE(appGuiStreamFailure.reportPending);
+    EXPECT_EQ(appGuiStreamFailure.startFailures, 1u);
+}
+
 }  // namespace

@@ -41,6 +41,7 @@ public:
     int StartRecFile(const char*) override { return 0; }
     void StopRecFile() override {}
     int PollWriteError() override { return 0; }
+    int PollStreamFailure() override { return 0; }
 };
 
 class BigDisk : public IRecSchedDisk {

@@ -651,6 +651,17 @@ TEST_F(WarningBoxes, StreamFailureBoxFollowsTheStartupBoxOnce)
     Frames(2);
     EXPECT_FALSE(AppGuiPopupLastShown().shown);
     EXPECT_FALSE(bStreamPopupOpen);
+
+    // The start that followed failed too: its own box, with the start's code.
+    appGuiStreamFailure.lastError = -10;
+    appGuiStreamFailure.lastAtStart = true;
+    appGuiStreamFailure.reportPending = true;
+    Frames(2);
+    EXPECT_EQ(AppGuiPopupLastShown().message, "\nOrvane receiver could not start streaming (code -10).\n"
+                                              "Source Selection set to File mode.\nSelect KX4 to start it again.\n\n");
+    ASSERT_TRUE(g.Click("Warning!/Ok", [] { AppGuiWarningPopups(); }));
+    Frames(2);
+    EXPECT_FALSE(bStreamPopupOpen);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 // streams the same channel and records again: after transfer errors on the
 // same connection, after dropping off the bus on the new one (the board is
 // back a tenth of a second later; KX4 is chosen at least eight paced frames
-// after the warning appeared).
+// after the warning appeared). And a start that fails after such a failure
+// (the board not yet back) is told the same way and leaves file mode, so
+// that KX4 can be chosen again.
 #include "app/RecProgramUtil.h"
 
 namespace {
@@ -150,5 +152,123 @@ TEST_P(StreamFailure, WarnedStoppedRecordingWholeAndStartsAgain)
 INSTANTIATE_TEST_SUITE_P(Faults, StreamFailure,
                          ::testing::Values(FailureCase{"error", -3}, FailureCase{"unplug", -2}),
                          [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.kind); });
+
+// The board drops off the bus under HF 1 and stays off until the program
+// misses it (unplug-held). The user answers the warning and chooses KX4 at
+// once, with the pointer where the dump shows the button: the start finds
+// no board, which is told (code -10) and leaves file mode with HF 1 kept.
+// The missed search is the moment the board is plugged in again (the dump
+// shows it on the bus); the user answers and chooses KX4 once more: HF 1
+// streams. At the first-start size and a smaller window.
+struct WindowCase {
+    int width, height;
+};
+
+class RestartAfterFailure : public RecChecks, public ::testing::WithParamInterface<WindowCase> {
+protected:
+    void PrepareHf1()
+    {
+        AppGuiSettings settings = Automatic("restart");
+        settings.bPanelSourceOpen = true;
+        settings.bPanelAdcChannelsOpen = true;
+        settings.nWindowWidth = GetParam().width;
+        settings.nWindowHeight = GetParam().height;
+        Prepare(settings);
+    }
+};
+
+TEST_P(RestartAfterFailure, Kx4BeforeTheBoardIsBackIsToldAndKx4AgainStreams)
+{
+    // Where the KX4 button is in this layout: a first short run dumps it.
+    PrepareHf1();
+    {
+        const auto r = Run({}, 3, DumpLine(2), true, Env(30));
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    const json_read::Value probe = Dump(2);
+    const json_read::Value& kx4 = probe["items"]["General Settings/KX4"];
+    ASSERT_EQ(kx4.items.size(), 4u);
+    const int x = static_cast<int>((kx4[0].Num() + kx4[2].Num()) / 2);
+    const int y = static_cast<int>((kx4[1].Num() + kx4[3].Num()) / 2);
+    const std::string clickKx4 = "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
+
+    PrepareHf1();
+    std::map<std::string, std::string> env = Env(30);
+    env["ORVANE_USB_EMU_FAIL"] = "unplug-held:100";
+    const std::string script = "2 wait @\"Warning!/Ok\"\n" + DumpLine(3) +
+                               "5 click @\"Warning!/Ok\"\n" +
+                               "7 " + clickKx4 + DumpLine(8) +
+                               "9 wait @\"Warning!/Ok\" 300\n" + DumpLine(10) +
+                               "12 click @\"Warning!/Ok\"\n" + DumpLine(14) +
+                               "16 " + clickKx4 + DumpLine(18) + DumpLine(48);
+    const auto r = Run({}, 50, script, true, env, 240);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+
+    // The stream failed: warned, file mode, HF 1 kept, the board away.
+    const json_read::Value d3 = Dump(3);
+    ASSERT_FALSE(d3["popup"].IsNull());
+    EXPECT_NE(d3["popup"]["message"].Str().find("Orvane receiver stopped streaming (code -2)"), std::string::npos)
+        << d3["popup"]["message"].Str();
+    EXPECT_EQ(d3["guiStatus"]["nFileSource"].Num(), 1);
+    EXPECT_FALSE(d3["usbEmulator"]["onBus"].Bool());
+    EXPECT_EQ(d3["usbEmulator"]["missedConnects"].Num(), 0);
+    EXPECT_TRUE(d3["statusChange"]["awaitingRestart"].Bool());
+
+    // KX4 at once, where the probe showed it: the start missed the board.
+    const json_read::Value d8 = Dump(8);
+    EXPECT_EQ(d8["items"]["General Settings/KX4"][0].Num(), kx4[0].Num()) << "the same layout";
+    EXPECT_EQ(d8["items"]["General Settings/KX4"][1].Num(), kx4[1].Num()) << "the same layout";
+    const json_read::Value d10 = Dump(10);
+    ASSERT_FALSE(d10["popup"].IsNull()) << "the failed start is told";
+    EXPECT_EQ(d10["popup"]["title"].Str(), "Warning!");
+    const std::string message = d10["popup"]["message"].Str();
+    EXPECT_NE(message.find("Orvane receiver could not start streaming (code -10)."), std::string::npos) << message;
+    EXPECT_NE(message.find("Source Selection set to File mode."), std::string::npos) << message;
+    EXPECT_NE(message.find("Select KX4 to start it again."), std::string::npos) << message;
+    EXPECT_EQ(d10["guiStatus"]["nFileSource"].Num(), 1) << "back to file mode";
+    EXPECT_EQ(d10["guiStatus"]["hf1Enable"].Num(), 1) << "the channel stays chosen";
+    EXPECT_FALSE(d10["receiver"]["streaming"].Bool());
+    EXPECT_EQ(d10["receiver"]["startError"].Num(), -10);
+    EXPECT_EQ(d10["statusChange"]["streamFailures"].Num(), 1);
+    EXPECT_EQ(d10["statusChange"]["restartFailures"].Num(), 1);
+    EXPECT_EQ(d10["statusChange"]["lastStreamError"].Num(), -10);
+    EXPECT_TRUE(d10["statusChange"]["lastErrorAtStart"].Bool());
+    EXPECT_EQ(d10["statusChange"]["starts"].Num(), d3["statusChange"]["starts"].Num() + 1);
+    // Missed, so plugged in again.
+    EXPECT_GT(d10["usbEmulator"]["missedConnects"].Num(), 0);
+    const json_read::Value d14 = Dump(14);
+    EXPECT_TRUE(d14["popup"].IsNull()) << "answered, shown once";
+    EXPECT_TRUE(d14["usbEmulator"]["onBus"].Bool());
+    EXPECT_EQ(d14["guiStatus"]["nFileSource"].Num(), 1);
+
+    // KX4 again: HF 1 streams from the board opened anew.
+    const json_read::Value d18 = Dump(18);
+    EXPECT_TRUE(d18["popup"].IsNull());
+    EXPECT_EQ(d18["guiStatus"]["nFileSource"].Num(), 0);
+    EXPECT_EQ(d18["guiStatus"]["hf1Enable"].Num(), 1);
+    EXPECT_TRUE(d18["receiver"]["opened"].Bool());
+    EXPECT_TRUE(d18["receiver"]["streaming"].Bool());
+    EXPECT_EQ(d18["receiver"]["startError"].Num(), 0);
+    EXPECT_FALSE(d18["statusChange"]["awaitingRestart"].Bool());
+    EXPECT_EQ(d18["statusChange"]["starts"].Num(), d10["statusChange"]["starts"].Num() + 1);
+    const json_read::Value d48 = Dump(48);
+    EXPECT_TRUE(d48["receiver"]["streaming"].Bool());
+    EXPECT_GT(d48["receiver"]["packets"].Num(), 0);
+    EXPECT_EQ(d48["statusChange"]["streamFailures"].Num(), 1);
+    EXPECT_EQ(d48["statusChange"]["restartFailures"].Num(), 1);
+    int starts = 0;
+    for (const shell_test::TraceLine& t : shell_test::ReadTrace(Path("trace.txt")))
+        starts += t.request == 0xC4 && t.data == "000000002e";
+    EXPECT_EQ(starts, 2) << "the board was started again, once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RestartAfterFailure, ::testing::Values(WindowCase{1360, 820}, WindowCase{1000, 620}),
+                         [](const ::testing::TestParamInfo<WindowCase>& i) {
+                             return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
+                         });
 
 }  // namespace

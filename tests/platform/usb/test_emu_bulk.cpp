@@ -309,6 +309,9 @@ TEST(EmuStreamFaultText, KindAndPacketCountOrNothing)
         {"error:0", true, EmuStreamFault::Error, 0},
         {"error:250", true, EmuStreamFault::Error, 250},
         {"unplug:7", true, EmuStreamFault::Unplug, 7},
+        {"unplug-held:400", true, EmuStreamFault::UnplugHeld, 400},
+        {"unplug-held:", false, {}, 0},
+        {"unplug-hold:4", false, {}, 0},
         {"error:1000000000", true, EmuStreamFault::Error, 1000000000},
         {"error:1000000001", false, {}, 0},
         {"unplug:99999999999", false, {}, 0},
@@ -487,6 +490,58 @@ TEST_F(EmuBulkTest, DropFaultDropsRunsThatThePacketNumbersShow)
     for (const EmuDropRun& r : runs)
         dropped += r.count;
     EXPECT_EQ(CEmuBoard::Instance().PacketsDropped(), dropped);
+}
+
+// Held off the bus: however long the host waits, the board is not there
+// until a connection to it is asked for and missed; right after that miss it
+// is back (under its firmware identity, FPGA unconfigured), so the next
+// search finds it.
+TEST_F(EmuBulkTest, HeldUnplugComesBackOnlyAfterAMissedConnect)
+{
+    EmuBoardConfig cfg;
+    cfg.pacing = EmuPacing::HostPaced;
+    cfg.streamFault = EmuStreamFault::UnplugHeld;
+    cfg.streamFaultAfter = 2;
+    cfg.reenumerateDelayMs = 0;  // not a matter of time
+    const uint32_t ctl = 0x17;
+    Up(cfg, ctl);
+    CEmuBoard& board = CEmuBoard::Instance();
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 4, EmuPacketBytes(ctl)));
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    for (int n = 0; n < 2; ++n) {
+        uint32_t got = 0;
+        ASSERT_EQ(NextTransfer(ring, n, &got, false), UsbXferStatus::Completed) << n;
+    }
+    uint32_t got = 1;
+    EXPECT_EQ(NextTransfer(ring, 2, &got, false), UsbXferStatus::NoDevice);
+    ring.ep->Abort();
+
+    // Off the bus, and it stays off (a plain unplug with no delay would be
+    // back at the first look): the dead handle's traffic does not count.
+    EXPECT_FALSE(EmuWriteReg(dev.get(), 0, 0x2E));
+    EXPECT_FALSE(board.OnBus());
+    EXPECT_EQ(board.MissedConnects(), 0u);
+
+    // The search that misses it fails; the board is back right after.
+    EXPECT_EQ(UsbOpenDevice(0x1721, 0x0822), nullptr);
+    EXPECT_EQ(board.MissedConnects(), 1u);
+    EXPECT_TRUE(board.OnBus());
+    EXPECT_EQ(UsbOpenDevice(0x1721, 0x0B22), nullptr) << "back with its firmware running";
+    EXPECT_EQ(board.MissedConnects(), 2u);
+    std::unique_ptr<CUsbDevice> again = UsbOpenDevice(0x1721, 0x0822);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(board.MissedConnects(), 2u);
+    EXPECT_FALSE(board.FpgaConfigured());
+    ASSERT_TRUE(EmuBringUp(again.get(), 250, ctl, kNco));
+    Ring fresh;
+    ASSERT_TRUE(fresh.Start(again.get(), 4, EmuPacketBytes(ctl)));
+    ASSERT_TRUE(EmuWriteReg(again.get(), 0, 0x2E));
+    for (int n = 0; n < 4; ++n) {
+        uint32_t len = 0;
+        ASSERT_EQ(NextTransfer(fresh, n, &len), UsbXferStatus::Completed) << "fired once: " << n;
+    }
+    fresh.ep->Abort();
 }
 
 }  // namespace
