@@ -400,7 +400,7 @@ int CDABDemodulator::stm_prs()
     _fill = 0;
     _nco.phase = 0.0f;
     _nco.increment = -CDABNco::kTwoPi * _fineFreqRaw / 2048.0f;
-    _nco.Apply(_work.data());
+    ApplyNco(_work.data());
     Ipp32fc* X = _fft2048.pFTT;
     _fft2048.Fwd(_work.data(), X);
     _fft2048.shift(X);

@@ -62,7 +62,10 @@ public:
     int ProcessInput();
     void Reset();
 
-    // Multiplies 2048 samples by the NCO phasor (in place without dst).
+    // Multiplies 2048 samples by the NCO phasor (in place without dst): the
+    // frequency correction of the phase reference symbol, of the null
+    // symbol's spectrum and of the synchronisation's impulse response. The
+    // data symbols take the NCO with the half shift (CDABNco::ApplyHalfShift).
     void ApplyNco(const Ipp32fc* src, Ipp32fc* dst = nullptr) { _nco.Apply(src, dst); }
     void FreqDeinterleave(const Ipp32fc* spectrum, Ipp32fc* dst) const;
     // The same, each carrier multiplied by scale.

@@ -111,22 +111,16 @@ void CDABNco::AccumulatePhases()
     phase = p;
 }
 
-void CDABNco::Apply(const Ipp32fc* src, Ipp32fc* dst)
-{
-    if (!(std::fabs(increment) < kTwoPi))
-        increment = std::fmod(increment, kTwoPi);
-    AccumulatePhases();
-    if (dst == nullptr)
-        dst = const_cast<Ipp32fc*>(src);
-    Rotate(_phaseBuf, reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), false);
-}
+void CDABNco::Apply(const Ipp32fc* src, Ipp32fc* dst) { Mix(src, dst, false); }
 
-void CDABNco::ApplyHalfShift(const Ipp32fc* src, Ipp32fc* dst)
+void CDABNco::ApplyHalfShift(const Ipp32fc* src, Ipp32fc* dst) { Mix(src, dst, true); }
+
+void CDABNco::Mix(const Ipp32fc* src, Ipp32fc* dst, bool halfShift)
 {
     if (!(std::fabs(increment) < kTwoPi))
         increment = std::fmod(increment, kTwoPi);
     AccumulatePhases();
     if (dst == nullptr)
         dst = const_cast<Ipp32fc*>(src);
-    Rotate(_phaseBuf, reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), true);
+    Rotate(_phaseBuf, reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), halfShift);
 }

@@ -25,6 +25,8 @@ public:
     float increment = 0.0f; // radians per sample
 
 private:
+    // Apply, with the half shift or without.
+    void Mix(const Ipp32fc* src, Ipp32fc* dst, bool halfShift);
     // The phases of the call, exactly as the float accumulation
     // phase += increment (wrapped at +-2 pi) gives them; leaves phase after
     // the last step.

@@ -141,7 +141,7 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
     CDABNco& nco = _owner->Nco();
     nco.phase = 0.0f;
     nco.increment = static_cast<float>(-2.0 * std::numbers::pi * f / 2048.0);
-    nco.Apply(samples, _fftInput.data());
+    _owner->ApplyNco(samples, _fftInput.data());
 
     // Impulse response: spectrum times the reference, inverse transform.
     CDABFft& fft = _owner->Fft2048();

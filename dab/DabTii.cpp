@@ -79,7 +79,7 @@ int CDABDemodulator::stm_tii()
         // 2048 samples from 608 samples into the null symbol.
         Ipp32fc* X = _tiiFft.data();
         _nco.phase = 0.0f;
-        _nco.Apply(x + 816, X);
+        ApplyNco(x + 816, X);
         _fft2048.Fwd(X, X);
         _fft2048.shift(X);
         // Averaged power spectrum and its display.
