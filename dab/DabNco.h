@@ -3,11 +3,15 @@
 // accumulation phase += increment exactly.
 #pragma once
 
+#include <numbers>
+
 #include "platform/ipp/ipps.h"
 
 class CDABNco {
 public:
     static constexpr int kLen = 2048;
+    // One turn of the phase (radians): the phase stays inside +-kTwoPi.
+    static constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
     // Multiplies 2048 samples by e^(j phase), advancing the phase by the
     // increment per sample; in place when dst is null or equals src.
@@ -21,6 +25,8 @@ public:
     float increment = 0.0f; // radians per sample
 
 private:
+    // Apply, with the half shift or without.
+    void Mix(const Ipp32fc* src, Ipp32fc* dst, bool halfShift);
     // The phases of the call, exactly as the float accumulation
     // phase += increment (wrapped at +-2 pi) gives them; leaves phase after
     // the last step.

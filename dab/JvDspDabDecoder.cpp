@@ -27,8 +27,8 @@ void Convert(const int32_t* words, float* a, float* b, size_t count, float k)
 
 } // namespace
 
-CJvDspDabDecoder::CJvDspDabDecoder(int32_t channelIdx, AppDemodRecord* settings)
-    : CDspChannelSingle(channelIdx), _fifo(kFifoSamples, Ipp32fc{0, 0}), _settings(settings)
+CJvDspDabDecoder::CJvDspDabDecoder(int32_t channelIdx, AppDemodRecord* /*settings*/)
+    : CDspChannelSingle(channelIdx), _fifo(kFifoSamples, Ipp32fc{0, 0})
 {
     // The FIFO and the demodulator (with its data files) are built by now.
     _channelIdx = channelIdx;
@@ -164,7 +164,7 @@ bool CJvDspDabDecoder::IsSynced()
 int CJvDspDabDecoder::GetState()
 {
     LockGuard g(this);
-    return _demod.State();
+    return static_cast<int>(_demod.State());
 }
 
 void CJvDspDabDecoder::GetSymbolSpectrum(float* dst, int n)

@@ -23,10 +23,13 @@ public:
     static constexpr int kChunkSamples = CJvIppResampler::kIn; // 4000
     static constexpr int kFifoSamples = kBlockSamples + kChunkSamples;
 
-    // channelIdx: down-converter 2 or 3 (VHF). Throws std::runtime_error with
-    // the message of the failing step ("CJvDABDemodulator: invalid channel
-    // (must be VHF)", a data file missing or short, resampler set-up); what
-    // was built is destroyed again.
+    // channelIdx: down-converter 2 or 3 (VHF). The channel's demodulator
+    // settings, which the analog channel objects take, have nothing to set
+    // here (the decoder takes its parameters from the signal) and are not
+    // kept. Throws std::runtime_error with the message of the failing step
+    // ("CJvDABDemodulator: invalid channel (must be VHF)", a data file
+    // missing or short, resampler set-up); what was built is destroyed
+    // again.
     CJvDspDabDecoder(int32_t channelIdx, AppDemodRecord* settings);
     ~CJvDspDabDecoder() override;
 
@@ -91,7 +94,6 @@ private:
     int _wr = 0, _rd = 0;
     CJvIppResampler _resampler;
     CDABDemodulator _demod;
-    AppDemodRecord* _settings = nullptr;
     uint64_t _droppedBlocks = 0;
     uint64_t _demodOverruns = 0;
 };

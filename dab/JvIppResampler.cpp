@@ -72,21 +72,15 @@ bool CJvIppResampler::Init(const Ipp32fc* taps, int tapsLen)
 
 namespace {
 
-// Eight floats: four complex samples or four duplicated taps. On x86-64
-// the kernel is built twice, for AVX2 with FMA and for the baseline (where
-// each operation is two SSE ones); the loader picks one for the processor.
-// The vectors never cross a call that is not inlined, so the warning about
+// Eight floats: four complex samples or four duplicated taps. On x86-64 the
+// kernel is built twice, for AVX2 with FMA and for the baseline (where each
+// operation is two SSE ones); the loader picks one for the processor. The
+// vectors never cross a call that is not inlined, so the warning about
 // their ABI without AVX does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef float V8 __attribute__((vector_size(32)));
-
-[[gnu::always_inline]] inline V8 Load8(const float* p)
-{
-    V8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using dabvec::Load8;
+using dabvec::V8;
 
 // All outputs of one call: per output phase u (taps at h + u * 4T floats,
 // window from x + 2 * start[u] floats), iterations of 125 input samples.
@@ -160,7 +154,10 @@ template <int NV, bool kComplexTaps>
             const int j0 = it * kDown + start[u];
             return j0 < hist ? edge + 2 * j0 : in + 2 * (j0 - hist);
         };
-        auto dot = [&](const float* x) __attribute__((always_inline)) {
+        // The sum leaves by reference: a lambda returning a vector is
+        // instantiated at the end of the unit, outside the pragma above, and
+        // would draw the ABI warning there.
+        auto dot = [&](const float* x, V8& sum) __attribute__((always_inline)) {
             V8 a0 = {}, a1 = {};
 #pragma GCC unroll 8
             for (int k = 0; k < NV; k += 2) {
@@ -172,11 +169,16 @@ template <int NV, bool kComplexTaps>
                     a1 += __builtin_shufflevector(xb, xb, 1, 0, 3, 2, 5, 4, 7, 6) * hi[k + 1];
                 }
             }
-            return a0 + a1;
+            sum = a0 + a1;
         };
-        for (int it = 0; it < CJvIppResampler::kIters; it += 4)
-            StoreFour(dot(window(it)), dot(window(it + 1)), dot(window(it + 2)), dot(window(it + 3)),
-                      y + 2 * (static_cast<size_t>(it) * kUp + u));
+        for (int it = 0; it < CJvIppResampler::kIters; it += 4) {
+            V8 s0, s1, s2, s3;
+            dot(window(it), s0);
+            dot(window(it + 1), s1);
+            dot(window(it + 2), s2);
+            dot(window(it + 3), s3);
+            StoreFour(s0, s1, s2, s3, y + 2 * (static_cast<size_t>(it) * kUp + u));
+        }
     }
 }
 
