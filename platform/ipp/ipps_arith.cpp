@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/ipp/ipps_check.h"
 
@@ -48,9 +49,8 @@ inline bool IsZero(Ipp32fc v) { return v.re == 0.0f && v.im == 0.0f; }
 // negative real axis gives +pi, not -pi.
 inline float PhaseOf(float re, float im)
 {
-    constexpr float kPi = 3.14159265358979323846f;
     const float p = std::atan2(im, re);
-    return p <= -kPi ? kPi : p;
+    return p <= -std::numbers::pi_v<float> ? std::numbers::pi_v<float> : p;
 }
 
 inline bool IsZero(float v) { return v == 0.0f; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include <imgui.h>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr float kRadToDeg = 180.0f / 3.14159265358979f;
+constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 
 void Tooltip(const char* text)
 {
