@@ -4,9 +4,10 @@
 # per batch): most of a library source's compile time goes to the headers it
 # shares with its neighbours (Dear ImGui, the standard library), so a batch
 # costs little more than one of its sources, and a cold build of the libraries
-# takes half the time. A source whose private names (anonymous namespaces,
-# static functions) repeat another source's of the same library compiles
-# alone (see ALONE below).
+# takes half the time. So the private names of a library's sources
+# (anonymous namespaces, static functions) never repeat one another: a batch
+# of 0 puts the whole library into one unit. A helper that several sources
+# need has one home in a header of the lowest layer its users may include.
 option(ORVANE_UNITY_BUILD "Compile each library in batches of sources" ON)
 set(ORVANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library (0: the whole library)")
 
@@ -17,8 +18,8 @@ set(ORVANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library (0: the wh
 # target. EXCLUDE and ALONE paths are relative to the calling folder
 # (e.g. nodes/KalvexDspZoomDecimators.cpp).
 # Files under ALONE compile on their own, outside the batches: those that
-# include headers defining macros with common names (X11's Bool, Status), and
-# those whose private names repeat a neighbour's.
+# include headers defining macros with common names (X11's Bool, Status).
+# Each library's call says why each of its ALONE files is there.
 function(orvane_library target)
   cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)

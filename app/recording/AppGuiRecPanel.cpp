@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/core/AppGuiPlacement.h"
 #include "app/dialogs/AppFileBrowserDialog.h"
 #include "app/recording/AppGuiPlayer.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
@@ -15,6 +16,7 @@
 #include "app/recording/AppRecPanelModel.h"
 #include "app/recording/AppRecSchedGlue.h"
 #include "app/settings/AppSettings.h"
+#include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/AcquisitionBlock.h"
@@ -32,13 +34,6 @@ struct SchedulerEnv {
 };
 std::unique_ptr<SchedulerEnv> gEnv;
 bool gConfirmOpen = false;
-
-void Item(const char* label)
-{
-    char name[96];
-    std::snprintf(name, sizeof name, "General Settings/%s", label);
-    AppStateItem(name);
-}
 
 int64_t SteadyMs()
 {
@@ -157,22 +152,22 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
         ImGui::SetNextItemOpen(appGuiSettings.bPanelRecPlayOpen, ImGuiCond_Once);
         appGuiSettings.bPanelRecPlayOpen = ImGui::CollapsingHeader("Recording/Playback");
     }
-    Item("Recording/Playback");
+    AppStateItemIn(kAppSettingsColumnTitle, "Recording/Playback");
     if (appGuiSettings.bPanelRecPlayOpen) {
         ImGui::BeginDisabled(status.nFileSource == 1);
         ImGui::SeparatorText("Recording");
         ImGui::BeginDisabled(!RecPanelStartEnabled(status, recording, sched.bRunning));
         startPressed = ImGui::Button("Start Rec", ImVec2(90, 20));
-        Item("Start Rec");
+        AppStateItemIn(kAppSettingsColumnTitle, "Start Rec");
         ImGui::EndDisabled();
         ImGui::SameLine();
         ImGui::BeginDisabled(!recording);
         if (CustomButton("Stop Rec", recording, ImVec2(90, 20)))
             RecPanelStop(p, ds, sched);
-        Item("Stop Rec");
+        AppStateItemIn(kAppSettingsColumnTitle, "Stop Rec");
         ImGui::EndDisabled();
         const bool schedPressed = CustomButton("Scheduler", p.bSchedWindowOpen, ImVec2(90, 20));
-        Item("Scheduler");
+        AppStateItemIn(kAppSettingsColumnTitle, "Scheduler");
         if (ImGui::IsItemClicked(ImGuiMouseButton_Right))
             p.bSchedWindowToFront = true;
         if (schedPressed) {
@@ -182,8 +177,8 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
             else
                 sched.nStatusBits = 0;
         }
-        if (p.bSchedWindowOpen && appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-            ImGui::SetTooltip("Right-click to bring window to front.\n");
+        if (p.bSchedWindowOpen)
+            AppGuiTooltip("Right-click to bring window to front.\n");
         ImGui::SameLine();
         ImGui::BeginDisabled(!RecPanelRunEnabled(recording, sched.bRunning));
         if (CustomButton("Run", sched.bRunning, ImVec2(90, 20)))
@@ -202,11 +197,11 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
         ImGui::SeparatorText("Playback");
         if (ImGui::Button("File...", ImVec2(90, 20)))
             p.bPlayDialogOpen = true;
-        Item("File...");
+        AppStateItemIn(kAppSettingsColumnTitle, "File...");
         ImGui::PushID("PlayerChk");
         ImGui::BeginDisabled(!p.bPlayerEnabled);
         ImGui::Checkbox("Playback Panel", &bAppGuiPlayerOpen);
-        Item("Playback Panel");
+        AppStateItemIn(kAppSettingsColumnTitle, "Playback Panel");
         if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
             appPlayer.bFrontRequest = true;
         ImGui::EndDisabled();

@@ -166,6 +166,12 @@ void AppStateItem(const char* name)
     AppStateItemRect(name, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
+void AppStateItemIn(const char* window, const char* what)
+{
+    if (gItemsEnabled)
+        AppStateItem((std::string(window) + "/" + what).c_str());
+}
+
 void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max)
 {
     if (!gItemsEnabled || name == nullptr)

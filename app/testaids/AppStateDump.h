@@ -55,6 +55,9 @@ void AppStateClearItems();
 // laid out but not shown, so a popup's items appear from its second frame).
 void AppStateItem(const char* name);
 void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max);
+// The item just submitted, named "<window>/<what>" (the name is only made
+// while items are recorded).
+void AppStateItemIn(const char* window, const char* what);
 // A rectangle recorded since the last clear; false when the item was not
 // drawn. "<window title>/#close" is the close button of that window's title
 // bar (no window draws it as an item of its own).
