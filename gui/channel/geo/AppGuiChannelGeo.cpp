@@ -12,6 +12,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
+#include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
 #include "gui/memories/AppDbRequest.h"
 #include "gui/memories/AppGuiMemories.h"
@@ -109,8 +110,7 @@ void CAppGuiChannelSingle::DrawGeoPlotterSection()
             geoToFront = true;
         if (on) {
             ImGui::PopStyleColor(3);
-            if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", "Right-click to bring window to front.\n");
+            AppGuiTooltip("Right-click to bring window to front.\n");
         }
     }
     GuiShowGeoPlotter(&geoShown);

@@ -11,6 +11,7 @@
 
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
+#include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
@@ -28,12 +29,6 @@ constexpr float kDbPerDiv[] = {1, 2, 5, 10, 15, 20};
 constexpr int kHeaderFrontEnd = 0, kHeaderTuning = 1, kHeaderSpectrum = 2, kHeaderWaterfall = 3;
 // (4 is the Geo Plotter's.)
 constexpr int kHeaderDabGraphs = 5;
-
-void Tooltip(const char* text)
-{
-    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", text);
-}
 
 // The wheel over the last item: one step per frame the wheel turns (up
 // positive, inverted by the setting), 0 when it is not hovered. The wheel is
@@ -309,9 +304,8 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
                     TuneFrequency(f, set.center, set.tracking);
             }
             AppStateItem((name + "/C").c_str());
-            if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-                ImGui::SetTooltip("Copy and paste the %sHF %d frequency.\n", channel >= 2 ? "V" : "",
-                                  (channel & 1) == 0 ? 2 : 1);
+            AppGuiTooltipF("Copy and paste the %sHF %d frequency.\n", channel >= 2 ? "V" : "",
+                           (channel & 1) == 0 ? 2 : 1);
             ImGui::SameLine();
         }
     }
@@ -380,8 +374,8 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         _columnChanged = true;
     }
     AppStateItem((name + "/Center").c_str());
-    Tooltip("Moves tuning to the center of the spectrum.\n\nWhen enabled, the tuning frequency is\nalways at the "
-            "center of the spectrum.\n");
+    AppGuiTooltip("Moves tuning to the center of the spectrum.\n\nWhen enabled, the tuning frequency is\nalways at the "
+                  "center of the spectrum.\n");
     ImGui::EndDisabled();
     ImGui::SameLine();
     bool tr = set.tracking;
@@ -397,7 +391,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         _columnChanged = true;
     }
     AppStateItem((name + "/Tracking").c_str());
-    Tooltip("When enabled, keeps still the tuning frequency even over dragging.\n");
+    AppGuiTooltip("When enabled, keeps still the tuning frequency even over dragging.\n");
     ImGui::EndDisabled();
 
     const double tuned = TunedHz();
@@ -416,8 +410,9 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         }
     }
     AppStateItem((name + "/Snap").c_str());
-    Tooltip("Rounds continuously the tuning frequency to the nearest step value.\nUseful when tuning with the mouse "
-            "on channel spectrum and waterfall.\n");
+    AppGuiTooltip(
+        "Rounds continuously the tuning frequency to the nearest step value.\nUseful when tuning with the mouse "
+        "on channel spectrum and waterfall.\n");
     ImGui::SameLine();
     ImGui::BeginDisabled(dabCode && set.snap);
     if (ImGui::Button("Snap", ImVec2(40, 20))) {
@@ -430,8 +425,9 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         snapSuspended = s1;
         std::printf("update snap step\n");
     }
-    Tooltip("Rounds once the tuning frequency to the nearest step value.\nUseful to perform single snap when doing "
-            "fine tuning from the IF spectrum.\n");
+    AppGuiTooltip(
+        "Rounds once the tuning frequency to the nearest step value.\nUseful to perform single snap when doing "
+        "fine tuning from the IF spectrum.\n");
     ImGui::EndDisabled();
     ImGui::SeparatorText("Tuning Range");
     const double other = status->dDDCFreq[channel == 2 ? 3 : 2];
@@ -528,8 +524,8 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
         set.autoCenter = ac;
         _columnChanged = true;
     }
-    Tooltip("Moves tuning to the center of the spectrum when changing span.\n\nWhen enabled and changing span, "
-            "the tuning frequency\nis always put back at the center of the spectrum.\n");
+    AppGuiTooltip("Moves tuning to the center of the spectrum when changing span.\n\nWhen enabled and changing span, "
+                  "the tuning frequency\nis always put back at the center of the spectrum.\n");
     ImGui::EndDisabled();
 
     ImGui::SeparatorText("Graphics");

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "app/style/AppGuiStyle.h"
+#include "app/style/AppGuiTooltip.h"
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
@@ -23,12 +24,6 @@
 namespace {
 
 constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
-
-void Tooltip(const char* text)
-{
-    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", text);
-}
 
 bool CustomButton(const char* label, bool on, ImVec2 size)
 {
@@ -154,7 +149,7 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
                 pair->Preprocess(i);
             }
             AppStateItem((prefix + names[i]).c_str());
-            Tooltip(tips[i]);
+            AppGuiTooltip(tips[i]);
         }
     }
     if (preprocessMode != 0 || decorrelationOpen) {
@@ -176,14 +171,14 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
             ImGui::EndCombo();
         }
         AppStateItem((prefix + "BW").c_str());
-        Tooltip(kBwTip);
+        AppGuiTooltip(kBwTip);
     }
     if (preprocessMode != 0) {
         if (pair->IsCalibrating()) {
             ImGui::TextUnformatted("Processing...");
         } else {
             ImGui::Text("Rho = %.3f", pair->GetRho());
-            Tooltip(kRhoTip);
+            AppGuiTooltip(kRhoTip);
         }
     }
     if (blendMode == -1)
@@ -201,7 +196,7 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
         }
         AppStateItem((prefix + label).c_str());
         if (tip != nullptr)
-            Tooltip(tip);
+            AppGuiTooltip(tip);
     };
     radio("Input Channel 1", 0, nullptr);
     radio("Input Channel 2", 1, nullptr);
@@ -227,7 +222,7 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
     if (undocked) {
         if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
             bringToFront = true;
-        Tooltip("Right-click to bring window to front.\n");
+        AppGuiTooltip("Right-click to bring window to front.\n");
     }
     if (undocked) {
         char title[128];
