@@ -90,13 +90,6 @@ void PickerFieldItems(const std::string& prefix, float width)
     }
 }
 
-std::string Number(double v, int decimals)
-{
-    char buf[32] = "";
-    FormatFloatWithLocalSetting(buf, sizeof buf, v, decimals, true);
-    return buf;
-}
-
 }  // namespace
 
 void CAppGuiChannelSingle2::SetManualBlend()
@@ -251,6 +244,6 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
         pair->SetBlendCoefficients(a1, a2, phi);
     }
     AppStateItem((prefix + "Null<->Max").c_str());
-    ImGui::Text("A1=%s A2=%s\nPhi2=%s deg.", Number(a1, 3).c_str(), Number(a2, 3).c_str(),
-                Number(phi * kRadToDeg, 1).c_str());
+    ImGui::Text("A1=%s A2=%s\nPhi2=%s deg.", LocalFloatText(a1, 3, true).c_str(), LocalFloatText(a2, 3, true).c_str(),
+                LocalFloatText(phi * kRadToDeg, 1, true).c_str());
 }
