@@ -14,6 +14,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
+#include "base/AppFormat.h"
 #include "gui/memories/AppDbRequest.h"
 #include "gui/memories/AppGuiMemories.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
@@ -235,7 +236,7 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
             ImGui::EndChild();
         }
         if (retune && f != 0.0 && f != tuned) {
-            const double value = f / UnitToHz(displayUnit);
+            const double value = f / DisplayUnitHz(displayUnit);
             if (CheckFrequency(value, set.center))
                 TuneFrequency(value, set.center, set.tracking);
         }

@@ -13,6 +13,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
+#include "base/AppFormat.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/channel/ZoomTable.h"
@@ -241,7 +242,7 @@ void CAppGuiChannelSingle::GuiShowFrontEndSection(GuiStatus* st)
 
 void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
 {
-    const double k = UnitToHz(displayUnit);
+    const double k = DisplayUnitHz(displayUnit);
     // Tuned frequency rounded through its text.
     char text[64];
     std::snprintf(text, sizeof(text), displayUnit == 0 ? "%.0f" : "%.3f", TunedHz() / k);
@@ -333,7 +334,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
                     if (t[i].value == v)
                         set.stepIndex = i;
                 set.stepValue = t[set.stepIndex].value;
-                const double f = TunedHz() / UnitToHz(displayUnit);
+                const double f = TunedHz() / DisplayUnitHz(displayUnit);
                 if (CheckFrequency(f, set.center))
                     TuneFrequency(f, set.center, set.tracking);
             }
@@ -348,7 +349,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
                 set.stepIndex = i;
                 set.stepValue = t[i].value;
                 std::printf("update freq from STEP\n");
-                const double f = TunedHz() / UnitToHz(displayUnit);
+                const double f = TunedHz() / DisplayUnitHz(displayUnit);
                 if (CheckFrequency(f, set.center))
                     TuneFrequency(f, set.center, set.tracking);
             }
@@ -367,7 +368,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         set.center = c;
         if (c)
             set.tracking = false;
-        const double f = TunedHz() / UnitToHz(displayUnit);
+        const double f = TunedHz() / DisplayUnitHz(displayUnit);
         if (CheckFrequency(f, c))
             TuneFrequency(f, c, set.tracking);
         std::printf("update freq from CF\n");
@@ -384,7 +385,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         set.tracking = tr;
         if (tr)
             set.center = false;
-        const double f = TunedHz() / UnitToHz(displayUnit);
+        const double f = TunedHz() / DisplayUnitHz(displayUnit);
         if (CheckFrequency(f, set.center))
             TuneFrequency(f, set.center, tr);
         std::printf("update freq from trak\n");
@@ -401,7 +402,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
     ImGui::SeparatorText(snapTitle);
     bool sn = set.snap;
     if (ImGui::Checkbox(sn ? "On##snap" : "Off##snap", &sn)) {
-        const double f = tuned / UnitToHz(displayUnit);
+        const double f = tuned / DisplayUnitHz(displayUnit);
         if (CheckFrequency(f, set.center)) {
             set.snap = sn;
             TuneFrequency(f, set.center, set.tracking);
@@ -419,7 +420,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         const bool s0 = set.snap, s1 = snapSuspended;
         set.snap = true;
         snapSuspended = false;
-        const double f = tuned / UnitToHz(displayUnit);
+        const double f = tuned / DisplayUnitHz(displayUnit);
         TuneFrequency(f, set.center, set.tracking);
         set.snap = s0;
         snapSuspended = s1;
@@ -701,7 +702,7 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
         const ZoomTableRow& e = zt[_columnZoomRow];
         if (e.fraction != appliedSpanFraction || e.zoom != zoomFactor) {
             if (set.autoCenter) {
-                const double f = TunedHz() / UnitToHz(displayUnit);
+                const double f = TunedHz() / DisplayUnitHz(displayUnit);
                 if (CheckFrequency(f, true))
                     TuneFrequency(f, true, set.tracking);
             }

@@ -9,6 +9,7 @@
 #include "app/settings/AppChannelSettings.h"
 #include "base/AppDemodSettings.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
+#include "base/AppFormat.h"
 #include "dsp/kalvexdsp/channel/KalvexSubchRateTable.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
@@ -54,7 +55,7 @@ bool CAppGuiChannelSingle::CheckFrequency(double value, bool centre)
     const bool recording = IsRecording();
     if (centre && recording)
         return false;
-    const double hz = value * UnitToHz(displayUnit);
+    const double hz = value * DisplayUnitHz(displayUnit);
     if (ChannelDataSource != nullptr && !ChannelDataSource->CheckFrequency(channel, hz))
         return false;
     if (recording && (!IsInsideSpan(hz) || dragging))
@@ -99,14 +100,14 @@ void CAppGuiChannelSingle::TuneToDabChannel()
     // names the nearest channel. One Snap tune from the frequency the window
     // is on puts it there. The destination itself is checked, so that a
     // channel the board cannot take now (the shared VHF clock) is not set.
-    const double value = SnapTuneHz(TunedHz()) / UnitToHz(displayUnit);
+    const double value = SnapTuneHz(TunedHz()) / DisplayUnitHz(displayUnit);
     if (CheckFrequency(value, set.center))
         TuneFrequency(value, set.center, set.tracking);
 }
 
 void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*tracking*/)
 {
-    const double f = SnapTuneHz(value * UnitToHz(displayUnit));
+    const double f = SnapTuneHz(value * DisplayUnitHz(displayUnit));
     const double oldCentre = DdcHz();
     const double oldOffset = record->dSubChanOffset;
     double c = oldCentre;
@@ -139,7 +140,7 @@ void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*track
 
 void CAppGuiChannelSingle::SetCenterFrequency(double value, bool centre, bool tracking, bool force)
 {
-    double x = value * UnitToHz(displayUnit);
+    double x = value * DisplayUnitHz(displayUnit);
     if (IsDabCode() && set.snap && !dragging)
         x = NearestDabChannel(x);
     const double t = lastTuned;
@@ -249,7 +250,7 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
                 break;
             }
         // Re-tune to the shown frequency.
-        const double f = TunedHz() / UnitToHz(displayUnit);
+        const double f = TunedHz() / DisplayUnitHz(displayUnit);
         if (CheckFrequency(f, set.center))
             TuneFrequency(f, set.center, set.tracking);
         // Filter edges and IF row.

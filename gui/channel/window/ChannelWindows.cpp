@@ -13,6 +13,7 @@
 
 #include "app/core/AppGuiStatusChange.h"
 #include "app/testaids/AppStateDump.h"
+#include "base/AppFormat.h"
 #include "dsp/kalvexdsp/audio/KalvexAudioEnumMux.h"
 #include "app/core/AppGuiFrameShared.h"
 #include "dab/JvDspDabDecoder.h"
@@ -212,7 +213,7 @@ void WriteSection(AppJsonWriter& j)
             j.Double("axisLast", v.axis.back());
         }
         j.Int("peakBin", v.peakBin);
-        const double scale = w->displayUnit == 0 ? 1.0 : w->displayUnit == 2 ? 1e6 : 1e3;
+        const double scale = DisplayUnitHz(w->displayUnit);
         j.Double("peakHz", v.peakBin >= 0 && v.peakBin < static_cast<int>(v.axis.size()) ? v.axis[v.peakBin] * scale
                                                                                            : 0.0);
         j.Double("peakLevel", v.peakLevel);
