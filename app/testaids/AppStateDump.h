@@ -63,6 +63,11 @@ void AppStateItemIn(const char* window, const char* what);
 // bar (no window draws it as an item of its own).
 bool AppStateFindItem(const std::string& name, ImVec2* min, ImVec2* max);
 
+// A rectangle as a section writes it: key: [min x, min y, max x, max y] (the
+// ImVec4 form holds min in x, y and max in z, w).
+void AppStateWriteRect(AppJsonWriter& j, const char* key, ImVec2 min, ImVec2 max);
+void AppStateWriteRect(AppJsonWriter& j, const char* key, const ImVec4& rect);
+
 // The whole document after frame (final: written at exit). Needs a current
 // GUI context for the window list (without one the list is empty).
 std::string AppStateBuildDump(int frame, bool final);

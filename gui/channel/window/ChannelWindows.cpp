@@ -81,12 +81,6 @@ uint32_t ReadNewestTexel(CAppGuiSpectrumView& v, int x)
     return pix[static_cast<size_t>(newest) * w + x];
 }
 
-void Rect(AppJsonWriter& j, const char* key, ImVec2 a, ImVec2 b)
-{
-    const float r[4] = {a.x, a.y, b.x, b.y};
-    j.Floats(key, r, 4);
-}
-
 // The window's copies of its DAB decoder.
 void WriteDab(AppJsonWriter& j, const CAppGuiChannelSingle& w)
 {
@@ -136,7 +130,7 @@ void WriteDab(AppJsonWriter& j, const CAppGuiChannelSingle& w)
     j.EndObject();
 }
 
-void WriteSection(AppJsonWriter& j)
+void WriteChannelsSection(AppJsonWriter& j)
 {
     j.BeginArray();
     for (int slot = 0; slot < kChannelWindowCount; ++slot) {
@@ -236,7 +230,7 @@ void WriteSection(AppJsonWriter& j)
         j.Uint("textureBytes", v.image.BytesUploaded());
         j.Int("dragState", v.spectrumChild.state);
         j.Double("spectrumDataWidth", v.spectrumChild.DataWidth());
-        Rect(j, "plot", v.plotMin, v.plotMax);
+        AppStateWriteRect(j, "plot", v.plotMin, v.plotMax);
         for (const auto& [key, labels] : {std::pair<const char*, const std::vector<SpectrumTickLabel>*>{
                                               "xTickLabels", &v.xTickLabels},
                                           {"yTickLabels", &v.yTickLabels}}) {
@@ -250,8 +244,8 @@ void WriteSection(AppJsonWriter& j)
             }
             j.EndArray();
         }
-        Rect(j, "waterfall", v.waterfallMin, v.waterfallMax);
-        Rect(j, "passband", v.marks[0], v.marks[1]);
+        AppStateWriteRect(j, "waterfall", v.waterfallMin, v.waterfallMax);
+        AppStateWriteRect(j, "passband", v.marks[0], v.marks[1]);
         const float tl[2] = {v.marks[2].x, v.marks[3].x};
         j.Floats("tuningLine", tl, 2);
         if (w->DabDecoder() != nullptr)
@@ -327,7 +321,7 @@ bool ChannelWindowsCreate(CDataSourceOrvane* source, GuiStatus* status, CKalvexA
     AppGuiChannelEnableHandler = EnableHandler;
     AppGuiChannelWindowsFrame = FrameHook;
     AppGuiChannelWindowsDelete = ChannelWindowsDelete;
-    AppStateAddSection("channels", WriteSection);
+    AppStateAddSection("channels", WriteChannelsSection);
     AppStateAddSection("channelUsers", WriteUsers);
     ChannelMemoriesStateRegister();
     ChannelGeoStartup();
