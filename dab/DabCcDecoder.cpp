@@ -178,18 +178,11 @@ namespace {
 // warning about their ABI without AVX does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef float V8 __attribute__((vector_size(32)));
+using dabvec::Load8;
+using dabvec::Store8;
+using dabvec::V8;
 constexpr int kRow = CDABCcDecoder::kStates;
 constexpr int kHalf = kRow / 2;
-
-[[gnu::always_inline]] inline V8 Load8(const float* p)
-{
-    V8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-[[gnu::always_inline]] inline void Store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
 
 [[gnu::always_inline]] inline float Sum8(V8 v) { return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7])); }
 
@@ -295,20 +288,22 @@ constexpr ButterflyLabels3 kLabel3 = [] {
     return l;
 }();
 
-// Lanes A(8g) .. A(8g + 7) of the table, or with flip = 7 their complements.
+// Stores lanes A(8g) .. A(8g + 7) of the table, or with flip = 7 their
+// complements. (The vectors pass by reference: a template instantiated at
+// the end of the unit would draw the ABI warning the pragma above silences.)
 template <int G, int Flip>
-[[gnu::always_inline]] inline V8 PickLabels3(V8 table)
+[[gnu::always_inline]] inline void StoreLabels3(const V8& table, float* dst)
 {
     constexpr const int* l = kLabel3.a + 8 * G;
-    return __builtin_shufflevector(table, table, l[0] ^ Flip, l[1] ^ Flip, l[2] ^ Flip, l[3] ^ Flip, l[4] ^ Flip,
-                                   l[5] ^ Flip, l[6] ^ Flip, l[7] ^ Flip);
+    Store8(dst, __builtin_shufflevector(table, table, l[0] ^ Flip, l[1] ^ Flip, l[2] ^ Flip, l[3] ^ Flip, l[4] ^ Flip,
+                                        l[5] ^ Flip, l[6] ^ Flip, l[7] ^ Flip));
 }
 
 // A step's row of branch probabilities from its table of eight labels.
 template <int... G>
-[[gnu::always_inline]] inline void StoreBranches3(V8 table, float* b, std::integer_sequence<int, G...>)
+[[gnu::always_inline]] inline void StoreBranches3(const V8& table, float* b, std::integer_sequence<int, G...>)
 {
-    ((Store8(b + 8 * G, PickLabels3<G, 0>(table)), Store8(b + kHalf + 8 * G, PickLabels3<G, 7>(table))), ...);
+    ((StoreLabels3<G, 0>(table, b + 8 * G), StoreLabels3<G, 7>(table, b + kHalf + 8 * G)), ...);
 }
 
 // Branch probabilities of three coded bits per step: per step the table

@@ -24,7 +24,6 @@ void InitDABFreqInterleaver()
     }
 }
 
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kDbOffset = 66.22f;
 
 // Sum of |X[b]|^2 over bins from .. to - 1 in double precision, in eight
@@ -399,7 +398,7 @@ int CDABDemodulator::stm_prs()
     }
     _fill = 0;
     _nco.phase = 0.0f;
-    _nco.increment = -kTwoPi * _fineFreqRaw / 2048.0f;
+    _nco.increment = -CDABNco::kTwoPi * _fineFreqRaw / 2048.0f;
     _nco.Apply(_work.data());
     Ipp32fc* X = _fft2048.pFTT;
     _fft2048.Fwd(_work.data(), X);
@@ -423,7 +422,7 @@ int CDABDemodulator::stm_frame()
     if (!x)
         return 1;
     // Guard interval skipped with continuous phase.
-    _nco.phase = std::fmod(_nco.phase + DAB_GUARD_SAMPLES * _nco.increment, kTwoPi);
+    _nco.phase = std::fmod(_nco.phase + DAB_GUARD_SAMPLES * _nco.increment, CDABNco::kTwoPi);
     // Mixed into the transform's spare buffer and transformed out of place
     // (no copy inside the transform); the mixing's alternating sign puts
     // zero frequency in the middle without a shift afterwards.
