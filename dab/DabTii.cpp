@@ -186,6 +186,6 @@ int CDABDemodulator::stm_tii()
     _limit = 6;
     _N = 1024;
     _nullFound = false;
-    _state = 9;
+    _state = DemodState::Track;
     return 0;
 }
