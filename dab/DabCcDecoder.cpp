@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "dab/DabVec.h"
 #include "platform/FlushDenormals.h"
@@ -20,6 +21,22 @@ static_assert((kGen[0] & kGen[1] & kGen[2] & kGen[3] & 0101) == 0101);
 // Above this a half LLR gives tanh = 1 exactly in float, which would remove
 // a path for good on one confidently wrong value.
 constexpr float kSoftClamp = 8.0f;
+
+// The four coded bits of the encoder in state s for input u (see
+// EncoderLabel).
+constexpr int Label(int state, int u)
+{
+    // Register: bit 6 = current input, bit 5-j = input j+1 steps back.
+    int reg = (u & 1) << 6;
+    for (int j = 0; j < 6; ++j)
+        reg |= ((state >> j) & 1) << (5 - j);
+    int label = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int x = std::popcount(static_cast<unsigned>(reg & kGen[k])) & 1;
+        label |= x << k;
+    }
+    return label;
+}
 } // namespace
 
 uint32_t CDABCcDecoder::PuncturingVector(int PI)
@@ -38,19 +55,7 @@ uint32_t CDABCcDecoder::PuncturingVector(int PI)
     return v;
 }
 
-int CDABCcDecoder::EncoderLabel(int state, int u)
-{
-    // Register: bit 6 = current input, bit 5-j = input j+1 steps back.
-    int reg = (u & 1) << 6;
-    for (int j = 0; j < 6; ++j)
-        reg |= ((state >> j) & 1) << (5 - j);
-    int label = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int x = __builtin_popcount(static_cast<unsigned>(reg & kGen[k])) & 1;
-        label |= x << k;
-    }
-    return label;
-}
+int CDABCcDecoder::EncoderLabel(int state, int u) { return Label(state, u); }
 
 bool CDABCcDecoder::InitTrellis(int Q)
 {
@@ -173,18 +178,11 @@ namespace {
 // warning about their ABI without AVX does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef float V8 __attribute__((vector_size(32)));
+using dabvec::Load8;
+using dabvec::Store8;
+using dabvec::V8;
 constexpr int kRow = CDABCcDecoder::kStates;
 constexpr int kHalf = kRow / 2;
-
-[[gnu::always_inline]] inline V8 Load8(const float* p)
-{
-    V8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-[[gnu::always_inline]] inline void Store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
 
 [[gnu::always_inline]] inline float Sum8(V8 v) { return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7])); }
 
@@ -276,20 +274,45 @@ void Recursions(const float* branch, float* alpha, float* beta, const float* uni
         Normalise(be, sum, uniform);
     }
 }
+// A(j) of three coded bits per step for the 32 butterflies: the labels are
+// fixed by the generators, so the lanes each butterfly takes from a step's
+// table of eight are known at compile time (the same values InitTrellis
+// puts in _butterflyLabel for Q = 3).
+struct ButterflyLabels3 {
+    int a[kHalf];
+};
+constexpr ButterflyLabels3 kLabel3 = [] {
+    ButterflyLabels3 l{};
+    for (int j = 0; j < kHalf; ++j)
+        l.a[j] = Label(j, 0) & 7;
+    return l;
+}();
+
+// Stores lanes A(8g) .. A(8g + 7) of the table, or with flip = 7 their
+// complements. (The vectors pass by reference: a template instantiated at
+// the end of the unit would draw the ABI warning the pragma above silences.)
+template <int G, int Flip>
+[[gnu::always_inline]] inline void StoreLabels3(const V8& table, float* dst)
+{
+    constexpr const int* l = kLabel3.a + 8 * G;
+    Store8(dst, __builtin_shufflevector(table, table, l[0] ^ Flip, l[1] ^ Flip, l[2] ^ Flip, l[3] ^ Flip, l[4] ^ Flip,
+                                        l[5] ^ Flip, l[6] ^ Flip, l[7] ^ Flip));
+}
+
+// A step's row of branch probabilities from its table of eight labels.
+template <int... G>
+[[gnu::always_inline]] inline void StoreBranches3(const V8& table, float* b, std::integer_sequence<int, G...>)
+{
+    ((StoreLabels3<G, 0>(table, b + 8 * G), StoreLabels3<G, 7>(table, b + kHalf + 8 * G)), ...);
+}
+
 // Branch probabilities of three coded bits per step: per step the table
 // of the eight labels (product over the bits of P or 1 - P), then per
-// butterfly j the probability of A(j) (lab[j]) and of its complement
-// (lab[j] ^ 7), picked from the table by lane permutes.
+// butterfly j the probability of A(j) and of its complement (A(j) ^ 7),
+// picked from the table by lane permutes.
 DAB_VECTOR_CLONES
-void BranchTable3(const float* p1, const uint8_t* lab, float* branch, int steps)
+void BranchTable3(const float* p1, float* branch, int steps)
 {
-    typedef int I8 __attribute__((vector_size(32)));
-    I8 idx[4], cidx[4];
-    for (int q = 0; q < 4; ++q)
-        for (int i = 0; i < 8; ++i) {
-            idx[q][i] = lab[8 * q + i];
-            cidx[q][i] = lab[8 * q + i] ^ 7;
-        }
     for (int t = 0; t < steps; ++t) {
         const float* p = p1 + static_cast<size_t>(t) * 3;
         float g[8];
@@ -302,12 +325,7 @@ void BranchTable3(const float* p1, const uint8_t* lab, float* branch, int steps)
                 g[l] *= zero;
             }
         }
-        const V8 gv = Load8(g);
-        float* b = branch + static_cast<size_t>(t) * kRow;
-        for (int q = 0; q < 4; ++q) {
-            Store8(b + 8 * q, __builtin_shuffle(gv, idx[q]));
-            Store8(b + kHalf + 8 * q, __builtin_shuffle(gv, cidx[q]));
-        }
+        StoreBranches3(Load8(g), branch + static_cast<size_t>(t) * kRow, std::make_integer_sequence<int, kHalf / 8>());
     }
 }
 #pragma GCC diagnostic pop
@@ -361,12 +379,12 @@ void CDABCcDecoder::Run()
     // Branch probabilities: per step the table of the 2^Q labels (product
     // over the coded bits of P or 1 - P), then per butterfly j the
     // probability of A(j) and of its complement.
-    const uint8_t* lab = _butterflyLabel;
     if constexpr (Q == 3) {
-        BranchTable3(p1, lab, _branch.data(), steps);
+        BranchTable3(p1, _branch.data(), steps);
         Recursions(_branch.data(), _alpha.data(), _beta, _uniform, steps, _outBits, _bits.data());
         return;
     }
+    const uint8_t* lab = _butterflyLabel;
     for (int t = 0; t < steps; ++t) {
         const float* p = p1 + static_cast<size_t>(t) * Q;
         float g[kL];

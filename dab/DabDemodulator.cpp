@@ -24,7 +24,6 @@ void InitDABFreqInterleaver()
     }
 }
 
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kDbOffset = 66.22f;
 
 // Sum of |X[b]|^2 over bins from .. to - 1 in double precision, in eight
@@ -82,30 +81,31 @@ CDABDemodulator::CDABDemodulator()
       _tiiFft(2048, Ipp32fc{0, 0})
 {
     DabFreqInterleaver();
-    _state = 0;
+    _state = DemodState::Init;
 }
 
 int CDABDemodulator::RunState()
 {
     switch (_state) {
-    case 0: return stm_init();
-    case 1: return stm_wait();
-    case 2: return stm_power();
-    case 3: return stm_nullsearch();
-    case 4: return stm_coarsesync();
-    case 5: return stm_finesync();
-    case 6: return stm_prs();
-    case 7: return stm_frame();
-    case 8: return stm_tii();
-    case 9: return stm_track();
-    default: _state = 0; return 0;
+    case DemodState::Init: return stm_init();
+    case DemodState::Settle: return stm_wait();
+    case DemodState::MeasurePower: return stm_power();
+    case DemodState::NullSearch: return stm_nullsearch();
+    case DemodState::CoarseSync: return stm_coarsesync();
+    case DemodState::FineSync: return stm_finesync();
+    case DemodState::PhaseReference: return stm_prs();
+    case DemodState::DataSymbols: return stm_frame();
+    case DemodState::Tii: return stm_tii();
+    case DemodState::Track: return stm_track();
     }
+    _state = DemodState::Init; // not a state: start again
+    return 0;
 }
 
 void CDABDemodulator::Reset()
 {
     _wr = _rd = 0;
-    _state = 0;
+    _state = DemodState::Init;
     _snr = 0.0f;
     _frameDecoder.ResetEnsemble();
     _tiiDetected = 0;
@@ -240,7 +240,7 @@ const float* CDABDemodulator::SymbolSpectrum()
 int CDABDemodulator::Restart()
 {
     ++_restarts;
-    _state = 0;
+    _state = DemodState::Init;
     return 0;
 }
 
@@ -265,7 +265,7 @@ int CDABDemodulator::stm_init()
     _step = 0;
     _limit = 48;
     _N = 1024;
-    _state = 1;
+    _state = DemodState::Settle;
     return 0;
 }
 
@@ -279,7 +279,7 @@ int CDABDemodulator::stm_wait()
         _step = 0;
         _limit = 48;
         _N = 1024;
-        _state = 2;
+        _state = DemodState::MeasurePower;
     }
     return 0;
 }
@@ -299,7 +299,7 @@ int CDABDemodulator::stm_power()
         _limit = 200;
         _N = 1024;
         _nullFound = false;
-        _state = 3;
+        _state = DemodState::NullSearch;
     }
     return 0;
 }
@@ -318,7 +318,7 @@ int CDABDemodulator::stm_nullsearch()
         _N = 1024;
         _nullFound = false;
         _frameCounter = 0;
-        _state = 4;
+        _state = DemodState::CoarseSync;
     } else if (_step >= _limit) {
         UpdatePowers(p);
         return Restart();
@@ -344,7 +344,7 @@ int CDABDemodulator::stm_coarsesync()
             UpdatePowers(p);
             SetNoise(_minNullPower);
             _N = 2092 - _coarseOffset;
-            _state = 5;
+            _state = DemodState::FineSync;
             ++_fineSyncAttempts;
             return 0;
         }
@@ -377,7 +377,7 @@ int CDABDemodulator::stm_finesync()
     _timeOffset = static_cast<int>(est + 0.5f);
     _fineFreqRaw = _sync.FreqOffset();
     _fineFreqSmoothed = _fineFreqSmoothed == 0.0f ? _fineFreqRaw : 0.1f * _fineFreqRaw + 0.9f * _fineFreqSmoothed;
-    _state = 6;
+    _state = DemodState::PhaseReference;
     return _timeOffset < 0 ? _timeOffset : 0;
 }
 
@@ -399,7 +399,7 @@ int CDABDemodulator::stm_prs()
     }
     _fill = 0;
     _nco.phase = 0.0f;
-    _nco.increment = -kTwoPi * _fineFreqRaw / 2048.0f;
+    _nco.increment = -CDABNco::kTwoPi * _fineFreqRaw / 2048.0f;
     _nco.Apply(_work.data());
     Ipp32fc* X = _fft2048.pFTT;
     _fft2048.Fwd(_work.data(), X);
@@ -413,7 +413,7 @@ int CDABDemodulator::stm_prs()
     _cifsDecoded = 0;
     _limit = 76;
     _N = DAB_SYMBOL_SAMPLES;
-    _state = 7;
+    _state = DemodState::DataSymbols;
     return 0;
 }
 
@@ -423,7 +423,7 @@ int CDABDemodulator::stm_frame()
     if (!x)
         return 1;
     // Guard interval skipped with continuous phase.
-    _nco.phase = std::fmod(_nco.phase + DAB_GUARD_SAMPLES * _nco.increment, kTwoPi);
+    _nco.phase = std::fmod(_nco.phase + DAB_GUARD_SAMPLES * _nco.increment, CDABNco::kTwoPi);
     // Mixed into the transform's spare buffer and transformed out of place
     // (no copy inside the transform); the mixing's alternating sign puts
     // zero frequency in the middle without a shift afterwards.
@@ -475,7 +475,7 @@ int CDABDemodulator::stm_frame()
     _step = 0;
     _limit = 1;
     _N = 2864;
-    _state = 8;
+    _state = DemodState::Tii;
     return 0;
 }
 
@@ -519,7 +519,7 @@ int CDABDemodulator::stm_track()
         std::memcpy(_work.data(), x, sizeof(Ipp32fc) * 1024);
         _fill = 1024;
         _N = 2092 - _coarseOffset;
-        _state = 5;
+        _state = DemodState::FineSync;
         ++_fineSyncAttempts;
         return 0;
     }

@@ -31,7 +31,22 @@ public:
     static constexpr int kBlock = 4096;
     static constexpr int kFifoSamples = 7168;
     static constexpr int kCompactSamples = 3072;
-    static constexpr int kStates = 10;
+
+    // The acquisition and tracking states, in the order the receiver first
+    // passes them; in lock the cycle is FineSync .. Track, once a frame.
+    // The value is the state's index the channel window shows.
+    enum class DemodState : int32_t {
+        Init = 0,           // clears the acquisition's measurements and displays
+        Settle = 1,         // discards 48 blocks of 1024 samples while the input settles
+        MeasurePower = 2,   // the mean block power over 48 blocks
+        NullSearch = 3,     // looks for a null symbol, block by block
+        CoarseSync = 4,     // the next frame's null 190 .. 194 blocks later fixes the frame start
+        FineSync = 5,       // time and frequency offsets from the phase reference symbol
+        PhaseReference = 6, // aligns, corrects and transforms the phase reference symbol
+        DataSymbols = 7,    // the frame's 75 data symbols, decoded as they come
+        Tii = 8,            // transmitter identification in the null symbol
+        Track = 9,          // waits for the null of the next frame
+    };
 
     // Throws std::runtime_error when a part cannot be built (data files).
     CDABDemodulator();
@@ -64,8 +79,8 @@ public:
     CDABSyncEstimator& SyncEstimator() { return _sync; }
 
     // Read by the window under the channel lock.
-    int State() const { return _state; }
-    bool IsSynced() const { return _state >= 5 && _state <= 9; }
+    DemodState State() const { return _state; }
+    bool IsSynced() const { return _state >= DemodState::FineSync; }
     float FineFrequency() const { return _fineFreqSmoothed; }
     float SnrLinear() const { return _snr; }
     // The last symbol's spectrum in dB (FFT-shifted, -66.22 dB offset).
@@ -114,7 +129,7 @@ private:
     std::vector<Ipp32fc> _fifo;
     int _wr = 0, _rd = 0;
 
-    int _state = 0;
+    DemodState _state = DemodState::Init;
     int32_t _frameCounter = 0;
     int32_t _step = 0, _limit = 0, _N = 0;
     CDABFft _fft1024;

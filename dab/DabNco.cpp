@@ -1,13 +1,10 @@
 #include "dab/DabNco.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "dab/DabVec.h"
 
 namespace {
-
-constexpr float kTwoPi = 6.28318530717958647692f;
 
 // A run of steps that the float accumulation makes with one constant step:
 // while p + k d stays inside the binade of |p| (one ulp u away from its
@@ -20,7 +17,7 @@ int ConstantRun(float p, float inc, int left, double& d)
     if (!std::isfinite(p) || !std::isfinite(inc))
         return 0;
     const double a = std::fabs(static_cast<double>(p));
-    if (a < 0x1p-100 || a >= static_cast<double>(kTwoPi))
+    if (a < 0x1p-100 || a >= static_cast<double>(CDABNco::kTwoPi))
         return 0;
     const int e = std::ilogb(a);
     const double u = std::ldexp(1.0, e - 23);
@@ -29,7 +26,7 @@ int ConstantRun(float p, float inc, int left, double& d)
     if (q - fl == 0.5)
         return 0;
     d = (q - fl < 0.5 ? fl : fl + 1.0) * u;
-    const double top = std::fmin(std::ldexp(1.0, e + 1) - u, static_cast<double>(kTwoPi) - u);
+    const double top = std::fmin(std::ldexp(1.0, e + 1) - u, static_cast<double>(CDABNco::kTwoPi) - u);
     const double bottom = std::ldexp(1.0, e) + u;
     const double lo = p > 0.0f ? bottom : -top;
     const double hi = p > 0.0f ? top : -bottom;
@@ -56,16 +53,9 @@ void FillRun(float* dst, int m, double p0, double d)
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef float V8 __attribute__((vector_size(32)));
-
-[[gnu::always_inline]] inline V8 Load8(const float* p)
-{
-    V8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-[[gnu::always_inline]] inline void Store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+using dabvec::Load8;
+using dabvec::Store8;
+using dabvec::V8;
 
 // y = x e^(j phase), eight samples per pass: the phasors of eight phases,
 // then the complex products (x.re c - x.im s, x.re s + x.im c).

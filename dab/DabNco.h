@@ -3,11 +3,15 @@
 // accumulation phase += increment exactly.
 #pragma once
 
+#include <numbers>
+
 #include "platform/ipp/ipps.h"
 
 class CDABNco {
 public:
     static constexpr int kLen = 2048;
+    // One turn of the phase (radians): the phase stays inside +-kTwoPi.
+    static constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
     // Multiplies 2048 samples by e^(j phase), advancing the phase by the
     // increment per sample; in place when dst is null or equals src.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <mutex>
 #include <stdexcept>
 
@@ -139,7 +140,7 @@ bool CDABSyncEstimator::Estimate(const Ipp32fc* samples)
     // Frequency correction with the demodulator's NCO.
     CDABNco& nco = _owner->Nco();
     nco.phase = 0.0f;
-    nco.increment = static_cast<float>(-2.0 * M_PI * f / 2048.0);
+    nco.increment = static_cast<float>(-2.0 * std::numbers::pi * f / 2048.0);
     nco.Apply(samples, _fftInput.data());
 
     // Impulse response: spectrum times the reference, inverse transform.

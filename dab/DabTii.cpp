@@ -23,7 +23,6 @@ struct TiiPatternTable {
 const TiiPatternTable g_tiiPattern;
 
 constexpr int kQuarterBase[4] = {256, 640, 1025, 1409};
-constexpr float kTwoPi = 6.28318530717958647692f;
 } // namespace
 
 void CDABDemodulator::TiiCarriers(int p, int c, int bins[16])
@@ -63,7 +62,7 @@ int CDABDemodulator::TiiMeasure(const Ipp32fc* X, int p, int c)
         si += avg.im;
     }
     const float phi = std::atan2(si / 16.0f, sr / 16.0f);
-    return static_cast<int>(-phi / kTwoPi * 2048.0f);
+    return static_cast<int>(-phi / CDABNco::kTwoPi * 2048.0f);
 }
 
 int CDABDemodulator::stm_tii()
@@ -187,6 +186,6 @@ int CDABDemodulator::stm_tii()
     _limit = 6;
     _N = 1024;
     _nullFound = false;
-    _state = 9;
+    _state = DemodState::Track;
     return 0;
 }

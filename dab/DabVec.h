@@ -1,6 +1,6 @@
-// Four-float vectors for the decoder's inner loops (GCC vector extensions:
-// SSE on x86-64, NEON on ARM, plain code elsewhere), loaded and stored
-// without alignment requirements.
+// Four- and eight-float vectors for the decoder's inner loops (GCC vector
+// extensions: SSE on x86-64, AVX where a loop is built for it, NEON on ARM,
+// plain code elsewhere), loaded and stored without alignment requirements.
 #pragma once
 
 #include <cstring>
@@ -33,6 +33,24 @@ inline void Store(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
 inline V4 Splat(float x) { return V4{x, x, x, x}; }
 
 inline float Sum(V4 v) { return (v[0] + v[2]) + (v[1] + v[3]); }
+
+// Eight floats: one AVX register where the loop is built for AVX2 (see
+// DAB_VECTOR_CLONES), two SSE ones in the baseline. The helpers are always
+// inlined, so the vectors never cross a call: the warning that their ABI
+// differs without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float V8 __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline V8 Load8(const float* p)
+{
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void Store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+#pragma GCC diagnostic pop
 
 // Interleave: (a0, b0, a1, b1) and (a2, b2, a3, b3).
 inline V4 ZipLo(V4 a, V4 b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }

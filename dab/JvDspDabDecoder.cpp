@@ -164,7 +164,7 @@ bool CJvDspDabDecoder::IsSynced()
 int CJvDspDabDecoder::GetState()
 {
     LockGuard g(this);
-    return _demod.State();
+    return static_cast<int>(_demod.State());
 }
 
 void CJvDspDabDecoder::GetSymbolSpectrum(float* dst, int n)

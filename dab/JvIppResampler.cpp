@@ -72,21 +72,15 @@ bool CJvIppResampler::Init(const Ipp32fc* taps, int tapsLen)
 
 namespace {
 
-// Eight floats: four complex samples or four duplicated taps. On x86-64
-// the kernel is built twice, for AVX2 with FMA and for the baseline (where
-// each operation is two SSE ones); the loader picks one for the processor.
-// The vectors never cross a call that is not inlined, so the warning about
+// Eight floats: four complex samples or four duplicated taps. On x86-64 the
+// kernel is built twice, for AVX2 with FMA and for the baseline (where each
+// operation is two SSE ones); the loader picks one for the processor. The
+// vectors never cross a call that is not inlined, so the warning about
 // their ABI without AVX does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef float V8 __attribute__((vector_size(32)));
-
-[[gnu::always_inline]] inline V8 Load8(const float* p)
-{
-    V8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using dabvec::Load8;
+using dabvec::V8;
 
 // All outputs of one call: per output phase u (taps at h + u * 4T floats,
 // window from x + 2 * start[u] floats), iterations of 125 input samples.

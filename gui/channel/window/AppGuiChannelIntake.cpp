@@ -114,8 +114,7 @@ void CAppGuiChannelSingle::ReadDabData()
     if (!dab)
         return;
     CJvDspDabDecoder& d = *dab;
-    const int st = d.GetState();
-    dabSync = st >= 5 && st <= 9;
+    dabSync = d.IsSynced();
     const int32_t n = std::min<int32_t>(spectrumN, 2048);
     d.GetSymbolSpectrum(spectrum.data(), n);
     std::copy_n(spectrum.begin(), std::min<int32_t>(n, subSpectrumN), subSpectrum.begin());
