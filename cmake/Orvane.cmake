@@ -88,7 +88,10 @@ function(orvane_test_pch)
     return()
   endif()
   add_library(orvane_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/TestPch.cpp)
-  target_compile_options(orvane_test_pch PRIVATE ${ORVANE_TEST_OPT} -Winvalid-pch)
+  # -pthread on every test program: some libraries' flags bring it (the audio
+  # library's), and Clang refuses a header compiled without it in a program
+  # compiled with it.
+  target_compile_options(orvane_test_pch PRIVATE ${ORVANE_TEST_OPT} -pthread -Winvalid-pch)
   target_link_libraries(orvane_test_pch PRIVATE GTest::gtest Threads::Threads)
   # The audio library's flags bring _REENTRANT to many test programs; the
   # header is only usable where it is defined the same way.
@@ -124,7 +127,7 @@ function(orvane_tests prefix)
     if(NOT ORVANE_TESTS_IN_ALL)
       set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     endif()
-    target_compile_options(${exe} PRIVATE ${ORVANE_TEST_OPT} -Winvalid-pch)
+    target_compile_options(${exe} PRIVATE ${ORVANE_TEST_OPT} -pthread -Winvalid-pch)
     target_precompile_headers(${exe} REUSE_FROM orvane_test_pch)
     target_compile_definitions(${exe} PRIVATE _REENTRANT)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
