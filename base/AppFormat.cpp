@@ -220,3 +220,8 @@ void FormatGroupedNumber(char* dest, double value, char decimalSep, char groupSe
     }
     memcpy(dest, out.c_str(), out.size() + 1);
 }
+
+double DisplayUnitHz(int32_t unit)
+{
+    return unit == 2 ? 1e6 : unit == 1 ? 1e3 : 1.0;
+}

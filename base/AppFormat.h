@@ -1,6 +1,6 @@
 // Formatting and conversion helpers shared by the windows: durations,
 // degree/minute/second positions, value tables for combo boxes, text
-// trimming and digit-grouped plot numbers.
+// trimming, digit-grouped plot numbers and frequency display units.
 #pragma once
 
 #include <cstddef>
@@ -50,3 +50,8 @@ void TrimSpaces(char* text);
 // separator of '\0' writes no grouping.
 constexpr size_t FORMAT_GROUPED_BUFFER = 32;
 void FormatGroupedNumber(char* dest, double value, char decimalSep, char groupSep, bool oneDecimal);
+
+// Frequency display units of the channel windows: 0 Hz, 1 kHz, 2 MHz. Hz in
+// one unit (any other unit counts as Hz), and its inverse, units in one Hz.
+double DisplayUnitHz(int32_t unit);
+inline double DisplayUnitsPerHz(int32_t unit) { return 1.0 / DisplayUnitHz(unit); }

@@ -207,6 +207,13 @@ char* FormatFloatWithLocalSetting(char* dest, int32_t destSize, double value, in
     return dest;
 }
 
+std::string LocalFloatText(double value, int32_t decimals, bool keepPoint)
+{
+    char buf[64] = "";
+    FormatFloatWithLocalSetting(buf, sizeof buf, value, decimals, keepPoint);
+    return buf;
+}
+
 bool ParseFloatWithLocalSetting(const char* text, double& value)
 {
     value = 0.0;

@@ -39,6 +39,8 @@ bool AppSetNumberLocale(const char* name);
 // in destSize bytes, prints "FormatFloatWithLocalSetting error!!" and leaves
 // the destination untouched. Returns dest.
 char* FormatFloatWithLocalSetting(char* dest, int32_t destSize, double value, int32_t decimals, bool keepPoint);
+// The same as a string; empty when the text would not fit in 64 bytes.
+std::string LocalFloatText(double value, int32_t decimals, bool keepPoint);
 
 // Reads one whole number written in the locale (thousands separators are
 // dropped, at most 128 bytes). Sets value to 0 first; false and 0 for

@@ -4,9 +4,10 @@
 # per batch): most of a library source's compile time goes to the headers it
 # shares with its neighbours (Dear ImGui, the standard library), so a batch
 # costs little more than one of its sources, and a cold build of the libraries
-# takes half the time. A source whose private names (anonymous namespaces,
-# static functions) repeat another source's of the same library compiles
-# alone (see ALONE below).
+# takes half the time. So the private names of a library's sources
+# (anonymous namespaces, static functions) never repeat one another: a batch
+# of 0 puts the whole library into one unit. A helper that several sources
+# need has one home in a header of the lowest layer its users may include.
 option(ORVANE_UNITY_BUILD "Compile each library in batches of sources" ON)
 set(ORVANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library (0: the whole library)")
 
@@ -17,8 +18,8 @@ set(ORVANE_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library (0: the wh
 # target. EXCLUDE and ALONE paths are relative to the calling folder
 # (e.g. nodes/KalvexDspZoomDecimators.cpp).
 # Files under ALONE compile on their own, outside the batches: those that
-# include headers defining macros with common names (X11's Bool, Status), and
-# those whose private names repeat a neighbour's.
+# include headers defining macros with common names (X11's Bool, Status).
+# Each library's call says why each of its ALONE files is there.
 function(orvane_library target)
   cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -87,7 +88,10 @@ function(orvane_test_pch)
     return()
   endif()
   add_library(orvane_test_pch STATIC ${PROJECT_SOURCE_DIR}/tests/TestPch.cpp)
-  target_compile_options(orvane_test_pch PRIVATE ${ORVANE_TEST_OPT} -Winvalid-pch)
+  # -pthread on every test program: some libraries' flags bring it (the audio
+  # library's), and Clang refuses a header compiled without it in a program
+  # compiled with it.
+  target_compile_options(orvane_test_pch PRIVATE ${ORVANE_TEST_OPT} -pthread -Winvalid-pch)
   target_link_libraries(orvane_test_pch PRIVATE GTest::gtest Threads::Threads)
   # The audio library's flags bring _REENTRANT to many test programs; the
   # header is only usable where it is defined the same way.
@@ -123,7 +127,7 @@ function(orvane_tests prefix)
     if(NOT ORVANE_TESTS_IN_ALL)
       set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     endif()
-    target_compile_options(${exe} PRIVATE ${ORVANE_TEST_OPT} -Winvalid-pch)
+    target_compile_options(${exe} PRIVATE ${ORVANE_TEST_OPT} -pthread -Winvalid-pch)
     target_precompile_headers(${exe} REUSE_FROM orvane_test_pch)
     target_compile_definitions(${exe} PRIVATE _REENTRANT)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)

@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git lld
+  # the second compiler (the ThreadSanitizer tree) and its sanitizer run time
+  clang libclang-rt-14-dev
   # GUI
   libimgui-dev libglfw3-dev libgl-dev libx11-dev libgl1-mesa-dri libstb-dev
   # files, database, geo

@@ -7,7 +7,7 @@
 #                  but those that run the receiver program (under the
 #                  sanitizer it draws with the software renderer at a few
 #                  frames a second, too slow for a two-core machine);
-#   build/tsan     ThreadSanitizer: the threading tests.
+#   build/tsan     ThreadSanitizer: the threading tests, built with Clang.
 # Every test runs at least once; each tree builds only the test programs it
 # runs (and what they need).
 #
@@ -49,9 +49,16 @@ declare -A STEADY=([release]="-L program|realtime|plain -LE realtime" [asan]="-L
   [tsan]="-L threading -LE realtime")
 declare -A REALTIME=([release]="-L realtime" [asan]="-L realtime -LE program" [tsan]="-L threading -L realtime")
 
+# The ThreadSanitizer tree is built with Clang (the others with the system's
+# GCC), so that every run also compiles with the second compiler the tree
+# must build with: the threading tests and the libraries they need. That
+# tree is the smallest, so this costs no tree of its own.
+declare -A COMPILER=([tsan]="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+
 configure() {
+  # shellcheck disable=SC2086
   cmake -S . -B "build/$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZE="${SANITIZE[$1]}" \
-    -DORVANE_TESTS_IN_ALL=OFF >/dev/null
+    ${COMPILER[$1]:-} -DORVANE_TESTS_IN_ALL=OFF >/dev/null
 }
 
 # The programs a tree's tests run: each test's program is a target of the

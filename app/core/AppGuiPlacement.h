@@ -14,6 +14,9 @@
 
 // Width of the "General Settings" column on the main viewport's left edge.
 inline constexpr float kAppSettingsColumnWidth = 200.0f;
+// Title of the column's window; the test aids name its items
+// "<title>/<label>".
+inline constexpr const char* kAppSettingsColumnTitle = "General Settings";
 
 // Slots: each is 30 pixels further right and down than the one before, so
 // that windows opened together stay apart.

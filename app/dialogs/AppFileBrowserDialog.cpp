@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 
@@ -16,25 +17,9 @@ constexpr const char* kExistingFileId = "Warning, existing file!";
 constexpr float kColumnWidth = 280.0f;
 const ImVec2 kMinSize(500.0f, 300.0f);
 
-// Names the item just drawn for the test aids ("<dialog title>/<what>").
+// The open dialog's title: its items are named "<dialog title>/<what>" for
+// the test aids.
 std::string gDialogLabel;
-void Item(const char* what)
-{
-    if (AppStateItemsEnabled())
-        AppStateItem((gDialogLabel + "/" + what).c_str());
-}
-
-void HelpMarker(const char* text)
-{
-    ImGui::TextDisabled("(?)");
-    if (ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
-        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);
-        ImGui::TextUnformatted(text);
-        ImGui::PopTextWrapPos();
-        ImGui::EndTooltip();
-    }
-}
 
 // A centred modal with wrapped text and its buttons; returns the pressed
 // button's index, -1 while none.
@@ -204,7 +189,7 @@ void FileBrowserDialog::_NavBar()
     if (ImGui::IsItemActive())
         m.selectedIndex = -1;
     ImGui::SameLine();
-    HelpMarker("Filter (inc, -exc)");
+    AppGuiHelpMarker("Filter (inc, -exc)");
     ImGui::EndChild();
 }
 
@@ -281,7 +266,7 @@ void FileBrowserDialog::_InputRow()
     ImGui::SetNextItemWidth(width);
     const bool enter = ImGui::InputTextWithHint("##FileNameInput", "Type a name...", m.inputText, sizeof m.inputText,
                                                 ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
-    Item("Name");
+    AppStateItemIn(gDialogLabel.c_str(), "Name");
     const ImVec2 inputPos = ImGui::GetItemRectMin();
     const ImVec2 inputSize = ImGui::GetItemRectSize();
     if (ImGui::IsItemEdited() || ImGui::IsItemActivated()) {
@@ -352,7 +337,7 @@ void FileBrowserDialog::_BottomRow()
     } else {
         ImGui::Checkbox("##showHiddenFiles", &m.showHidden);
         ImGui::SameLine();
-        HelpMarker(checkLabel);
+        AppGuiHelpMarker(checkLabel);
     }
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 2 * buttonWidth - style.ItemSpacing.x);
     const FileBrowserEntry* sel = m.ShownEntry(m.selectedIndex);
@@ -361,7 +346,7 @@ void FileBrowserDialog::_BottomRow()
                          : m.mode == FILEBROWSER_SAVE && !folderSelected ? "Save"
                                                                          : "Open";
     const bool actionPressed = ImGui::Button(action, ImVec2(buttonWidth, 0));
-    Item(action);
+    AppStateItemIn(gDialogLabel.c_str(), action);
     if (actionPressed) {
         if (m.mode != FILEBROWSER_FOLDER && folderSelected) {
             if (!m.OpenFolder(sel->name))
@@ -374,7 +359,7 @@ void FileBrowserDialog::_BottomRow()
     ImGui::SameLine();
     if (ImGui::Button("Cancel", ImVec2(buttonWidth, 0)))
         _cancelRequested = true;
-    Item("Cancel");
+    AppStateItemIn(gDialogLabel.c_str(), "Cancel");
 }
 
 void FileBrowserDialog::_Popups()

@@ -28,13 +28,6 @@ struct DebugState {
 };
 DebugState gDebug;
 
-void Item(const char* label)
-{
-    char name[96];
-    std::snprintf(name, sizeof name, "General Settings/%s", label);
-    AppStateItem(name);
-}
-
 // The character table's first-use size: a column of its lines, scrolled.
 const ImVec2 kCharsSize(300, 500);
 
@@ -99,20 +92,20 @@ void AppGuiDebugPanel()
 {
     ImGui::SetNextItemOpen(gDebug.open, ImGuiCond_Once);
     gDebug.open = AppGuiColumnHeader("Debug");
-    Item("Debug");
+    AppStateItemIn(kAppSettingsColumnTitle, "Debug");
     if (gDebug.open) {
         ImGui::Checkbox("Show Demo Window", &gDebug.demo);
-        Item("Show Demo Window");
+        AppStateItemIn(kAppSettingsColumnTitle, "Show Demo Window");
         ImGui::Checkbox("Show Demo Plot Window", &gDebug.plotDemo);
-        Item("Show Demo Plot Window");
+        AppStateItemIn(kAppSettingsColumnTitle, "Show Demo Plot Window");
         ImGui::Separator();
         ImGui::PushID("RdsDabChars");
         ImGui::Checkbox("Show RDS/DAB Chars", &gDebug.chars);
-        Item("Show RDS/DAB Chars");
+        AppStateItemIn(kAppSettingsColumnTitle, "Show RDS/DAB Chars");
         ImGui::PopID();
         ImGui::Separator();
         ImGui::Checkbox("Show Style Window", &gDebug.style);
-        Item("Show Style Window");
+        AppStateItemIn(kAppSettingsColumnTitle, "Show Style Window");
         ImGui::BeginDisabled(!gDebug.style);
         if (ImGui::Button("Save Current Style", ImVec2(0, 20))) {
             const std::string file = AppGuiStyleFileName(appGuiChannelSettings.nStyleIndex);
@@ -123,14 +116,14 @@ void AppGuiDebugPanel()
             gDebug.saveMessage = msg;
             gDebug.savePopup = true;
         }
-        Item("Save Current Style");
+        AppStateItemIn(kAppSettingsColumnTitle, "Save Current Style");
         ImGui::EndDisabled();
         ImGui::Separator();
         // The library version in use has no log window.
         ImGui::Checkbox("Show Metrics Window", &gDebug.metrics);
-        Item("Show Metrics Window");
+        AppStateItemIn(kAppSettingsColumnTitle, "Show Metrics Window");
         ImGui::Checkbox("Show Stack Window", &gDebug.stack);
-        Item("Show Stack Window");
+        AppStateItemIn(kAppSettingsColumnTitle, "Show Stack Window");
         ImGui::Separator();
         const ImGuiIO& io = ImGui::GetIO();
         ImGui::Text("Framerate: %.1f FPS", io.Framerate);

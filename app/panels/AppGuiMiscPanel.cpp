@@ -37,9 +37,7 @@ void WindowBox(const char* label, bool* open, bool* toFront)
     ImGui::PushID(label);
     if (ImGui::Checkbox(label, open) && *open)
         *toFront = true;
-    char item[48];
-    std::snprintf(item, sizeof item, "General Settings/%s", label);
-    AppStateItem(item);
+    AppStateItemIn(kAppSettingsColumnTitle, label);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Right))
         *toFront = true;
     ImGui::PopID();
@@ -130,9 +128,7 @@ void StyleChoice(AppGuiMiscPanelState& p, int32_t& current)
         std::snprintf(label, sizeof label, "Save as %s Style", AppGuiStyleDisplayName(target));
         if (ImGui::Button(label, ImVec2(0, 20)))
             p.confirmSaveAs[u] = true;
-        char item[64];
-        std::snprintf(item, sizeof item, "General Settings/%s", label);
-        AppStateItem(item);
+        AppStateItemIn(kAppSettingsColumnTitle, label);
         if (p.confirmSaveAs[u]) {
             char message[128];
             std::snprintf(message, sizeof message, "This will overwrite the %s style.\n\nDo you want to continue?\n\n",

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/core/AppGuiPlacement.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/panels/AppGuiColumnLayout.h"
 #include "app/core/AppGuiPopup.h"
@@ -14,33 +15,26 @@ namespace {
 
 AppGuiRateChoice gRate;
 
-void Item(const char* label)
-{
-    char name[96];
-    std::snprintf(name, sizeof name, "General Settings/%s", label);
-    AppStateItem(name);
-}
-
 }  // namespace
 
 void AppGuiSourcePanel(GuiStatus& s, CDataSourceOrvane* source)
 {
     ImGui::SetNextItemOpen(appGuiSettings.bPanelSourceOpen, ImGuiCond_Once);
     appGuiSettings.bPanelSourceOpen = AppGuiColumnHeader("Source Selection");
-    Item("Source Selection");
+    AppStateItemIn(kAppSettingsColumnTitle, "Source Selection");
     if (!appGuiSettings.bPanelSourceOpen)
         return;
     int32_t choice = s.nFileSource;
     ImGui::BeginDisabled(s.bDevicePresent == 0);
     if (ImGui::RadioButton("KX4", s.nFileSource == 0))
         choice = 0;
-    Item("KX4");
+    AppStateItemIn(kAppSettingsColumnTitle, "KX4");
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::BeginDisabled(source != nullptr && AppGuiRecordingInProgress(*source));
     if (ImGui::RadioButton("File", s.nFileSource == 1))
         choice = 1;
-    Item("File");
+    AppStateItemIn(kAppSettingsColumnTitle, "File");
     ImGui::EndDisabled();
     if (choice != s.nFileSource)
         AppGuiSourceChosen(s, choice, source);
@@ -50,7 +44,7 @@ void AppGuiAdcChannelsPanel(GuiStatus& s, CDataSourceOrvane* source)
 {
     ImGui::SetNextItemOpen(appGuiSettings.bPanelAdcChannelsOpen, ImGuiCond_Once);
     appGuiSettings.bPanelAdcChannelsOpen = AppGuiColumnHeader("ADC Channels Selection");
-    Item("ADC Channels Selection");
+    AppStateItemIn(kAppSettingsColumnTitle, "ADC Channels Selection");
     if (appGuiSettings.bPanelAdcChannelsOpen) {
         const bool recording = source != nullptr && AppGuiRecordingInProgress(*source);
         const bool playback = source != nullptr && AppGuiPlaybackActive(*source);
@@ -72,7 +66,7 @@ void AppGuiAdcChannelsPanel(GuiStatus& s, CDataSourceOrvane* source)
             ImGui::BeginDisabled(!AppGuiChannelSelectable[b.slot]);
             if (AppGuiColumnCheckbox(b.label, &on))
                 *enable = on ? 1 : 0;
-            Item(b.label);
+            AppStateItemIn(kAppSettingsColumnTitle, b.label);
             ImGui::EndDisabled();
             if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
                 AppGuiBringToFrontBits |= static_cast<uint16_t>(1u << b.slot);
@@ -97,7 +91,7 @@ void AppGuiAdcChannelsPanel(GuiStatus& s, CDataSourceOrvane* source)
                 AppGuiColumnSameLine(AppGuiRadioButtonWidth(rates[r]));
             if (ImGui::RadioButton(rates[r], s.srchanidx == r))
                 AppGuiRateChosen(gRate, s, r);
-            Item(rates[r]);
+            AppStateItemIn(kAppSettingsColumnTitle, rates[r]);
         }
         ImGui::EndDisabled();
         ImGui::EndDisabled();

@@ -1,12 +1,12 @@
 #include "app/recording/AppGuiPlayer.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "app/dialogs/AppFileBrowserDialog.h"
+#include "app/style/AppGuiTooltip.h"
 #include "base/AppFormat.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/style/AppGuiFonts.h"
@@ -34,23 +34,8 @@ enum : int {
     kIconMarkerB = 11,
 };
 
-void Item(const char* label)
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "Player/%s", label);
-    AppStateItem(name);
-}
-
-void Tip(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void Tip(const char* fmt, ...)
-{
-    if (!appGuiSettings.bShowTooltips || !ImGui::IsItemHovered())
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    ImGui::SetTooltipV(fmt, ap);
-    va_end(ap);
-}
+// The window's title; the test aids name its items "Player/<label>".
+constexpr const char* kPlayerTitle = "Player";
 
 // A transport button with a stable id: the glyph before "##", the id after.
 bool Transport(int code, const char* id, const ImVec2& size, bool marked, ImFont* font = nullptr)
@@ -63,7 +48,7 @@ bool Transport(int code, const char* id, const ImVec2& size, bool marked, ImFont
     const bool pressed =
         AppGuiPlayerButton(label, size, appGuiSettings.nPlaybackButtonShadow, marked ? 1 : 0, 3.0f);
     AppGuiFonts.fontPlayerIcons = saved;
-    Item(id);
+    AppStateItemIn(kPlayerTitle, id);
     return pressed;
 }
 
@@ -100,10 +85,11 @@ void MarkerButton(CDataSourceOrvane& ds, PlayerModel& p, bool markerB, float row
     if (!saving && ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
         p.ResetMarkers(ds);
     if (markerB)
-        Tip("MARKER B\nLeft-click to set cursor position to marker B. Right-click to reset marker B to the end.");
+        AppGuiTooltip(
+            "MARKER B\nLeft-click to set cursor position to marker B. Right-click to reset marker B to the end.");
     else
-        Tip("MARKER A\nLeft-click to set cursor position to marker A. Right-click to reset marker A to the "
-            "beginning.");
+        AppGuiTooltip("MARKER A\nLeft-click to set cursor position to marker A. Right-click to reset marker A to the "
+                      "beginning.");
     ImGui::EndDisabled();
     PlayerMark& m = markerB ? p.markB : p.markA;
     p.RoundMarker(ds, m);
@@ -262,7 +248,7 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
     wc.DockNodeFlagsOverrideSet = ImGuiDockNodeFlags_NoSplit | ImGuiDockNodeFlags_NoDockingOverMe |
                                   ImGuiDockNodeFlags_NoResizeY;
     ImGui::SetNextWindowClass(&wc);
-    const bool visible = ImGui::Begin("Player", &bAppGuiPlayerOpen,
+    const bool visible = ImGui::Begin(kPlayerTitle, &bAppGuiPlayerOpen,
                                       ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                           ImGuiWindowFlags_NoMove);
     if (p.bFrontRequest) {
@@ -305,7 +291,7 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
         ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.8f);
         const bool moved = AppGuiPlayerSeekBar(&v, th.nMkFirst, th.nMkLast, &p.markA.index, &p.markB.index, 2.0f);
         ImGui::PopItemWidth();
-        Item("seek");
+        AppStateItemIn(kPlayerTitle, "seek");
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("Drag the cursor (within the markers) to move where you want to play the file.");
         ImGui::EndDisabled();
@@ -321,33 +307,34 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
         ImGui::BeginDisabled(saving);
         if (Transport(kIconBackward, "BACKWARD", ImVec2(50, 20), false))
             p.Backward(ds);
-        Tip("BACKWARD\nMove the cursor position %.3f sec backward (1/%i of the file).", step.seconds, step.k);
+        AppGuiTooltipF("BACKWARD\nMove the cursor position %.3f sec backward (1/%i of the file).", step.seconds,
+                       step.k);
         ImGui::SameLine();
         const int playCode = p.Paused() || p.Playing() ? kIconPause : kIconPlay;
         if (Transport(p.Stopped() ? kIconPlay : playCode, "PLAY", ImVec2(50, 20), p.Paused()))
             p.PlayPause(ds);
-        Tip("PLAY/PAUSE\nToggle the button to play or pause the file.");
+        AppGuiTooltip("PLAY/PAUSE\nToggle the button to play or pause the file.");
         ImGui::SameLine();
         if (Transport(kIconStop, "STOP", ImVec2(50, 20), false))
             p.Stop(ds);
-        Tip("STOP\nStop playing the file.");
+        AppGuiTooltip("STOP\nStop playing the file.");
         ImGui::SameLine();
         if (Transport(kIconForward, "FORWARD", ImVec2(50, 20), false))
             p.Forward(ds);
-        Tip("FORWARD\nMove the cursor position %.3f sec forward (1/%i of the file).", step.seconds, step.k);
+        AppGuiTooltipF("FORWARD\nMove the cursor position %.3f sec forward (1/%i of the file).", step.seconds, step.k);
         ImGui::EndDisabled();
         ImGui::SameLine();
         if (Transport(kIconLoop, "LOOP", ImVec2(50, 20), p.Looping()))
             p.ToggleLoop(ds);
-        Tip("LOOP\nToggle the loop-function. When the loop-function is enable file is never-ending played.");
+        AppGuiTooltip("LOOP\nToggle the loop-function. When the loop-function is enable file is never-ending played.");
         ImGui::SameLine();
         ImGui::TextUnformatted("           ");
         ImGui::SameLine();
         ImGui::BeginDisabled(saving);
         if (Transport(kIconSave, "SAVE", ImVec2(30, 20), saving))
             p.Save(ds);
-        Tip("SAVE\nSave to file from marker A (%.3f sec) to marker B (%.3f sec).",
-            static_cast<double>(p.markA.ms) / 1000.0, static_cast<double>(p.markB.ms) / 1000.0);
+        AppGuiTooltipF("SAVE\nSave to file from marker A (%.3f sec) to marker B (%.3f sec).",
+                       static_cast<double>(p.markA.ms) / 1000.0, static_cast<double>(p.markB.ms) / 1000.0);
         ImGui::EndDisabled();
         MarkerButton(ds, p, false, rowY);
         MarkerButton(ds, p, true, rowY);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/core/AppGuiPlacement.h"
 #include "app/dialogs/AppFileBrowserDialog.h"
 #include "app/recording/AppGuiPlayer.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
@@ -16,6 +17,7 @@
 #include "app/recording/AppRecPanelModel.h"
 #include "app/recording/AppRecSchedGlue.h"
 #include "app/settings/AppSettings.h"
+#include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "source/AcquisitionBlock.h"
@@ -36,13 +38,6 @@ struct SchedulerEnv {
 };
 std::unique_ptr<SchedulerEnv> gEnv;
 bool gConfirmOpen = false;
-
-void Item(const char* label)
-{
-    char name[96];
-    std::snprintf(name, sizeof name, "General Settings/%s", label);
-    AppStateItem(name);
-}
 
 int64_t SteadyMs()
 {
@@ -106,7 +101,7 @@ void StateTexts(CDataSourceOrvane& ds, CAppRecorderScheduler& sched, RecPanelSta
     const std::string loss = RecLossText(p.loss);
     if (!loss.empty()) {
         NotifyText(loss);
-        Item("Packets lost");
+        AppStateItemIn(kAppSettingsColumnTitle, "Packets lost");
     }
 }
 
@@ -174,7 +169,7 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
         ImGui::SetNextItemOpen(appGuiSettings.bPanelRecPlayOpen, ImGuiCond_Once);
         appGuiSettings.bPanelRecPlayOpen = AppGuiColumnHeader("Recording/Playback");
     }
-    Item("Recording/Playback");
+    AppStateItemIn(kAppSettingsColumnTitle, "Recording/Playback");
     if (appGuiSettings.bPanelRecPlayOpen) {
         // The state and time lines wrap at their blanks where the column is
         // too narrow for them (with its scroll bar).
@@ -188,16 +183,16 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
                             kButtonSize.y);
         ImGui::BeginDisabled(!RecPanelStartEnabled(status, recording, sched.bRunning));
         startPressed = ImGui::Button("Start Rec", button);
-        Item("Start Rec");
+        AppStateItemIn(kAppSettingsColumnTitle, "Start Rec");
         ImGui::EndDisabled();
         ImGui::SameLine();
         ImGui::BeginDisabled(!recording);
         if (CustomButton("Stop Rec", recording, button))
             RecPanelStop(p, ds, sched);
-        Item("Stop Rec");
+        AppStateItemIn(kAppSettingsColumnTitle, "Stop Rec");
         ImGui::EndDisabled();
         const bool schedPressed = CustomButton("Scheduler", p.bSchedWindowOpen, button);
-        Item("Scheduler");
+        AppStateItemIn(kAppSettingsColumnTitle, "Scheduler");
         if (ImGui::IsItemClicked(ImGuiMouseButton_Right))
             p.bSchedWindowToFront = true;
         if (schedPressed) {
@@ -207,13 +202,13 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
             else
                 sched.nStatusBits = 0;
         }
-        if (p.bSchedWindowOpen && appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-            ImGui::SetTooltip("Right-click to bring window to front.\n");
+        if (p.bSchedWindowOpen)
+            AppGuiTooltip("Right-click to bring window to front.\n");
         ImGui::SameLine();
         ImGui::BeginDisabled(!RecPanelRunEnabled(recording, sched.bRunning));
         if (CustomButton("Run", sched.bRunning, button))
             sched.ToggleScheduler();
-        Item("Run");
+        AppStateItemIn(kAppSettingsColumnTitle, "Run");
         ImGui::EndDisabled();
         StateTexts(ds, sched, p);
 
@@ -228,11 +223,11 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
         ImGui::SeparatorText("Playback");
         if (ImGui::Button("File...", button))
             p.bPlayDialogOpen = true;
-        Item("File...");
+        AppStateItemIn(kAppSettingsColumnTitle, "File...");
         ImGui::PushID("PlayerChk");
         ImGui::BeginDisabled(!p.bPlayerEnabled);
         ImGui::Checkbox("Playback Panel", &bAppGuiPlayerOpen);
-        Item("Playback Panel");
+        AppStateItemIn(kAppSettingsColumnTitle, "Playback Panel");
         if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
             appPlayer.bFrontRequest = true;
         ImGui::EndDisabled();

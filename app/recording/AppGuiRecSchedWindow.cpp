@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/style/AppGuiTooltip.h"
 #include "base/AppFormat.h"
 #include "app/recording/AppRecLabelFilter.h"
 #include "app/core/AppGuiMainGlobals.h"
@@ -30,13 +31,9 @@ bool gDeleteAsk = false;
 bool gDeleteAllAsk = false;
 bool gEditorInit = false;
 
-// Names the item just drawn for the test aids.
-void Item(const char* what)
-{
-    char name[96];
-    std::snprintf(name, sizeof name, "Recordings Scheduler/%s", what);
-    AppStateItem(name);
-}
+// The window's title; the test aids name its items
+// "Recordings Scheduler/<what>".
+constexpr const char* kSchedulerTitle = "Recordings Scheduler";
 
 const char* SpinName(int id)
 {
@@ -65,7 +62,7 @@ int32_t TwoDigitSpin(int id, int32_t value, const char* after, int32_t minimum, 
         const int32_t typed = static_cast<int32_t>(std::strtol(text, nullptr, 10));
         v = RecSchedSpinValue(0, typed, minimum, maximumExcl) == typed ? typed : value;
     }
-    Item(SpinName(id));
+    AppStateItemIn(kSchedulerTitle, SpinName(id));
     // The value's text where the field writes it, for the checks that it
     // shows whole (recorded along with the field).
     char item[64];
@@ -100,12 +97,6 @@ int32_t TwoDigitSpin(int id, int32_t value, const char* after, int32_t minimum, 
     return v;
 }
 
-void Tip(const char* text)
-{
-    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", text);
-}
-
 }  // namespace
 
 void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, bool manualRecording)
@@ -131,7 +122,7 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
             e.flags &= static_cast<uint16_t>(~RECSCHED_WIN_LOW_SPACE);
     }
     AppGuiPlaceBesideColumn(kAppGuiSlotScheduler, kSchedulerSize, kSchedulerSize);
-    if (!ImGui::Begin("Recordings Scheduler", open)) {
+    if (!ImGui::Begin(kSchedulerTitle, open)) {
         ImGui::End();
         return;
     }
@@ -150,7 +141,8 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
         ImGui::Text("Low Disk Space Limit: %dGB  (Free: %.1fGB, Recs: %.1fGB, After: %.1fGB)", st.nLowDiskLimitGB,
                     static_cast<double>(s.fFreeGB), static_cast<double>(s.RecsGB()),
                     static_cast<double>(s.AfterGB()));
-        Tip("Free : free space on the disk.\nRecs : space required by valid scheduled recordings.\nAfter: estimated "
+        AppGuiTooltip(
+            "Free : free space on the disk.\nRecs : space required by valid scheduled recordings.\nAfter: estimated "
             "free space remaining after making valid scheduled recordings.\nNB: daily scheduled recordings are "
             "counted once and conflicts are not analyzed.");
     } else {
@@ -161,10 +153,10 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
     const bool running = s.bRunning;
     ImGui::BeginDisabled(running);
     ImGui::Checkbox("Auto Sort  ", &appGuiSettings.bSchedulerAutoSort);
-    Tip("If enabled, recordings are automatically sorted by start date and time.");
+    AppGuiTooltip("If enabled, recordings are automatically sorted by start date and time.");
     ImGui::SameLine();
     const bool sortPressed = ImGui::Button("Sort");
-    Tip("Sort recordings by start date and time.");
+    AppGuiTooltip("Sort recordings by start date and time.");
     ImGui::EndDisabled();
 
     bool anyMarked = false;
@@ -222,7 +214,7 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
             {
                 char row[32];
                 std::snprintf(row, sizeof row, "Row %lld", static_cast<long long>(r.ID));
-                Item(row);
+                AppStateItemIn(kSchedulerTitle, row);
             }
             if ((conflict || r.tooLong) && ImGui::IsItemHovered())
                 ImGui::SetTooltip("%s%s%s", r.tooLong ? "Max Recording Time exceeded\n" : "",
@@ -284,11 +276,11 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
     ImGui::SameLine();
     if (ImGui::RadioButton("Local", !e.utc))
         e.utc = false;
-    Item("Local");
+    AppStateItemIn(kSchedulerTitle, "Local");
     ImGui::SameLine();
     if (ImGui::RadioButton("UTC", e.utc))
         e.utc = true;
-    Item("UTC");
+    AppStateItemIn(kSchedulerTitle, "UTC");
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Label:");
     ImGui::SameLine();
@@ -297,8 +289,9 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
                          ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_EnterReturnsTrue,
                          AppGuiRecLabelFilter))
         e.label[kRecSchedLabelChars] = '\0';
-    Item("Label");
-    Tip("Allowed characters: lowercase and uppercase letters, digits, hyphens '-', underscores '_' and spaces ' '. "
+    AppStateItemIn(kSchedulerTitle, "Label");
+    AppGuiTooltip(
+        "Allowed characters: lowercase and uppercase letters, digits, hyphens '-', underscores '_' and spaces ' '. "
         "Max 22 chars.\nPress ENTER to validate.");
     ImGui::SameLine();
     char name[512];
@@ -319,33 +312,33 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
         CAppDateTime now(false, false);
         RecSchedEditorReset(e, now.dt);
     }
-    Item("Clear");
-    Tip("Sets the current date and time inside the Recordings Editing section and clears the other data.");
+    AppStateItemIn(kSchedulerTitle, "Clear");
+    AppGuiTooltip("Sets the current date and time inside the Recordings Editing section and clears the other data.");
     ImGui::SameLine();
     if (ImGui::Button("Add") && valid)
         RecSchedEditorAdd(e, s);
-    Item("Add");
-    Tip("Adds a new scheduled recording with the data of the Recordings Editing section.");
+    AppStateItemIn(kSchedulerTitle, "Add");
+    AppGuiTooltip("Adds a new scheduled recording with the data of the Recordings Editing section.");
     ImGui::SameLine();
     ImGui::BeginDisabled(!selected);
     if (ImGui::Button("Save") && valid)
         RecSchedEditorSave(e, s);
-    Item("Save");
-    Tip("Saves Recordings Editing data to the selected scheduled recording.");
+    AppStateItemIn(kSchedulerTitle, "Save");
+    AppGuiTooltip("Saves Recordings Editing data to the selected scheduled recording.");
     ImGui::SameLine();
     ImGui::BeginDisabled(empty);
     if (ImGui::Button("Delete"))
         gDeleteAsk = true;
-    Item("Delete");
-    Tip("Deletes the selected scheduled recording.");
+    AppStateItemIn(kSchedulerTitle, "Delete");
+    AppGuiTooltip("Deletes the selected scheduled recording.");
     ImGui::EndDisabled();
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::BeginDisabled(empty);
     if (ImGui::Button("Delete All"))
         gDeleteAllAsk = true;
-    Item("Delete All");
-    Tip("Deletes all scheduled recordings.");
+    AppStateItemIn(kSchedulerTitle, "Delete All");
+    AppGuiTooltip("Deletes all scheduled recordings.");
     ImGui::EndDisabled();
     ImGui::EndDisabled();
     ImGui::SameLine();
@@ -356,10 +349,10 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
     }
     if (ImGui::Button("Run"))
         s.ToggleScheduler();
-    Item("Run");
+    AppStateItemIn(kSchedulerTitle, "Run");
     if (running)
         ImGui::PopStyleColor();
-    Tip("Start/Stop the scheduler.");
+    AppGuiTooltip("Start/Stop the scheduler.");
     ImGui::EndDisabled();
 
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/core/AppGuiMainGlobals.h"
+#include "app/core/AppGuiPlacement.h"
 #include "app/shell/AppGuiManageFrame.h"
 #include "app/panels/AppGuiMiscPanel.h"
 #include "app/core/AppGuiPopup.h"
@@ -95,7 +96,7 @@ void AppGuiMainFrame(const ImGuiViewport* viewport, const ImVec2& workSize)
 
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove;
-    ImGui::Begin("General Settings", nullptr, flags);
+    ImGui::Begin(kAppSettingsColumnTitle, nullptr, flags);
     const ImGuiID dockId = ImGui::GetID("dockSpaceSetting");
     AppGuiSourcePanel(guiStatus);
     AppGuiAdcChannelsPanel(guiStatus);

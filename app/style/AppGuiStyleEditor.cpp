@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
 #include "gui/ImGuiCompat.h"
 #include "gui/plot/implot_internal.h"
@@ -225,18 +226,6 @@ void FontsTab()
 }
 
 }  // namespace
-
-void AppGuiHelpMarker(const char* text)
-{
-    ImGui::TextDisabled("(?)");
-    if (ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
-        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);
-        ImGui::TextUnformatted(text);
-        ImGui::PopTextWrapPos();
-        ImGui::EndTooltip();
-    }
-}
 
 void AppGuiShowStyleEditor(ImGuiStyle* gui, AppGuiStyleExt* ext, ImPlotStyle* plot, bool* firstFrame, bool* changed)
 {

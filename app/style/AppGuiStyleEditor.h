@@ -11,6 +11,3 @@
 // styles differ from the references (as they stood at the start of the
 // frame).
 void AppGuiShowStyleEditor(ImGuiStyle* gui, AppGuiStyleExt* ext, ImPlotStyle* plot, bool* firstFrame, bool* changed);
-
-// "(?)" in the disabled text colour with `text` as its tooltip.
-void AppGuiHelpMarker(const char* text);

@@ -164,6 +164,12 @@ void AppStateItem(const char* name)
     AppStateItemRect(name, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
+void AppStateItemIn(const char* window, const char* what)
+{
+    if (gItemsEnabled)
+        AppStateItem((std::string(window) + "/" + what).c_str());
+}
+
 void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max)
 {
     if (!gItemsEnabled || name == nullptr)
@@ -191,6 +197,17 @@ void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max)
     Items().push_back({name, min, max});
 }
 
+void AppStateWriteRect(AppJsonWriter& j, const char* key, ImVec2 min, ImVec2 max)
+{
+    const float v[4] = {min.x, min.y, max.x, max.y};
+    j.Floats(key, v, 4);
+}
+
+void AppStateWriteRect(AppJsonWriter& j, const char* key, const ImVec4& rect)
+{
+    AppStateWriteRect(j, key, ImVec2(rect.x, rect.y), ImVec2(rect.z, rect.w));
+}
+
 bool AppStateFindItem(const std::string& name, ImVec2* min, ImVec2* max)
 {
     for (const ItemRect& r : Items()) {
@@ -216,10 +233,8 @@ std::string AppStateBuildDump(int frame, bool final)
     j.Bool("final", final);
     WriteWindows(j);
     j.BeginObject("items");
-    for (const ItemRect& r : Items()) {
-        const float v[4] = {r.min.x, r.min.y, r.max.x, r.max.y};
-        j.Floats(r.name.c_str(), v, 4);
-    }
+    for (const ItemRect& r : Items())
+        AppStateWriteRect(j, r.name.c_str(), r.min, r.max);
     j.EndObject();
     for (const Section& s : Sections()) {
         AppJsonWriter part;

@@ -58,10 +58,18 @@ void AppStateClearItems();
 // window or child) gets none. One partly in view keeps its whole rectangle.
 void AppStateItem(const char* name);
 void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max);
+// The item just submitted, named "<window>/<what>" (the name is only made
+// while items are recorded).
+void AppStateItemIn(const char* window, const char* what);
 // A rectangle recorded since the last clear; false when the item was not
 // drawn. "<window title>/#close" is the close button of that window's title
 // bar (no window draws it as an item of its own).
 bool AppStateFindItem(const std::string& name, ImVec2* min, ImVec2* max);
+
+// A rectangle as a section writes it: key: [min x, min y, max x, max y] (the
+// ImVec4 form holds min in x, y and max in z, w).
+void AppStateWriteRect(AppJsonWriter& j, const char* key, ImVec2 min, ImVec2 max);
+void AppStateWriteRect(AppJsonWriter& j, const char* key, const ImVec4& rect);
 
 // The whole document after frame (final: written at exit). Needs a current
 // GUI context for the window list (without one the list is empty).

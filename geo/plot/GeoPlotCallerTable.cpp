@@ -13,19 +13,11 @@
 #include "app/panels/AppSortCompare.h"
 #include "app/testaids/AppStateDump.h"
 #include "geo/plot/AppGuiGEOplot.h"
+#include "geo/plot/GeoTableCell.h"
 #include "geo/plot/GeoTableSort.h"
 #include "gui/ImGuiCompat.h"
 
 namespace {
-
-void RightAligned(const char* text, float inset = 0.0f)
-{
-    const float w = ImGui::CalcTextSize(text).x;
-    const float avail = ImGui::GetContentRegionAvail().x - inset;
-    if (avail > w)
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + avail - w);
-    ImGui::TextUnformatted(text);
-}
 
 void CallTime(char* out, std::size_t n, const WsjtxCallTime& t, bool utc, int localToUtc)
 {
@@ -128,7 +120,7 @@ void AppGuiGEOplot::GeoLocatorTable(ImVec2 size, const char* channelName)
                                                  .c_str());
                             ImGui::PopID();
                             ImGui::SameLine();
-                            RightAligned(cell, ImGui::GetStyle().ItemSpacing.x);
+                            GeoTextRightAligned(cell, ImGui::GetStyle().ItemSpacing.x);
                             break;
                         }
                         case 1:
@@ -136,7 +128,7 @@ void AppGuiGEOplot::GeoLocatorTable(ImVec2 size, const char* channelName)
                             break;
                         case 2:
                             FormatFloatWithLocalSetting(cell, sizeof(cell), c.dialFrequency / 1000.0, 3, false);
-                            RightAligned(cell);
+                            GeoTextRightAligned(cell);
                             break;
                         case 3:
                         case 4:
@@ -165,7 +157,7 @@ void AppGuiGEOplot::GeoLocatorTable(ImVec2 size, const char* channelName)
                         case 11: {
                             const int v = col == 8 ? c.deltaFrequency : col == 9 ? c.power : col == 10 ? c.snr : c.count;
                             std::snprintf(cell, sizeof(cell), "%d", v);
-                            RightAligned(cell);
+                            GeoTextRightAligned(cell);
                             break;
                         }
                         case 12:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/style/AppGuiTooltip.h"
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
@@ -13,11 +14,9 @@
 
 namespace {
 
-void Tooltip(const char* text)
-{
-    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", text);
-}
+// The panel's tooltips show on disabled controls too: they say what the
+// control would do.
+constexpr ImGuiHoveredFlags kTipFlags = ImGuiHoveredFlags_AllowWhenDisabled;
 
 bool Header(const char* label, uint8_t& open)
 {
@@ -91,37 +90,39 @@ void AppGuiGEOplot::SettingsPanel()
                 changed = true;
             }
             item(kFields[i]);
-            Tooltip(kFieldTips[i]);
+            AppGuiTooltip(kFieldTips[i], kTipFlags);
         }
         ImGui::SeparatorText("Projection");
         if (ImGui::RadioButton("Rect", projection == 0) && projection != 0) {
             projection = 0;
             changed = true;
         }
-        Tooltip("Equirectangular Projection\n\nMouse Drag to move Planisphere on Longitude.\nShift + Mouse Selection "
-                "or Wheel Increment to Zoom.\nRight-Click to set Planisphere at initial settings.\nMouse on Caller "
-                "Marker to view Tooltip.\nLeft-Click on Tooltip to view Lookup info.\n");
+        AppGuiTooltip(
+            "Equirectangular Projection\n\nMouse Drag to move Planisphere on Longitude.\nShift + Mouse Selection "
+            "or Wheel Increment to Zoom.\nRight-Click to set Planisphere at initial settings.\nMouse on Caller "
+            "Marker to view Tooltip.\nLeft-Click on Tooltip to view Lookup info.\n",
+            kTipFlags);
         ImGui::SameLine();
         ImGui::BeginDisabled(true);
         ImGui::RadioButton("Azimuthal", projection == 1);
         ImGui::EndDisabled();
-        Tooltip("Azimuthal Projection\n\n");
+        AppGuiTooltip("Azimuthal Projection\n\n", kTipFlags);
         ImGui::SeparatorText("Table");
         const int before = tableMode;
         if (ImGui::RadioButton("WSJT-X", tableMode == 0))
             tableMode = 0;
         item("WSJT-X");
-        Tooltip("Show WSJT-X data read from UDP.\n");
+        AppGuiTooltip("Show WSJT-X data read from UDP.\n", kTipFlags);
         ImGui::BeginDisabled(!s.bWrthList);
         if (ImGui::RadioButton("WRTH", tableMode == 1))
             tableMode = 1;
         item("WRTH");
         ImGui::EndDisabled();
-        Tooltip("Show World Radio TV HandBook.\n");
+        AppGuiTooltip("Show World Radio TV HandBook.\n", kTipFlags);
         if (ImGui::RadioButton("Memories", tableMode == 2))
             tableMode = 2;
         item("Memories");
-        Tooltip("Show Memories.\n");
+        AppGuiTooltip("Show Memories.\n", kTipFlags);
         if (tableMode != before) {
             OnTableModeChanged();
             changed = true;
@@ -137,25 +138,29 @@ void AppGuiGEOplot::SettingsPanel()
             viewAllMsg = v;
             changed = true;
         }
-        Tooltip("If checked, all Callers in the table are displayed.\nOtherwise, only the selected Caller on table is "
-                "displayed.\n");
+        AppGuiTooltip(
+            "If checked, all Callers in the table are displayed.\nOtherwise, only the selected Caller on table is "
+            "displayed.\n",
+            kTipFlags);
         v = updateFreq != 0;
         if (ImGui::Checkbox("Update Freq", &v))
             updateFreq = v;
         item("Update Freq");
-        Tooltip("Update the frequency with the latest frequency decoded by WSJT-X.\n");
+        AppGuiTooltip("Update the frequency with the latest frequency decoded by WSJT-X.\n", kTipFlags);
         v = clearMsgOnFreq != 0;
         if (ImGui::Checkbox("Clear Msg on Freq", &v))
             clearMsgOnFreq = v;
         item("Clear Msg on Freq");
-        Tooltip("Clear the table when the frequency changes.\n");
+        AppGuiTooltip("Clear the table when the frequency changes.\n", kTipFlags);
         v = deleteMsg != 0;
         if (ImGui::Checkbox("Delete Msg ", &v)) {
             deleteMsg = v;
             changed = true;
         }
         item("Delete Msg");
-        Tooltip("Delete callers from table if timeout is reached\nafter no further messages have been received.\n");
+        AppGuiTooltip(
+            "Delete callers from table if timeout is reached\nafter no further messages have been received.\n",
+            kTipFlags);
         ImGui::SameLine();
         ImGui::SetNextItemWidth(50.0f);
         int index = deleteTimeoutIndex;
@@ -170,8 +175,9 @@ void AppGuiGEOplot::SettingsPanel()
         if (ImGui::IsItemClicked(ImGuiMouseButton_Right))
             lookupWindowToFront = 1;
         ImGui::EndDisabled();
-        Tooltip(lookupDocked == 0 ? "Right-click to bring window to front.\n"
-                                  : "Undock the lookup section from the Geo Plotter window.\n");
+        AppGuiTooltip(lookupDocked == 0 ? "Right-click to bring window to front.\n"
+                                        : "Undock the lookup section from the Geo Plotter window.\n",
+                      kTipFlags);
     }
     ImGui::EndDisabled();
 
@@ -185,14 +191,14 @@ void AppGuiGEOplot::SettingsPanel()
             wrthRefilter = 1;
             changed = true;
         }
-        Tooltip("If checked Program is filtered by Time and Day Of Week.\n");
+        AppGuiTooltip("If checked Program is filtered by Time and Day Of Week.\n", kTipFlags);
         v = wrthFreqFilter != 0;
         if (ImGui::Checkbox("Frequency Filter", &v)) {
             wrthFreqFilter = v;
             wrthRefilter = 1;
             changed = true;
         }
-        Tooltip("If checked Program is filtered by Frequency.\n");
+        AppGuiTooltip("If checked Program is filtered by Frequency.\n", kTipFlags);
     }
     ImGui::EndDisabled();
 
@@ -205,14 +211,16 @@ void AppGuiGEOplot::SettingsPanel()
             keep = keepBox;
             sectionChanged = true;
         }
-        Tooltip("Save previous forecast files.\n");
+        AppGuiTooltip("Save previous forecast files.\n", kTipFlags);
         bool browse = live == 0;
         if (ImGui::Checkbox("Browse Time", &browse)) {
             live = browse ? 0 : 1;
             sectionChanged = true;
         }
-        Tooltip("Allows you to explore data over time (UTC used).\nNew nc files may be downloaded and this may take "
-                "time.\n");
+        AppGuiTooltip(
+            "Allows you to explore data over time (UTC used).\nNew nc files may be downloaded and this may take "
+            "time.\n",
+            kTipFlags);
         ImGui::BeginDisabled(live == 1);
         ImGui::SetNextItemWidth(50.0f);
         ImGui::Combo("Step Minutes", &timeStepIndex, "5\0" "15\0" "30\0" "60\0" "180\0");
@@ -289,7 +297,7 @@ void AppGuiGEOplot::SettingsPanel()
             sectionChanged = true;
         }
         ImGui::EndDisabled();
-        Tooltip("Type of time to use.\nUTC Time is used when browsing time.\n ");
+        AppGuiTooltip("Type of time to use.\nUTC Time is used when browsing time.\n ", kTipFlags);
         if (sectionChanged)
             CommitDataTime(live, keep, utc);
         if ((noaaExchange->lastResult & 0x2) != 0)

@@ -12,21 +12,9 @@
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "geo/plot/AppGuiGEOplot.h"
+#include "geo/plot/GeoTableCell.h"
 #include "geo/plot/GeoTableSort.h"
 #include "gui/ImGuiCompat.h"
-
-namespace {
-
-void RightAligned(const char* text)
-{
-    const float w = ImGui::CalcTextSize(text).x;
-    const float avail = ImGui::GetContentRegionAvail().x;
-    if (avail > w)
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + avail - w);
-    ImGui::TextUnformatted(text);
-}
-
-}  // namespace
 
 void AppGuiGEOplot::WrthTable(ImVec2 size, double tunedKHz, double viewLow, double viewHigh, double passLow,
                               double passHigh)
@@ -97,7 +85,7 @@ void AppGuiGEOplot::WrthTable(ImVec2 size, double tunedKHz, double viewLow, doub
                     switch (col) {
                     case 0:
                         FormatFloatWithLocalSetting(cell, sizeof(cell), r.frequency, 1, false);
-                        RightAligned(cell);
+                        GeoTextRightAligned(cell);
                         break;
                     case 1:
                         std::snprintf(cell, sizeof(cell), "%02d:%02d-%02d:%02d | %s", r.startHour, r.startMinute,
@@ -118,7 +106,7 @@ void AppGuiGEOplot::WrthTable(ImVec2 size, double tunedKHz, double viewLow, doub
                             FormatFloatWithLocalSetting(cell, sizeof(cell), r.power, 1, false);
                         else
                             std::snprintf(cell, sizeof(cell), "%d", static_cast<int>(r.power));
-                        RightAligned(cell);
+                        GeoTextRightAligned(cell);
                         break;
                     case 6:
                     case 7: {

@@ -7,27 +7,12 @@
 
 #include "base/DemodCode.h"
 #include "app/panels/AppSortCompare.h"
+#include "base/AppFormat.h"
+#include "base/DemodCode.h"
 #include "db/DbBackup.h"
 #include "db/UpdateDB.h"
 #include "gui/memories/AppGuiDatabase.h"
 #include "gui/memories/AppMemoriesHost.h"
-
-namespace {
-
-double UnitHz(int32_t unit)
-{
-    return unit == 0 ? 1.0 : unit == 2 ? 1e6 : 1e3;
-}
-
-int32_t ModeIndex(const CAppMemoriesHost* host, int32_t code)
-{
-    for (int32_t i = 0; i < host->ModeCount(); ++i)
-        if (host->ModeAt(i) == code)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 CAppGuiMemories::CAppGuiMemories(CAppMemoriesHost* h, int32_t slot)
     : host(h), rows(MakeZeroedArray<AppMemoryRecord>(kMemoryRowsBuffer)), windowSlot(slot),
@@ -277,13 +262,14 @@ void CAppGuiMemories::ClickRow(int32_t row)
     buttonSelections[currentButton] = r.ID;
 
     const int32_t current = host->DemodCode();
-    const bool keep = (r.idModo == EDEMOD_AM && current == EDEMOD_SAM) || (r.idModo == EDEMOD_SAM && current == EDEMOD_AM);
+    const bool keep =
+        (r.idModo == EDEMOD_AM && current == EDEMOD_SAM) || (r.idModo == EDEMOD_SAM && current == EDEMOD_AM);
     if (!keep && r.idModo != current) {
-        const int32_t index = ModeIndex(host, r.idModo);
+        const int32_t index = host->ModeIndexOf(r.idModo);
         if (index >= 0)
             host->SetModo(index);
     }
-    const double value = r.FreqHz / UnitHz(host->DisplayUnit());
+    const double value = r.FreqHz / DisplayUnitHz(host->DisplayUnit());
     if (host->CheckFrequency(value, host->CenterMode()))
         host->TuneFrequency(value, host->CenterMode(), host->TrackingMode());
     if (host->DemodCode() == EDEMOD_DAB && r.idModo == EDEMOD_DAB)
@@ -340,7 +326,7 @@ int32_t CAppGuiMemories::SelectMemory()
     MemFormFillFromRecord(&form, managerSelectedRow >= 0 ? &rows[managerSelectedRow] : nullptr);
     managerBankButton = currentButton;
     const int32_t code = managerSelectedRow >= 0 ? rows[managerSelectedRow].idModo : host->DemodCode();
-    managerModeIndex = ModeIndex(host, code) + 1;
+    managerModeIndex = host->ModeIndexOf(code) + 1;
     return managerSelectedRow;
 }
 

@@ -9,27 +9,12 @@
 #include "base/DemodCode.h"
 #include "app/core/AppGuiFrameShared.h"
 #include "app/core/AppGuiWarnings.h"
+#include "base/AppFormat.h"
+#include "base/DemodCode.h"
 #include "db/TrevaskLauncher.h"
 #include "gui/memories/AppGuiDatabase.h"
 #include "gui/memories/AppGuiMemories.h"
 #include "gui/memories/AppMemoriesHost.h"
-
-namespace {
-
-double UnitHz(int32_t unit)
-{
-    return unit == 0 ? 1.0 : unit == 2 ? 1e6 : 1e3;
-}
-
-int32_t ModeIndexOf(const CAppMemoriesHost* host, int32_t code)
-{
-    for (int32_t i = 0; i < host->ModeCount(); ++i)
-        if (host->ModeAt(i) == code)
-            return i + 1;
-    return 0;
-}
-
-}  // namespace
 
 int32_t CAppGuiMemories::ManagerModeTarget() const
 {
@@ -44,7 +29,7 @@ bool CAppGuiMemories::ManagerModeChoice()
 {
     // In DAB+ the manager edits DAB memories: its mode is DAB+.
     if (host->DemodCode() == EDEMOD_DAB)
-        managerModeIndex = ModeIndexOf(host, EDEMOD_DAB);
+        managerModeIndex = host->ModeIndexOf(EDEMOD_DAB) + 1;
     const int32_t target = ManagerModeTarget();
     const bool changed = modeValue != target;
     if (changed) {
@@ -97,7 +82,7 @@ bool CAppGuiMemories::ManagerReadForm(double* freqHz, MemFormPosition* position)
 {
     double kHz = 0.0;
     if (!MemFormReadFrequencyKHz(form.freqText, &kHz) ||
-        !host->CheckFrequency(kHz * 1000.0 / UnitHz(host->DisplayUnit()), host->CenterMode())) {
+        !host->CheckFrequency(kHz * 1000.0 / DisplayUnitHz(host->DisplayUnit()), host->CenterMode())) {
         GeoErrorFlags |= kGeoErrDataInvalid;
         return false;
     }
@@ -193,7 +178,7 @@ void CAppGuiMemories::ResetMemorySelection()
     selectedId = -1;
     geoHandedId = -1;
     managerBankButton = currentButton;
-    managerModeIndex = ModeIndexOf(host, host->DemodCode());
+    managerModeIndex = host->ModeIndexOf(host->DemodCode()) + 1;
     form.Clear();
     MemFormSetFrequency(&form, host->TunedHz());
     if (host->DemodCode() == EDEMOD_DAB) {
@@ -220,7 +205,7 @@ void CAppGuiMemories::FillFromGeoSelection(double freqKHz, const char* name, con
     selectedId = -1;
     geoHandedId = -1;
     managerBankButton = currentButton;
-    managerModeIndex = ModeIndexOf(host, host->DemodCode());
+    managerModeIndex = host->ModeIndexOf(host->DemodCode()) + 1;
     form.Clear();
     MemFormSetFrequency(&form, freqKHz * 1000.0);
     CopyTextField(form.name, sizeof form.name, name);

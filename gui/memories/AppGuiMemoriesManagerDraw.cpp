@@ -10,6 +10,7 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
+#include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/TrevaskLauncher.h"
 #include "db/UpdateDB.h"
@@ -158,8 +159,7 @@ void CAppGuiMemories::GuiShowMemoriesManager(const char* windowName, bool* open)
             AppStateItem((items + MemManagerButtonLabel(b)).c_str());
             if (highlight)
                 ImGui::PopStyleColor(3);
-            if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-                ImGui::SetTooltip("%s", MemManagerButtonTooltip(b));
+            AppGuiTooltip(MemManagerButtonTooltip(b), ImGuiHoveredFlags_AllowWhenDisabled);
         }
         ImGui::EndTable();
     }

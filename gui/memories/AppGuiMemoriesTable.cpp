@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/style/AppGuiTooltip.h"
 #include "base/AppFormat.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPopup.h"
@@ -105,10 +106,9 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
     std::snprintf(counts, sizeof counts, "Shown/Total: %d/%d", rowsShown, total);
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - ImGui::CalcTextSize(counts).x);
     ImGui::TextUnformatted(counts);
-    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-        ImGui::SetTooltip("Shown: number of memories displayed based on active filters (Time,\nSpan, Time+Span, "
-                          "HF/VHF channel) and limitations (max bank size).\n\nTotal: total number of memories "
-                          "loaded.\n");
+    AppGuiTooltip("Shown: number of memories displayed based on active filters (Time,\nSpan, Time+Span, "
+                  "HF/VHF channel) and limitations (max bank size).\n\nTotal: total number of memories "
+                  "loaded.\n");
 
     // Bank buttons.
     ReplaceMissingBanks();

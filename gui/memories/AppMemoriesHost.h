@@ -39,6 +39,14 @@ public:
     // ---- window figures ----
     virtual int32_t ModeCount() const = 0;
     virtual int32_t ModeAt(int32_t index) const = 0;   // EDemodCode of a mode-list entry
+    // Index of a demodulation code in the mode list, -1 when it is not there.
+    int32_t ModeIndexOf(int32_t code) const
+    {
+        for (int32_t i = 0; i < ModeCount(); ++i)
+            if (ModeAt(i) == code)
+                return i;
+        return -1;
+    }
     virtual int32_t DemodCode() const = 0;             // current demodulation of the sub-channel
     virtual double CenterHz() const = 0;               // down-converter frequency
     virtual double TunedHz() const = 0;                // centre plus sub-channel offset

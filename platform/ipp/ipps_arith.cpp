@@ -2,19 +2,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/ipp/ipps_check.h"
 
-// Element-wise loops carry "#pragma GCC ivdep": a destination is either
-// disjoint from its sources or the very same array, so no element depends
-// on another one and the loops vectorise without run-time overlap checks.
+// Element-wise loops carry IPPS_IVDEP: a destination is either disjoint from
+// its sources or the very same array, so no element depends on another one
+// and the loops vectorise without run-time overlap checks.
 
 namespace {
 
 template <class T, class Op>
 inline void Map1(const T* a, T* d, int n, Op op)
 {
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < n; ++i)
         d[i] = op(a[i]);
 }
@@ -22,7 +23,7 @@ inline void Map1(const T* a, T* d, int n, Op op)
 template <class T, class Op>
 inline void Map2(const T* a, const T* b, T* d, int n, Op op)
 {
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < n; ++i)
         d[i] = op(a[i], b[i]);
 }
@@ -48,9 +49,8 @@ inline bool IsZero(Ipp32fc v) { return v.re == 0.0f && v.im == 0.0f; }
 // negative real axis gives +pi, not -pi.
 inline float PhaseOf(float re, float im)
 {
-    constexpr float kPi = 3.14159265358979323846f;
     const float p = std::atan2(im, re);
-    return p <= -kPi ? kPi : p;
+    return p <= -std::numbers::pi_v<float> ? std::numbers::pi_v<float> : p;
 }
 
 inline bool IsZero(float v) { return v == 0.0f; }
@@ -189,7 +189,7 @@ IppStatus ippsMul_32fc_I(const Ipp32fc* pSrc, Ipp32fc* pSrcDst, int len)
 IppStatus ippsMul_32f32fc(const Ipp32f* pSrc1, const Ipp32fc* pSrc2, Ipp32fc* pDst, int len)
 {
     IPPS_CHECK(len, pSrc1, pSrc2, pDst);
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < len; ++i)
         pDst[i] = Ipp32fc{pSrc1[i] * pSrc2[i].re, pSrc1[i] * pSrc2[i].im};
     return ippStsNoErr;
@@ -216,7 +216,7 @@ IppStatus ippsDiv_32fc_I(const Ipp32fc* pSrc, Ipp32fc* pSrcDst, int len)
 IppStatus ippsAddProduct_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pSrcDst, int len)
 {
     IPPS_CHECK(len, pSrc1, pSrc2, pSrcDst);
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < len; ++i)
         pSrcDst[i] += pSrc1[i] * pSrc2[i];
     return ippStsNoErr;
@@ -225,7 +225,7 @@ IppStatus ippsAddProduct_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* p
 IppStatus ippsAddProduct_32fc(const Ipp32fc* pSrc1, const Ipp32fc* pSrc2, Ipp32fc* pSrcDst, int len)
 {
     IPPS_CHECK(len, pSrc1, pSrc2, pSrcDst);
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < len; ++i) {
         const Ipp32fc p = CMul(pSrc1[i], pSrc2[i]);
         pSrcDst[i].re += p.re;
@@ -416,7 +416,7 @@ IppStatus ippsMagnitude_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len)
     IPPS_CHECK(len, pSrc, pDst);
     // sqrt(re^2 + im^2) in float is exact enough for every sample size the
     // layer sees (|x| < 1e19); no hypot needed.
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < len; ++i) {
         const float re = pSrc[i].re, im = pSrc[i].im;
         pDst[i] = std::sqrt(re * re + im * im);
@@ -427,7 +427,7 @@ IppStatus ippsMagnitude_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len)
 IppStatus ippsMagnitude_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32f* pDst, int len)
 {
     IPPS_CHECK(len, pSrcRe, pSrcIm, pDst);
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < len; ++i)
         pDst[i] = std::sqrt(pSrcRe[i] * pSrcRe[i] + pSrcIm[i] * pSrcIm[i]);
     return ippStsNoErr;
@@ -436,7 +436,7 @@ IppStatus ippsMagnitude_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32f* 
 IppStatus ippsPowerSpectr_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len)
 {
     IPPS_CHECK(len, pSrc, pDst);
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < len; ++i) {
         const float re = pSrc[i].re, im = pSrc[i].im;
         pDst[i] = re * re + im * im;
@@ -447,7 +447,7 @@ IppStatus ippsPowerSpectr_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len)
 IppStatus ippsPowerSpectr_32f(const Ipp32f* pSrcRe, const Ipp32f* pSrcIm, Ipp32f* pDst, int len)
 {
     IPPS_CHECK(len, pSrcRe, pSrcIm, pDst);
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < len; ++i)
         pDst[i] = pSrcRe[i] * pSrcRe[i] + pSrcIm[i] * pSrcIm[i];
     return ippStsNoErr;

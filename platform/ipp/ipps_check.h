@@ -1,4 +1,5 @@
-// Argument checks shared by the primitive sources (internal to the layer).
+// Argument checks and loop hints shared by the primitive sources (internal
+// to the layer).
 #pragma once
 
 #include "platform/ipp/ippcore.h"
@@ -31,3 +32,14 @@ inline IppStatus CheckVec(int len, const P*... ptrs)
         if (ippsCheckStatus_ != ippStsNoErr)                              \
             return ippsCheckStatus_;                                      \
     } while (0)
+
+// Before a loop whose iterations never depend on one another (a destination
+// is either disjoint from its sources or the very same array): GCC then
+// vectorises it without run-time overlap checks. Clang's nearest hint also
+// forces vectorisation and warns where it cannot; there the loop keeps its
+// checks.
+#if defined(__clang__)
+#define IPPS_IVDEP
+#else
+#define IPPS_IVDEP _Pragma("GCC ivdep")
+#endif

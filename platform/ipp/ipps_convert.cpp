@@ -25,7 +25,7 @@ IppStatus IntToFloat(const I* pSrc, Ipp32f* pDst, int len, int scaleFactor)
     float scale = 1.0f;
     if (FloatScale(scaleFactor, &scale)) {
         // int -> float rounds once; the power-of-two scale is exact.
-#pragma GCC ivdep
+IPPS_IVDEP
         for (int i = 0; i < len; ++i)
             pDst[i] = static_cast<float>(pSrc[i]) * scale;
     } else {

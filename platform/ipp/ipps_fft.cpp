@@ -302,7 +302,7 @@ private:
 template <bool kToLayout, class Flat>
 void MapLayout(Flat* flat, fftwf_complex* c, int n, Layout layout, float s)
 {
-    const auto move = [s](Flat& f, float& z) {
+    const auto move = [=](Flat& f, float& z) {
         if constexpr (kToLayout)
             f = z * s;
         else
@@ -474,7 +474,7 @@ IppStatus ippsMulPack_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst
     IPPS_CHECK(len, pSrc1, pSrc2, pDst);
     pDst[0] = pSrc1[0] * pSrc2[0];
     int i = 1;
-#pragma GCC ivdep
+IPPS_IVDEP
     for (; i + 1 < len; i += 2) {
         const float ar = pSrc1[i], ai = pSrc1[i + 1], br = pSrc2[i], bi = pSrc2[i + 1];
         pDst[i] = ar * br - ai * bi;
@@ -496,7 +496,7 @@ IppStatus ippsMulPerm_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst
     pDst[0] = pSrc1[0] * pSrc2[0];
     if (len >= 2)
         pDst[1] = pSrc1[1] * pSrc2[1];
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 2; i + 1 < len; i += 2) {
         const float ar = pSrc1[i], ai = pSrc1[i + 1], br = pSrc2[i], bi = pSrc2[i + 1];
         pDst[i] = ar * br - ai * bi;

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr std::uint32_t kMagicReal = 0x52494652; // "RFIR"
-constexpr std::uint32_t kMagicCplx = 0x43494643; // "CFIC"
+constexpr std::uint32_t kFirMagicReal = 0x52494652; // "RFIR"
+constexpr std::uint32_t kFirMagicCplx = 0x43494643; // "CFIC"
 
 // New input samples taken per chunk (about; a chunk is whole iterations).
 constexpr int kChunkTarget = 2048;
@@ -29,7 +29,7 @@ constexpr int kBlock = 256;
 
 constexpr std::size_t Align64(std::size_t n) { return (n + 63) & ~static_cast<std::size_t>(63); }
 
-struct Layout {
+struct FirLayout {
     int tapsLen, up, down, hist, chunkIters, chunkIn;
     std::size_t offTaps, offBrRe, offBrIm, offBranchOff, offBranchLen, offOutBranch, offOutStart, offBufRe, offBufIm;
     std::size_t total;
@@ -62,9 +62,9 @@ struct IppsFIRState_32fc : FirState {};
 
 namespace {
 
-Layout MakeLayout(int tapsLen, int up, int down, bool complex)
+FirLayout MakeFirLayout(int tapsLen, int up, int down, bool complex)
 {
-    Layout l{};
+    FirLayout l{};
     l.tapsLen = tapsLen;
     l.up = up;
     l.down = down;
@@ -210,7 +210,7 @@ IppStatus InitState(FirState** ppOut, const Sample* pTaps, int tapsLen, int up, 
         return st;
     if (LayoutTooLarge(tapsLen, up, down))
         return ippStsMemAllocErr;
-    const Layout l = MakeLayout(tapsLen, up, down, complex);
+    const FirLayout l = MakeFirLayout(tapsLen, up, down, complex);
 
     bool owned = false;
     if (!pBuffer) {
@@ -225,7 +225,7 @@ IppStatus InitState(FirState** ppOut, const Sample* pTaps, int tapsLen, int up, 
     std::memset(base, 0, l.total - 64);
     FirState* s = complex ? static_cast<FirState*>(new (base) IppsFIRState_32fc())
                           : static_cast<FirState*>(new (base) IppsFIRState_32f());
-    s->magic = complex ? kMagicCplx : kMagicReal;
+    s->magic = complex ? kFirMagicCplx : kFirMagicReal;
     s->owned = owned;
     s->complex = complex;
     s->tapsLen = tapsLen;
@@ -462,7 +462,7 @@ IppStatus StateSize(int tapsLen, int up, int down, bool complex, int* pStateSize
         return ippStsFIRMRFactorErr;
     if (LayoutTooLarge(tapsLen, up, down))
         return ippStsMemAllocErr;
-    *pStateSize = static_cast<int>(MakeLayout(tapsLen, up, down, complex).total);
+    *pStateSize = static_cast<int>(MakeFirLayout(tapsLen, up, down, complex).total);
     return ippStsNoErr;
 }
 
@@ -571,8 +571,8 @@ IppStatus ippsFIRMRInitAlloc_32fc(IppsFIRState_32fc** ppState, const Ipp32fc* pT
                      pDlyLine, nullptr);
 }
 
-IppStatus ippsFIRFree_32f(IppsFIRState_32f* pState) { return FreeState(pState, kMagicReal); }
-IppStatus ippsFIRFree_32fc(IppsFIRState_32fc* pState) { return FreeState(pState, kMagicCplx); }
+IppStatus ippsFIRFree_32f(IppsFIRState_32f* pState) { return FreeState(pState, kFirMagicReal); }
+IppStatus ippsFIRFree_32fc(IppsFIRState_32fc* pState) { return FreeState(pState, kFirMagicCplx); }
 
 IppStatus ippsFIRMRGetStateSize_32f(int tapsLen, int upFactor, int downFactor, int* pStateSize)
 {
@@ -632,12 +632,12 @@ IppStatus ippsFIRMRInit_32fc(IppsFIRState_32fc** ppState, const Ipp32fc* pTaps, 
 
 IppStatus ippsFIR_32f(const Ipp32f* pSrc, Ipp32f* pDst, int numIters, IppsFIRState_32f* pState)
 {
-    return FilterChecked(pSrc, pDst, numIters, pState, kMagicReal);
+    return FilterChecked(pSrc, pDst, numIters, pState, kFirMagicReal);
 }
 
 IppStatus ippsFIR_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, int numIters, IppsFIRState_32fc* pState)
 {
-    return FilterChecked(pSrc, pDst, numIters, pState, kMagicCplx);
+    return FilterChecked(pSrc, pDst, numIters, pState, kFirMagicCplx);
 }
 
 IppStatus ippsFIR_32f_I(Ipp32f* pSrcDst, int numIters, IppsFIRState_32f* pState)
@@ -652,52 +652,52 @@ IppStatus ippsFIR_32fc_I(Ipp32fc* pSrcDst, int numIters, IppsFIRState_32fc* pSta
 
 IppStatus ippsFIROne_32f(Ipp32f src, Ipp32f* pDstVal, IppsFIRState_32f* pState)
 {
-    return FilterOne(src, pDstVal, pState, kMagicReal);
+    return FilterOne(src, pDstVal, pState, kFirMagicReal);
 }
 
 IppStatus ippsFIROne_32fc(Ipp32fc src, Ipp32fc* pDstVal, IppsFIRState_32fc* pState)
 {
-    return FilterOne(src, pDstVal, pState, kMagicCplx);
+    return FilterOne(src, pDstVal, pState, kFirMagicCplx);
 }
 
 // ---- taps and delay line -----------------------------------------------------------
 
 IppStatus ippsFIRGetTaps_32f(const IppsFIRState_32f* pState, Ipp32f* pTaps)
 {
-    return GetTaps(pState, pTaps, kMagicReal);
+    return GetTaps(pState, pTaps, kFirMagicReal);
 }
 
 IppStatus ippsFIRGetTaps_32fc(const IppsFIRState_32fc* pState, Ipp32fc* pTaps)
 {
-    return GetTaps(pState, pTaps, kMagicCplx);
+    return GetTaps(pState, pTaps, kFirMagicCplx);
 }
 
 IppStatus ippsFIRSetTaps_32f(const Ipp32f* pTaps, IppsFIRState_32f* pState)
 {
-    return SetTaps(pTaps, pState, kMagicReal);
+    return SetTaps(pTaps, pState, kFirMagicReal);
 }
 
 IppStatus ippsFIRSetTaps_32fc(const Ipp32fc* pTaps, IppsFIRState_32fc* pState)
 {
-    return SetTaps(pTaps, pState, kMagicCplx);
+    return SetTaps(pTaps, pState, kFirMagicCplx);
 }
 
 IppStatus ippsFIRGetDlyLine_32f(const IppsFIRState_32f* pState, Ipp32f* pDlyLine)
 {
-    return GetDlyLine(pState, pDlyLine, kMagicReal);
+    return GetDlyLine(pState, pDlyLine, kFirMagicReal);
 }
 
 IppStatus ippsFIRGetDlyLine_32fc(const IppsFIRState_32fc* pState, Ipp32fc* pDlyLine)
 {
-    return GetDlyLine(pState, pDlyLine, kMagicCplx);
+    return GetDlyLine(pState, pDlyLine, kFirMagicCplx);
 }
 
 IppStatus ippsFIRSetDlyLine_32f(IppsFIRState_32f* pState, const Ipp32f* pDlyLine)
 {
-    return SetDlyLine(pState, pDlyLine, kMagicReal);
+    return SetDlyLine(pState, pDlyLine, kFirMagicReal);
 }
 
 IppStatus ippsFIRSetDlyLine_32fc(IppsFIRState_32fc* pState, const Ipp32fc* pDlyLine)
 {
-    return SetDlyLine(pState, pDlyLine, kMagicCplx);
+    return SetDlyLine(pState, pDlyLine, kFirMagicCplx);
 }

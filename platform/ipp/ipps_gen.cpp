@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/ipp/ipps_check.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 // Tones are built in blocks of kToneBlock samples: the first sample of each
 // block comes from an exact (double) phase, the others from it times a
@@ -23,7 +23,7 @@ IppStatus CheckTone(int len, Ipp32f magn, Ipp32f rFreq, float maxFreq, const Ipp
         return ippStsToneMagnErr;
     if (!(rFreq >= 0.0f && rFreq < maxFreq))
         return ippStsToneFreqErr;
-    if (!(*pPhase >= 0.0f && static_cast<double>(*pPhase) < kTwoPi))
+    if (!(*pPhase >= 0.0f && static_cast<double>(*pPhase) < 2.0 * std::numbers::pi))
         return ippStsTonePhaseErr;
     return ippStsNoErr;
 }
@@ -32,11 +32,11 @@ IppStatus CheckTone(int len, Ipp32f magn, Ipp32f rFreq, float maxFreq, const Ipp
 // itself below 2 pi.
 float NextPhase(double phase, double w, int len)
 {
-    double p = std::fmod(phase + w * static_cast<double>(len), kTwoPi);
+    double p = std::fmod(phase + w * static_cast<double>(len), 2.0 * std::numbers::pi);
     if (p < 0.0)
-        p += kTwoPi;
+        p += 2.0 * std::numbers::pi;
     float f = static_cast<float>(p);
-    while (static_cast<double>(f) >= kTwoPi)
+    while (static_cast<double>(f) >= 2.0 * std::numbers::pi)
         f = std::nextafter(f, 0.0f);
     return f < 0.0f ? 0.0f : f;
 }
@@ -104,7 +104,7 @@ IppStatus ToneT(T* pDst, int len, Ipp32f magn, Ipp32f rFreq, Ipp32f* pPhase)
     if (st != ippStsNoErr)
         return st;
 
-    const double w = kTwoPi * static_cast<double>(rFreq);
+    const double w = 2.0 * std::numbers::pi * static_cast<double>(rFreq);
     const double phase = *pPhase;
     const int block = len < kToneBlock ? len : kToneBlock;
     Ipp32fc table[kToneBlock];
@@ -112,7 +112,7 @@ IppStatus ToneT(T* pDst, int len, Ipp32f magn, Ipp32f rFreq, Ipp32f* pPhase)
         table[k] = Ipp32fc{static_cast<float>(std::cos(w * k)), static_cast<float>(std::sin(w * k))};
 
     for (int start = 0; start < len; start += block) {
-        const double p = std::fmod(phase + w * static_cast<double>(start), kTwoPi);
+        const double p = std::fmod(phase + w * static_cast<double>(start), 2.0 * std::numbers::pi);
         const float br = static_cast<float>(magn * std::cos(p));
         const float bi = static_cast<float>(magn * std::sin(p));
         const int n = (len - start) < block ? (len - start) : block;

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::uint32_t kMagicReal = 0x52524949; // "IIRR"
-constexpr std::uint32_t kMagicCplx = 0x43524949; // "IIRC"
+constexpr std::uint32_t kIirMagicReal = 0x52524949; // "IIRR"
+constexpr std::uint32_t kIirMagicCplx = 0x43524949; // "IIRC"
 
 template <class T>
 struct Sections {
@@ -174,12 +174,12 @@ IppStatus SetDly(State* pState, const Sample* pDlyLine, std::uint32_t magic)
 
 IppStatus ippsIIRInitAlloc_32f(IppsIIRState_32f** ppState, const Ipp32f* pTaps, int order, const Ipp32f* pDlyLine)
 {
-    return InitIir(ppState, pTaps, order, 1, pDlyLine, kMagicReal);
+    return InitIir(ppState, pTaps, order, 1, pDlyLine, kIirMagicReal);
 }
 
 IppStatus ippsIIRInitAlloc_32fc(IppsIIRState_32fc** ppState, const Ipp32fc* pTaps, int order, const Ipp32fc* pDlyLine)
 {
-    return InitIir(ppState, pTaps, order, 1, pDlyLine, kMagicCplx);
+    return InitIir(ppState, pTaps, order, 1, pDlyLine, kIirMagicCplx);
 }
 
 IppStatus ippsIIRInitAlloc_BiQuad_32f(IppsIIRState_32f** ppState, const Ipp32f* pTaps, int numBq,
@@ -187,7 +187,7 @@ IppStatus ippsIIRInitAlloc_BiQuad_32f(IppsIIRState_32f** ppState, const Ipp32f* 
 {
     if (numBq <= 0)
         return ppState ? (*ppState = nullptr, ippStsIIROrderErr) : ippStsNullPtrErr;
-    return InitIir(ppState, pTaps, 2, numBq, pDlyLine, kMagicReal);
+    return InitIir(ppState, pTaps, 2, numBq, pDlyLine, kIirMagicReal);
 }
 
 IppStatus ippsIIRInitAlloc_BiQuad_32fc(IppsIIRState_32fc** ppState, const Ipp32fc* pTaps, int numBq,
@@ -195,58 +195,58 @@ IppStatus ippsIIRInitAlloc_BiQuad_32fc(IppsIIRState_32fc** ppState, const Ipp32f
 {
     if (numBq <= 0)
         return ppState ? (*ppState = nullptr, ippStsIIROrderErr) : ippStsNullPtrErr;
-    return InitIir(ppState, pTaps, 2, numBq, pDlyLine, kMagicCplx);
+    return InitIir(ppState, pTaps, 2, numBq, pDlyLine, kIirMagicCplx);
 }
 
-IppStatus ippsIIRFree_32f(IppsIIRState_32f* pState) { return FreeIir(pState, kMagicReal); }
-IppStatus ippsIIRFree_32fc(IppsIIRState_32fc* pState) { return FreeIir(pState, kMagicCplx); }
+IppStatus ippsIIRFree_32f(IppsIIRState_32f* pState) { return FreeIir(pState, kIirMagicReal); }
+IppStatus ippsIIRFree_32fc(IppsIIRState_32fc* pState) { return FreeIir(pState, kIirMagicCplx); }
 
 IppStatus ippsIIR_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len, IppsIIRState_32f* pState)
 {
-    return RunIir(pSrc, pDst, len, pState, kMagicReal);
+    return RunIir(pSrc, pDst, len, pState, kIirMagicReal);
 }
 
 IppStatus ippsIIR_32fc(const Ipp32fc* pSrc, Ipp32fc* pDst, int len, IppsIIRState_32fc* pState)
 {
-    return RunIir(pSrc, pDst, len, pState, kMagicCplx);
+    return RunIir(pSrc, pDst, len, pState, kIirMagicCplx);
 }
 
 IppStatus ippsIIR_32f_I(Ipp32f* pSrcDst, int len, IppsIIRState_32f* pState)
 {
-    return RunIir(pSrcDst, pSrcDst, len, pState, kMagicReal);
+    return RunIir(pSrcDst, pSrcDst, len, pState, kIirMagicReal);
 }
 
 IppStatus ippsIIR_32fc_I(Ipp32fc* pSrcDst, int len, IppsIIRState_32fc* pState)
 {
-    return RunIir(pSrcDst, pSrcDst, len, pState, kMagicCplx);
+    return RunIir(pSrcDst, pSrcDst, len, pState, kIirMagicCplx);
 }
 
 IppStatus ippsIIROne_32f(Ipp32f src, Ipp32f* pDstVal, IppsIIRState_32f* pState)
 {
-    return RunIir(&src, pDstVal, 1, pState, kMagicReal);
+    return RunIir(&src, pDstVal, 1, pState, kIirMagicReal);
 }
 
 IppStatus ippsIIROne_32fc(Ipp32fc src, Ipp32fc* pDstVal, IppsIIRState_32fc* pState)
 {
-    return RunIir(&src, pDstVal, 1, pState, kMagicCplx);
+    return RunIir(&src, pDstVal, 1, pState, kIirMagicCplx);
 }
 
 IppStatus ippsIIRGetDlyLine_32f(const IppsIIRState_32f* pState, Ipp32f* pDlyLine)
 {
-    return GetDly(pState, pDlyLine, kMagicReal);
+    return GetDly(pState, pDlyLine, kIirMagicReal);
 }
 
 IppStatus ippsIIRGetDlyLine_32fc(const IppsIIRState_32fc* pState, Ipp32fc* pDlyLine)
 {
-    return GetDly(pState, pDlyLine, kMagicCplx);
+    return GetDly(pState, pDlyLine, kIirMagicCplx);
 }
 
 IppStatus ippsIIRSetDlyLine_32f(IppsIIRState_32f* pState, const Ipp32f* pDlyLine)
 {
-    return SetDly(pState, pDlyLine, kMagicReal);
+    return SetDly(pState, pDlyLine, kIirMagicReal);
 }
 
 IppStatus ippsIIRSetDlyLine_32fc(IppsIIRState_32fc* pState, const Ipp32fc* pDlyLine)
 {
-    return SetDly(pState, pDlyLine, kMagicCplx);
+    return SetDly(pState, pDlyLine, kIirMagicCplx);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "platform/ipp/ipps_check.h"
 
@@ -144,10 +145,9 @@ IppStatus ippsSinCos_32f_A24(const Ipp32f* pSrc, Ipp32f* pDst1, Ipp32f* pDst2, i
 IppStatus ippsAtan2_32f_A24(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, int len)
 {
     IPPS_CHECK(len, pSrc1, pSrc2, pDst);
-    constexpr float kPi = 3.14159265358979323846f;
     for (int i = 0; i < len; ++i) {
         const float p = std::atan2(pSrc1[i], pSrc2[i]);
-        pDst[i] = p <= -kPi ? kPi : p;
+        pDst[i] = p <= -std::numbers::pi_v<float> ? std::numbers::pi_v<float> : p;
     }
     return ippStsNoErr;
 }

@@ -10,7 +10,7 @@ template <class Op>
 IppStatus ThresholdMap(const Ipp32f* pSrc, Ipp32f* pDst, int len, Op op)
 {
     IPPS_CHECK(len, pSrc, pDst);
-#pragma GCC ivdep
+IPPS_IVDEP
     for (int i = 0; i < len; ++i)
         pDst[i] = op(pSrc[i]);
     return ippStsNoErr;

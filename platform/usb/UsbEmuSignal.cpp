@@ -4,10 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925;
 constexpr double kFullScale = 1073741824.0;   // 2^30
 constexpr double kPassband = 0.45;             // of the output rate, each side
 constexpr size_t kGaussTableSize = 1 << 16;
@@ -100,7 +100,7 @@ CEmuSignal::CEmuSignal()
     };
     for (size_t i = 0; i < kGaussTableSize; i += 2) {
         const double r = std::sqrt(-2.0 * std::log(uni()));
-        const double a = kTwoPi * uni();
+        const double a = 2.0 * std::numbers::pi * uni();
         _gauss[i] = static_cast<float>(r * std::cos(a));
         _gauss[i + 1] = static_cast<float>(r * std::sin(a));
     }
@@ -244,7 +244,7 @@ void CEmuSignal::SetUpOscillators(const EmuStreamParams& params, int d, double r
         tableFreq[j] = osc[j].cyclesPerSample;
         double* t = &table[(2 * kBlock + 2) * j];
         for (uint32_t i = 0; i <= kBlock; ++i) {
-            const double a = kTwoPi * std::fmod(osc[j].cyclesPerSample * i, 1.0);
+            const double a = 2.0 * std::numbers::pi * std::fmod(osc[j].cyclesPerSample * i, 1.0);
             if (i < kBlock) {
                 t[i] = std::cos(a);
                 t[kBlock + i] = std::sin(a);
@@ -270,8 +270,8 @@ void CEmuSignal::MakeScene(const int* ddc, int32_t* const* out, int count, uint3
         const int d = ddc[n];
         _phasor[d].resize(2 * _osc[d].size());
         for (size_t j = 0; j < _osc[d].size(); ++j) {
-            _phasor[d][2 * j] = _osc[d][j].amplitude * std::cos(kTwoPi * _osc[d][j].phase);
-            _phasor[d][2 * j + 1] = _osc[d][j].amplitude * std::sin(kTwoPi * _osc[d][j].phase);
+            _phasor[d][2 * j] = _osc[d][j].amplitude * std::cos(2.0 * std::numbers::pi * _osc[d][j].phase);
+            _phasor[d][2 * j + 1] = _osc[d][j].amplitude * std::sin(2.0 * std::numbers::pi * _osc[d][j].phase);
         }
     }
     // Whether a sample can leave the int32 range at all: the carriers'

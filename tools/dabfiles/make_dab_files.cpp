@@ -12,6 +12,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ std::vector<cf> ResamplerTaps()
     const double mid = (N - 1) / 2.0, w0 = 2.0 * fc / fs;
     for (int n = 0; n < N; ++n) {
         const double x = n - mid;
-        const double sinc = x == 0.0 ? 1.0 : std::sin(M_PI * w0 * x) / (M_PI * w0 * x);
+        const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * w0 * x) / (std::numbers::pi * w0 * x);
         const double r = 2.0 * n / (N - 1) - 1.0;
         const double win = BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / BesselI0(beta);
         h[n] = w0 * sinc * win;
@@ -87,7 +88,7 @@ double PhaseRef(int k)
         n = nPos[blk];
     }
     const int hv = h[i][(k - kp) % 16] - '0';
-    return M_PI / 2.0 * (hv + n);
+    return std::numbers::pi / 2.0 * (hv + n);
 }
 
 cf Z(int k)

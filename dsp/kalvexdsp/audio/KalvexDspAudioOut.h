@@ -76,7 +76,6 @@ private:
     int32_t _channelMode = 0;
     int16_t _lastSample = 0;
     int32_t _channels = 2;
-    int32_t _bitsPerSample = 16;
     double _scaleLeft = 32767.0;
     double _scaleRight = 32767.0;
     CKalvexXAudio2Mux* _pPlayer = nullptr;

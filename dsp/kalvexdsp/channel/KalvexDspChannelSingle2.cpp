@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925;
 
 class PairLock {
 public:
@@ -152,7 +152,7 @@ void CKalvexDspChannelSingle2::UpdateSubchFrequencyShift(int subchIdx, double sh
         std::printf("CKalvexDspChannelSingle2::UpdateSubchFrequencyShift. Warning!!! sr == 0\n");
         return;
     }
-    const float step = (float)(-shiftHz / (double)rate * kTwoPi);
+    const float step = (float)(-shiftHz / (double)rate * (2.0 * std::numbers::pi));
     if (step != _combiner.GetOscillatorStep() && _combiner.SetOscillatorStep(step))
         std::printf("CKalvexDspChannelSingle2::SetCorrelationDwTc(%.3e)\n", step);
     _combiner.ClearHistory();
@@ -203,7 +203,7 @@ void CKalvexDspChannelSingle2::SetCorrelationBTc(float x)
 
 void CKalvexDspChannelSingle2::SetBlendCoefficients(float a1, float a2, float phi)
 {
-    std::printf("a1 = %.3f   a2 = %.3f  phi = %6.1f\n", a1, a2, phi * 180.0 / 3.14159265358979323846);
+    std::printf("a1 = %.3f   a2 = %.3f  phi = %6.1f\n", a1, a2, phi * 180.0 / std::numbers::pi);
     PairLock lock(this);
     _combiner.SetBlendCoefficients(a1, a2, phi);
 }

@@ -10,8 +10,7 @@
 CKalvexDspSubChannel::CKalvexDspSubChannel(CKalvexDspChannelSingle* channel, CKalvexDspObj* converter,
                                            int32_t subIdx, AppDemodRecord* record, const wchar_t* deviceId,
                                            const FirSetRow& row, const SubchRateEntry& entry)
-    : _pRecord(record),
-      _pChannel(channel),
+    : _pChannel(channel),
       _index(subIdx),
       _nco(converter, channel->GetIndex(), record->bSubChanActive != 0, converter->GetOutBufferLen())
 {

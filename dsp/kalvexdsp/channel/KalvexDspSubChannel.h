@@ -86,7 +86,6 @@ private:
     // out (WFM then plays through the demodulator's mono path).
     void _AttachWFmStereo(int32_t id, const FirSetRow& row, const SubchRateEntry& entry);
 
-    AppDemodRecord* _pRecord = nullptr;
     CKalvexDspChannelSingle* _pChannel = nullptr;
     std::vector<float> _subSpectrumCopy;
     int32_t _subSpectrumCopyCap = 0;

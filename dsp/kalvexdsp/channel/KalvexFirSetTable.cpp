@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/DemodCode.h"
+#include "base/GuiStatus.h"
 
 namespace {
 
@@ -189,5 +190,5 @@ int32_t ChannelRateIndex(double channelRate)
 
 int32_t ChannelRateOfIndex(int32_t rateIdx)
 {
-    return (rateIdx >= 0 && rateIdx < FIRSET_RATES) ? 250000 << rateIdx : 0;
+    return GuiStatusSampleRate(rateIdx);
 }

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-constexpr double kRates[ZOOMTABLE_RATES] = {250000.0, 500000.0, 1000000.0, 2000000.0};
+#include "base/GuiStatus.h"
 
+namespace {
 ZoomTableRow MakeRow(double rate, int32_t zoom, double span, double fraction)
 {
     ZoomTableRow r{};
@@ -24,13 +24,13 @@ ZoomTableRow MakeRow(double rate, int32_t zoom, double span, double fraction)
     return r;
 }
 
-struct Tables {
+struct ZoomTables {
     ZoomTableRow rows[ZOOMTABLE_RATES][ZOOMTABLE_ROWS + 1] = {};
     ZoomTableRow wide[3] = {};
-    Tables()
+    ZoomTables()
     {
         for (int32_t ri = 0; ri < ZOOMTABLE_RATES; ++ri) {
-            const double rate = kRates[ri];
+            const double rate = GuiStatusSampleRate(ri);
             rows[ri][0] = MakeRow(rate, 1, rate, 1.0);
             for (int32_t row = 1; row < ZOOMTABLE_ROWS; ++row) {
                 const int32_t zoom = 1 << (row - 1);
@@ -48,9 +48,9 @@ struct Tables {
     }
 };
 
-const Tables& GetTables()
+const ZoomTables& GetTables()
 {
-    static const Tables tables;
+    static const ZoomTables tables;
     return tables;
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <stdexcept>
 
 #include "dsp/kalvexdsp/demod/KalvexIppFmDem.h"
@@ -11,7 +12,6 @@
 #include "dsp/kalvexdsp/kernels/KalvexKaiserWindow.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 // Decimating low-pass: 24 n + 1 taps at 62500 n Hz keep the transition at
 // about 11 kHz for every n; beta for about 70 dB.
 constexpr double kDecCutoff = 30000.0;
@@ -64,7 +64,7 @@ void CKalvexAnalogDemWfmMono::_DesignLowPass(std::vector<float>& taps, int32_t l
     double sum = 0.0;
     for (int32_t i = 0; i < len; ++i) {
         const double x = i - c;
-        const double h = x == 0.0 ? 2.0 * cutoff : std::sin(2.0 * kPi * cutoff * x) / (kPi * x);
+        const double h = x == 0.0 ? 2.0 * cutoff : std::sin(2.0 * std::numbers::pi * cutoff * x) / (std::numbers::pi * x);
         taps[i] = (float)(h * w[i]);
         sum += taps[i];
     }

@@ -237,7 +237,6 @@ private:
     int32_t _firMode = 0;
     int32_t _readPos = 0;
     int32_t _block = kMaxBlockLen;
-    int32_t _chunk = kChunkLen;
     int32_t _stagedCount = 0;
     int32_t _writePos = 0;
     int32_t _subSpectrumPos = 0;

@@ -1,6 +1,7 @@
 #include "dsp/kalvexdsp/demod/KalvexIppFmDem.h"
 
 #include <cmath>
+#include <numbers>
 
 CKalvexIppFmDem::CKalvexIppFmDem(float bandwidth, float fraction, float sampleRate, float gain) : _gain(gain)
 {
@@ -41,7 +42,7 @@ void CKalvexIppFmDem::SetParams(float bandwidth, float fraction, float sampleRat
     _sampleRate = sampleRate;
     _fraction = fraction;
     _halfBw = 0.5f * m;
-    _k = (float)((double)fraction * (double)sampleRate / (M_PI * (double)m));
+    _k = (float)((double)fraction * (double)sampleRate / (std::numbers::pi * (double)m));
 }
 
 float CKalvexIppFmDem::GetFullScaleDeviation() const

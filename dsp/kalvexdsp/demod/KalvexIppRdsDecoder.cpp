@@ -30,7 +30,7 @@ const float CKalvexIppRdsDecoder::kMatchedFilter[kMatchedTaps] = {
 };
 
 CKalvexIppRdsDecoder::CKalvexIppRdsDecoder(float inRate, float /*unused*/, float outRate)
-    : _inRate(inRate), _outRate(outRate)
+    : _inRate(inRate)
 {
     try {
         _resampler = std::make_unique<CKalvexWSincResamplerCplx>(inRate, outRate);

@@ -91,13 +91,9 @@ private:
     std::unique_ptr<CKalvexWSincResamplerCplx> _resampler;
     IppsFIRState_32fc* _pFirState = nullptr;
     std::unique_ptr<CKalvexIppWFmRdsPLL> _pll;
-    Ipp32fc _one = {0.0f, 0.0f};
-    int32_t _blockLen = kBlockLen;
-    int32_t _constLen = kConstellationLen;
     int32_t _symbolsPerBlock = 38;
     int32_t _samplesPerSymbol = 40;
     float _inRate = 62500.0f;
-    float _outRate = 47500.0f;
     Ipp32fc* _pResampled = nullptr; // capacity _workCap
     Ipp32fc* _pFiltered = nullptr;  // pending filtered samples (capacity _workCap)
     Ipp32f* _pMags = nullptr;       // their magnitudes

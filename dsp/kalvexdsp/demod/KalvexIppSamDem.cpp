@@ -1,5 +1,7 @@
 #include "dsp/kalvexdsp/demod/KalvexIppSamDem.h"
 
+#include <numbers>
+
 CKalvexIppSamDem::CKalvexIppSamDem(float sampleRate)
 {
     SetSampleRate(sampleRate);
@@ -19,7 +21,7 @@ void CKalvexIppSamDem::SetSampleRate(float sampleRate)
 void CKalvexIppSamDem::Reset()
 {
     // b = tan(0.1 pi / (0.001 rate)) = tan(100 pi / rate)
-    const double b = std::tan(0.1 * M_PI / (0.001 * (double)_sampleRate));
+    const double b = std::tan(0.1 * std::numbers::pi / (0.001 * (double)_sampleRate));
     _alpha = 4.0 * 1.414 * b;
     _beta = 4.0 * b * b;
     _prevErr = 0.0;

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "dsp/kalvexdsp/kernels/DspIpp.h"
 
@@ -24,7 +25,6 @@ public:
     static constexpr int32_t kLockThreshold = 3072;
     // Rates at or below this make 100 pi / rate reach pi / 2 (no loop).
     static constexpr float kMinSampleRate = 200.0f;
-    static constexpr double kTwoPi = 6.283185307179586476925286766559;
 
     // rate > kMinSampleRate and finite, else std::invalid_argument. Runs
     // Reset.
@@ -71,9 +71,9 @@ protected:
         }
         const double sum = qOut + _prevErr;
         _integrator += _beta * (sum + _prevSum);
-        _theta = std::fmod(_theta + _alpha * sum + _integrator, kTwoPi);
+        _theta = std::fmod(_theta + _alpha * sum + _integrator, 2.0 * std::numbers::pi);
         if (_theta < 0.0)
-            _theta += kTwoPi;
+            _theta += 2.0 * std::numbers::pi;
         _prevErr = qOut;
         _prevSum = sum;
     }

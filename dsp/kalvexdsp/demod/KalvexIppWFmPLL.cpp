@@ -4,7 +4,6 @@
 #include <numbers>
 
 namespace {
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 }
 
 void CKalvexIppWFmPLL::LoopTaps(float zeta, float fn, Ipp32f taps[4])
@@ -27,7 +26,7 @@ CKalvexIppWFmPLL::CKalvexIppWFmPLL(float sampleRate, float zeta, float fn, float
     _invRate = 1.0f / sampleRate;
     LoopTaps(zeta, fn, _loopTaps);
     try {
-        _loop = std::make_unique<CKalvexIppRealIir1One>(_loopTaps, kTwoPi * f0);
+        _loop = std::make_unique<CKalvexIppRealIir1One>(_loopTaps, 2.0f * std::numbers::pi_v<float> * f0);
     } catch (const std::exception&) {
         SetMessage("CKalvexIppWFmLoopIir1::CKalvexIppWFmLoopIir1() ipp bad alloc\n");
         ThrowMessage();
@@ -59,7 +58,7 @@ void CKalvexIppWFmPLL::Reset()
         _loop->Reset();
     _theta = 0.0f;
     _lastError = 0.0f;
-    _omega = kTwoPi * _f0;
+    _omega = 2.0f * std::numbers::pi_v<float> * _f0;
 }
 
 bool CKalvexIppWFmPLL::CheckSampleRate(float sampleRate)
@@ -85,7 +84,7 @@ float CKalvexIppWFmPLL::_LoopStep(float error)
     if (!std::isfinite(w)) {
         // Never let a non-finite value stay in the loop state.
         _loop->Reset();
-        w = kTwoPi * _f0;
+        w = 2.0f * std::numbers::pi_v<float> * _f0;
     }
     _omega = w;
     return w;
@@ -94,11 +93,11 @@ float CKalvexIppWFmPLL::_LoopStep(float error)
 void CKalvexIppWFmPLL::_Advance(float omega)
 {
     float th = _theta + omega * _invRate;
-    if (th >= kTwoPi || th < 0.0f) {
-        th = std::fmod(th, kTwoPi);
+    if (th >= 2.0f * std::numbers::pi_v<float> || th < 0.0f) {
+        th = std::fmod(th, 2.0f * std::numbers::pi_v<float>);
         if (th < 0.0f)
-            th += kTwoPi;
-        if (!(th < kTwoPi)) // fmod of a value just below 0 rounds to 2 pi
+            th += 2.0f * std::numbers::pi_v<float>;
+        if (!(th < 2.0f * std::numbers::pi_v<float>)) // fmod of a value just below 0 rounds to 2 pi
             th = 0.0f;
     }
     _theta = th;

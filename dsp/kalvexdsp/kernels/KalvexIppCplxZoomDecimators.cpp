@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/GuiStatus.h"
+
 namespace {
 constexpr int32_t kOverlap[ZOOM_NRATES][ZOOM_NZOOMS] = {
     {1, 1, 1, 1, 1, 2, 4, 8, 16, 32},
@@ -9,13 +11,12 @@ constexpr int32_t kOverlap[ZOOM_NRATES][ZOOM_NZOOMS] = {
     {1, 1, 1, 1, 1, 1, 1, 2, 4, 8},
     {1, 1, 1, 1, 1, 1, 1, 1, 2, 4},
 };
-constexpr double kRates[ZOOM_NRATES] = {250000.0, 500000.0, 1000000.0, 2000000.0};
 constexpr int32_t kStageBuffers = 8;
 
 int32_t RateIdxOf(double rate)
 {
     for (int32_t i = 0; i < ZOOM_NRATES; ++i)
-        if (rate == kRates[i])
+        if (rate == GuiStatusSampleRate(i))
             return i;
     return -1;
 }

@@ -1,6 +1,7 @@
 #include "dsp/kalvexdsp/kernels/KalvexIppCwResIIR.h"
 
 #include <cmath>
+#include <numbers>
 
 CKalvexIppCwResIIR::CKalvexIppCwResIIR(int32_t qIdx, float pitch, float sampleRate)
 {
@@ -36,7 +37,7 @@ void CKalvexIppCwResIIR::Initialize()
 {
     Free();
     const double r = _r;
-    const double w = 2.0f * (float)((double)_f0 * M_PI);
+    const double w = 2.0f * (float)((double)_f0 * std::numbers::pi);
     const double b0 = (1.0 - r) * std::sqrt(1.0 + r * r - 2.0 * r * std::cos(2.0 * w));
     const double a1 = -2.0 * r * (2.0 * r / (1.0 + r * r)) * std::cos(w);
     const double a2 = r * r;

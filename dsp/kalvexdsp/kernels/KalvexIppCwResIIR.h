@@ -46,7 +46,6 @@ public:
 private:
     int32_t _qIdx = 0;
     float _r = 0.98f;
-    int32_t _reserved = 1;
     float _f0 = 0.0f;
     IppsIIRState_32fc* _pState = nullptr;
     float _sampleRate = 0.0f;

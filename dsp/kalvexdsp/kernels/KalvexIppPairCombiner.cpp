@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 
 bool Finite(double v)
 {
@@ -17,11 +16,11 @@ bool Finite(double v)
 // Angle brought into [0, 2 pi) as a float that is itself below 2 pi.
 float WrapPhase(double p)
 {
-    p = std::fmod(p, kTwoPi);
+    p = std::fmod(p, 2.0 * std::numbers::pi);
     if (p < 0.0)
-        p += kTwoPi;
+        p += 2.0 * std::numbers::pi;
     float f = (float)p;
-    while ((double)f >= kTwoPi)
+    while ((double)f >= 2.0 * std::numbers::pi)
         f = std::nextafter(f, 0.0f);
     return f < 0.0f ? 0.0f : f;
 }
@@ -29,11 +28,11 @@ float WrapPhase(double p)
 // Angle brought into (-pi, pi].
 double WrapShort(double d)
 {
-    d = std::fmod(d, kTwoPi);
-    if (d > kPi)
-        d -= kTwoPi;
-    else if (d <= -kPi)
-        d += kTwoPi;
+    d = std::fmod(d, 2.0 * std::numbers::pi);
+    if (d > std::numbers::pi)
+        d -= 2.0 * std::numbers::pi;
+    else if (d <= -std::numbers::pi)
+        d += 2.0 * std::numbers::pi;
     return d;
 }
 
@@ -97,7 +96,7 @@ bool CKalvexIppPairCombiner::SetCombinerWindow(int32_t n, float x)
         _osc.assign((size_t)n, Ipp32fc{0.0f, 0.0f});
     _windowLen = n;
     const double half = 0.5 * n;
-    const double b = kPi / (half - 0.5 > 0.0 ? half - 0.5 : 0.5);
+    const double b = std::numbers::pi / (half - 0.5 > 0.0 ? half - 0.5 : 0.5);
     for (int32_t i = 0; i < n; ++i) {
         const double c = i - half + 0.5;
         const double s = std::sin(c * b);
@@ -126,7 +125,7 @@ bool CKalvexIppPairCombiner::BeginBlock(int32_t n)
         return false;
     }
     // exp(j (phase + step i)) with the frequency brought into [0, 1).
-    double f = (double)_oscStep / kTwoPi;
+    double f = (double)_oscStep / (2.0 * std::numbers::pi);
     f -= std::floor(f);
     float rf = (float)f;
     if (rf >= 1.0f)
@@ -392,8 +391,8 @@ void CKalvexIppPairCombiner::AutoMaxClosedLoop(Ipp32fc* x1, Ipp32fc* x2, Ipp32fc
             I /= sum;
             d1 = -kLoopGain * I * dphi;
             d2 = kLoopGain * H * dphi;
-            _phase1 = std::fmod(_phase1 + d1, (float)kTwoPi);
-            _phase2 = std::fmod(_phase2 + d2, (float)kTwoPi);
+            _phase1 = std::fmod(_phase1 + d1, 2.0f * std::numbers::pi_v<float>);
+            _phase2 = std::fmod(_phase2 + d2, 2.0f * std::numbers::pi_v<float>);
             _amp1 = std::sqrt(H);
             _amp2 = std::sqrt(I);
         }

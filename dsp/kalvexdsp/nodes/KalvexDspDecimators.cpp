@@ -11,7 +11,7 @@
 #include "dsp/kalvexdsp/nodes/KalvexDspNames.h"
 
 namespace {
-bool IsSpectrumChild(const CKalvexDspObj* child, int32_t id)
+bool IsSubSpectrumChild(const CKalvexDspObj* child, int32_t id)
 {
     return child && std::strcmp(child->GetName(), EDspSubSpectrum) == 0 && child->GetId() == id;
 }
@@ -165,7 +165,7 @@ void CKalvexDspDecimators::InitializeVar(bool keep)
 void CKalvexDspDecimators::AddChild(CKalvexDspObj* child, bool propagate)
 {
     CKalvexDspObj::AddChild(child, propagate);
-    if (IsSpectrumChild(child, _id))
+    if (IsSubSpectrumChild(child, _id))
         _spectrumChild = _nChilds - 1;
     else if (IsDemodChild(child))
         _demodChild = _nChilds - 1;
@@ -173,12 +173,12 @@ void CKalvexDspDecimators::AddChild(CKalvexDspObj* child, bool propagate)
 
 void CKalvexDspDecimators::_FindSpecialChilds()
 {
-    if (_spectrumChild >= 0 && !IsSpectrumChild(GetChild(_spectrumChild), _id))
+    if (_spectrumChild >= 0 && !IsSubSpectrumChild(GetChild(_spectrumChild), _id))
         _spectrumChild = -1;
     if (_demodChild >= 0 && !IsDemodChild(GetChild(_demodChild)))
         _demodChild = -1;
     for (int32_t i = 0; i < _nChilds; ++i) {
-        if (_spectrumChild < 0 && IsSpectrumChild(_childs[i], _id))
+        if (_spectrumChild < 0 && IsSubSpectrumChild(_childs[i], _id))
             _spectrumChild = i;
         if (_demodChild < 0 && IsDemodChild(_childs[i]))
             _demodChild = i;

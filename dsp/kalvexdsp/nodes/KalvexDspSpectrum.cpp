@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <stdexcept>
 
 #include "dsp/kalvexdsp/nodes/KalvexDspError.h"
@@ -195,7 +196,7 @@ void CKalvexDspSpectrum::_BuildWindow(int32_t type, int32_t n)
     if (_pWindow) {
         const float s = n < N ? (float)N / (float)n * kSqrtHalf : kSqrtHalf;
         // A one-point window has no span: x = 0.
-        const double step = N > 1 ? 2.0 * M_PI / (double)(N - 1) : 0.0;
+        const double step = N > 1 ? 2.0 * std::numbers::pi / (double)(N - 1) : 0.0;
         for (int32_t i = 0; i < N; ++i) {
             const double x = step * i;
             const double w = c.a0 - c.a1 * std::cos(x) + c.a2 * std::cos(2.0 * x) - c.a3 * std::cos(3.0 * x);

@@ -197,21 +197,9 @@ std::string DabAudioModeText(uint8_t sbr, uint8_t dacRate, uint8_t channelMode)
     return buf;
 }
 
-namespace {
+std::string DabSnrText(float snrDb) { return LocalFloatText(snrDb, 1, false) + " dB"; }
 
-std::string Local(double v, int decimals)
-{
-    char buf[64];
-    buf[0] = '\0';
-    FormatFloatWithLocalSetting(buf, sizeof buf, v, decimals, false);
-    return buf;
-}
-
-} // namespace
-
-std::string DabSnrText(float snrDb) { return Local(snrDb, 1) + " dB"; }
-
-std::string DabChannelFreqText(double hz) { return "(" + Local(hz / 1000.0, 3) + " kHz)"; }
+std::string DabChannelFreqText(double hz) { return "(" + LocalFloatText(hz / 1000.0, 3, false) + " kHz)"; }
 
 DabChannelLineText DabChannelLine(int index, double tunedHz)
 {
@@ -221,7 +209,7 @@ DabChannelLineText DabChannelLine(int index, double tunedHz)
     return {std::string("CH:") + ch.label + " ", DabChannelFreqText(ch.hz)};
 }
 
-std::string DabVolumeText(float volumeDb) { return "Volume " + Local(volumeDb, 2) + "dBFs"; }
+std::string DabVolumeText(float volumeDb) { return "Volume " + LocalFloatText(volumeDb, 2, false) + "dBFs"; }
 
 std::string DabFreqErrorText(float hz)
 {

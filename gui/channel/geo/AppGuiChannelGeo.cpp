@@ -13,7 +13,9 @@
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
+#include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
+#include "base/AppFormat.h"
 #include "gui/memories/AppDbRequest.h"
 #include "gui/memories/AppGuiMemories.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
@@ -111,8 +113,7 @@ void CAppGuiChannelSingle::DrawGeoPlotterSection()
             geoToFront = true;
         if (on) {
             ImGui::PopStyleColor(3);
-            if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", "Right-click to bring window to front.\n");
+            AppGuiTooltip("Right-click to bring window to front.\n");
         }
     }
     GuiShowGeoPlotter(&geoShown);
@@ -241,7 +242,7 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
             ImGui::EndChild();
         }
         if (retune && f != 0.0 && f != tuned) {
-            const double value = f / UnitToHz(displayUnit);
+            const double value = f / DisplayUnitHz(displayUnit);
             if (CheckFrequency(value, set.center))
                 TuneFrequency(value, set.center, set.tracking);
         }

@@ -110,7 +110,7 @@ void WritePlot(AppJsonWriter& j, const CAppGuiChannelSingle& w)
     j.EndObject();
 }
 
-void WriteSection(AppJsonWriter& j)
+void WriteGeoPlotsSection(AppJsonWriter& j)
 {
     j.BeginArray();
     for (int slot = 0; slot < kChannelWindowCount; ++slot) {
@@ -135,7 +135,7 @@ void ChannelGeoStartup()
     const int slot = ChannelGeoOpenSlot(std::getenv("ORVANE_OPEN_GEO"));
     if (CAppGuiChannelSingle* w = ChannelWindow(slot))
         w->ShowGeoPlotter();
-    AppStateAddSection("geoPlots", WriteSection);
+    AppStateAddSection("geoPlots", WriteGeoPlotsSection);
 }
 
 void ChannelGeoShutdown() { AppStateRemoveSection("geoPlots"); }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kDumpRows = 10;
 
-void WriteSection(AppJsonWriter& j)
+void WriteMemoriesSection(AppJsonWriter& j)
 {
     j.BeginArray();
     for (int slot = 0; slot < kChannelWindowCount; ++slot) {
@@ -73,7 +73,7 @@ void WriteSection(AppJsonWriter& j)
 
 void ChannelMemoriesStateRegister()
 {
-    AppStateAddSection("memories", WriteSection);
+    AppStateAddSection("memories", WriteMemoriesSection);
 }
 
 void ChannelMemoriesStateRemove()

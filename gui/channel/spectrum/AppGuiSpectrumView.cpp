@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/settings/AppSettings.h"
+#include "base/AppFormat.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/window/AppGuiChannel.h"
 #include "gui/channel/dab/DabPanelModel.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr float kWaterfallRows = 260.0f;
-
-double UnitScale(int32_t unit)
-{
-    return unit == 0 ? 1.0 : unit == 2 ? 0.000001 : 0.001;
-}
 
 }  // namespace
 
@@ -256,7 +252,7 @@ void CAppGuiSpectrumView::SetPointScale(int32_t points, float fraction)
 void CAppGuiSpectrumView::UpdateFreqAxis()
 {
     CAppGuiChannelSingle& w = *owner;
-    const double k = UnitScale(w.displayUnit);
+    const double k = DisplayUnitsPerHz(w.displayUnit);
     const float r = static_cast<float>(w.record->nSampleRate * k);
     const double f0 = w.DdcHz() * k;
     if (axis.size() != static_cast<size_t>(n))
@@ -279,7 +275,7 @@ void CAppGuiSpectrumView::UpdateFreqAxis()
 int32_t CAppGuiSpectrumView::FindNearestBin(int32_t hz) const
 {
     return NearestAxisPoint(axis.data(), std::min<int32_t>(n, static_cast<int32_t>(axis.size())),
-                            hz * UnitScale(owner->displayUnit));
+                            hz * DisplayUnitsPerHz(owner->displayUnit));
 }
 
 void CAppGuiSpectrumView::UpdatePassbandMarks()
@@ -317,7 +313,7 @@ void CAppGuiSpectrumView::MovePassband(float d)
     const int s = w.record->nSubChannel;
     const int k = std::clamp(static_cast<int>(marks[2].x + d), 0, n - 1);
     const int m = std::clamp(static_cast<int>(span * 0.5f + first), 0, n - 1);
-    const double offset = (axis[k] - axis[m]) / UnitScale(w.displayUnit);
+    const double offset = (axis[k] - axis[m]) / DisplayUnitsPerHz(w.displayUnit);
     w.SetSubchannelOffset(offset, s, w.set.center);
     w.lastTuned = w.TunedHz();
     for (ImVec2& p : marks)
@@ -330,10 +326,10 @@ void CAppGuiSpectrumView::DragSpectrum(double x, bool final)
     const double delta = x * (static_cast<float>(1.0 / std::max(1, w.zoomFactor)) * w.spanFraction);
     if (measure.selected >= 0) {
         // A marker picked up on the frequency axis moves instead of the centre.
-        measure.DragSelected(delta / UnitScale(w.displayUnit));
+        measure.DragSelected(delta / DisplayUnitsPerHz(w.displayUnit));
         return;
     }
-    const double t = w.DdcHz() * UnitScale(w.displayUnit) - delta;
+    const double t = w.DdcHz() * DisplayUnitsPerHz(w.displayUnit) - delta;
     if (w.CheckFrequency(t, w.set.center))
         w.SetCenterFrequency(t, w.set.center, w.set.tracking, final);
 }
@@ -358,7 +354,7 @@ void CAppGuiSpectrumView::ApplyWheel()
     CAppGuiChannelSingle& w = *owner;
     if (wheelAccu == 0.0f)
         return;
-    const double k = UnitScale(w.displayUnit);
+    const double k = DisplayUnitsPerHz(w.displayUnit);
     const double f = w.TunedHz() * k;
     double s = w.GetStepHz() * k;
     if (w.IsDabCode() && w.set.snap)

@@ -1,6 +1,7 @@
 #include "gui/channel/spectrum/ChannelMeasureDump.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "base/AppJsonWriter.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
@@ -69,7 +70,7 @@ void WritePair(AppJsonWriter& j, CAppGuiChannelSingle2& p)
     j.Double("value", p.value);
     j.Double("a1", p.a1);
     j.Double("a2", p.a2);
-    j.Double("phiDeg", p.phi * 180.0 / 3.14159265358979323846);
+    j.Double("phiDeg", p.phi * 180.0 / std::numbers::pi);
     j.Bool("nullMax", p.nullMax);
     j.Int("covBwIndex", p.covBwIndex);
     j.Double("correlationBTc", dsp->GetCorrelationBTc());

@@ -78,13 +78,6 @@ void Refresh(int32_t& counter, double& shown, double level)
     }
 }
 
-std::string Number(double v, int decimals)
-{
-    char buf[32] = "";
-    FormatFloatWithLocalSetting(buf, sizeof buf, v, decimals, true);
-    return buf;
-}
-
 }  // namespace
 
 double SpectrumMeasure::ReadoutStep(float pointerX, double u, const SpectrumTrace& t, double* peakU)
@@ -219,18 +212,18 @@ std::string ReadoutText(double x, double shownLevel, int32_t levelUnit, bool dab
 {
     char text[128];
     if (dab)
-        std::snprintf(text, sizeof text, "%skHz %s%s d:%dkHz", Number(x, 3).c_str(), Number(shownLevel, 1).c_str(),
-                      LevelUnitLabel(levelUnit), d);
+        std::snprintf(text, sizeof text, "%skHz %s%s d:%dkHz", LocalFloatText(x, 3, true).c_str(),
+                      LocalFloatText(shownLevel, 1, true).c_str(), LevelUnitLabel(levelUnit), d);
     else
-        std::snprintf(text, sizeof text, "%skHz %s%s", Number(x, 3).c_str(), Number(shownLevel, 1).c_str(),
-                      LevelUnitLabel(levelUnit));
+        std::snprintf(text, sizeof text, "%skHz %s%s", LocalFloatText(x, 3, true).c_str(),
+                      LocalFloatText(shownLevel, 1, true).c_str(), LevelUnitLabel(levelUnit));
     return text;
 }
 
 std::string MarkerText(int n, double u, int32_t freqUnit, double shownLevel, int32_t levelUnit)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "Mkr%d %s%s %s%s", n, Number(u, 3).c_str(), FrequencyUnitLabel(freqUnit),
-                  Number(shownLevel, 1).c_str(), LevelUnitLabel(levelUnit));
+    std::snprintf(text, sizeof text, "Mkr%d %s%s %s%s", n, LocalFloatText(u, 3, true).c_str(),
+                  FrequencyUnitLabel(freqUnit), LocalFloatText(shownLevel, 1, true).c_str(), LevelUnitLabel(levelUnit));
     return text;
 }

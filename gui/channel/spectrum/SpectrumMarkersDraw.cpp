@@ -12,16 +12,12 @@
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
+#include "base/AppFormat.h"
 #include "gui/channel/window/AppGuiChannel.h"
 #include "gui/plot/implot.h"
 #include "gui/plot/implot_internal.h"
 
 namespace {
-
-double UnitScale(int32_t unit)
-{
-    return unit == 0 ? 1.0 : unit == 2 ? 0.000001 : 0.001;
-}
 
 void Triangle(ImDrawList* dl, ImVec2 p, ImU32 col)
 {
@@ -42,7 +38,7 @@ SpectrumTrace CAppGuiSpectrumView::Trace(const float* values) const
     t.values = values;
     t.axis = axis.data();
     t.n = std::min<int32_t>(n, static_cast<int32_t>(axis.size()));
-    t.unitScale = UnitScale(owner->displayUnit);
+    t.unitScale = DisplayUnitsPerHz(owner->displayUnit);
     return t;
 }
 
@@ -211,7 +207,7 @@ bool CAppGuiSpectrumView::ShowSettingsPopUp()
         AppStateItem((prefix + "Memories").c_str());
         if (ImGui::BeginMenu("Markers")) {
             markersOpen = true;
-            const double unitScale = UnitScale(w.displayUnit);
+            const double unitScale = DisplayUnitsPerHz(w.displayUnit);
             for (int m = 0; m < kSpectrumMarkers; ++m) {
                 char label[16];
                 std::snprintf(label, sizeof label, "Mkr%i", m + 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/style/AppGuiStyle.h"
+#include "base/AppFormat.h"
 #include "gui/channel/window/AppGuiChannel.h"
 #include "gui/channel/subchannel/AppGuiSubchannelView.h"
 #include "gui/channel/subchannel/SubSpectrumMath.h"
@@ -54,7 +55,7 @@ bool CAppGuiPlotSubSpectrum::OnDrag(int dx)
     // One pixel of drag counts as one point; dragging to the right lowers
     // the frequency.
     const double offset = v.axis[static_cast<size_t>(SubClampIndex(v.centerPoint - static_cast<float>(dx), n))];
-    const double unit = UnitToHz(w.displayUnit);
+    const double unit = DisplayUnitHz(w.displayUnit);
     if (w.set.center) {
         const double f = w.DdcHz() / unit + offset;
         if (w.CheckFrequency(f, w.set.center))

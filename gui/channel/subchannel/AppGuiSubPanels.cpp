@@ -14,6 +14,7 @@
 
 #include "base/DemodCode.h"
 #include "app/style/AppGuiStyle.h"
+#include "app/style/AppGuiTooltip.h"
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
@@ -30,12 +31,6 @@
 #include "gui/channel/subchannel/SubPanelModel.h"
 
 namespace {
-
-void Tooltip(const char* text)
-{
-    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", text);
-}
 
 // A button drawn in the "Custom Button" colours while marked.
 bool MarkedButton(const char* label, ImVec2 size, bool marked)
@@ -467,7 +462,7 @@ void CAppGuiPlotSubSpectrum::DrawDemodColumn(ImVec2 size, float need)
         rects.smeterBarMin = ImVec2(smeter.barLeft, a.y + 2.0f * my);
         rects.smeterBarMax = ImVec2(smeter.barRight, b.y - my);
         Item(w, "smeter");
-        Tooltip("Left-click to enable or move the squelch.\nRight-click to disable it.");
+        AppGuiTooltip("Left-click to enable or move the squelch.\nRight-click to disable it.");
         ImGui::SameLine();
     } else {
         ImGui::SetCursorScreenPos(ImVec2(before.x + std::max(mw, 0.0f), before.y));

@@ -9,6 +9,7 @@
 #include "app/settings/AppChannelSettings.h"
 #include "base/AppDemodSettings.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
+#include "base/AppFormat.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 #include "gui/channel/window/AppGuiChannel.h"
@@ -265,7 +266,7 @@ bool CAppGuiSubchannelView::AdoptFilterEdit()
 
 void CAppGuiSubchannelView::TuneToBin(double offsetKHz)
 {
-    const double unit = UnitToHz(window->displayUnit);
+    const double unit = DisplayUnitHz(window->displayUnit);
     const double f = window->TunedHz() / unit + offsetKHz;
     if (window->CheckFrequency(f, window->set.center))
         window->TuneFrequency(f, window->set.center, window->set.tracking);

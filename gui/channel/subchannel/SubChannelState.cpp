@@ -10,18 +10,6 @@
 
 namespace {
 
-void Rect(AppJsonWriter& j, const char* key, ImVec2 a, ImVec2 b)
-{
-    const float r[4] = {a.x, a.y, b.x, b.y};
-    j.Floats(key, r, 4);
-}
-
-void Rect(AppJsonWriter& j, const char* key, const ImVec4& r)
-{
-    const float v[4] = {r.x, r.y, r.z, r.w};
-    j.Floats(key, v, 4);
-}
-
 void WriteWindow(AppJsonWriter& j, CAppGuiChannelSingle& w)
 {
     CAppGuiSubchannelView& v = w.subView;
@@ -30,7 +18,7 @@ void WriteWindow(AppJsonWriter& j, CAppGuiChannelSingle& w)
     j.String("name", w.name);
     j.Int("mode", w.record->nDemodCode);
     j.Int("ifRow", w.record->nIfBwRow);
-    Rect(j, "plot", c.rects.plotMin, c.rects.plotMax);
+    AppStateWriteRect(j, "plot", c.rects.plotMin, c.rects.plotMax);
     const float frame[4] = {c.plotX, c.plotY, c.plotX + c.plotW, c.plotY + c.plotH};
     j.Floats("plotFrame", frame, 4);
     j.Int("pointCount", v.pointCount);
@@ -62,7 +50,7 @@ void WriteWindow(AppJsonWriter& j, CAppGuiChannelSingle& w)
         j.Int("code", i < static_cast<size_t>(w.modeCount) ? w.modeList[i] : 0);
         j.String("label", c.rects.modeLabels[i]);
         j.Bool("enabled", c.rects.modeEnabled[i]);
-        Rect(j, "rect", c.rects.modeButtons[i]);
+        AppStateWriteRect(j, "rect", c.rects.modeButtons[i]);
         j.EndObject();
     }
     j.EndArray();
@@ -70,11 +58,11 @@ void WriteWindow(AppJsonWriter& j, CAppGuiChannelSingle& w)
     for (size_t i = 0; i < c.rects.ifRows.size(); ++i) {
         j.BeginObject();
         j.String("label", c.rects.ifLabels[i]);
-        Rect(j, "rect", c.rects.ifRows[i]);
+        AppStateWriteRect(j, "rect", c.rects.ifRows[i]);
         j.EndObject();
     }
     j.EndArray();
-    Rect(j, "smeterBar", c.rects.smeterBarMin, c.rects.smeterBarMax);
+    AppStateWriteRect(j, "smeterBar", c.rects.smeterBarMin, c.rects.smeterBarMax);
     j.Double("smeter", w.smeter);
     j.Double("smeterShift", c.smeter.shift);
     // The scale labels the meter shows, with their extents along it.
@@ -129,7 +117,7 @@ void WriteWindow(AppJsonWriter& j, CAppGuiChannelSingle& w)
     j.EndObject();
 }
 
-void WriteSection(AppJsonWriter& j)
+void WriteSubChannelsSection(AppJsonWriter& j)
 {
     j.BeginArray();
     for (int slot = 0; slot < kChannelWindowCount; ++slot)
@@ -142,7 +130,7 @@ void WriteSection(AppJsonWriter& j)
 
 void SubChannelStateRegister()
 {
-    AppStateAddSection("subChannels", WriteSection);
+    AppStateAddSection("subChannels", WriteSubChannelsSection);
 }
 
 void SubChannelStateRemove()

@@ -40,7 +40,7 @@ float FirstFraction(int32_t rateIdx)
 
 CAppGuiChannelSingle::CAppGuiChannelSingle(int32_t ch, AppDemodRecord* rec, GuiStatus* st, bool enable,
                                            const char* nm, const wchar_t* deviceId, bool dual)
-    : name(nm != nullptr ? nm : ""), channel(ch), record(rec), status(st), view(this), subView(this), freqSel(ch, nm),
+    : name(nm != nullptr ? nm : ""), channel(ch), record(rec), status(st), view(this), subView(this), freqSel(nm),
       dualInput(dual)
 {
     if (record == nullptr || status == nullptr)

@@ -100,7 +100,7 @@ public:
     int Slot() const;
     bool IsPair() const { return dualInput; }
     // Sub-channel demodulation code and whether the DAB decoder is in use.
-    int32_t DemodCode() const { return record->nDemodCode; }
+    int32_t DemodCode() const override { return record->nDemodCode; }
     bool IsDabCode() const { return record->nDemodCode == EDEMOD_DAB; }
     CKalvexDspChannelSingle* Dsp() const { return dsp.get(); }
     CJvDspDabDecoder* DabDecoder() const { return dab.get(); }
@@ -108,9 +108,9 @@ public:
     // --- tuning rules (AppGuiChannelTuning.cpp); values in the display unit ---
     bool IsInsideSpan(double hz) const;
     bool IsRecording() const;
-    bool CheckFrequency(double value, bool centre);
+    bool CheckFrequency(double value, bool centre) override;
     void SetCenterFrequency(double value, bool centre, bool tracking, bool force);
-    void TuneFrequency(double value, bool centre, bool tracking);
+    void TuneFrequency(double value, bool centre, bool tracking) override;
     double SnapTuneHz(double hz) const;  // where TuneFrequency puts a request for hz
     // One Snap tune at the switch into DAB+; held (dabTunePending) while the
     // board may not move there, and tried again each frame until it is made.
@@ -123,14 +123,14 @@ public:
     void InitSubChanFilterParams();
     void ApplySubChanFilterParams();
     int32_t RateIndex() const;
-    double TunedHz() const;  // down-converter + sub-channel shift
+    double TunedHz() const override;  // down-converter + sub-channel shift
     double DdcHz() const;
 
     // --- frame and intake (AppGuiChannelFrame.cpp, AppGuiChannelIntake.cpp) ---
     void GuiShowWindow(GuiStatus* status, uint8_t* enable);
     void GetDataReady(GuiStatus* status, uint8_t* enable);
     void SyncSubChannel(int n);
-    void SetDabService(uint32_t id);
+    void SetDabService(uint32_t id) override;
     void ResetSpanFraction();
     // The per-frame sample-rate check and focus steps (no drawing).
     void CheckSampleRate(GuiStatus* status);

@@ -11,7 +11,9 @@
 
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
+#include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
+#include "base/AppFormat.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/channel/ZoomTable.h"
@@ -28,12 +30,6 @@ constexpr float kDbPerDiv[] = {1, 2, 5, 10, 15, 20};
 constexpr int kHeaderFrontEnd = 0, kHeaderTuning = 1, kHeaderSpectrum = 2, kHeaderWaterfall = 3;
 // (4 is the Geo Plotter's.)
 constexpr int kHeaderDabGraphs = 5;
-
-void Tooltip(const char* text)
-{
-    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", text);
-}
 
 // The wheel over the last item: one step per frame the wheel turns (up
 // positive, inverted by the setting), 0 when it is not hovered. The wheel is
@@ -246,7 +242,7 @@ void CAppGuiChannelSingle::GuiShowFrontEndSection(GuiStatus* st)
 
 void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
 {
-    const double k = UnitToHz(displayUnit);
+    const double k = DisplayUnitHz(displayUnit);
     // Tuned frequency rounded through its text.
     char text[64];
     std::snprintf(text, sizeof(text), displayUnit == 0 ? "%.0f" : "%.3f", TunedHz() / k);
@@ -309,9 +305,8 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
                     TuneFrequency(f, set.center, set.tracking);
             }
             AppStateItem((name + "/C").c_str());
-            if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-                ImGui::SetTooltip("Copy and paste the %sHF %d frequency.\n", channel >= 2 ? "V" : "",
-                                  (channel & 1) == 0 ? 2 : 1);
+            AppGuiTooltipF("Copy and paste the %sHF %d frequency.\n", channel >= 2 ? "V" : "",
+                           (channel & 1) == 0 ? 2 : 1);
             ImGui::SameLine();
         }
     }
@@ -339,7 +334,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
                     if (t[i].value == v)
                         set.stepIndex = i;
                 set.stepValue = t[set.stepIndex].value;
-                const double f = TunedHz() / UnitToHz(displayUnit);
+                const double f = TunedHz() / DisplayUnitHz(displayUnit);
                 if (CheckFrequency(f, set.center))
                     TuneFrequency(f, set.center, set.tracking);
             }
@@ -354,7 +349,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
                 set.stepIndex = i;
                 set.stepValue = t[i].value;
                 std::printf("update freq from STEP\n");
-                const double f = TunedHz() / UnitToHz(displayUnit);
+                const double f = TunedHz() / DisplayUnitHz(displayUnit);
                 if (CheckFrequency(f, set.center))
                     TuneFrequency(f, set.center, set.tracking);
             }
@@ -373,15 +368,15 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         set.center = c;
         if (c)
             set.tracking = false;
-        const double f = TunedHz() / UnitToHz(displayUnit);
+        const double f = TunedHz() / DisplayUnitHz(displayUnit);
         if (CheckFrequency(f, c))
             TuneFrequency(f, c, set.tracking);
         std::printf("update freq from CF\n");
         _columnChanged = true;
     }
     AppStateItem((name + "/Center").c_str());
-    Tooltip("Moves tuning to the center of the spectrum.\n\nWhen enabled, the tuning frequency is\nalways at the "
-            "center of the spectrum.\n");
+    AppGuiTooltip("Moves tuning to the center of the spectrum.\n\nWhen enabled, the tuning frequency is\nalways at the "
+                  "center of the spectrum.\n");
     ImGui::EndDisabled();
     ImGui::SameLine();
     bool tr = set.tracking;
@@ -390,14 +385,14 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         set.tracking = tr;
         if (tr)
             set.center = false;
-        const double f = TunedHz() / UnitToHz(displayUnit);
+        const double f = TunedHz() / DisplayUnitHz(displayUnit);
         if (CheckFrequency(f, set.center))
             TuneFrequency(f, set.center, tr);
         std::printf("update freq from trak\n");
         _columnChanged = true;
     }
     AppStateItem((name + "/Tracking").c_str());
-    Tooltip("When enabled, keeps still the tuning frequency even over dragging.\n");
+    AppGuiTooltip("When enabled, keeps still the tuning frequency even over dragging.\n");
     ImGui::EndDisabled();
 
     const double tuned = TunedHz();
@@ -407,7 +402,7 @@ void CAppGuiChannelSingle::DrawTuningOptions()
     ImGui::SeparatorText(snapTitle);
     bool sn = set.snap;
     if (ImGui::Checkbox(sn ? "On##snap" : "Off##snap", &sn)) {
-        const double f = tuned / UnitToHz(displayUnit);
+        const double f = tuned / DisplayUnitHz(displayUnit);
         if (CheckFrequency(f, set.center)) {
             set.snap = sn;
             TuneFrequency(f, set.center, set.tracking);
@@ -416,22 +411,24 @@ void CAppGuiChannelSingle::DrawTuningOptions()
         }
     }
     AppStateItem((name + "/Snap").c_str());
-    Tooltip("Rounds continuously the tuning frequency to the nearest step value.\nUseful when tuning with the mouse "
-            "on channel spectrum and waterfall.\n");
+    AppGuiTooltip(
+        "Rounds continuously the tuning frequency to the nearest step value.\nUseful when tuning with the mouse "
+        "on channel spectrum and waterfall.\n");
     ImGui::SameLine();
     ImGui::BeginDisabled(dabCode && set.snap);
     if (ImGui::Button("Snap", ImVec2(40, 20))) {
         const bool s0 = set.snap, s1 = snapSuspended;
         set.snap = true;
         snapSuspended = false;
-        const double f = tuned / UnitToHz(displayUnit);
+        const double f = tuned / DisplayUnitHz(displayUnit);
         TuneFrequency(f, set.center, set.tracking);
         set.snap = s0;
         snapSuspended = s1;
         std::printf("update snap step\n");
     }
-    Tooltip("Rounds once the tuning frequency to the nearest step value.\nUseful to perform single snap when doing "
-            "fine tuning from the IF spectrum.\n");
+    AppGuiTooltip(
+        "Rounds once the tuning frequency to the nearest step value.\nUseful to perform single snap when doing "
+        "fine tuning from the IF spectrum.\n");
     ImGui::EndDisabled();
     ImGui::SeparatorText("Tuning Range");
     const double other = status->dDDCFreq[channel == 2 ? 3 : 2];
@@ -528,8 +525,8 @@ void CAppGuiChannelSingle::DrawChannelSpectrumSection()
         set.autoCenter = ac;
         _columnChanged = true;
     }
-    Tooltip("Moves tuning to the center of the spectrum when changing span.\n\nWhen enabled and changing span, "
-            "the tuning frequency\nis always put back at the center of the spectrum.\n");
+    AppGuiTooltip("Moves tuning to the center of the spectrum when changing span.\n\nWhen enabled and changing span, "
+                  "the tuning frequency\nis always put back at the center of the spectrum.\n");
     ImGui::EndDisabled();
 
     ImGui::SeparatorText("Graphics");
@@ -705,7 +702,7 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
         const ZoomTableRow& e = zt[_columnZoomRow];
         if (e.fraction != appliedSpanFraction || e.zoom != zoomFactor) {
             if (set.autoCenter) {
-                const double f = TunedHz() / UnitToHz(displayUnit);
+                const double f = TunedHz() / DisplayUnitHz(displayUnit);
                 if (CheckFrequency(f, true))
                     TuneFrequency(f, true, set.tracking);
             }

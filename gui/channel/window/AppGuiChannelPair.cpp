@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include <imgui.h>
 
 #include "app/style/AppGuiStyle.h"
+#include "app/style/AppGuiTooltip.h"
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
@@ -21,13 +23,7 @@
 
 namespace {
 
-constexpr float kRadToDeg = 180.0f / 3.14159265358979f;
-
-void Tooltip(const char* text)
-{
-    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", text);
-}
+constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 
 bool CustomButton(const char* label, bool on, ImVec2 size)
 {
@@ -94,13 +90,6 @@ void PickerFieldItems(const std::string& prefix, float width)
     }
 }
 
-std::string Number(double v, int decimals)
-{
-    char buf[32] = "";
-    FormatFloatWithLocalSetting(buf, sizeof buf, v, decimals, true);
-    return buf;
-}
-
 }  // namespace
 
 void CAppGuiChannelSingle2::SetManualBlend()
@@ -153,7 +142,7 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
                 pair->Preprocess(i);
             }
             AppStateItem((prefix + names[i]).c_str());
-            Tooltip(tips[i]);
+            AppGuiTooltip(tips[i]);
         }
     }
     if (preprocessMode != 0 || decorrelationOpen) {
@@ -175,14 +164,14 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
             ImGui::EndCombo();
         }
         AppStateItem((prefix + "BW").c_str());
-        Tooltip(kBwTip);
+        AppGuiTooltip(kBwTip);
     }
     if (preprocessMode != 0) {
         if (pair->IsCalibrating()) {
             ImGui::TextUnformatted("Processing...");
         } else {
             ImGui::Text("Rho = %.3f", pair->GetRho());
-            Tooltip(kRhoTip);
+            AppGuiTooltip(kRhoTip);
         }
     }
     if (blendMode == -1)
@@ -200,7 +189,7 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
         }
         AppStateItem((prefix + label).c_str());
         if (tip != nullptr)
-            Tooltip(tip);
+            AppGuiTooltip(tip);
     };
     radio("Input Channel 1", 0, nullptr);
     radio("Input Channel 2", 1, nullptr);
@@ -226,7 +215,7 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
     if (undocked) {
         if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
             bringToFront = true;
-        Tooltip("Right-click to bring window to front.\n");
+        AppGuiTooltip("Right-click to bring window to front.\n");
     }
     if (undocked) {
         char title[128];
@@ -255,6 +244,6 @@ void CAppGuiChannelSingle2::GuiShowControls(ImVec2 size, GuiStatus* st)
         pair->SetBlendCoefficients(a1, a2, phi);
     }
     AppStateItem((prefix + "Null<->Max").c_str());
-    ImGui::Text("A1=%s A2=%s\nPhi2=%s deg.", Number(a1, 3).c_str(), Number(a2, 3).c_str(),
-                Number(phi * kRadToDeg, 1).c_str());
+    ImGui::Text("A1=%s A2=%s\nPhi2=%s deg.", LocalFloatText(a1, 3, true).c_str(), LocalFloatText(a2, 3, true).c_str(),
+                LocalFloatText(phi * kRadToDeg, 1, true).c_str());
 }

@@ -10,6 +10,7 @@
 #include "app/settings/AppChannelSettings.h"
 #include "base/AppDemodSettings.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
+#include "base/AppFormat.h"
 #include "dsp/kalvexdsp/channel/KalvexSubchRateTable.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
@@ -58,7 +59,7 @@ bool CAppGuiChannelSingle::CheckFrequency(double value, bool centre)
     // Where the tune would put the window: in DAB+ with Snap on that is the
     // nearest DAB channel, which the shared VHF clock may forbid although the
     // value asked for is allowed.
-    const double hz = SnapTuneHz(value * UnitToHz(displayUnit));
+    const double hz = SnapTuneHz(value * DisplayUnitHz(displayUnit));
     if (ChannelDataSource != nullptr && !ChannelDataSource->CheckFrequency(channel, hz))
         return false;
     if (recording && (!IsInsideSpan(hz) || dragging))
@@ -109,7 +110,7 @@ void CAppGuiChannelSingle::TuneToDabChannel()
         dabTunePending = false;
         return;
     }
-    const double value = SnapTuneHz(TunedHz()) / UnitToHz(displayUnit);
+    const double value = SnapTuneHz(TunedHz()) / DisplayUnitHz(displayUnit);
     if (CheckFrequency(value, set.center))
         TuneFrequency(value, set.center, set.tracking);
     else
@@ -123,7 +124,7 @@ int CAppGuiChannelSingle::InfoDabChannelIndex() const
 
 void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*tracking*/)
 {
-    const double f = SnapTuneHz(value * UnitToHz(displayUnit));
+    const double f = SnapTuneHz(value * DisplayUnitHz(displayUnit));
     const double oldCentre = DdcHz();
     const double oldOffset = record->dSubChanOffset;
     double c = oldCentre;
@@ -157,7 +158,7 @@ void CAppGuiChannelSingle::TuneFrequency(double value, bool centre, bool /*track
 
 void CAppGuiChannelSingle::SetCenterFrequency(double value, bool centre, bool tracking, bool force)
 {
-    double x = value * UnitToHz(displayUnit);
+    double x = value * DisplayUnitHz(displayUnit);
     if (IsDabCode() && set.snap && !dragging)
         x = NearestDabChannel(x);
     const double t = lastTuned;
@@ -268,7 +269,7 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
                 break;
             }
         // Re-tune to the shown frequency.
-        const double f = TunedHz() / UnitToHz(displayUnit);
+        const double f = TunedHz() / DisplayUnitHz(displayUnit);
         if (CheckFrequency(f, set.center))
             TuneFrequency(f, set.center, set.tracking);
         // Filter edges and IF row.

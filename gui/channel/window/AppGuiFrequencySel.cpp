@@ -34,7 +34,7 @@ void PushFontOrDefault(ImFont* font)
 
 }  // namespace
 
-CAppGuiFrequencySel::CAppGuiFrequencySel(int32_t channel, const char* windowName) : _channel(channel)
+CAppGuiFrequencySel::CAppGuiFrequencySel(const char* windowName)
 {
     _title = std::string("Set Frequency - ") + (windowName != nullptr ? windowName : "");
     if (_title.size() > 255)

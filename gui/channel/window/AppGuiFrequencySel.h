@@ -12,7 +12,7 @@
 
 class CAppGuiFrequencySel {
 public:
-    CAppGuiFrequencySel(int32_t channel, const char* windowName);
+    explicit CAppGuiFrequencySel(const char* windowName);
 
     // Draws the read-out as one item at the cursor and handles its input.
     // `frequency` is in `unit` (0 Hz, 1 kHz, 2 MHz) on entry; on a change the
@@ -56,7 +56,6 @@ private:
     void HandleTyping(int32_t unit, int keyDown);
     void DropTyping();
 
-    int32_t _channel;
     FrequencyDigits _digits;
     std::string _title;  // "Set Frequency - <window name>"
     uint32_t _colBackground = 0, _colUpper = 0, _colLower = 0;

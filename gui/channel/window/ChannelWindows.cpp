@@ -13,6 +13,7 @@
 
 #include "app/core/AppGuiStatusChange.h"
 #include "app/testaids/AppStateDump.h"
+#include "base/AppFormat.h"
 #include "dsp/kalvexdsp/audio/KalvexAudioEnumMux.h"
 #include "app/core/AppGuiFrameShared.h"
 #include "dab/JvDspDabDecoder.h"
@@ -81,12 +82,6 @@ uint32_t ReadNewestTexel(CAppGuiSpectrumView& v, int x)
     return pix[static_cast<size_t>(newest) * w + x];
 }
 
-void Rect(AppJsonWriter& j, const char* key, ImVec2 a, ImVec2 b)
-{
-    const float r[4] = {a.x, a.y, b.x, b.y};
-    j.Floats(key, r, 4);
-}
-
 // The window's copies of its DAB decoder.
 void WriteDab(AppJsonWriter& j, const CAppGuiChannelSingle& w)
 {
@@ -136,7 +131,7 @@ void WriteDab(AppJsonWriter& j, const CAppGuiChannelSingle& w)
     j.EndObject();
 }
 
-void WriteSection(AppJsonWriter& j)
+void WriteChannelsSection(AppJsonWriter& j)
 {
     j.BeginArray();
     for (int slot = 0; slot < kChannelWindowCount; ++slot) {
@@ -219,7 +214,7 @@ void WriteSection(AppJsonWriter& j)
             j.Double("axisLast", v.axis.back());
         }
         j.Int("peakBin", v.peakBin);
-        const double scale = w->displayUnit == 0 ? 1.0 : w->displayUnit == 2 ? 1e6 : 1e3;
+        const double scale = DisplayUnitHz(w->displayUnit);
         j.Double("peakHz", v.peakBin >= 0 && v.peakBin < static_cast<int>(v.axis.size()) ? v.axis[v.peakBin] * scale
                                                                                            : 0.0);
         j.Double("peakLevel", v.peakLevel);
@@ -242,7 +237,7 @@ void WriteSection(AppJsonWriter& j)
         j.Uint("textureBytes", v.image.BytesUploaded());
         j.Int("dragState", v.spectrumChild.state);
         j.Double("spectrumDataWidth", v.spectrumChild.DataWidth());
-        Rect(j, "plot", v.plotMin, v.plotMax);
+        AppStateWriteRect(j, "plot", v.plotMin, v.plotMax);
         for (const auto& [key, labels] : {std::pair<const char*, const std::vector<SpectrumTickLabel>*>{
                                               "xTickLabels", &v.xTickLabels},
                                           {"yTickLabels", &v.yTickLabels}}) {
@@ -256,8 +251,8 @@ void WriteSection(AppJsonWriter& j)
             }
             j.EndArray();
         }
-        Rect(j, "waterfall", v.waterfallMin, v.waterfallMax);
-        Rect(j, "passband", v.marks[0], v.marks[1]);
+        AppStateWriteRect(j, "waterfall", v.waterfallMin, v.waterfallMax);
+        AppStateWriteRect(j, "passband", v.marks[0], v.marks[1]);
         const float tl[2] = {v.marks[2].x, v.marks[3].x};
         j.Floats("tuningLine", tl, 2);
         if (w->DabDecoder() != nullptr)
@@ -333,7 +328,7 @@ bool ChannelWindowsCreate(CDataSourceOrvane* source, GuiStatus* status, CKalvexA
     AppGuiChannelEnableHandler = EnableHandler;
     AppGuiChannelWindowsFrame = FrameHook;
     AppGuiChannelWindowsDelete = ChannelWindowsDelete;
-    AppStateAddSection("channels", WriteSection);
+    AppStateAddSection("channels", WriteChannelsSection);
     AppStateAddSection("channelUsers", WriteUsers);
     ChannelMemoriesStateRegister();
     ChannelGeoStartup();

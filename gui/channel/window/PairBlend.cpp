@@ -1,9 +1,9 @@
 #include "gui/channel/window/PairBlend.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 }
 
 const PairBandwidthEntry PairBandwidthList[kPairBandwidths] = {
@@ -18,7 +18,7 @@ PairWeights PairManualWeights(float h, float s, float v)
     const float c = std::sqrt(a * a + 1.0f);
     w.a1 = 1.0f / c;
     w.a2 = a / c;
-    w.phi = h * 2.0f * kPi;
+    w.phi = h * 2.0f * std::numbers::pi_v<float>;
     return w;
 }
 
@@ -27,9 +27,9 @@ PairWeights PairNullMaxSwap(const PairWeights& w)
     PairWeights r;
     r.a1 = w.a2;
     r.a2 = w.a1;
-    r.phi = w.phi + kPi;
-    if (r.phi > 2.0f * kPi)
-        r.phi -= 2.0f * kPi;
+    r.phi = w.phi + std::numbers::pi_v<float>;
+    if (r.phi > 2.0f * std::numbers::pi_v<float>)
+        r.phi -= 2.0f * std::numbers::pi_v<float>;
     return r;
 }
 

@@ -1,3 +1,4 @@
+#include "base/AppFormat.h"
 #include "gui/channel/window/TuningTables.h"
 
 #include <algorithm>
@@ -107,14 +108,9 @@ bool IsInsideSpan(double x, double centre, int32_t rateHz, float margin)
     return centre - half + margin <= x && x <= centre + half - margin;
 }
 
-double UnitToHz(int32_t unit)
-{
-    return unit == 2 ? 1e6 : unit == 1 ? 1e3 : 1.0;
-}
-
 bool FrequencyWithinLimit(double value, int32_t unit, bool centre, int32_t rateHz)
 {
-    const double mult = UnitToHz(unit);
+    const double mult = DisplayUnitHz(unit);
     double limit = 500000000.0 / mult;
     if (centre)
         limit -= static_cast<double>(rateHz / 2) / mult;

@@ -45,8 +45,6 @@ float SpanEdgeMargin(int32_t points, float fraction, int32_t rateHz);
 // centre - R/2 + M <= x <= centre + R/2 - M, R/2 an integer division.
 bool IsInsideSpan(double x, double centre, int32_t rateHz, float margin);
 
-// Multiplier of a display unit (0 Hz, 1 kHz, 2 MHz).
-double UnitToHz(int32_t unit);
 // The value lies in 0 ... 500 MHz in the display unit, less half the channel
 // rate when the centre is tuned.
 bool FrequencyWithinLimit(double value, int32_t unit, bool centre, int32_t rateHz);

@@ -228,7 +228,7 @@ protected:
     static ImVec2 Centre(ImVec2 a, ImVec2 b) { return ImVec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f); }
 
     ImGuiHeadless gui{ImVec2(800, 600)};
-    CAppGuiFrequencySel sel{0, "HF 1"};
+    CAppGuiFrequencySel sel{"HF 1"};
     double khz = 0.009;
     bool hovered = false;
     bool changedOnClick = false;

@@ -1,0 +1,17 @@
+// Tooltips of the program's windows: the tooltip of the item just drawn,
+// shown only while the user's "Show Tooltips" setting is on (the Settings
+// window's own help texts ignore the setting and use SetItemTooltip), and the
+// "(?)" help marker, whose text shows whatever the setting says.
+#pragma once
+
+#include "gui/ImGuiCompat.h"
+
+// Shows `text` as the tooltip of the item just drawn when the item is
+// hovered (IsItemHovered with `flags`) and tooltips are on.
+void AppGuiTooltip(const char* text, ImGuiHoveredFlags flags = 0);
+
+// The same with a printf format.
+void AppGuiTooltipF(const char* fmt, ...) IM_FMTARGS(1);
+
+// "(?)" in the disabled text colour with `text` as its tooltip.
+void AppGuiHelpMarker(const char* text);
