@@ -49,6 +49,7 @@ public:
     int StartRecFile(const char*) override { return 0; }
     void StopRecFile() override {}
     int PollWriteError() override { return 0; }
+    int PollStreamFailure() override { return 0; }
 };
 
 class Table : public IRecScheduleStore {

@@ -1,5 +1,7 @@
 #include "gui/channel/subchannel/SubSpectrumMath.h"
 
+#include "base/DemodCode.h"
+
 #include <algorithm>
 #include <cmath>
 
