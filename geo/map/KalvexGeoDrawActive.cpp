@@ -53,7 +53,7 @@ bool CKalvexGeoDrawActive::Resize(float width, float height, const float* grid, 
         this->request = 1;
     else
         pending = 1;
-    ++postCount;
+    _postedNumber = ++postCount;
     return true;
 }
 
@@ -64,6 +64,7 @@ void CKalvexGeoDrawActive::OnIdle()
         if (_verbose)
             std::printf("CKalvexGeoDrawActive::OnIdle() Attivato!\n");
         _began = _renderer.Begin(_request, _fieldCopy.data());
+        _workNumber = _postedNumber;
     });
     if (!taken && request.load() != 0 && _verbose)
         std::printf("CKalvexGeoDrawActive::OnIdle() terminato, con ancora parametri\n");
@@ -89,6 +90,7 @@ void CKalvexGeoDrawActive::OnRunning()
         std::memcpy(_result.get(), _renderer.Pixels(), _resultBytes);
         _resultWidth = a.width;
         _resultHeight = a.height;
+        _resultNumber = _workNumber;
     });
     if (_verbose)
         std::printf("CKalvexGeoDrawActive::OnRunning() END!\n");
@@ -108,7 +110,7 @@ void CKalvexGeoDrawActive::Flush()
     _resultBytes = 0;
 }
 
-bool CKalvexGeoDrawActive::TakeResult(uint8_t* out, std::size_t capacity, int* width, int* height)
+bool CKalvexGeoDrawActive::TakeResult(uint8_t* out, std::size_t capacity, int* width, int* height, int32_t* number)
 {
     bool copied = false;
     CollectResults([&] {
@@ -117,6 +119,8 @@ bool CKalvexGeoDrawActive::TakeResult(uint8_t* out, std::size_t capacity, int* w
         std::memcpy(out, _result.get(), _resultBytes);
         *width = _resultWidth;
         *height = _resultHeight;
+        if (number != nullptr)
+            *number = _resultNumber;
         copied = true;
     });
     return copied;

@@ -34,7 +34,8 @@ public:
     // clamped to 2000) with the grid (rows x cols values); `request` carries
     // everything else. Nothing is posted for a zero size, nor for a request
     // equal to the last posted one with an equal grid unless `force` is set.
-    // Returns true when a request was posted.
+    // Returns true when a request was posted; its number (1, 2, ...) is
+    // postCount just after.
     bool Resize(float width, float height, const float* grid, GeoDrawRequest request, bool force);
 
     // The size a plot of width x height is drawn at: each side truncated and
@@ -42,8 +43,9 @@ public:
     static int ClampedSide(float side);
 
     // GUI thread, worker idle with a result: copies it (at most `capacity`
-    // bytes; a larger result is dropped), clears ready. False otherwise.
-    bool TakeResult(uint8_t* out, std::size_t capacity, int* width, int* height);
+    // bytes; a larger result is dropped) and the number of the request it
+    // was drawn for (when `number` is given), clears ready. False otherwise.
+    bool TakeResult(uint8_t* out, std::size_t capacity, int* width, int* height, int32_t* number = nullptr);
 
     void OnStart() override {}
     void OnStop() override {}
@@ -61,10 +63,13 @@ private:
     std::mutex _postLock;
     GeoDrawRequest _request;            // last posted
     std::vector<float> _fieldCopy;      // its grid
+    int32_t _postedNumber = 0;          // its number
+    int32_t _workNumber = 0;            // worker thread: the number of the drawing under way
     bool _posted = false;               // a request has been posted at least once
     CGeoMapRenderer _renderer;
     bool _began = false;
     std::unique_ptr<uint8_t[]> _result;
     std::size_t _resultBytes = 0;
     int _resultWidth = 0, _resultHeight = 0;
+    int32_t _resultNumber = 0;          // the request the result was drawn for
 };

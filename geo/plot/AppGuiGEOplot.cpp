@@ -225,7 +225,7 @@ bool AppGuiGEOplot::UpdateTexture(float* width, float* height)
     if (drawer->GetState() != EACTIVE_IDLE || texturePixels == nullptr)
         return false;
     int w = 0, h = 0;
-    if (!drawer->TakeResult(texturePixels.get(), kGeoImageBytesMax, &w, &h))
+    if (!drawer->TakeResult(texturePixels.get(), kGeoImageBytesMax, &w, &h, &shownDrawing))
         return false;
     textureWidth = static_cast<float>(w);
     textureHeight = static_cast<float>(h);

@@ -258,9 +258,11 @@ public:
     // Seconds since 1970 used as "now" by the caller upkeep and the list
     // filter; 0 = the system clock (tests set it).
     int64_t fixedNowUnix = 0;
-    // Frames that posted a drawing and texture uploads (state dump).
+    // Frames that posted a drawing and texture uploads (state dump), and
+    // the drawer's number of the request whose image the texture shows.
     int32_t postedDrawings = 0;
     int32_t textureUploads = 0;
+    int32_t shownDrawing = 0;
     int32_t lastReadResult = -1;
     // Numbers of the last read asked for and of the last one taken; reads
     // taken, and the frames that ended with a read under way, the first and

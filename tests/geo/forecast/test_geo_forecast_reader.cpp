@@ -313,6 +313,8 @@ TEST_F(ForecastReader, ThePlotKeepsItsGridsUntilTheReadComesThenDrawsIt)
         frame();
         EXPECT_TRUE(plot->ForecastReading());
         EXPECT_EQ(plot->tecField, before);
+        // Until the grids come nothing changes, so nothing is drawn anew.
+        const int32_t posts = plot->drawer->postCount.load();
         ASSERT_TRUE(WaitFor(
             [&] {
                 frame();
@@ -322,14 +324,18 @@ TEST_F(ForecastReader, ThePlotKeepsItsGridsUntilTheReadComesThenDrawsIt)
         EXPECT_EQ(plot->lastReadResult, FORECAST_OK);
         EXPECT_TRUE(AllEqual(plot->tecField, std::strcmp(file, "tec10.nc") == 0 ? 10.0f : 20.0f));
         EXPECT_GE(plot->forecastReadFrames, 1);
-        // The new grid is drawn and shown.
-        const int32_t uploads = plot->textureUploads;
+        // The frame that took the grids asked for their drawing, which is
+        // then drawn and shown (an image drawn earlier does not count; the
+        // drawing may even have come within that same frame).
+        const int32_t drawing = plot->drawer->postCount.load();
+        ASSERT_EQ(drawing, posts + 1);
         ASSERT_TRUE(WaitFor(
             [&] {
                 frame();
-                return plot->textureUploads > uploads && plot->drawer->GetState() == EACTIVE_IDLE;
+                return plot->shownDrawing == drawing;
             },
-            kReadWaitMs));
+            kReadWaitMs))
+            << "shown " << plot->shownDrawing << ", drawn " << plot->drawer->drawCount.load();
     }
     EXPECT_EQ(plot->forecastReads, 2);
     // A plot going away with a read asked for ends at once.

@@ -1,6 +1,6 @@
 // A slow but valid forecast file in the running program: a netCDF-4
 // forecast with 40,000 extra small variables (the library takes seconds to
-// open it), served by a local forecast server to HF 1's Geo Plotter. The
+// open it; the build writes it once, see this folder's CMakeLists), served by a local forecast server to HF 1's Geo Plotter. The
 // read runs beside the GUI: over the frames it overlaps, none does more
 // than a frame's usual work (the time the GUI thread ran or waited on the
 // program, without the time a busy machine kept it waiting for a core), and
@@ -14,11 +14,11 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "gui/channel/ChannelProgramFixture.h"
 #include "app/settings/AppSettings.h"
 #include "geo/downloads/AppGuiGEOShape.h"
-#include "geo/ForecastCdl.h"
 #include "geo/forecast/GeoForecastField.h"
 #include "platform/net/LocalHttpServer.h"
 
@@ -40,17 +40,32 @@ constexpr double kFrameWorkBoundMs = 1000.0;
 
 class GeoForecastReadProgram : public ChannelProgram {
 protected:
+    // The slow file, which the build writes once into this test's build
+    // folder (writing it takes ncgen about a minute of processor time).
+    // A test that finds none fails.
+    static void SetUpTestSuite()
+    {
+        ChannelProgram::SetUpTestSuite();
+        const fs::path nc = fs::path(ORVANE_TEST_BINARY_DIR) / "slow_forecast.nc";
+        std::string file = gui_test::ReadText(nc);
+        // A netCDF-4 file (HDF5 signature) of the expected bulk.
+        ASSERT_GT(file.size(), 4u << 20) << nc;
+        ASSERT_EQ(file.compare(0, 8, "\x89HDF\r\n\x1a\n"), 0) << nc;
+        slowForecast = new std::string(std::move(file));
+    }
+    static void TearDownTestSuite()
+    {
+        delete slowForecast;
+        slowForecast = nullptr;
+        ChannelProgram::TearDownTestSuite();
+    }
+
     // The slow file, served as every forecast around now by the local
     // server, which the program is told to use; forecast downloads on.
     void ServeSlowForecast(LocalHttpServer& http)
     {
-        geotest::ConstantForecast fields;
-        fields.tec = 37.0;
-        fields.extraVariables = 40000;
-        const fs::path nc = Path("slow.nc");
-        ASSERT_TRUE(geotest::WriteConstantForecast(nc, fields, true));
-        const std::string forecast = gui_test::ReadText(nc);
-        ASSERT_GT(forecast.size(), 4u << 20);
+        ASSERT_NE(slowForecast, nullptr) << "no valid slow forecast file from the build";
+        const std::string& forecast = *slowForecast;
         ASSERT_NE(http.port(), 0);
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
         for (int64_t t = now - 600; t <= now + 900; t += 300)
@@ -81,7 +96,11 @@ protected:
                 return true;
         return false;
     }
+
+    static std::string* slowForecast;
 };
+
+std::string* GeoForecastReadProgram::slowForecast = nullptr;
 
 }  // namespace
 
