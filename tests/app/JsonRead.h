@@ -12,9 +12,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace json_read {
+
+struct Member;
 
 struct Value {
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -23,49 +26,67 @@ struct Value {
     double n = 0.0;
     std::string s;
     std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    // An object's members in their order. Member is defined below, once
+    // Value is complete: a std::pair<std::string, Value> here would be
+    // instantiated while Value is not, which Clang refuses.
+    std::vector<Member> members;
 
     bool IsNull() const { return kind == Kind::Null; }
     double Num() const { return n; }
     const std::string& Str() const { return s; }
     bool Bool() const { return b; }
 
-    const Value& operator[](const std::string& key) const
-    {
-        static const Value null;
-        for (const auto& [k, v] : members)
-            if (k == key)
-                return v;
-        return null;
-    }
-    const Value& operator[](std::size_t i) const
-    {
-        static const Value null;
-        return i < items.size() ? items[i] : null;
-    }
-    bool Has(const std::string& key) const
-    {
-        for (const auto& m : members)
-            if (m.first == key)
-                return true;
-        return false;
-    }
+    // A missing member or item reads as null.
+    const Value& operator[](const std::string& key) const;
+    const Value& operator[](std::size_t i) const;
+    bool Has(const std::string& key) const;
     // "a.b.c": member names separated by points (names holding a point are
     // reached with operator[]).
-    const Value& Find(const std::string& path) const
-    {
-        const Value* v = this;
-        std::size_t start = 0;
-        while (start <= path.size()) {
-            const std::size_t dot = path.find('.', start);
-            v = &(*v)[path.substr(start, dot == std::string::npos ? std::string::npos : dot - start)];
-            if (dot == std::string::npos)
-                break;
-            start = dot + 1;
-        }
-        return *v;
-    }
+    const Value& Find(const std::string& path) const;
 };
+
+struct Member {
+    Member(std::string key, Value value) : first(std::move(key)), second(std::move(value)) {}
+    std::string first;
+    Value second;
+};
+
+inline const Value& Value::operator[](const std::string& key) const
+{
+    static const Value null;
+    for (const auto& [k, v] : members)
+        if (k == key)
+            return v;
+    return null;
+}
+
+inline const Value& Value::operator[](std::size_t i) const
+{
+    static const Value null;
+    return i < items.size() ? items[i] : null;
+}
+
+inline bool Value::Has(const std::string& key) const
+{
+    for (const auto& m : members)
+        if (m.first == key)
+            return true;
+    return false;
+}
+
+inline const Value& Value::Find(const std::string& path) const
+{
+    const Value* v = this;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t dot = path.find('.', start);
+        v = &(*v)[path.substr(start, dot == std::string::npos ? std::string::npos : dot - start)];
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    return *v;
+}
 
 namespace detail {
 

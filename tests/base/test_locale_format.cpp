@@ -13,7 +13,6 @@
 
 namespace {
 
-const char* const kLocales[] = {"C", "en_US.UTF-8", "de_DE.UTF-8"};
 const std::string kNnbsp = "\xE2\x80\xAF";  // U+202F narrow no-break space
 
 std::vector<std::string> SplitTabs(const std::string& line)

@@ -59,6 +59,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
     }
 
+    using CDspChannel::Reset;
     void Reset(uint32_t samples)
     {
         CCritSecGuard g(_pCritSec);

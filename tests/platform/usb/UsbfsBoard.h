@@ -94,8 +94,11 @@ inline gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointe
     case USBDEVFS_SUBMITURB: {
         UMockdevIoctlData* urbData = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
         auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
+        // Resolving the buffer maps the caller's data into urb->buffer, where
+        // the code below reads and writes it; the handle only keeps it alive.
         g_autoptr(UMockdevIoctlData) buf =
             umockdev_ioctl_data_resolve(urbData, G_STRUCT_OFFSET(usbdevfs_urb, buffer), urb->buffer_length, nullptr);
+        (void)buf;
         if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
             auto* b = static_cast<uint8_t*>(urb->buffer);
             const uint8_t type = b[0], req = b[1];

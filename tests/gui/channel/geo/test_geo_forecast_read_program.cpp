@@ -24,6 +24,11 @@
 
 namespace {
 
+// Each case's program run ends within this: the two cases together stay
+// inside the test's CTest limit (600 s), so a hung program is reported by its
+// own case instead of the whole test being killed.
+constexpr int kRunLimitSeconds = 280;
+
 using namespace channel_test;
 
 // A GUI thread that waits for the read spends the whole read (seconds: the
@@ -119,7 +124,7 @@ TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
     const std::string script = "1 wait @\"Geo Plotter - HF 1/forecast/read\" 18000\n";
     const gui_test::RunResult result =
         Run(F(30), script,
-            {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}, {"ORVANE_FRAME_RATE", "30"}}, {}, 900);
+            {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}, {"ORVANE_FRAME_RATE", "30"}}, {}, kRunLimitSeconds);
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err.find("not drawn"), std::string::npos) << result.err;
@@ -216,7 +221,7 @@ TEST_F(GeoForecastReadProgram, ClosingAPlotStopsItsReadForTheNextPlot)
                                "9 wait @\"Geo Plotter - HF 2/forecast/read\" 18000\n"
                                "10 dump " + closed + "\n";
     const gui_test::RunResult result =
-        Run(F(30), script, {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}}, {}, 900);
+        Run(F(30), script, {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}}, {}, kRunLimitSeconds);
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err.find("not drawn"), std::string::npos) << result.err;
