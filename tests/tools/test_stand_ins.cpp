@@ -13,6 +13,8 @@
 
 #include "tools/TestImages.h"
 
+#include "app/settings_test_util.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,18 +63,9 @@ std::string earlierFirmware()
 
 class TestImagesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("orvane-test-images-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
+    void SetUp() override { ASSERT_FALSE(dir.empty()) << "no scratch folder"; }
+    settings_test::TempDir tmp;
+    const fs::path& dir = tmp.path();
 };
 
 TEST_F(TestImagesTest, EveryStandInCarriesTheMark)

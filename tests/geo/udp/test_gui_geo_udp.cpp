@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "geo/ForecastServer.h"
 #include "geo/UdpTestUtil.h"
 #include "geo/WsjtxTestEncoder.h"
 #include "app/GuiTestUtil.h"
@@ -89,14 +90,8 @@ TEST(GeoUdpProgram, ForwardsEveryDatagramAndKeepsTheCallers)
     std::string forecast(12345, '\0');
     for (std::size_t i = 0; i < forecast.size(); ++i)
         forecast[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    for (int64_t t = now - 300; t <= now + 900; t += 300)
-        http.Route(NoaaForecastNames(t, false, 0).path, LocalHttpServer::Response(200, forecast));
     ASSERT_TRUE(fs::exists(dir.path() / "GeoFiles" / "mappe.csv"));
-    {
-        std::ofstream conf(dir.path() / "GeoFiles" / "services.conf");
-        conf << "forecast_url = http://127.0.0.1:" << http.port() << "\n";
-    }
+    geotest::ServeForecastAroundNow(http, forecast, dir.path());
 
     TestUdpSocket target;   // the program the datagrams are forwarded to
     const uint16_t hf1Port = TestFreeUdpPort();

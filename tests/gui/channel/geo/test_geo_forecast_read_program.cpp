@@ -20,6 +20,7 @@
 #include "app/settings/AppSettings.h"
 #include "geo/downloads/AppGuiGEOShape.h"
 #include "geo/forecast/GeoForecastField.h"
+#include "geo/ForecastServer.h"
 #include "platform/net/LocalHttpServer.h"
 
 namespace {
@@ -72,13 +73,7 @@ protected:
         ASSERT_NE(slowForecast, nullptr) << "no valid slow forecast file from the build";
         const std::string& forecast = *slowForecast;
         ASSERT_NE(http.port(), 0);
-        const int64_t now = static_cast<int64_t>(std::time(nullptr));
-        for (int64_t t = now - 600; t <= now + 900; t += 300)
-            http.Route(NoaaForecastNames(t, false, 0).path, LocalHttpServer::Response(200, forecast));
-        {
-            std::ofstream conf(Path("GeoFiles/services.conf"));
-            conf << "forecast_url = http://127.0.0.1:" << http.port() << "\n";
-        }
+        geotest::ServeForecastAroundNow(http, forecast, _dir);
         AppGuiSettings s = AppGuiSettingsDefaults();
         s.bNoaaDownload = true;
         s.bQrzLookup = false;

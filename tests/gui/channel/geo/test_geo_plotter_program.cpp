@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "gui/channel/ChannelProgramFixture.h"
+#include "geo/ForecastServer.h"
 #include "gui/channel/GeoPlotterProgramUtil.h"
 #include "app/settings/AppSettings.h"
 #include "geo/downloads/AppGuiGEOShape.h"
@@ -99,13 +100,7 @@ TEST_F(GeoPlotterProgram, MapFieldMarkersAndRetune)
     ASSERT_FALSE(forecast.empty());
     LocalHttpServer http;
     ASSERT_NE(http.port(), 0);
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    for (int64_t t = now - 600; t <= now + 900; t += 300)
-        http.Route(NoaaForecastNames(t, false, 0).path, LocalHttpServer::Response(200, forecast));
-    {
-        std::ofstream conf(Path("GeoFiles/services.conf"));
-        conf << "forecast_url = http://127.0.0.1:" << http.port() << "\n";
-    }
+    geotest::ServeForecastAroundNow(http, forecast, _dir);
     // HF 1 in LSB on 7100 kHz, "Update Freq" on.
     _status.dDDCFreq[0] = 7100000.0;
     _demod.records[0].nDemodCode = EDEMOD_LSB;
