@@ -446,7 +446,7 @@ TEST_F(DabPanelsDrawn, HeldChannelTuneIsMadeOnceTheBoardMayMove)
         EXPECT_TRUE(w.IsDabCode());
         EXPECT_TRUE(w.dabTunePending);
         EXPECT_EQ(w.TunedHz(), c.vhf1Hz);
-        EXPECT_EQ(src.status.dDDCFreq[2], c.vhf1Hz);
+        EXPECT_EQ(double{src.status.dDDCFreq[2]}, c.vhf1Hz);
         EXPECT_EQ(w.InfoDabChannelIndex(), -1);
         const DabChannelLineText held = DabChannelLine(w.InfoDabChannelIndex(), w.TunedHz());
         EXPECT_EQ(held.line, "CH:- - - ");
@@ -460,7 +460,7 @@ TEST_F(DabPanelsDrawn, HeldChannelTuneIsMadeOnceTheBoardMayMove)
         EXPECT_FALSE(w.CheckFrequency(176000.0, w.set.center));  // kHz, nearest 5A
         w.TuneToDabChannel();
         EXPECT_TRUE(w.dabTunePending);
-        EXPECT_EQ(src.status.dDDCFreq[2], c.vhf1Hz);
+        EXPECT_EQ(double{src.status.dDDCFreq[2]}, c.vhf1Hz);
 
         // The recording ends, or VHF 2 moves to the other clock band.
         board._bRecording = false;
@@ -468,7 +468,7 @@ TEST_F(DabPanelsDrawn, HeldChannelTuneIsMadeOnceTheBoardMayMove)
             src.status.dDDCFreq[3] = 100000000.0;
         w.TuneToDabChannel();
         EXPECT_FALSE(w.dabTunePending);
-        EXPECT_EQ(src.status.dDDCFreq[2], k5A);
+        EXPECT_EQ(double{src.status.dDDCFreq[2]}, k5A);
         EXPECT_EQ(w.TunedHz(), k5A);
         EXPECT_EQ(w.InfoDabChannelIndex(), 0);
         EXPECT_EQ(DabChannelLine(w.InfoDabChannelIndex(), w.TunedHz()).line, "CH:5A ");
@@ -502,7 +502,7 @@ TEST_F(DabPanelsDrawn, HeldChannelTuneIsDroppedWhenTheModeChanges)
     board._bRecording = false;
     w.TuneToDabChannel();
     EXPECT_FALSE(w.dabTunePending);
-    EXPECT_EQ(src.status.dDDCFreq[2], 98200000.0);
+    EXPECT_EQ(double{src.status.dDDCFreq[2]}, 98200000.0);
     ChannelDataSource = nullptr;
 }
 
