@@ -63,21 +63,22 @@ extern AppGuiChannelEnableFn AppGuiChannelEnableHandler;
 // Run by the frame loop after each presented frame (source: the data source
 // to drive, the live status is guiStatus). First AppGuiCheckStreamFailure;
 // then, when the status changed:
-// 1. a source change stops playback (unless the new source is a file) and
-//    stops or starts streaming;
-// 2. with the receiver as source, new channel enables or a new rate stop
-//    streaming;
-// 3. the channel windows hear of their enables and the changed DDC
-//    frequencies are retuned (AppGuiApplyChannelStatus);
-// 4. a VHF band change restarts streaming (the FPGA image for the other
-//    clock is loaded on start), but only while the receiver is the source:
-//    a recording of the other band opened in file mode never starts the
-//    board; otherwise a stop of step 2 is followed by a start;
-// 5. after a stream failure, until a start succeeds, a failed start is
-//    reported with its code and the source set back to file mode with the
-//    channel enables kept (any other failed start only leaves the receiver
-//    stopped until the next change);
-// 6. the shadow is renewed and the forced flag cleared.
+// - a source change stops playback (unless the new source is a file) and
+//   stops or starts streaming;
+// - with the receiver as source, new channel enables or a new rate stop
+//   streaming;
+// - the channel windows hear of their enables and the changed DDC
+//   frequencies are retuned (AppGuiApplyChannelStatus);
+// - a VHF band change restarts streaming (the FPGA image for the other
+//   clock is loaded on start), but only while the receiver is the source:
+//   a recording of the other band opened in file mode never starts the
+//   board; otherwise a stop for new enables or a new rate is followed by a
+//   start;
+// - after a stream failure, until a start succeeds, a failed start is
+//   reported with its code and the source set back to file mode with the
+//   channel enables kept (any other failed start only leaves the receiver
+//   stopped until the next change);
+// - last, the shadow is renewed and the forced flag cleared.
 void AppGuiOnStatusChange(CDataSourceOrvane* source = &dataSourceOrvane);
 
 // Enables and retunes: each enabled DDC whose frequency differs from the
