@@ -32,12 +32,9 @@ void AppCopyTextCut(char* dest, std::size_t destSize, const char* src, std::size
 {
     if (dest == nullptr || destSize == 0)
         return;
-    if (src == nullptr) {
-        dest[0] = '\0';
-        return;
-    }
     const std::size_t limit = maxBytes < destSize - 1 ? maxBytes : destSize - 1;
-    const std::size_t n = AppUtf8CutLength(src, limit);
-    std::memmove(dest, src, n);
-    dest[n] = '\0';
+    const std::size_t n = src != nullptr ? AppUtf8CutLength(src, limit) : 0;
+    if (n > 0)
+        std::memmove(dest, src, n);
+    std::memset(dest + n, 0, destSize - n);
 }

@@ -4,19 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/AppTextUtf8.h"
 #include "db/AppGuiRecSched.h"
 #include "source/RecSchedTime.h"
 
 namespace {
 
 constexpr int64_t kMaxDurationSeconds = 60 * 60;
-
-void CopyText(char* out, std::size_t size, const char* in)
-{
-    std::memset(out, 0, size);
-    if (in != nullptr)
-        std::strncpy(out, in, size - 1);
-}
 
 void Select(CAppRecorderScheduler& s, int32_t index)
 {
@@ -85,8 +79,8 @@ void RecSchedEditorLoad(RecSchedEditor& e, const RecScheduleRecord& r)
     e.durationSeconds = static_cast<int32_t>(d % 60);
     e.utc = r.TimeType == RECSCHED_TIME_UTC;
     e.fullDate = (r.Status & RECSCHED_STATUS_DAILY) == 0;
-    CopyText(e.label, sizeof e.label, r.NameRec);
-    CopyText(e.note, sizeof e.note, r.Note);
+    AppCopyTextCut(e.label, sizeof e.label, r.NameRec);
+    AppCopyTextCut(e.note, sizeof e.note, r.Note);
 }
 
 bool RecSchedEditorCheck(RecSchedEditor& e)
@@ -118,8 +112,8 @@ RecScheduleRecord RecSchedEditorRecord(const RecSchedEditor& e, int32_t status)
     r.TimeType = e.utc ? RECSCHED_TIME_UTC : RECSCHED_TIME_LOCAL;
     r.durationMinutes = e.durationMinutes;
     r.durationSeconds = e.durationSeconds;
-    CopyText(r.NameRec, sizeof r.NameRec, e.label);
-    CopyText(r.Note, sizeof r.Note, e.note);
+    AppCopyTextCut(r.NameRec, sizeof r.NameRec, e.label);
+    AppCopyTextCut(r.Note, sizeof r.Note, e.note);
     RecSchedNoApostrophe(r.NameRec);
     RecSchedNoApostrophe(r.Note);
     return r;

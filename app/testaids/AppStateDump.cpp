@@ -98,9 +98,12 @@ bool FindCloseButton(const std::string& title, ImVec2* min, ImVec2* max)
     for (ImGuiWindow* w : g->Windows) {
         if (!w->Active || w->Hidden || !w->HasCloseButton || (w->Flags & ImGuiWindowFlags_NoTitleBar) != 0)
             continue;
+        // The shown title (before "##"), or the identity after "###" that
+        // stays while the shown title changes.
         const char* hash = std::strstr(w->Name, "##");
         const std::string t = hash != nullptr ? std::string(w->Name, static_cast<std::size_t>(hash - w->Name)) : w->Name;
-        if (t != title)
+        const char* identity = std::strstr(w->Name, "###");
+        if (t != title && (identity == nullptr || title != identity + 3))
             continue;
         const ImVec2 pad = g->Style.FramePadding;
         const float size = w->CalcFontSize();

@@ -63,7 +63,8 @@ void AppStateItemRect(const char* name, const ImVec2& min, const ImVec2& max);
 void AppStateItemIn(const char* window, const char* what);
 // A rectangle recorded since the last clear; false when the item was not
 // drawn. "<window title>/#close" is the close button of that window's title
-// bar (no window draws it as an item of its own).
+// bar (no window draws it as an item of its own); a window named
+// "<shown title>###<identity>" answers to either.
 bool AppStateFindItem(const std::string& name, ImVec2* min, ImVec2* max);
 
 // A rectangle as a section writes it: key: [min x, min y, max x, max y] (the

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppTextUtf8.h"
 #include "geo/downloads/AppGuiUrlDownload.h"
 #include "geo/GeoServices.h"
 #include "platform/XmlNesting.h"
@@ -26,13 +27,6 @@ constexpr int64_t kCacheSeconds = 86400;
 // Mode of the stored replies: the login reply and every callsign reply hold
 // the session key.
 constexpr unsigned kReplyFileMode = 0600;
-
-void CopyCut(char* dst, size_t size, const char* src)
-{
-    std::memset(dst, 0, size);
-    if (src != nullptr)
-        std::strncpy(dst, src, size - 1);
-}
 
 // RFC 3986 percent-encoding of everything but the unreserved characters.
 std::string PercentEncode(const char* text)
@@ -98,9 +92,9 @@ int32_t ValidateCallsign(const char* callsign, char* out)
         return 1;
     if (callsign[0] == '<' && std::strchr(callsign + 1, '>') != nullptr) {
         const std::string inner(callsign + 1, len - 2);
-        CopyCut(out, 16, inner.c_str());
+        AppCopyTextCut(out, 16, inner.c_str());
     } else {
-        CopyCut(out, 16, callsign);
+        AppCopyTextCut(out, 16, callsign);
     }
     return 0;
 }
@@ -165,17 +159,17 @@ CAppGuiGEOLookup::~CAppGuiGEOLookup()
 void CAppGuiGEOLookup::SetAccount(const char* user, const char* password)
 {
     std::lock_guard<std::mutex> g(_accountLock);
-    CopyCut(_user, sizeof _user, user);
-    CopyCut(_password, sizeof _password, password);
+    AppCopyTextCut(_user, sizeof _user, user);
+    AppCopyTextCut(_password, sizeof _password, password);
 }
 
 uint32_t CAppGuiGEOLookup::SetParams(int32_t firstSlotIn, const char* firstIn, const char* fallbackIn,
                                      int32_t secondSlotIn, const char* secondIn, bool repeat)
 {
     char f[16], l[16], s[16];
-    CopyCut(f, 16, firstIn);
-    CopyCut(l, 16, fallbackIn);
-    CopyCut(s, 16, secondIn);
+    AppCopyTextCut(f, 16, firstIn);
+    AppCopyTextCut(l, 16, fallbackIn);
+    AppCopyTextCut(s, 16, secondIn);
     if (!repeat && firstSlotIn == firstSlot && secondSlotIn == secondSlot && std::memcmp(f, firstCallsign, 16) == 0 &&
         std::memcmp(l, fallbackLocator, 16) == 0 && std::memcmp(s, secondCallsign, 16) == 0)
         return 0;
@@ -310,7 +304,7 @@ int32_t CAppGuiGEOLookup::DownloadKey()
         char key[100] = {};
         const int32_t read = ReadXmlNodeValue(keyPath, "Key", key, sizeof key);
         if (read == 0)
-            CopyCut(loginKey, sizeof loginKey, key);
+            AppCopyTextCut(loginKey, sizeof loginKey, key);
         else if (read == 2)
             std::remove(keyPath);   // a reply that does not parse is not kept
     } else if (std::remove(keyPath) != 0) {
@@ -327,7 +321,7 @@ void CAppGuiGEOLookup::DownloadKeyFromQRZ(const char* callsign, const char* fall
         result->flags = QRZ_DONE;
         return;
     }
-    CopyCut(result->callsign, sizeof result->callsign, callsign);
+    AppCopyTextCut(result->callsign, sizeof result->callsign, callsign);
     char path[64];
     if (!CachePath(callsign, path, sizeof path)) {
         result->flags = QRZ_FILE_ERROR | QRZ_DONE;
@@ -356,7 +350,7 @@ void CAppGuiGEOLookup::DownloadKeyFromQRZ(const char* callsign, const char* fall
     if (readError() == 2)
         return malformed();
     if (StartsWith(error, "Not found")) {
-        CopyCut(result->call, sizeof result->call, callsign);
+        AppCopyTextCut(result->call, sizeof result->call, callsign);
         result->flags = QRZ_NOT_FOUND | QRZ_DONE;
         return;
     }
@@ -372,7 +366,7 @@ void CAppGuiGEOLookup::DownloadKeyFromQRZ(const char* callsign, const char* fall
         if (readError() == 2)
             return malformed();
         if (error[0] != '\0') {
-            CopyCut(result->call, sizeof result->call, callsign);
+            AppCopyTextCut(result->call, sizeof result->call, callsign);
             result->flags = flags | (StartsWith(error, "Not found") ? QRZ_NOT_FOUND : QRZ_SERVICE_ERROR) | QRZ_DONE;
             return;
         }
@@ -383,7 +377,7 @@ void CAppGuiGEOLookup::DownloadKeyFromQRZ(const char* callsign, const char* fall
         std::memset(value, 0, sizeof value);
         const int32_t r = ReadXmlNodeValue(path, element, value, sizeof value);
         if (r == 0)
-            CopyCut(field, size, value);
+            AppCopyTextCut(field, size, value);
         return r == 0;
     };
     read("call", result->call, sizeof result->call);
@@ -395,7 +389,7 @@ void CAppGuiGEOLookup::DownloadKeyFromQRZ(const char* callsign, const char* fall
         for (char* p = result->grid; *p != '\0'; ++p)
             *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     } else {
-        CopyCut(result->grid, sizeof result->grid, fallbackLocator);
+        AppCopyTextCut(result->grid, sizeof result->grid, fallbackLocator);
     }
     read("country", result->country, sizeof result->country);
     read("name", result->name, sizeof result->name);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/AppTextUtf8.h"
 #include "app/panels/AppSortCompare.h"
 #include "geo/downloads/AppGuiUrlDownload.h"
 #include "geo/GeoServices.h"
@@ -58,13 +59,6 @@ std::vector<std::string> SplitFields(const std::string& line)
         start = semi + 1;
     }
     return f;
-}
-
-void CopyText(char* dst, const char* src)
-{
-    std::memset(dst, 0, 32);
-    if (src != nullptr)
-        std::strncpy(dst, src, 31);
 }
 
 // NaN after every number, in either direction.
@@ -194,8 +188,8 @@ void CAppGuiWRTH::SetParams(bool& settingsChanged, uint8_t enableSwitch, const c
     if (!settingsChanged)
         return;
     char u[32], p[32];
-    CopyText(u, userIn);
-    CopyText(p, passwordIn);
+    AppCopyTextCut(u, sizeof u, userIn);
+    AppCopyTextCut(p, sizeof p, passwordIn);
     if (enable == enableSwitch && std::memcmp(user, u, 32) == 0 && std::memcmp(password, p, 32) == 0) {
         settingsChanged = false;
         return;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/AppTextUtf8.h"
 #include "app/settings/AppSettings.h"
 #include "geo/plot/AppGuiGEOplot.h"
 #include "geo/udp/Maidenhead.h"
@@ -40,12 +41,6 @@ bool NotLater(const AppDateTime& a, const AppDateTime& b)
     return true;
 }
 
-void Copy16(char* dst, const char* src)
-{
-    std::memset(dst, 0, 16);
-    std::strncpy(dst, src, 15);
-}
-
 }  // namespace
 
 int AppGuiGEOplot::SelectCaller(const WsjtxCallerRecord& record, int row)
@@ -79,13 +74,13 @@ int AppGuiGEOplot::SelectCaller(const WsjtxCallerRecord& record, int row)
     markCaller.ClearKeepId();
     std::memcpy(markCaller.name, record.caller, 16);
     markCaller.name[15] = '\0';
-    Copy16(markCaller.locator, record.locator);
+    AppCopyTextCut(markCaller.locator, sizeof markCaller.locator, record.locator);
     markCaller.longitude = record.longitude;
     markCaller.latitude = record.latitude;
     markCalled.ClearKeepId();
     std::memcpy(markCalled.name, called, 16);
     if (found) {
-        Copy16(markCalled.locator, link.locator);
+        AppCopyTextCut(markCalled.locator, sizeof markCalled.locator, link.locator);
         markCalled.longitude = link.longitude;
         markCalled.latitude = link.latitude;
     }
@@ -156,7 +151,7 @@ void AppGuiGEOplot::FindLocatorLinks(std::vector<GeoMapMark>& list, const char* 
             continue;
         GeoMapMark m;
         m.Reset();
-        std::strncpy(m.name, c.caller, 15);
+        AppCopyTextCut(m.name, sizeof m.name, c.caller);
         m.id = c.id;
         m.source = 1;
         list.push_back(m);
@@ -166,7 +161,7 @@ void AppGuiGEOplot::FindLocatorLinks(std::vector<GeoMapMark>& list, const char* 
             continue;
         GeoMapMark m;
         m.Reset();
-        std::strncpy(m.name, l.callsign, 15);
+        AppCopyTextCut(m.name, sizeof m.name, l.callsign);
         m.id = l.id;
         m.source = 0;
         list.push_back(m);
@@ -223,8 +218,7 @@ void AppGuiGEOplot::ScheduleLookups()
         return;
     }
     char posted[16];
-    std::memset(posted, 0, sizeof(posted));
-    std::strncpy(posted, due->caller, 15);
+    AppCopyTextCut(posted, sizeof posted, due->caller);
     nowClock->dt = NowUtc();
     due->lastLookup = nowClock->dt;
     std::memcpy(pendingCaller, posted, 16);
@@ -249,14 +243,14 @@ bool AppGuiGEOplot::ApplyLookupToCallers(const QrzLookupResult& r)
         char marked[20];
         if (notFound && c.locator[5] != '?') {
             std::snprintf(marked, sizeof(marked), "%s ?", c.locator);
-            Copy16(c.locator, marked);
+            AppCopyTextCut(c.locator, sizeof c.locator, marked);
             continue;
         }
         if (mismatch && c.locator[5] != '!' && c.locator[0] != '\0') {
             std::snprintf(marked, sizeof(marked), "%s !", c.locator);
-            Copy16(c.locator, marked);
+            AppCopyTextCut(c.locator, sizeof c.locator, marked);
         } else if (c.locator[0] == '\0') {
-            Copy16(c.locator, r.grid);
+            AppCopyTextCut(c.locator, sizeof c.locator, r.grid);
             c.longitude = static_cast<float>(LocatorToLongitude(c.locator));
             c.latitude = static_cast<float>(LocatorToLatitude(c.locator));
         }
@@ -302,7 +296,7 @@ bool AppGuiGEOplot::ApplyLookupToLinks(const QrzLookupResult& r)
         markCaller.latitude = c.latitude;
         std::memcpy(markCaller.name, c.caller, 16);
         markCaller.name[15] = '\0';
-        Copy16(markCaller.locator, c.locator);
+        AppCopyTextCut(markCaller.locator, sizeof markCaller.locator, c.locator);
         std::memset(markCalled.name, 0, sizeof(markCalled.name));
         std::memcpy(markCalled.name, c.called, 16);
         markCalled.name[15] = '\0';
@@ -310,7 +304,7 @@ bool AppGuiGEOplot::ApplyLookupToLinks(const QrzLookupResult& r)
         markCalled.longitude = markCalled.latitude = kGeoNoPosition;
         for (const WsjtxLocatorLink& l : callerTable->links)
             if (std::memcmp(l.callsign, c.called, 16) == 0) {
-                Copy16(markCalled.locator, l.locator);
+                AppCopyTextCut(markCalled.locator, sizeof markCalled.locator, l.locator);
                 markCalled.longitude = l.longitude;
                 markCalled.latitude = l.latitude;
                 break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/AppTextUtf8.h"
 #include "base/AppFormat.h"
 #include "base/AppLocaleFormat.h"
 #include "geo/plot/AppGuiGEOplot.h"
@@ -106,7 +107,7 @@ void AppGuiGEOplot::OnTableModeChanged()
         wrthScrollRow = -1;
         if (selectedWrthRow >= 0 && selectedWrthRow < static_cast<int>(wrthShown.size())) {
             const WrthRecord& r = wrthShown[static_cast<std::size_t>(selectedWrthRow)];
-            std::strncpy(markCaller.name, r.program.c_str(), sizeof(markCaller.name) - 1);
+            AppCopyTextCut(markCaller.name, sizeof markCaller.name, r.program.c_str());
             markCaller.locator[0] = '\0';
             markCaller.longitude = r.longitude;
             markCaller.latitude = r.latitude;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/AppTextUtf8.h"
 #include "app/settings/AppSettings.h"
 #include "geo/plot/AppGuiGEOplot.h"
 #include "geo/plot/GeoTableSort.h"
@@ -73,7 +74,7 @@ void AppGuiGEOplot::SelectWrthRow(int row)
     wrthTuneRequest = r.frequency * 1000.0f;
     selectedWrthFreq = r.frequency * 1000.0f;
     markCaller.ClearKeepId();
-    std::strncpy(markCaller.name, r.program.c_str(), sizeof(markCaller.name) - 1);
+    AppCopyTextCut(markCaller.name, sizeof markCaller.name, r.program.c_str());
     markCaller.longitude = r.longitude;
     markCaller.latitude = r.latitude;
     markCalled.ClearKeepId();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/AppTextUtf8.h"
 #include "base/AppFormat.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/style/AppGuiStyle.h"
@@ -160,8 +161,7 @@ void AppGuiGEOplot::WrthTable(ImVec2 size, double tunedKHz, double viewLow, doub
             if (ImGui::MenuItem("Add to Memories")) {
                 memoryRequestFreq = r.frequency;
                 memoryRequestPos = LonLatToDms(r.longitude, r.latitude);
-                std::memset(memoryRequestName, 0, sizeof(memoryRequestName));
-                std::strncpy(memoryRequestName, r.program.c_str(), sizeof(memoryRequestName) - 1);
+                AppCopyTextCut(memoryRequestName, sizeof memoryRequestName, r.program.c_str());
                 memoryRequest = 1;
             }
         }

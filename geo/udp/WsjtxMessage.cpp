@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/AppTextUtf8.h"
 #include "geo/udp/Maidenhead.h"
 
 namespace {
@@ -132,13 +133,6 @@ std::string Printable(const char* text)
         s.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
     }
     return s;
-}
-
-// At most 15 characters of src into a 16-byte caller-record text.
-void CopyCallText(char (&dst)[16], const char* src)
-{
-    std::memset(dst, 0, sizeof(dst));
-    std::memcpy(dst, src, strnlen(src, sizeof(dst) - 1));
 }
 
 bool IsUpperField(char c) { return c >= 'A' && c <= 'R'; }
@@ -358,9 +352,9 @@ void WsjtxMessage::DecodeToCallerRecord()
     WsjtxCallerRecord& r = callerRecord;
     std::memset(&r, 0, sizeof(r));
     r.type = WSJTX_TYPE_DECODE;
-    CopyCallText(r.caller, caller);
-    CopyCallText(r.locator, grid);
-    CopyCallText(r.called, called);
+    AppCopyTextCut(r.caller, sizeof r.caller, caller);
+    AppCopyTextCut(r.locator, sizeof r.locator, grid);
+    AppCopyTextCut(r.called, sizeof r.called, called);
     r.dialFrequency = static_cast<uint32_t>(status.dialFrequency);
     r.lastCall = decode.time;
     r.deltaTime = decode.deltaTime;
@@ -394,8 +388,8 @@ void WsjtxMessage::WsprToCallerRecord()
     WsjtxCallerRecord& r = callerRecord;
     std::memset(&r, 0, sizeof(r));
     r.type = WSJTX_TYPE_WSPR;
-    CopyCallText(r.caller, wspr.callsign);
-    CopyCallText(r.locator, wspr.grid);
+    AppCopyTextCut(r.caller, sizeof r.caller, wspr.callsign);
+    AppCopyTextCut(r.locator, sizeof r.locator, wspr.grid);
     r.dialFrequency = static_cast<uint32_t>(status.dialFrequency);
     r.lastCall = wspr.time;
     r.deltaTime = wspr.deltaTime;

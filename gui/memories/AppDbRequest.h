@@ -91,11 +91,6 @@ struct AppDbResultInfo {
     double runCpuMs = 0.0;           // processor time of the worker's thread for it
 };
 
-// Copies text into a fixed field of `size` bytes, cut at a UTF-8 character
-// boundary so that the field always holds whole characters, and terminated.
-// A null source gives the empty text.
-void CopyTextField(char* dst, size_t size, const char* src);
-
 // The longest prefix of `text` of at most maxBytes bytes that ends at a
 // UTF-8 character boundary.
 std::string Utf8Truncate(const std::string& text, size_t maxBytes);

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include "base/AppTextUtf8.h"
 #include "db/DbBind.h"
 
 namespace {
@@ -35,7 +36,7 @@ int64_t EnabledInBank(sqlite3* db, int32_t bank)
 
 void ColumnText(sqlite3_stmt* st, int col, char* dst, size_t size)
 {
-    CopyTextField(dst, size, reinterpret_cast<const char*>(sqlite3_column_text(st, col)));
+    AppCopyTextCut(dst, size, reinterpret_cast<const char*>(sqlite3_column_text(st, col)));
 }
 
 float ColumnPosition(sqlite3_stmt* st, int col)

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "base/DemodCode.h"
+#include "base/AppTextUtf8.h"
 #include "app/panels/AppSortCompare.h"
 #include "base/AppFormat.h"
-#include "base/DemodCode.h"
 #include "db/DbBackup.h"
 #include "db/UpdateDB.h"
 #include "gui/memories/AppGuiDatabase.h"
@@ -157,7 +157,7 @@ void CAppGuiMemories::ClickBankButton(int button)
     host->RenameBank(0, "--");
     rowPopupRow = -1;
     selectedId = -1;
-    CopyTextField(renameText, sizeof renameText, BankLabel(bankIds[button]));
+    AppCopyTextCut(renameText, sizeof renameText, BankLabel(bankIds[button]));
 }
 
 void CAppGuiMemories::SelectBankForButton(int button, int32_t j)
@@ -185,12 +185,12 @@ void CAppGuiMemories::RenameBankOfButton(int button, const char* text)
         ++lead;
     t.erase(0, lead);
     if (t.empty()) {
-        CopyTextField(renameText, sizeof renameText, BankLabel(bankIds[button]));
+        AppCopyTextCut(renameText, sizeof renameText, BankLabel(bankIds[button]));
         return;
     }
     // Bank labels hold at most ten bytes, cut between characters.
     t = Utf8Truncate(t, sizeof renameText - 2);
-    CopyTextField(renameText, sizeof renameText, t.c_str());
+    AppCopyTextCut(renameText, sizeof renameText, t.c_str());
     host->RenameBank(bankIds[button], t.c_str());
     pinnedRow = -1;
 }

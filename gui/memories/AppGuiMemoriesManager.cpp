@@ -7,10 +7,10 @@
 #include <string>
 
 #include "base/DemodCode.h"
+#include "base/AppTextUtf8.h"
 #include "app/core/AppGuiFrameShared.h"
 #include "app/core/AppGuiWarnings.h"
 #include "base/AppFormat.h"
-#include "base/DemodCode.h"
 #include "db/TrevaskLauncher.h"
 #include "gui/memories/AppGuiDatabase.h"
 #include "gui/memories/AppGuiMemories.h"
@@ -185,8 +185,8 @@ void CAppGuiMemories::ResetMemorySelection()
         std::string ensemble, service;
         // Labels as UTF-8, cut between characters to the fields.
         if (host->DabLabels(&ensemble, &service)) {
-            CopyTextField(form.channelText, sizeof form.channelText, ensemble.c_str());
-            CopyTextField(form.name, sizeof form.name, service.c_str());
+            AppCopyTextCut(form.channelText, sizeof form.channelText, ensemble.c_str());
+            AppCopyTextCut(form.name, sizeof form.name, service.c_str());
         }
     } else {
         char name[sizeof form.name];
@@ -208,7 +208,7 @@ void CAppGuiMemories::FillFromGeoSelection(double freqKHz, const char* name, con
     managerModeIndex = host->ModeIndexOf(host->DemodCode()) + 1;
     form.Clear();
     MemFormSetFrequency(&form, freqKHz * 1000.0);
-    CopyTextField(form.name, sizeof form.name, name);
+    AppCopyTextCut(form.name, sizeof form.name, name);
     const int32_t latDeg = position.nLatDegrees, latMin = position.nLatMinutes, lonDeg = position.nLonDegrees,
                   lonMin = position.nLonMinutes;
     const float latSec = position.fLatSeconds, lonSec = position.fLonSeconds;

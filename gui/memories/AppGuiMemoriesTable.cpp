@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "app/style/AppGuiTooltip.h"
+#include "base/AppTextUtf8.h"
 #include "base/AppFormat.h"
 #include "app/style/AppGuiFonts.h"
 #include "app/core/AppGuiPopup.h"
@@ -128,7 +129,7 @@ bool CAppGuiMemories::LoadMemorie(const ImVec2& size, int32_t tunedHz, bool arro
                 if (BankIndex(bankIds[i]) >= 0) {
                     ImGui::OpenPopup("EntryBtnPopupBank");
                     bankPopupButton = i;
-                    CopyTextField(renameText, sizeof renameText, BankLabel(bankIds[i]));
+                    AppCopyTextCut(renameText, sizeof renameText, BankLabel(bankIds[i]));
                     host->RenameBank(0, "--");
                 } else {
                     bankPopupButton = -1;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/DemodCode.h"
+#include "base/AppTextUtf8.h"
 #include "app/core/AppGuiPlacement.h"
 #include "app/core/AppGuiPopup.h"
 #include "app/style/AppGuiStyle.h"
@@ -71,7 +72,7 @@ void CAppGuiChannelSingle::MarkMemoryOnMap(const char* name, float longitude, fl
         return;
     AppGuiGEOplot& plot = *geoPlot;
     plot.markCaller.ClearKeepId();
-    CopyTextField(plot.markCaller.name, sizeof plot.markCaller.name, name);
+    AppCopyTextCut(plot.markCaller.name, sizeof plot.markCaller.name, name);
     plot.markCaller.longitude = longitude;
     plot.markCaller.latitude = latitude;
     plot.markCalled.ClearKeepId();

@@ -14,6 +14,7 @@
 #include "dsp/kalvexdsp/channel/KalvexSubchRateTable.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
+#include "geo/plot/AppGuiGEOplot.h"
 #include "gui/channel/window/AppGuiChannel.h"
 #include "gui/channel/window/TuningTables.h"
 #include "source/DataSourceOrvane.h"
@@ -285,8 +286,15 @@ void CAppGuiChannelSingle::SetChannelEnable(int enable, int fileMode)
             ChannelLastOffset[channel & 3] = record->dSubChanOffset;
         view.UpdateFreqAxis();
         redraw = true;
-    } else if (fileMode == 1) {
-        dsp->SetSubChannelVol(0, -50.0f, set.audioSide);
+    } else {
+        // A closed window hides its Geo Plotter too: a forecast read under
+        // way is of no use any more (reopening the window reads afresh), and
+        // it would hold the program's one read at a time from the plotters
+        // still shown.
+        if (geoPlot != nullptr)
+            geoPlot->StopForecastRead();
+        if (fileMode == 1)
+            dsp->SetSubChannelVol(0, -50.0f, set.audioSide);
     }
     std::printf("%s %d %s\n", dualInput ? "Canale Sincrono" : "Canale Singolo", channel,
                 enable == 1 ? "attivato" : "disattivato");

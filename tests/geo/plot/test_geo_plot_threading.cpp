@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <memory>
@@ -26,6 +27,16 @@
 #include "gui/ImGuiHeadless.h"
 
 namespace {
+// Three seconds of datagrams at the sender's pace, drawn over at least this
+// many frames.
+constexpr int kDatagrams = 3000;
+constexpr int kMinFrames = 50;
+// The dial frequency the sender reports, and the one of the status sent last.
+constexpr uint32_t kDialHz = 14074000;
+constexpr uint32_t kLastDialHz = 7074000;
+// Waits end here only when the program hangs.
+constexpr auto kHangLimit = std::chrono::seconds(120);
+
 std::atomic<int> gDatagrams{0};
 void CountingCallback(void* user, CJvUdpInput* in, char* data, int32_t length)
 {
@@ -63,15 +74,15 @@ TEST(GeoPlotThreading, SenderAtOneThousandDatagramsPerSecond)
     plot->textureHeight = 300;
 
     testing::internal::CaptureStdout();
-    std::atomic<bool> stop{false};
+    std::atomic<bool> senderDone{false};
     std::atomic<int> sent{0};
     std::thread sender([&] {
         TestUdpSocket socket;
+        // Paced at one a millisecond; a sender held up catches up at once.
         auto next = std::chrono::steady_clock::now();
-        int i = 0;
         TestStatus status;
-        status.dialFrequency = 14074000;
-        while (!stop) {
+        status.dialFrequency = kDialHz;
+        for (int i = 0; i < kDatagrams; ++i) {
             if (i % 100 == 0)
                 socket.SendTo(input.BoundPort(), EncodeStatus(status).bytes);
             TestDecode d;
@@ -89,16 +100,16 @@ TEST(GeoPlotThreading, SenderAtOneThousandDatagramsPerSecond)
             d.second = utc.tm_sec;
             socket.SendTo(input.BoundPort(), EncodeDecode(d).bytes);
             ++sent;
-            ++i;
             next += std::chrono::milliseconds(1);
             std::this_thread::sleep_until(next);
         }
+        senderDone = true;
     });
     ImGuiHeadless gui(ImVec2(1000, 700));
     DmsPosition home{10, 0, 0.0f, 'E', 45, 0, 0.0f, 'N'};
-    const auto start = std::chrono::steady_clock::now();
+    // Frames run for as long as the sender sends, and at least kMinFrames.
     int frame = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    while (!senderDone || frame < kMinFrames) {
         gui.MoveMouse(ImVec2(static_cast<float>(frame * 7 % 600), static_cast<float>(frame * 3 % 300)));
         gui.Frame([&] {
             plot->DrawMap(ImVec2(0, 0), ImVec2(1, -1), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
@@ -108,8 +119,21 @@ TEST(GeoPlotThreading, SenderAtOneThousandDatagramsPerSecond)
         ++frame;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    stop = true;
     sender.join();
+    // The listener has handled (or the kernel dropped) every datagram sent
+    // above once it handles a later one: a status with another dial
+    // frequency, repeated until seen (a datagram may be dropped).
+    {
+        TestUdpSocket socket;
+        TestStatus last;
+        last.dialFrequency = kLastDialHz;
+        const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+        while (table.dialFrequency.load() != kLastDialHz && std::chrono::steady_clock::now() < deadline) {
+            socket.SendTo(input.BoundPort(), EncodeStatus(last).bytes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_EQ(table.dialFrequency.load(), kLastDialHz) << "the listener never handled its last datagram";
     const int port = input.BoundPort();
     size_t heard = 0;
     if (WaitWithTimeout(&table) == 0) {
@@ -119,14 +143,14 @@ TEST(GeoPlotThreading, SenderAtOneThousandDatagramsPerSecond)
     input.Stop();
     wsjtxMessageReaders[0] = nullptr;
     // The last drawing arrives once the senders are gone.
-    for (int i = 0; i < 400 && plot->drawer->drawCount.load() == 0; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+    while (plot->drawer->drawCount.load() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         plot->EndOfFrame(600.0f, 300.0f, home);
     }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("timeout error"), std::string::npos) << out.substr(0, 2000);
-    EXPECT_GT(sent.load(), 2000);
-    EXPECT_GT(frame, 50);
+    EXPECT_EQ(sent.load(), kDatagrams);
     EXPECT_GT(plot->drawer->drawCount.load(), 0);
     EXPECT_GT(plot->textureUploads, 0);
     EXPECT_GT(heard, 0u) << "port " << port << " datagrams " << gDatagrams.load() << " dial " << table.dialFrequency.load();

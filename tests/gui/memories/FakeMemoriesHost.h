@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/memories/AppGuiDatabase.h"
@@ -13,6 +14,10 @@
 class FakeMemoriesHost : public CAppMemoriesHost {
 public:
     struct Call {
+        Call(std::string name, int64_t first = 0, int64_t second = 0, std::string words = {}, double number = 0.0)
+            : op(std::move(name)), a(first), b(second), text(std::move(words)), value(number)
+        {
+        }
         std::string op;
         int64_t a = 0, b = 0;
         std::string text;

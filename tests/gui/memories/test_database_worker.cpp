@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MemoryTestUtil.h"
+#include "base/AppTextUtf8.h"
 
 using namespace memtest;
 
@@ -353,11 +354,11 @@ TEST(MemoryTexts, Utf8CutAndFrequency)
         EXPECT_EQ(Utf8Truncate(c.in, c.max), c.out) << c.in;
         char field[16];
         std::memset(field, 'Z', sizeof field);
-        CopyTextField(field, c.max + 1, c.in.c_str());
+        AppCopyTextCut(field, c.max + 1, c.in.c_str());
         EXPECT_EQ(std::string(field), c.out);
     }
     char f[4] = "zz";
-    CopyTextField(f, sizeof f, nullptr);
+    AppCopyTextCut(f, sizeof f, nullptr);
     EXPECT_STREQ(f, "");
 
     EXPECT_EQ(FreqHzFromDouble(2050.2 * 1000.0), 2050200);     // 2050199.9999999998

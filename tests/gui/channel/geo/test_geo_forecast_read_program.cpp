@@ -6,7 +6,8 @@
 // program, without the time a busy machine kept it waiting for a core), and
 // the read's grids (or its error, should the reader's own time-out stop it
 // on a slow machine) arrive afterwards. A plot closed while it reads the
-// file stops its read, and another plot's read, which waited for it, comes.
+// file (by its close box or its channel window's) stops its read, and
+// another plot's read, which waited for it, comes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +26,10 @@
 
 namespace {
 
-// Each case's program run ends within this: the two cases together stay
+// Each case's program run ends within this: the three cases together stay
 // inside the test's CTest limit (600 s), so a hung program is reported by its
 // own case instead of the whole test being killed.
-constexpr int kRunLimitSeconds = 280;
+constexpr int kRunLimitSeconds = 190;
 
 using namespace channel_test;
 
@@ -96,6 +97,8 @@ protected:
                 return true;
         return false;
     }
+
+    void CloseDuringRead(const std::string& closeBox);
 
     static std::string* slowForecast;
 };
@@ -181,12 +184,13 @@ TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
                 queued[w].Num(), code);
 }
 
-// A Geo Plotter closed while it reads the slow file: its read stops at once
-// (its forked reading copy is ended) instead of running on to the reader's
-// time-out, and the read of another plot, which waited for the program's
-// one read at a time, gets its turn and finishes. HF 1's plot reads; HF 2's
-// is opened then and waits; HF 1's is closed by its close box.
-TEST_F(GeoForecastReadProgram, ClosingAPlotStopsItsReadForTheNextPlot)
+// A Geo Plotter closed while it reads the slow file, by its own close box
+// or by its channel window's: its read stops at once (its forked reading
+// copy is ended) instead of running on to the reader's time-out, and the
+// read of another plot, which waited for the program's one read at a time,
+// gets its turn and finishes. HF 1's plot reads; HF 2's is opened then and
+// waits; then `closeBox` is clicked.
+void GeoForecastReadProgram::CloseDuringRead(const std::string& closeBox)
 {
     LocalHttpServer http;
     ServeSlowForecast(http);
@@ -212,7 +216,7 @@ TEST_F(GeoForecastReadProgram, ClosingAPlotStopsItsReadForTheNextPlot)
                                "3 click @\"HF 2/Geo Show\"\n"
                                "5 wait @\"Geo Plotter - HF 2/forecast/queued\" 18000\n"
                                "6 dump " + queued + "\n"
-                               "7 click @\"Geo Plotter - HF 1/#close\"\n"
+                               "7 click @\"" + closeBox + "\"\n"
                                "9 wait @\"Geo Plotter - HF 2/forecast/read\" 18000\n"
                                "10 dump " + closed + "\n";
     const gui_test::RunResult result =
@@ -243,7 +247,6 @@ TEST_F(GeoForecastReadProgram, ClosingAPlotStopsItsReadForTheNextPlot)
     // no longer reads, took no grids, and its copy is gone.
     const json_read::Value atEnd = Dump("closed.json");
     const json_read::Value& one = Plot(atEnd, "HF 1");
-    EXPECT_FALSE(one["shown"].Bool());
     EXPECT_FALSE(one["forecastRead"]["reading"].Bool());
     EXPECT_FALSE(one["forecastRead"]["holdsTurn"].Bool());
     EXPECT_EQ(one["forecastRead"]["readerPid"].Num(), 0);
@@ -264,4 +267,23 @@ TEST_F(GeoForecastReadProgram, ClosingAPlotStopsItsReadForTheNextPlot)
     if (code == FORECAST_OK)
         EXPECT_EQ(two["forecastRead"]["tecUnits"].Str(), "TECu");
     std::printf("HF 2's read result %d\n", code);
+}
+
+TEST_F(GeoForecastReadProgram, ClosingAPlotStopsItsReadForTheNextPlot)
+{
+    CloseDuringRead("Geo Plotter - HF 1/#close");
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(Plot(Dump("closed.json"), "HF 1")["shown"].Bool());
+}
+
+// The channel window closed: its plot goes with it.
+TEST_F(GeoForecastReadProgram, ClosingItsChannelWindowStopsThePlotsRead)
+{
+    CloseDuringRead("HF 1/#close");
+    if (HasFatalFailure())
+        return;
+    const json_read::Value atEnd = Dump("closed.json");
+    EXPECT_FALSE(Window(atEnd, "HF 1")["enabled"].Bool());
+    EXPECT_TRUE(Window(atEnd, "HF 2")["enabled"].Bool());
 }
