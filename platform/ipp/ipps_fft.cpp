@@ -70,6 +70,12 @@ void* AlignUp(void* p)
     return reinterpret_cast<void*>((v + 63) & ~static_cast<std::uintptr_t>(63));
 }
 
+} // namespace
+
+// Named rather than unnamed: the descriptors below are the interface's own
+// types (declared by its header with external linkage) and derive from it.
+namespace ipps_fft {
+
 // What both kinds of descriptor hold besides their plans.
 struct SpecHead {
     std::uint32_t magic;
@@ -80,16 +86,16 @@ struct SpecHead {
     float scaleInv;
 };
 
-} // namespace
+} // namespace ipps_fft
 
-struct IppsFFTSpec_C_32fc : SpecHead {
+struct IppsFFTSpec_C_32fc : ipps_fft::SpecHead {
     static constexpr std::uint32_t kMagic = 0x46465443; // "CTFF"
     // [in-place][aligned]
     fftwf_plan fwd[2][2];
     fftwf_plan inv[2][2];
 };
 
-struct IppsFFTSpec_R_32f : SpecHead {
+struct IppsFFTSpec_R_32f : ipps_fft::SpecHead {
     static constexpr std::uint32_t kMagic = 0x46465452; // "RTFF"
     // Forward: real source (by alignment) -> aligned half spectrum scratch.
     fftwf_plan fwd[2];

@@ -22,12 +22,16 @@
 namespace {
 constexpr unsigned kMagic = 0x46523332u; // "FR32"
 constexpr int kChunk = 1024;             // iterations per chunk
+} // namespace
 
+// Named rather than unnamed: the state below is the interface's own type
+// (declared by its header with external linkage) and holds these.
+namespace ipps_fir32f {
 struct PairTerm {
     float c;
     int r1, s1, r2, s2;
 };
-} // namespace
+} // namespace ipps_fir32f
 
 struct IppsFIRState32f_32fc {
     unsigned magic = kMagic;
@@ -36,7 +40,7 @@ struct IppsFIRState32f_32fc {
     int phase = 0;
     int hist = 0; // history samples kept per component (max s)
     std::vector<float> taps;
-    std::vector<PairTerm> terms;
+    std::vector<ipps_fir32f::PairTerm> terms;
     // D components of (hist + kChunk) complex samples each, as floats.
     std::vector<std::vector<float>> comp;
 };
@@ -86,7 +90,7 @@ void Pass4(float* __restrict y, int len, float c0, const float* __restrict a0, c
 }
 
 template <bool ACC>
-void RunGroup(const IppsFIRState32f_32fc* st, const PairTerm* t, int n, float* y, int len)
+void RunGroup(const IppsFIRState32f_32fc* st, const ipps_fir32f::PairTerm* t, int n, float* y, int len)
 {
     // Pointer of a term's component at the chunk's first output (floats).
     auto p = [st](int r, int s) { return st->comp[r].data() + 2 * (st->hist - s); };
@@ -131,7 +135,7 @@ void BuildTerms(IppsFIRState32f_32fc* st)
         const float c = st->taps[k];
         if (c == 0.0f)
             continue;
-        PairTerm t{};
+        ipps_fir32f::PairTerm t{};
         TapPlace(st, k, t.r1, t.s1);
         const int m = n - 1 - k;
         if (m > k && !used[m] && st->taps[m] == c) {

@@ -13,6 +13,12 @@ namespace {
 constexpr std::uint32_t kIirMagicReal = 0x52524949; // "IIRR"
 constexpr std::uint32_t kIirMagicCplx = 0x43524949; // "IIRC"
 
+} // namespace
+
+// Named rather than unnamed: the state types below are the interface's own
+// (declared by its header with external linkage) and hold a member of it.
+namespace ipps_iir {
+
 template <class T>
 struct Sections {
     int order = 0;    // per section
@@ -40,6 +46,10 @@ struct Sections {
     }
 };
 
+} // namespace ipps_iir
+
+namespace {
+
 inline double ToD(Ipp32f v) { return v; }
 inline std::complex<double> ToD(Ipp32fc v) { return {v.re, v.im}; }
 inline Ipp32f FromD(double v) { return static_cast<Ipp32f>(v); }
@@ -54,12 +64,12 @@ inline bool IsZero(const std::complex<double>& v) { return v == std::complex<dou
 
 struct IppsIIRState_32f {
     std::uint32_t magic;
-    Sections<double> f;
+    ipps_iir::Sections<double> f;
 };
 
 struct IppsIIRState_32fc {
     std::uint32_t magic;
-    Sections<std::complex<double>> f;
+    ipps_iir::Sections<std::complex<double>> f;
 };
 
 namespace {

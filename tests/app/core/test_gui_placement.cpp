@@ -137,8 +137,9 @@ TEST(GuiPlacement, EveryWindowStartsInsideMainWindowsOfEverySize)
             EXPECT_GT(p.size.y, 0.0f);
             EXPECT_LE(p.size.x, t.wanted.x);
             EXPECT_LE(p.size.y, t.wanted.y);
-            if (kAppSettingsColumnWidth + 20.0f + t.least.x + 10.0f <= area.x)
+            if (kAppSettingsColumnWidth + 20.0f + t.least.x + 10.0f <= area.x) {
                 EXPECT_GE(p.pos.x, kAppSettingsColumnWidth) << "over the column with room beside it";
+            }
         }
 }
 

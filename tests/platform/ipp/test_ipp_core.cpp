@@ -38,8 +38,9 @@ TEST(IppCore, EveryStatusHasItsOwnText)
         const std::string text = ippGetStatusString(s);
         EXPECT_EQ(text.rfind("ippSts", 0), 0u) << s << ": " << text;
         for (IppStatus t : all)
-            if (t != s)
+            if (t != s) {
                 EXPECT_NE(text, ippGetStatusString(t)) << s << " vs " << t;
+            }
     }
     EXPECT_STREQ(ippGetStatusString(static_cast<IppStatus>(-9999)), "Unknown status");
     EXPECT_STREQ(ippGetStatusString(ippStsNullPtrErr), "ippStsNullPtrErr: Null pointer error");

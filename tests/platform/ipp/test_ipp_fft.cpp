@@ -226,12 +226,14 @@ TEST(IppFft, RealPackMatchesNumpyRfft)
                 EXPECT_NEAR(pack[2 * k - 1], X[k].real() * sf, tol) << k;
                 EXPECT_NEAR(pack[2 * k], X[k].imag() * sf, tol) << k;
             }
-            if (n >= 2)
+            if (n >= 2) {
                 EXPECT_NEAR(pack[n - 1], X[n / 2].real() * sf, tol);
+            }
             // Perm: R0, R(N/2), R1, I1, ...
             EXPECT_NEAR(perm[0], X[0].real() * sf, tol);
-            if (n >= 2)
+            if (n >= 2) {
                 EXPECT_NEAR(perm[1], X[n / 2].real() * sf, tol);
+            }
             for (int k = 1; k < n / 2; ++k) {
                 EXPECT_NEAR(perm[2 * k], X[k].real() * sf, tol) << k;
                 EXPECT_NEAR(perm[2 * k + 1], X[k].imag() * sf, tol) << k;

@@ -102,10 +102,12 @@ struct Fir {
     }
     ~Fir()
     {
-        if (r)
+        if (r) {
             EXPECT_EQ(ippsFIRFree_32f(r), ippStsNoErr);
-        if (z)
+        }
+        if (z) {
             EXPECT_EQ(ippsFIRFree_32fc(z), ippStsNoErr);
+        }
     }
     IppStatus Run(const float* src, float* dst, int iters)
     {
@@ -306,8 +308,9 @@ TEST(IppFir, InvalidArgumentsAreRefused)
             EXPECT_EQ(s, nullptr);
         IppsFIRState_32f* r = nullptr;
         EXPECT_EQ(ippsFIRMRInitAlloc_32f(&r, rtaps, t.len, t.up, t.upPhase, t.down, t.downPhase, nullptr), t.expect);
-        if (r)
+        if (r) {
             EXPECT_EQ(ippsFIRFree_32f(r), ippStsNoErr);
+        }
     }
     IppsFIRState_32fc* s = nullptr;
     EXPECT_EQ(ippsFIRInitAlloc_32fc(&s, nullptr, 8, nullptr), ippStsNullPtrErr);

@@ -175,8 +175,9 @@ TEST(IppVector, MagnitudePowerPhase)
         EXPECT_EQ(ph2[i], ph[i]);
         EXPECT_GT(ph[i], -3.1415927f);
         EXPECT_LE(ph[i], 3.1415927f);
-        if (i > 1)
+        if (i > 1) {
             EXPECT_NEAR(ph[i], std::arg(z), 1e-6);
+        }
     }
     EXPECT_EQ(ph[0], 0.0f);
     EXPECT_NEAR(ph[1], 3.14159265, 1e-6);

@@ -360,8 +360,9 @@ UsbXferStatus NextTransfer(Ring& ring, int n, uint32_t* got, bool resubmit = tru
     const int b = n % 4;
     EXPECT_TRUE(ring.ep->Wait(b, 2000));
     const UsbXferStatus st = ring.ep->Finish(b, got);
-    if (resubmit)
+    if (resubmit) {
         EXPECT_TRUE(ring.ep->Submit(b, ring.bufs[static_cast<size_t>(b)].data(), ring.len));
+    }
     return st;
 }
 

@@ -664,8 +664,9 @@ TEST_F(IqDemodRun, WideBandFmStereoSeparationOfTheWholeReceiver)
         std::printf("%d Hz, left only at %.0f Hz: L %.4f R %.3g, separation %.1f dB\n", c.rate, c.freq,
                     ref["al" + n][0], ref["ar" + n][0], ref["sep" + n][0]);
         EXPECT_GT(ref["al" + n][0], ref["ar" + n][0]) << i;
-        if (c.checked)
+        if (c.checked) {
             EXPECT_GE(ref["sep" + n][0], 45.0) << c.rate << " " << c.freq;
+        }
     }
 }
 
