@@ -81,8 +81,9 @@ TEST(DabPlus, Mono48kTonePlaysSixFramesPerSuperframeWithoutGapsForSixtySeconds)
         ASSERT_EQ(f.rate, 48000u) << i;
         ASSERT_EQ(f.channels, 2) << i;
         ASSERT_EQ(f.n, 960) << i;
-        if (i > 0)
+        if (i > 0) {
             ASSERT_FALSE(f.silent) << "frame " << i;
+        }
     }
     EXPECT_EQ(r.dec->audio.superframeSynced, 1);
     EXPECT_EQ(r.dec->audio.dacRate, 1);

@@ -204,8 +204,9 @@ TEST(MscService, ChangeRestartsTheDeinterleaverAndDecodesTheNewSubchannel)
     for (int f = change; f < kFrames; ++f) {
         ASSERT_TRUE(dec->DecodeFrame(file.Frame(f)));
         // Nothing before the 16th CIF after the change, i.e. the fourth frame.
-        if (f < change + 3)
+        if (f < change + 3) {
             EXPECT_TRUE(frames.empty()) << f;
+        }
     }
     ASSERT_EQ(static_cast<int>(frames.size()), DAB_CIFS_PER_FRAME * (kFrames - change) - 15);
     const EepCase& c = kCases[b];
@@ -267,8 +268,9 @@ TEST(MscEndToEnd, HarnessRecoversTheCounterPayloadFromTheSignal)
         for (int j = 0; j < frames; ++j) {
             const int n = CounterFrame(data.data() + static_cast<size_t>(j) * v.bytes, v.bytes, v.subch);
             ASSERT_GE(n, 0) << v.id << " logical frame " << j;
-            if (prev >= 0)
+            if (prev >= 0) {
                 ASSERT_EQ(n, (prev + 1) & 0xFF) << v.id << " logical frame " << j;
+            }
             prev = n;
         }
     }

@@ -37,8 +37,9 @@ TEST(GuiColumnLayout, HeaderPaddingLeavesRoomForArrowAndLabel)
         SCOPED_TRACE("room " + std::to_string(c.room) + ", label " + std::to_string(c.label));
         const float p = AppGuiHeaderPadding(c.room, kFont, c.label, kPadding);
         EXPECT_EQ(p, c.padding);
-        if (kFont + c.label <= c.room)
+        if (kFont + c.label <= c.room) {
             EXPECT_LE(kFont + c.label + 2.0f * p, c.room) << "label cut";
+        }
     }
 }
 
@@ -62,8 +63,9 @@ TEST(GuiColumnLayout, ButtonsShareTheRoomOfTheirLine)
         SCOPED_TRACE("room " + std::to_string(c.room) + ", " + std::to_string(c.count) + " buttons");
         const float w = AppGuiButtonWidthInRow(c.room, c.spacing, c.count, c.wanted);
         EXPECT_EQ(w, c.width);
-        if (c.width > 1.0f)
+        if (c.width > 1.0f) {
             EXPECT_LE(w * c.count + c.spacing * (c.count - 1), c.room);
+        }
     }
 }
 

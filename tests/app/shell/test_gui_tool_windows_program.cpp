@@ -195,8 +195,9 @@ void ToolWindowsBySize::OpenEachWindow(const MainSize& main)
         // Inside the main window, its close box (at the title bar's right
         // end) with it, and off the column unless it is wider than the room
         // right of it (Help's lines in a 1000 pixel main window).
-        if (width <= main.width - kColumnWidth - 30.0)
+        if (width <= main.width - kColumnWidth - 30.0) {
             EXPECT_GE(x, kColumnWidth) << "over the column";
+        }
         EXPECT_GE(y, 0.0);
         EXPECT_LE(x + width, main.width);
         EXPECT_LE(y + height, main.height);
@@ -301,8 +302,9 @@ TEST_P(ColumnWithScrollBar, LinesStayWithinTheRoomAndScrolledItemsAreHitWhereDra
         for (const char* item : {"HF 1 & 2 (synchronous)", "VHF 1 & 2 (synchronous)", "Start Rec", "Stop Rec",
                                  "Scheduler", "Run", "0.25", "0.50", "1", "2", "Save as..."}) {
             const json_read::Value& box = (*d)["items"][std::string("General Settings/") + item];
-            if (box.items.size() == 4u)
+            if (box.items.size() == 4u) {
                 EXPECT_LE(box[2].Num(), right) << item << " reaches past the room";
+            }
         }
     }
     for (const char* item : {"ADC Channels Selection", "VHF 1 & 2 (synchronous)", "Run"}) {

@@ -407,8 +407,9 @@ TEST(CallsignText, Validate)
     for (const auto& c : cases) {
         char out[16] = {};
         EXPECT_EQ(ValidateCallsign(c.in, out), c.result) << c.in;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_STREQ(out, c.out) << c.in;
+        }
     }
 }
 

@@ -254,10 +254,13 @@ TEST_F(Panels, TimeFieldTypedInTheHarness)
         gui.ReleaseMouse(ImGuiMouseButton_Left);
         gui.Frame(panel);
         io.KeyCtrl = true;
-        io.KeyMap[ImGuiKey_A] = 'A';
-        io.KeysDown['A'] = true;
+        // The harness's key code for A (ImGui 1.86 maps named keys to the
+        // platform's codes through KeyMap).
+        constexpr int kKeyA = 'A';
+        io.KeyMap[ImGuiKey_A] = kKeyA;
+        io.KeysDown[kKeyA] = true;
         gui.Frame(panel);
-        io.KeysDown['A'] = false;
+        io.KeysDown[kKeyA] = false;
         io.KeyCtrl = false;
         gui.Frame(panel);
         for (const char* p = typed; *p != '\0'; ++p)

@@ -141,8 +141,9 @@ TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
     EXPECT_EQ(read["taken"].Num(), read["posted"].Num());
     const int code = static_cast<int>((*plot)["lastReadResult"].Num());
     EXPECT_TRUE(code == FORECAST_OK || code == FORECAST_NETCDF_ERROR) << code;
-    if (code == FORECAST_OK)
+    if (code == FORECAST_OK) {
         EXPECT_EQ(read["tecUnits"].Str(), "TECu");
+    }
 
     // The read overlapped many frames, and none of them (nor the one that
     // took its grids) waited for it.
@@ -264,8 +265,9 @@ void GeoForecastReadProgram::CloseDuringRead(const std::string& closeBox)
     EXPECT_EQ(two["forecastRead"]["cancelled"].Num(), 0);
     const int code = static_cast<int>(two["lastReadResult"].Num());
     EXPECT_TRUE(code == FORECAST_OK || code == FORECAST_NETCDF_ERROR) << code;
-    if (code == FORECAST_OK)
+    if (code == FORECAST_OK) {
         EXPECT_EQ(two["forecastRead"]["tecUnits"].Str(), "TECu");
+    }
     std::printf("HF 2's read result %d\n", code);
 }
 

@@ -136,8 +136,9 @@ TEST(SubPanelLayout, AgcButtonsWrapEvenly)
         EXPECT_EQ(SubAgcButtonsPerRow(m, c.avail), c.perRow) << c.avail;
         EXPECT_EQ(SubAgcButtonRows(m, c.avail), c.rows) << c.avail;
         const int32_t n = c.perRow;
-        if (c.avail >= 50.0f)
+        if (c.avail >= 50.0f) {
             EXPECT_LE(n * 50.0f + (n - 1) * m.itemSpacingX, c.avail) << c.avail;
+        }
     }
     // A second row of buttons adds a button row and its spacing to the
     // parameter area.
@@ -184,15 +185,18 @@ TEST(SubPanelLayout, OptionalPartsGiveWayBeforeControls)
     for (float room = 0.0f; room < 900.0f; room += 3.0f) {
         plot.room = room;
         const SubAnalogSplit r = SubSplitAnalog(m, plot);
-        if (room >= plot.fixed + need)
+        if (room >= plot.fixed + need) {
             EXPECT_GE(r.demod, need - 1e-3f) << room;
+        }
         EXPECT_TRUE(r.middle == 0.0f || r.middle >= plot.least) << room;
         // The plot narrows below 100 only once the column is down to its need.
-        if (r.middle > 0.0f && r.demod > need + 1e-3f)
+        if (r.middle > 0.0f && r.demod > need + 1e-3f) {
             EXPECT_GE(r.middle, 100.0f - 1e-3f) << room;
+        }
         // The column narrows below its preference only once the plot is down to 100.
-        if (r.middle > 100.0f + 1e-3f)
+        if (r.middle > 100.0f + 1e-3f) {
             EXPECT_GE(r.demod, preferred - 1e-3f) << room;
+        }
     }
 
     // WFM: the RDS text (120 wide) gives way to the plot, and comes back
@@ -281,8 +285,9 @@ TEST(SubPanelLayout, MiddlePartGivesUpWhatTheRightColumnLacks)
         const float mid = SubMiddleWidth(250.0f, room, m, 212.0f);
         EXPECT_LE(mid, 250.0f);
         EXPECT_GE(mid, kSubMiddleMinWidth);
-        if (mid > kSubMiddleMinWidth)
+        if (mid > kSubMiddleMinWidth) {
             EXPECT_GE(room - mid - m.itemSpacingX, 212.0f - 1e-3f) << room;
+        }
     }
 }
 

@@ -80,8 +80,9 @@ TEST_F(ChannelProgram, SpectrumLabelsFitTheirPlotAndBox)
     for (size_t i = 0; i < ys.size(); ++i) {
         EXPECT_GE(ys[i]["from"].Num(), y0 - 0.5) << ys[i]["text"].Str();
         EXPECT_LE(ys[i]["to"].Num(), y1 + 0.5) << ys[i]["text"].Str();
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(ys[i]["to"].Num(), ys[i - 1]["from"].Num()) << ys[i]["text"].Str() << " on " << ys[i - 1]["text"].Str();
+        }
     }
     const auto& xs = w["xTickLabels"].items;
     ASSERT_GE(xs.size(), 3u);
