@@ -60,23 +60,34 @@ bool PinToCore(int core)
 }
 
 constexpr int64_t kSpinNs = 60000000;   // 60 ms of each thread's own time
-// Accounting granularity: the two clocks are read a moment apart.
-constexpr int64_t kSlackNs = 5000000;
+// The kernel brings a running thread's time on a core up to date at each
+// scheduler tick and context switch, so a read of it lags by up to one
+// tick: 10 ms on a kernel built with the lowest usual tick rate (100 Hz).
+// The thread's CPU clock is always current.
+constexpr int64_t kTickNs = 10000000;
 
 }  // namespace
 
 TEST(ProcSelf, TimeOnACoreIsTheThreadsCpuTime)
 {
-    const ThreadSchedTimes before = CurrentThreadSchedTimes();
-    if (!before.valid)
+    if (!CurrentThreadSchedTimes().valid)
         GTEST_SKIP() << "the kernel keeps no scheduler times";
-    const int64_t cpu0 = ThreadCpuNs();
+    // The CPU clock's spans enclosing both reads and enclosed by them: the
+    // time on a core between the reads lies between the two, give or take
+    // the lag of each read (up to a tick, the later read's less the
+    // earlier's).
+    const int64_t outer0 = ThreadCpuNs();
+    const ThreadSchedTimes before = CurrentThreadSchedTimes();
+    const int64_t inner0 = ThreadCpuNs();
     SpinFor(kSpinNs);
-    const int64_t cpu = ThreadCpuNs() - cpu0;
+    const int64_t inner1 = ThreadCpuNs();
     const ThreadSchedTimes after = CurrentThreadSchedTimes();
+    const int64_t outer1 = ThreadCpuNs();
+    ASSERT_TRUE(before.valid);
     ASSERT_TRUE(after.valid);
-    EXPECT_NEAR(static_cast<double>(after.runNs - before.runNs), static_cast<double>(cpu),
-                static_cast<double>(kSlackNs));
+    const int64_t run = after.runNs - before.runNs;
+    EXPECT_GE(run, inner1 - inner0 - kTickNs);
+    EXPECT_LE(run, outer1 - outer0 + kTickNs);
     EXPECT_GE(after.queuedNs, before.queuedNs);
 }
 
@@ -115,11 +126,11 @@ TEST(ProcSelf, ThreadsSharingOneCoreWaitInTheRunQueue)
         ASSERT_TRUE(f.pinned);
         const int64_t run = f.after.runNs - f.before.runNs;
         const int64_t queued = f.after.queuedNs - f.before.queuedNs;
-        EXPECT_GE(run, kSpinNs - kSlackNs);
+        EXPECT_GE(run, kSpinNs - kTickNs);
         // Each stood in the queue while the other ran on the one core...
         EXPECT_GT(queued, 0);
         // ...and ran or waited for a core, nothing else, in the time that passed.
-        EXPECT_LE(run + queued, f.wall + kSlackNs);
+        EXPECT_LE(run + queued, f.wall + kTickNs);
     }
 }
 
