@@ -2,6 +2,9 @@
 // recording schedules) for qsort, driven by the table's Dear ImGui sort specs.
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 struct ImGuiTableSortSpecs;
 
 // The sort specs of the table being sorted. A table owner whose specs are
@@ -18,3 +21,18 @@ extern const ImGuiTableSortSpecs* AppGuiSortSpecs;
 int AppGuiCompareMemories(const void* a, const void* b);
 int AppGuiCompareLocators(const void* a, const void* b);
 int AppGuiCompareSchedules(const void* a, const void* b);
+
+// A comparator of the kind above.
+using AppGuiRowCompare = int (*)(const void*, const void*);
+
+// Sorts the rows in place by the given specs with one of the comparators
+// above: the specs pointer is set for the sort and back to null after it.
+template <class Row>
+void AppGuiSortRows(std::vector<Row>& rows, const ImGuiTableSortSpecs* specs, AppGuiRowCompare compare)
+{
+    if (rows.size() < 2)
+        return;
+    AppGuiSortSpecs = specs;
+    std::stable_sort(rows.begin(), rows.end(), [compare](const Row& a, const Row& b) { return compare(&a, &b) < 0; });
+    AppGuiSortSpecs = nullptr;
+}

@@ -32,6 +32,9 @@ void WriteRecSched(AppJsonWriter& j)
     j.Int("selectedIndex", s.nSelectedIndex);
     j.String("recFileName", s.szRecFileName);
     j.Double("freeGB", static_cast<double>(s.fFreeGB));
+    // The space estimate as the window shows it.
+    j.Double("recsGB", static_cast<double>(e.recsGB));
+    j.Double("afterGB", static_cast<double>(e.afterGB));
     j.Int("windowFlags", e.flags);
     j.String("warning", RecSchedWindowWarning(e, s));
     j.BeginObject("editor");

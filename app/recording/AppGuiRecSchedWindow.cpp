@@ -35,6 +35,12 @@ bool gEditorInit = false;
 // "Recordings Scheduler/<what>".
 constexpr const char* kSchedulerTitle = "Recordings Scheduler";
 
+// The schedule table's columns and their widths.
+constexpr int kTableColumns = 8;
+constexpr const char* kTableHeads[kTableColumns] = {"Enable",   "Daily", "Start Date", "Start Time",
+                                                    "Time",     "Duration", "Label",   "ID"};
+constexpr float kTableWidths[kTableColumns] = {50, 50, 100, 100, 50, 100, 100, 50};
+
 const char* SpinName(int id)
 {
     static const char* const names[] = {"",           "Start Day",    "Start Month",      "Start Year",
@@ -107,6 +113,10 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
         bAppGuiMaxRecTimeChanged = false;
         e.reevaluate = true;
     }
+    // Recs, After and the low-space bit follow the schedules and the disk
+    // only while no manual recording runs, the window open or not: it opens
+    // during a recording with the estimate made before it.
+    RecSchedEditorUpdateSpace(e, s, manualRecording);
     if (open == nullptr || !*open)
         return;
     if (!gEditorInit || s.bEditorResetRequested) {
@@ -114,12 +124,6 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
         RecSchedEditorReset(e, now.dt);
         gEditorInit = true;
         s.bEditorResetRequested = false;
-    }
-    if (!manualRecording) {
-        if (s.LowSpaceWarning())
-            e.flags |= RECSCHED_WIN_LOW_SPACE;
-        else
-            e.flags &= static_cast<uint16_t>(~RECSCHED_WIN_LOW_SPACE);
     }
     AppGuiPlaceBesideColumn(kAppGuiSlotScheduler, kSchedulerSize, kSchedulerSize);
     if (!ImGui::Begin(kSchedulerTitle, open)) {
@@ -139,8 +143,8 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
     ImGui::Text("Max Recording Time: %d min", st.nMaxRecordingMinutes);
     if (st.nLowDiskLimitGB != 0) {
         ImGui::Text("Low Disk Space Limit: %dGB  (Free: %.1fGB, Recs: %.1fGB, After: %.1fGB)", st.nLowDiskLimitGB,
-                    static_cast<double>(s.fFreeGB), static_cast<double>(s.RecsGB()),
-                    static_cast<double>(s.AfterGB()));
+                    static_cast<double>(s.fFreeGB), static_cast<double>(e.recsGB),
+                    static_cast<double>(e.afterGB));
         AppGuiTooltip(
             "Free : free space on the disk.\nRecs : space required by valid scheduled recordings.\nAfter: estimated "
             "free space remaining after making valid scheduled recordings.\nNB: daily scheduled recordings are "
@@ -153,21 +157,39 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
     const bool running = s.bRunning;
     ImGui::BeginDisabled(running);
     ImGui::Checkbox("Auto Sort  ", &appGuiSettings.bSchedulerAutoSort);
+    AppStateItemIn(kSchedulerTitle, "Auto Sort");
     AppGuiTooltip("If enabled, recordings are automatically sorted by start date and time.");
     ImGui::SameLine();
     const bool sortPressed = ImGui::Button("Sort");
+    AppStateItemIn(kSchedulerTitle, "Sort");
     AppGuiTooltip("Sort recordings by start date and time.");
     ImGui::EndDisabled();
 
     bool anyMarked = false;
     ImGui::BeginChild("ChildSchedTab", ImVec2(0, 180), true);
-    if (ImGui::BeginTable("##tablesched", 8, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg |
-                                                 ImGuiTableFlags_ScrollY)) {
-        const char* heads[] = {"Enable", "Daily", "Start Date", "Start Time", "Time", "Duration", "Label", "ID"};
-        const float widths[] = {50, 50, 100, 100, 50, 100, 100, 50};
-        for (int c = 0; c < 8; ++c)
-            ImGui::TableSetupColumn(heads[c], ImGuiTableColumnFlags_WidthFixed, widths[c]);
-        ImGui::TableHeadersRow();
+    if (ImGui::BeginTable("##tablesched", kTableColumns, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg |
+                                                            ImGuiTableFlags_ScrollY | ImGuiTableFlags_Sortable)) {
+        // The column's user ID is its index, the key AppGuiCompareSchedules
+        // sorts by.
+        for (int c = 0; c < kTableColumns; ++c)
+            ImGui::TableSetupColumn(kTableHeads[c], ImGuiTableColumnFlags_WidthFixed, kTableWidths[c],
+                                    static_cast<ImGuiID>(c));
+        // The header row, each cell named for the test aids
+        // ("Recordings Scheduler/head/Label"); no sorting while running.
+        ImGui::BeginDisabled(running);
+        ImGui::TableNextRow(ImGuiTableRowFlags_Headers, ImGui::TableGetHeaderRowHeight());
+        for (int c = 0; c < kTableColumns; ++c) {
+            if (!ImGui::TableSetColumnIndex(c))
+                continue;
+            ImGui::PushID(c);
+            ImGui::TableHeader(kTableHeads[c]);
+            char head[48];
+            std::snprintf(head, sizeof head, "head/%s", kTableHeads[c]);
+            AppStateItemIn(kSchedulerTitle, head);
+            ImGui::PopID();
+        }
+        ImGui::EndDisabled();
+        RecSchedEditorHeaderSort(e, s, ImGui::TableGetSortSpecs());
         // Only the rows in view are drawn (all rows are one line high).
         ImGuiListClipper clipper;
         clipper.Begin(static_cast<int>(s.schedules.size()));
@@ -360,6 +382,7 @@ void AppGuiRecSchedWindow(CAppRecorderScheduler& s, bool* open, bool* toFront, b
     if (!warning.empty())
         ImGui::TextUnformatted(warning.c_str());
     ImGui::PopStyleColor();
+    ImGui::DockSpace(ImGui::GetID("dockSpaceSched"), ImVec2(0, 0), ImGuiDockNodeFlags_PassthruCentralNode);
     ImGui::End();
 
     if (gDeleteAsk && selected) {

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <imgui.h>
+
+#include "app/panels/AppSortCompare.h"
 #include "base/AppTextUtf8.h"
 #include "db/AppGuiRecSched.h"
 #include "source/RecSchedTime.h"
@@ -218,9 +221,39 @@ std::string RecSchedWindowWarning(const RecSchedEditor& e, const CAppRecorderSch
     if ((e.flags & RECSCHED_WIN_LOW_SPACE) != 0) {
         char text[700];
         std::snprintf(text, sizeof text, "Space on drive %s after recordings (%.1fGB) below low disk limit (%.1fGB)!",
-                      s.szDiskPath, static_cast<double>(s.AfterGB()),
+                      s.szDiskPath, static_cast<double>(e.afterGB),
                       static_cast<double>(s.Settings().nLowDiskLimitGB));
         return text;
     }
     return {};
+}
+
+void RecSchedEditorUpdateSpace(RecSchedEditor& e, const CAppRecorderScheduler& s, bool manualRecording)
+{
+    if (manualRecording)
+        return;
+    e.recsGB = s.RecsGB();
+    e.afterGB = s.AfterGB();
+    const int32_t limit = s.Settings().nLowDiskLimitGB;
+    if (limit != 0 && e.afterGB < static_cast<float>(limit))
+        e.flags |= RECSCHED_WIN_LOW_SPACE;
+    else
+        e.flags &= static_cast<uint16_t>(~RECSCHED_WIN_LOW_SPACE);
+}
+
+bool RecSchedEditorHeaderSort(RecSchedEditor& e, CAppRecorderScheduler& s, ImGuiTableSortSpecs* specs)
+{
+    const bool firstFrame = !e.tableShown;
+    e.tableShown = true;
+    if (specs == nullptr || !specs->SpecsDirty)
+        return false;
+    specs->SpecsDirty = false;
+    if (firstFrame)
+        return false;
+    if (s.bRunning || s.schedules.size() < 2)
+        return false;
+    AppGuiSortRows(s.schedules, specs, AppGuiCompareSchedules);
+    s.nSelectedID = -1;
+    s.nSelectedIndex = -1;
+    return true;
 }

@@ -1,8 +1,9 @@
 // The editor and the actions of the "Recordings Scheduler" window without
 // its drawing: the edited schedule (start, duration, time type, label,
-// note), its checks and date rules, and the table writes (add, save, enable
+// note), its checks and date rules, the table writes (add, save, enable
 // and daily toggles, delete, delete all) through the bound SQL helpers, with
-// the scheduler's vector kept in step.
+// the scheduler's vector kept in step, the space estimate the window shows,
+// and the sort of the schedule table by a column header.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include "base/AppDateTime.h"
 #include "source/AppRecorderScheduler.h"
 #include "db/RecScheduleRecord.h"
+
+struct ImGuiTableSortSpecs;
 
 // Window flag bits.
 enum : uint16_t {
@@ -33,6 +36,14 @@ struct RecSchedEditor {
     char note[128] = {};
     uint16_t flags = 0;             // RECSCHED_WIN_* bits
     bool reevaluate = false;        // re-evaluate the table at the end of the frame
+    // The space estimate as shown: GB the pending schedules need and GB left
+    // after them, held while a manual recording runs (its file eats the
+    // free space the estimate starts from).
+    float recsGB = 0.0f;
+    float afterGB = 0.0f;
+    // The schedule table was drawn before (the sort order it starts with,
+    // from the saved settings, is not a click).
+    bool tableShown = false;
 };
 
 // The "Clear" action: start at nowLocal, one minute long, local time, full
@@ -78,6 +89,24 @@ int RecSchedEditorToggle(RecSchedEditor& e, CAppRecorderScheduler& s, int32_t in
 int RecSchedEditorDelete(RecSchedEditor& e, CAppRecorderScheduler& s);
 //   Delete every schedule (and the ID sequence) and reload.
 int RecSchedEditorDeleteAll(RecSchedEditor& e, CAppRecorderScheduler& s);
+
+// The space estimate at the start of a frame: with no manual recording
+// running, Recs and After are taken from the scheduler and the low-space
+// bit (RECSCHED_WIN_LOW_SPACE) is set when the limit is not 0 and After is
+// below it, else cleared; while one runs, all three keep their values.
+void RecSchedEditorUpdateSpace(RecSchedEditor& e, const CAppRecorderScheduler& s, bool manualRecording);
+
+// The schedule table's header, called in every frame the table is drawn
+// (its sort specs this frame, null when the table is not sortable). Specs
+// dirty in the table's first frame (an order restored from the saved
+// settings) are only taken note of: the rows keep the scheduler's order by
+// start. Later specs made dirty by a click on a header sort the vector
+// with AppGuiCompareSchedules by that column and direction and clear the
+// selection, while the scheduler is off and with more than one row. The
+// dirty mark is cleared in every case, so once the scheduler has sorted the
+// vector by start again (Auto Sort, Sort, a reload), the header's order
+// stays unused until the next click. Returns whether the rows were sorted.
+bool RecSchedEditorHeaderSort(RecSchedEditor& e, CAppRecorderScheduler& s, ImGuiTableSortSpecs* specs);
 
 // The window's warning line: "Warning! Parameter not valid.", else
 // "Warning! Error saving data into Database.", else the low-space text with

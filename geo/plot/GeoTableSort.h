@@ -13,19 +13,7 @@
 #include "app/panels/AppSortCompare.h"
 
 // A three-way comparator over two rows, driven by AppGuiSortSpecs.
-using GeoRowCompare = int (*)(const void*, const void*);
-
-// Sorts the rows by the given specs; the specs pointer is set back to null
-// afterwards.
-template <class Row>
-void GeoSortRows(std::vector<Row>& rows, const ImGuiTableSortSpecs* specs, GeoRowCompare compare)
-{
-    if (rows.size() < 2)
-        return;
-    AppGuiSortSpecs = specs;
-    std::stable_sort(rows.begin(), rows.end(), [compare](const Row& a, const Row& b) { return compare(&a, &b) < 0; });
-    AppGuiSortSpecs = nullptr;
-}
+using GeoRowCompare = AppGuiRowCompare;
 
 // Sorts the rows again by a remembered column and direction (a rebuilt
 // list keeps the order the user chose); a column below 0 leaves them as
@@ -42,7 +30,7 @@ void GeoSortRowsBy(std::vector<Row>& rows, int column, int direction, GeoRowComp
     ImGuiTableSortSpecs specs{};
     specs.Specs = &spec;
     specs.SpecsCount = 1;
-    GeoSortRows(rows, &specs, compare);
+    AppGuiSortRows(rows, &specs, compare);
 }
 
 // The header's request of a table drawn this frame (specs from
@@ -57,7 +45,7 @@ bool GeoSortTableRows(ImGuiTableSortSpecs* specs, bool resort, std::vector<Row>&
 {
     if (specs == nullptr || !(specs->SpecsDirty || resort) || rows.size() < 2)
         return false;
-    GeoSortRows(rows, specs, compare);
+    AppGuiSortRows(rows, specs, compare);
     if (column != nullptr && direction != nullptr && specs->SpecsCount > 0) {
         *column = specs->Specs[0].ColumnIndex;
         *direction = specs->Specs[0].SortDirection;

@@ -2,13 +2,16 @@
 // the duration limit, the two-digit fields, and the table writes (add, save,
 // toggles, delete, delete all) against the real station database, read back
 // with the sqlite3 tool; a write refused by a trigger leaves table and vector
-// unchanged.
+// unchanged. The space estimate held during a manual recording, and the sort
+// of the table by a header click.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <imgui.h>
 
 #include "db/DbTestUtil.h"
 
@@ -231,6 +234,131 @@ TEST_F(EditorTest, DeletingTheLastRowSelectsTheNewLastAndDeleteAllRestartsIds)
     RecSchedEditorUpdateStop(ed);
     ASSERT_EQ(RecSchedEditorAdd(ed, sched), 0);
     EXPECT_EQ(+sched.schedules.back().ID, 1) << "IDs start again at 1";
+}
+
+std::string Labels(const CAppRecorderScheduler& s)
+{
+    std::string out;
+    for (const RecScheduleRecord& r : s.schedules)
+        out += r.NameRec;
+    return out;
+}
+
+// Three schedules labelled b, c, a in the order of their starts. Specs
+// dirty in the table's first frame only lose their mark; a click on "Label" sorts
+// ascending, the next one descending, each clearing the selection. Once the
+// scheduler has sorted by start again, the old specs stay unused until the
+// next click. No sort while the scheduler runs or with fewer than two rows.
+TEST_F(EditorTest, HeaderClickSortsByItsColumnWhileOffWithRows)
+{
+    const char* labels[] = {"b", "c", "a"};
+    for (int i = 0; i < 3; ++i) {
+        ed.start = At(2026, 3, 1, 10 + i, 0, 0);
+        RecSchedEditorUpdateStop(ed);
+        std::snprintf(ed.label, sizeof ed.label, "%s", labels[i]);
+        ASSERT_EQ(RecSchedEditorAdd(ed, sched), 0);
+    }
+    sched.ReloadSchedules(false);
+    ASSERT_EQ(Labels(sched), "bca");
+
+    constexpr ImGuiID kLabelColumn = 6;
+    ImGuiTableColumnSortSpecs column{};
+    column.ColumnUserID = kLabelColumn;
+    column.ColumnIndex = kLabelColumn;
+    column.SortDirection = ImGuiSortDirection_Ascending;
+    ImGuiTableSortSpecs specs{};
+    specs.Specs = &column;
+    specs.SpecsCount = 1;
+    specs.SpecsDirty = true;  // the table's first frame, its order restored
+    EXPECT_FALSE(RecSchedEditorHeaderSort(ed, sched, &specs));
+    EXPECT_FALSE(specs.SpecsDirty);
+    EXPECT_EQ(Labels(sched), "bca") << "the restored specs are no click";
+    EXPECT_FALSE(RecSchedEditorHeaderSort(ed, sched, nullptr));
+
+    const struct {
+        ImGuiSortDirection direction;
+        const char* order;
+    } clicks[] = {{ImGuiSortDirection_Ascending, "abc"}, {ImGuiSortDirection_Descending, "cba"}};
+    for (const auto& c : clicks) {
+        sched.nSelectedIndex = 1;
+        sched.nSelectedID = sched.schedules[1].ID;
+        column.SortDirection = c.direction;
+        specs.SpecsDirty = true;
+        EXPECT_TRUE(RecSchedEditorHeaderSort(ed, sched, &specs));
+        EXPECT_FALSE(specs.SpecsDirty);
+        EXPECT_EQ(Labels(sched), c.order);
+        EXPECT_EQ(sched.nSelectedIndex, -1);
+        EXPECT_EQ(sched.nSelectedID, -1);
+    }
+
+    // The scheduler's sort by start ("Sort", Auto Sort, a reload): the
+    // header's order is not applied again without a click.
+    sched.SortAndFindNext(-1, -1);
+    ASSERT_EQ(Labels(sched), "bca");
+    EXPECT_FALSE(RecSchedEditorHeaderSort(ed, sched, &specs));
+    EXPECT_EQ(Labels(sched), "bca");
+
+    // Refused clicks: the mark is cleared, the order stays.
+    sched.bRunning = true;
+    specs.SpecsDirty = true;
+    EXPECT_FALSE(RecSchedEditorHeaderSort(ed, sched, &specs));
+    EXPECT_FALSE(specs.SpecsDirty);
+    EXPECT_EQ(Labels(sched), "bca") << "not while the scheduler runs";
+    sched.bRunning = false;
+    sched.schedules.resize(1);
+    specs.SpecsDirty = true;
+    EXPECT_FALSE(RecSchedEditorHeaderSort(ed, sched, &specs));
+    EXPECT_FALSE(specs.SpecsDirty);
+}
+
+// Recs, After and the low-space bit follow the schedules and the free space
+// while no manual recording runs, and hold their values while one does.
+TEST_F(EditorTest, SpaceEstimateHeldWhileAManualRecordingRuns)
+{
+    RecSchedSettings settings = sched.Settings();
+    settings.nLowDiskLimitGB = 10;
+    sched.SetSettings(settings);
+    ed.start = At(2026, 3, 1, 10, 0, 0);
+    ed.durationMinutes = 60;
+    RecSchedEditorUpdateStop(ed);
+    ASSERT_EQ(RecSchedEditorAdd(ed, sched), 0);
+    sched.ComputeNextOccurrences();
+    sched.FindNextScheduleRec(-1, -1);
+    const float recs = sched.RecsGB();
+    ASSERT_GT(recs, 0.0f);
+    sched.fFreeGB = 10.0f + recs + 5.0f;
+
+    RecSchedEditorUpdateSpace(ed, sched, false);
+    EXPECT_FLOAT_EQ(ed.recsGB, recs);
+    EXPECT_FLOAT_EQ(ed.afterGB, sched.AfterGB());
+    EXPECT_EQ(ed.flags & RECSCHED_WIN_LOW_SPACE, 0);
+    const float heldAfter = ed.afterGB;
+
+    // The manual recording's file eats the space, a second schedule needs
+    // more: nothing moves while it runs.
+    sched.fFreeGB = 10.0f + recs - 1.0f;
+    ed.start = At(2026, 3, 1, 12, 0, 0);
+    RecSchedEditorUpdateStop(ed);
+    ASSERT_EQ(RecSchedEditorAdd(ed, sched), 0);
+    sched.ComputeNextOccurrences();
+    sched.FindNextScheduleRec(-1, -1);
+    ASSERT_GT(sched.RecsGB(), recs);
+    ASSERT_TRUE(sched.LowSpaceWarning());
+    RecSchedEditorUpdateSpace(ed, sched, true);
+    EXPECT_FLOAT_EQ(ed.recsGB, recs);
+    EXPECT_FLOAT_EQ(ed.afterGB, heldAfter);
+    EXPECT_EQ(ed.flags & RECSCHED_WIN_LOW_SPACE, 0);
+    EXPECT_EQ(RecSchedWindowWarning(ed, sched), "");
+
+    // It ended: the estimate and the warning catch up.
+    RecSchedEditorUpdateSpace(ed, sched, false);
+    EXPECT_FLOAT_EQ(ed.recsGB, sched.RecsGB());
+    EXPECT_FLOAT_EQ(ed.afterGB, sched.AfterGB());
+    EXPECT_NE(ed.flags & RECSCHED_WIN_LOW_SPACE, 0);
+    char text[800];
+    std::snprintf(text, sizeof text, "Space on drive %s after recordings (%.1fGB) below low disk limit (10.0GB)!",
+                  sched.szDiskPath, static_cast<double>(sched.AfterGB()));
+    EXPECT_EQ(RecSchedWindowWarning(ed, sched), text);
 }
 
 }  // namespace
