@@ -96,8 +96,10 @@ void StateTexts(CDataSourceOrvane& ds, CAppRecorderScheduler& sched, RecPanelSta
     } else {
         ImGui::TextUnformatted("Scheduler Off");
     }
-    if (sched.nStatusBits != 0)
+    if (sched.nStatusBits != 0) {
         NotifyText(RecSchedStatusText(sched.nStatusBits));
+        AppStateItemIn(kAppSettingsColumnTitle, "Scheduler status");
+    }
     const std::string loss = RecLossText(p.loss);
     if (!loss.empty()) {
         NotifyText(loss);
@@ -254,7 +256,7 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
     // The scheduler's engine; in file mode its window closes.
     sched.RecSchedulerManage();
     if (status.nFileSource == 1) {
-        sched.nStatusBits = 0;
+        sched.nStatusBits = RecPanelFileModeStatusBits(sched.nStatusBits);
         p.bSchedWindowOpen = false;
     }
     AppGuiRecSchedWindow(sched, &p.bSchedWindowOpen, &p.bSchedWindowToFront,

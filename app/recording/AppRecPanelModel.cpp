@@ -97,6 +97,8 @@ bool RecPanelStartEnabled(const GuiStatus& s, bool manualRunning, bool scheduler
 
 bool RecPanelRunEnabled(bool manualRunning, bool schedulerOn) { return schedulerOn || !manualRunning; }
 
+uint16_t RecPanelFileModeStatusBits(uint16_t bits) { return bits & RECSCHED_ST_STREAM_FAILED; }
+
 namespace {
 
 int Start(RecPanelState& p, CDataSourceOrvane& ds, int64_t nowMs)

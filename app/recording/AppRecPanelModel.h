@@ -58,6 +58,12 @@ bool RecPanelAnyChannel(const GuiStatus& s);
 bool RecPanelStartEnabled(const GuiStatus& s, bool manualRunning, bool schedulerOn);
 // "Run": not while a manual recording runs without the scheduler.
 bool RecPanelRunEnabled(bool manualRunning, bool schedulerOn);
+// The scheduler's status bits kept in file mode: those of a start are
+// void there and cleared, but a stream that failed under a scheduled
+// recording is what put the source in file mode, so its bit stays (shown
+// until the user switches the scheduler, opens or closes its window, or
+// the next start).
+uint16_t RecPanelFileModeStatusBits(uint16_t bits);
 
 // --- actions (each sets the popup texts it needs)
 

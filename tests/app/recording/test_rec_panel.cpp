@@ -74,6 +74,28 @@ TEST(RecPanelRules, Buttons)
     EXPECT_TRUE(RecPanelRunEnabled(true, true));
 }
 
+// In file mode the bits of a start are void; the failed stream's bit, which
+// is what brought file mode, stays to be shown.
+TEST(RecPanelRules, FileModeKeepsOnlyTheFailedStream)
+{
+    const struct {
+        uint16_t bits, kept;
+    } cases[] = {
+        {0, 0},
+        {RECSCHED_ST_NO_CHANNEL, 0},
+        {RECSCHED_ST_NO_SPACE | RECSCHED_ST_OPEN_ERROR, 0},
+        {RECSCHED_ST_NOT_STREAMING, 0},
+        {RECSCHED_ST_STREAM_FAILED, RECSCHED_ST_STREAM_FAILED},
+        {RECSCHED_ST_WRITE_ERROR | RECSCHED_ST_STREAM_FAILED, RECSCHED_ST_STREAM_FAILED},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecPanelFileModeStatusBits(c.bits), c.kept) << c.bits;
+        EXPECT_STREQ(RecSchedStatusText(RecPanelFileModeStatusBits(c.bits)),
+                     c.kept != 0 ? "Receiver stopped streaming!" : "")
+            << c.bits;
+    }
+}
+
 class RecPanelBoard : public BoardTest {
 protected:
     void SetUp() override
@@ -199,7 +221,7 @@ TEST_F(RecPanelBoard, OpeningRecordingsForPlayback)
     EXPECT_TRUE(bForceStatusChange);
     bForceStatusChange = false;
 
-    // Crafted bad files: the Part's texts, nothing else changes.
+    // Crafted bad files: the panel's error text for each, nothing else changes.
     const char other[8] = {'K', 'X', '4', 'R', 'E', 'C', '7', '7'};
     const struct {
         std::vector<uint8_t> bytes;
