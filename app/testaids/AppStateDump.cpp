@@ -36,7 +36,7 @@ std::vector<ItemRect>& Items()
 
 bool ReservedName(const std::string& name)
 {
-    return name == "frame" || name == "final" || name == "windows" || name == "items";
+    return name == "frame" || name == "final" || name == "windows" || name == "tooltips" || name == "items";
 }
 
 void WriteWindows(AppJsonWriter& j)
@@ -81,6 +81,28 @@ void WriteWindows(AppJsonWriter& j)
             j.Bool(nullptr, w->ScrollbarX);
             j.Bool(nullptr, w->ScrollbarY);
             j.EndArray();
+            j.EndObject();
+        }
+    }
+    j.EndArray();
+}
+
+// The tooltips drawn in the last frame (left out of the window list), each
+// with its place and size: a check that a tooltip shows, or does not, with
+// the pointer on an item.
+void WriteTooltips(AppJsonWriter& j)
+{
+    j.BeginArray("tooltips");
+    if (ImGuiContext* g = ImGui::GetCurrentContext()) {
+        for (ImGuiWindow* w : g->Windows) {
+            if (!w->Active || w->Hidden || (w->Flags & ImGuiWindowFlags_Tooltip) == 0)
+                continue;
+            j.BeginObject();
+            j.String("name", w->Name);
+            const float pos[2] = {w->Pos.x, w->Pos.y};
+            const float size[2] = {w->Size.x, w->Size.y};
+            j.Floats("pos", pos, 2);
+            j.Floats("size", size, 2);
             j.EndObject();
         }
     }
@@ -235,6 +257,7 @@ std::string AppStateBuildDump(int frame, bool final)
     j.Int("frame", frame);
     j.Bool("final", final);
     WriteWindows(j);
+    WriteTooltips(j);
     j.BeginObject("items");
     for (const ItemRect& r : Items())
         AppStateWriteRect(j, r.name.c_str(), r.min, r.max);

@@ -5,6 +5,7 @@
 //     "frame": 120, "final": false,
 //     "windows": [{"name", "title", "pos", "size", "scroll", "focused",
 //                  "collapsed", "popup"}, ...],
+//     "tooltips": [{"name", "pos", "size"}, ...],
 //     "items": {"General Settings/HF 1": [x0, y0, x1, y1], ...},
 //     "<section>": ...   one entry per registered section
 //   }
@@ -40,7 +41,8 @@ using AppStateSectionWriter = std::function<void(AppJsonWriter&)>;
 
 // Adds the section under name, or replaces the writer of a section of that
 // name. Sections appear in the order they were first added. The names
-// "frame", "final", "windows" and "items" are the dump's own and refused.
+// "frame", "final", "windows", "tooltips" and "items" are the dump's own and
+// refused.
 bool AppStateAddSection(const std::string& name, AppStateSectionWriter writer);
 void AppStateRemoveSection(const std::string& name);
 bool AppStateHasSection(const std::string& name);

@@ -11,6 +11,7 @@
 
 #include "app/core/AppGuiPlacement.h"
 #include "app/style/AppGuiStyle.h"
+#include "app/style/AppGuiTooltip.h"
 #include "app/settings/AppSettings.h"
 #include "gui/memories/AppGuiDatabase.h"
 #include "gui/memories/AppGuiMemories.h"
@@ -141,10 +142,10 @@ void CAppGuiChannelSingle::DrawMemButton()
     }
     if (open)
         ImGui::PopStyleColor(3);
-    if (open && ImGui::IsItemHovered()) {
-        if (ImGui::IsMouseClicked(ImGuiMouseButton_Right))
+    if (open) {
+        if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
             managerToFront = true;
-        ImGui::SetTooltip("Right-click to bring window to front.\n");
+        AppGuiTooltip("Right-click to bring window to front.\n");
     }
 }
 

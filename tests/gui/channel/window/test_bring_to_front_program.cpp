@@ -3,7 +3,8 @@
 // Memories Manager ("Mem"), the Geo Plotter ("Show") and the pair window's
 // undocked picker ("Undock"). Each window is opened, the channel window is
 // raised over it by a click on its title bar, then the button is
-// right-clicked. The dump lists the windows from the back to the front.
+// right-clicked. The dump lists the windows from the back to the front. The
+// tooltip of "Mem" shows only with the Show Tooltips setting on.
 #include "gui/channel/ChannelProgramFixture.h"
 
 namespace {
@@ -32,7 +33,8 @@ protected:
     {
         const std::string script = open + "100 dump " + Path("opened.json").string() + "\n110 click " +
                                    std::to_string(x) + " " + std::to_string(y) + "\n116 dump " +
-                                   Path("raised.json").string() + "\n120 move " + button + "\n122 click " + button +
+                                   Path("raised.json").string() + "\n120 move " + button + "\n121 dump " +
+                                   Path("hover.json").string() + "\n122 click " + button +
                                    " right\n128 dump " + Path("front.json").string() + "\n";
         const gui_test::RunResult r = Run(132, script, env);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -55,6 +57,23 @@ TEST_F(BringToFront, MemoriesManagerByRightClickOnMem)
 {
     WriteFiles({});
     Check("20 click @\"HF 1/Mem\"\n", "HF 1", 900, 18, "@\"HF 1/Mem\"", "Memories Manager - HF 1");
+}
+
+// The tooltip of "Mem" while the manager is open follows the Show Tooltips
+// setting: with the pointer resting on the button (the right-click that
+// follows without a move brings the manager to the front), it shows only
+// when the setting is on.
+TEST_F(BringToFront, MemTooltipFollowsShowTooltips)
+{
+    for (const bool on : {true, false}) {
+        AppGuiSettings s = AppGuiSettingsDefaults();
+        s.nWindowX = s.nWindowY = 10;  // a valid place: no start-up message
+        s.bShowTooltips = on;
+        ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, s));
+        WriteFiles({});
+        Check("20 click @\"HF 1/Mem\"\n", "HF 1", 900, 18, "@\"HF 1/Mem\"", "Memories Manager - HF 1");
+        EXPECT_EQ(Dump("hover.json")["tooltips"].items.size(), on ? 1u : 0u) << "Show Tooltips " << on;
+    }
 }
 
 TEST_F(BringToFront, GeoPlotterByRightClickOnShow)
