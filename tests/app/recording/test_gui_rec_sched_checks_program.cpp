@@ -12,7 +12,8 @@
 // 3. a database whose table refuses every write (a trigger raising ABORT):
 //    "Warning! Error saving data into Database." and the table unchanged.
 // And a stream that fails under a scheduled recording: the occurrence ends
-// at once with a line in its log, and the next schedule records as usual.
+// at once with a line in its log, and the next schedule records as usual;
+// the panel shows the failure until the user acts on the scheduler.
 #include "app/RecProgramUtil.h"
 
 #include <ctime>
@@ -280,6 +281,82 @@ TEST_F(RecChecks, StreamFailureEndsTheScheduledRecordingAndTheNextRecords)
     EXPECT_EQ(end["statusText"].Str(), "");
     EXPECT_EQ(end["nextId"].Num(), -1);
     EXPECT_EQ(Recordings(Path("Recordings")).size(), 2u);
+}
+
+// The scheduler's line for a stream that failed under its recording: the
+// failure puts the source in file mode, where the panel clears the bits of
+// a start, but this one stays on screen ("Receiver stopped streaming!")
+// through the warning's Ok and the choice of KX4, until the user acts on
+// the scheduler (here: "Run" switches it off).
+TEST_F(RecChecks, FailedStreamStaysShownInThePanelUntilTheUserActs)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the schedule is set for wall-clock seconds; too slow under a sanitizer";
+#endif
+    AppGuiSettings s = Automatic("");
+    s.bPanelSourceOpen = true;
+    Prepare(s);
+    const fs::path db = Path("db/dborvane.db");
+    {
+        // The first start creates the station database.
+        const auto r = Run({}, 3, "", true, Env(30));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    Prepare(s);
+    constexpr int kLead = 15;
+    constexpr int kFaultPackets = 2686;  // 22 s of packets: after the start
+    const std::time_t from = std::time(nullptr) + kLead, to = from + 600;
+    std::tm a{}, b{};
+    ::gmtime_r(&from, &a);
+    ::gmtime_r(&to, &b);
+    char start[64], stop[64];
+    std::strftime(start, sizeof start, "'%H:%M:%S', '%Y/%m/%d'", &a);
+    std::strftime(stop, sizeof stop, "'%H:%M:%S', '%Y/%m/%d'", &b);
+    ASSERT_EQ(Sql(db, std::string("INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, "
+                                  "TimeType, NameRec, Note) VALUES (0, ") +
+                          start + ", " + stop + ", 1, 'a', '');"),
+              "");
+
+    std::map<std::string, std::string> env = Env(30);
+    env["ORVANE_USB_EMU_FAIL"] = "error:" + std::to_string(kFaultPackets);
+    const std::string line = "@\"General Settings/Scheduler status\"";
+    const std::string script = "5 click @\"General Settings/Scheduler\"\n"
+                               "8 click @\"Recordings Scheduler/Run\"\n" + DumpLine(10) +
+                               "12 wait " + line + "\n" + DumpLine(13) +
+                               "15 click @\"Warning!/Ok\"\n" + DumpLine(18) +
+                               "20 click @\"General Settings/KX4\"\n" + DumpLine(30) +
+                               "32 click @\"General Settings/Run\"\n" + DumpLine(36);
+    const auto r = Run({}, 38, script, true, env, 240);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+
+    EXPECT_TRUE(Dump(10)["recSched"]["running"].Bool());
+    const struct {
+        int frame;
+        bool shown;
+        int fileSource;
+        bool schedulerOn;
+    } steps[] = {
+        {13, true, 1, true},    // the failure: file mode, the warning up
+        {18, true, 1, true},    // the warning answered
+        {30, true, 0, true},    // KX4 chosen: streaming again
+        {36, false, 0, false},  // "Run": the scheduler is off, its line gone
+    };
+    for (const auto& c : steps) {
+        const json_read::Value d = Dump(c.frame);
+        EXPECT_EQ(d["items"]["General Settings/Scheduler status"].items.size(), c.shown ? 4u : 0u)
+            << "frame " << c.frame;
+        EXPECT_EQ(d["recSched"]["statusText"].Str(), c.shown ? "Receiver stopped streaming!" : "")
+            << "frame " << c.frame;
+        EXPECT_EQ(d["guiStatus"]["nFileSource"].Num(), c.fileSource) << "frame " << c.frame;
+        EXPECT_EQ(d["recSched"]["running"].Bool(), c.schedulerOn) << "frame " << c.frame;
+    }
+    EXPECT_EQ(Dump(13)["popup"]["title"].Str(), "Warning!");
+    EXPECT_TRUE(Dump(18)["popup"].IsNull());
+    EXPECT_TRUE(Dump(30)["receiver"]["streaming"].Bool());
+    EXPECT_EQ(Dump(30)["statusChange"]["streamFailures"].Num(), 1);
 }
 
 }  // namespace
