@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "DbConnection.h"
+#include "platform/Folders.h"
 #include "platform/SideFile.h"
 
 namespace fs = std::filesystem;
@@ -149,7 +150,7 @@ bool BackupSingleDB(const char* prefix, std::error_code& fsError)
     const fs::path dir = DbPath(DB_BACKUP_DIR);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        fs::create_directories(dir, ec);
+        MakeFolders(dir.string(), kFolderShared, &ec);
         if (ec || !fs::is_directory(dir)) {
             fsError = ec ? ec : std::make_error_code(std::errc::not_a_directory);
             printf("BackupSingleDB: can't create folder %s: %s\n", dir.string().c_str(),

@@ -4,17 +4,23 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
+// Beyond the caller's timeout before the copy's own limit ends it: a
+// caller's poll held up on a loaded machine still decides first.
+constexpr unsigned kOwnLimitGraceSeconds = 5;
+
 ForkCallResult FromStatus(int status)
 {
     ForkCallResult r;
     if (WIFSIGNALED(status)) {
-        r.outcome = ForkCallOutcome::Crashed;
+        // SIGALRM is the copy's own time limit.
+        r.outcome = WTERMSIG(status) == SIGALRM ? ForkCallOutcome::TimedOut : ForkCallOutcome::Crashed;
         r.signal = WTERMSIG(status);
     } else {
         r.outcome = ForkCallOutcome::Finished;
@@ -25,13 +31,35 @@ ForkCallResult FromStatus(int status)
 
 } // namespace
 
+unsigned ForkCallOwnLimitSeconds(int timeoutMs)
+{
+    const unsigned whole = timeoutMs > 0 ? (static_cast<unsigned>(timeoutMs) + 999u) / 1000u : 0u;
+    return whole + kOwnLimitGraceSeconds;
+}
+
+void ForkCallBindCopy(pid_t parent, unsigned limitSeconds)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Set only now: a parent already gone has left the copy to another.
+    if (getppid() != parent)
+        _exit(kForkCallParentGone);
+    std::signal(SIGALRM, SIG_DFL);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    alarm(limitSeconds);
+}
+
 ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs, const std::atomic<bool>* cancel,
                         std::atomic<int>* childPid)
 {
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0)
         return {};
     if (pid == 0) {
+        ForkCallBindCopy(parent, ForkCallOwnLimitSeconds(timeoutMs));
         for (int s : {SIGSEGV, SIGFPE, SIGBUS, SIGILL, SIGABRT})
             std::signal(s, SIG_DFL);
         int code = 255;

@@ -5,6 +5,11 @@
 // The copy runs only the calling thread: the work must not wait for other
 // threads, print through stdio or start threads. It ends with _exit (no
 // atexit handlers, no stdio flush) after the work returns.
+//
+// The copy never outlives its caller: it is killed when the thread that
+// forked it ends (which, waiting in ForkCall, ends only with its process,
+// however the process ends), and it keeps a time limit of its own, for a
+// caller that can no longer stop it (see ForkCallBindCopy).
 #pragma once
 
 #include <atomic>
@@ -12,11 +17,12 @@
 #include <functional>
 #include <new>
 #include <sys/mman.h>
+#include <sys/types.h>
 
 enum class ForkCallOutcome {
     Finished,    // the work returned; exitCode is its value (0..255)
     Crashed,     // a signal ended the copy (signal)
-    TimedOut,    // still running after the timeout: killed
+    TimedOut,    // still running after the timeout: killed (or ended by its own limit)
     Cancelled,   // still running when the caller's cancel flag was raised: killed
     NotStarted,  // fork failed
 };
@@ -37,6 +43,23 @@ struct ForkCallResult {
 // reaped, 0 otherwise (for the state shown to tests).
 ForkCallResult ForkCall(const std::function<int()>& work, int timeoutMs,
                         const std::atomic<bool>* cancel = nullptr, std::atomic<int>* childPid = nullptr);
+
+// The copy's own time limit for a caller's timeout: the timeout in whole
+// seconds, rounded up, plus a grace period, so that while the caller runs
+// its own timeout decides (and reports TimedOut); the limit ends a copy
+// whose caller cannot (stopped, or its kill missed). A copy ended by it is
+// reported as TimedOut too.
+unsigned ForkCallOwnLimitSeconds(int timeoutMs);
+// Exit status of a copy whose caller had already ended when it started.
+constexpr int kForkCallParentGone = 254;
+
+// Run first in a new copy (ForkCall does): binds it to `parent`, the
+// caller's process id taken before the fork. The kernel kills the copy
+// (SIGKILL) when the forking thread ends; a parent that ended before that
+// was set up is caught by comparing the copy's parent with `parent` (the
+// copy then ends at once with kForkCallParentGone). Then SIGALRM is armed
+// (default action, unblocked) to end the copy after limitSeconds.
+void ForkCallBindCopy(pid_t parent, unsigned limitSeconds);
 
 // One T in anonymous shared memory: what the copy writes there, the caller
 // reads after ForkCall. T must be trivially copyable.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Folders.h"
 #include "platform/WinBase.h"
 #include "source/Kx4File.h"
 #include "source/RecSchedTime.h"
@@ -141,7 +142,7 @@ void CAppRecorderScheduler::Init(GuiStatus* status, IRecSchedClock* clock, IRecS
     std::error_code ec;
     const char* folder = _settings.szRecordingsFolder;
     if (folder[0] != '\0' && !std::filesystem::exists(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
+        MakeFolders(folder, kFolderShared, &ec);
         if (ec)
             printf("CAppRecorderScheduler::Init ERROR: cannot create the folder %s (%s)\n", folder,
                    ec.message().c_str());

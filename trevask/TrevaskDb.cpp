@@ -9,6 +9,7 @@
 #include "db/DbBackup.h"
 #include "db/DbBind.h"
 #include "db/DbConnection.h"
+#include "platform/Folders.h"
 
 namespace fs = std::filesystem;
 
@@ -133,7 +134,7 @@ bool Db_Backup(std::string* error)
     const fs::path dir(TREVASK_BACKUP_DIR);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        fs::create_directories(dir, ec);
+        MakeFolders(dir.string(), kFolderShared, &ec);
         if (ec || !fs::is_directory(dir, ec)) {
             if (error != nullptr)
                 *error = ec ? ec.message() : std::string("not a folder");

@@ -274,7 +274,7 @@ int32_t CAppGuiGEOLookup::DownloadFileFromQRZ(const char* cachePath, const char*
     extra.secretInUrl = true;
     extra.fileMode = kReplyFileMode;
     const int32_t r = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), cachePath, kPlaceholderUser,
-                                                          kPlaceholderPassword, &extra);
+                                                          kPlaceholderPassword, UrlDownloadKind::CallsignReply, &extra);
     if (r > 0)
         return 4;
     // r == -1: closing; the cache file was not touched.
@@ -298,7 +298,7 @@ int32_t CAppGuiGEOLookup::DownloadKey()
     extra.secretInUrl = true;
     extra.fileMode = kReplyFileMode;
     const int32_t r = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), keyPath, kPlaceholderUser,
-                                                          kPlaceholderPassword, &extra);
+                                                          kPlaceholderPassword, UrlDownloadKind::CallsignReply, &extra);
     std::fill(url.begin(), url.end(), '\0');
     if (r == 0) {
         char key[100] = {};

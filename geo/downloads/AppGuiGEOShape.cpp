@@ -185,7 +185,8 @@ void CAppGuiGEOShape::OnRunning()
     struct stat st {};
     if (!(workKeep && stat(workFileName, &st) == 0)) {
         UrlDownloadExtra extra;
-        runResult = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), workFileName, "_user", "pass", &extra);
+        runResult = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), workFileName, "_user", "pass",
+                                                        UrlDownloadKind::Forecast, &extra);
         runNotAvailable = runResult == URL_DL_FAILED && extra.httpStatus != 0 &&
                           (extra.httpStatus < 200 || extra.httpStatus >= 300);
     }

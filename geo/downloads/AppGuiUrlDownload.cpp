@@ -9,12 +9,25 @@ namespace {
 std::atomic<const std::atomic<bool>*> g_closing{nullptr};
 }
 
+int64_t UrlDownloadMaxBytes(UrlDownloadKind kind)
+{
+    switch (kind) {
+    case UrlDownloadKind::CallsignReply:
+        return URL_DL_MAX_CALLSIGN_REPLY;
+    case UrlDownloadKind::StationList:
+        return URL_DL_MAX_STATION_LIST;
+    case UrlDownloadKind::Forecast:
+        return URL_DL_MAX_FORECAST;
+    }
+    return URL_DL_MAX_CALLSIGN_REPLY;   // an unknown kind gets the smallest
+}
+
 void CAppGuiUrlDownload::SetClosingFlag(const std::atomic<bool>* flag) { g_closing = flag; }
 
 int32_t CAppGuiUrlDownload::CheckInternet() { return NetCheckInternet(); }
 
 int32_t CAppGuiUrlDownload::DownloadFromUrl(const char* url, const char* file, const char* user,
-                                            const char* password, UrlDownloadExtra* extra)
+                                            const char* password, UrlDownloadKind kind, UrlDownloadExtra* extra)
 {
     const int32_t net = CheckInternet();
     if (net == URL_DL_CHECK_FAILED) {
@@ -29,6 +42,7 @@ int32_t CAppGuiUrlDownload::DownloadFromUrl(const char* url, const char* file, c
     o.user = user != nullptr ? user : "";
     o.password = password != nullptr ? password : "";
     o.cancel = g_closing.load();
+    o.maxBodyBytes = UrlDownloadMaxBytes(kind);
     if (extra != nullptr) {
         o.fileMode = extra->fileMode;
         o.secretInUrl = extra->secretInUrl;

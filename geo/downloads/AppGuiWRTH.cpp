@@ -259,7 +259,8 @@ void CAppGuiWRTH::OnRunning()
     else {
         UrlDownloadExtra extra;
         extra.fileMode = 0600;
-        r = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), WRTH_FILE, workUser, workPassword, &extra);
+        r = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), WRTH_FILE, workUser, workPassword,
+                                                UrlDownloadKind::StationList, &extra);
     }
     if (r == 0)
         r |= ReadWrthCSVfile();

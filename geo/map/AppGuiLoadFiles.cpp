@@ -4,9 +4,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/Folders.h"
 
 std::vector<GeoPolygon> g_geoPolygons;
 
@@ -134,9 +135,10 @@ int32_t LoadFilesCallback(void* polygons, void* /*wrthList*/)
 CAppGuiLoadFiles::CAppGuiLoadFiles(std::vector<GeoPolygon>* polygons, WrthList* wrthList)
     : CKalvexExpiring(&LoadFilesCallback, polygons, wrthList, false)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(GEO_NC_FOLDER, ec);
-    std::filesystem::create_directories(GEO_XML_FOLDER, ec);
+    // Forecast files readable by everyone; the session key and the replies
+    // carrying it, the owner's alone.
+    MakeFolders(GEO_NC_FOLDER, kFolderShared);
+    MakeFolders(GEO_XML_FOLDER, kFolderPrivate);
     if (FILE* f = std::fopen(GEO_MAP_FILE, "rb"))
         std::fclose(f);
     else

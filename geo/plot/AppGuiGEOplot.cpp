@@ -162,6 +162,11 @@ bool AppGuiGEOplot::StopForecastRead()
     return true;
 }
 
+bool AppGuiGEOplot::ForecastReadDue() const
+{
+    return noaaExchange != nullptr && (noaaExchange->changeCounter != lastNoaaCounter || forecastReread);
+}
+
 bool AppGuiGEOplot::TakeForecast()
 {
     int result = 0;
@@ -195,7 +200,7 @@ bool AppGuiGEOplot::EndOfFrame(float plotWidth, float plotHeight, const DmsPosit
         // A new file (or the one whose read the closing window stopped) is
         // read on the reader; until its grids come, the map keeps the last
         // ones.
-        if ((counter != lastNoaaCounter || forecastReread) && noaaExchange != nullptr) {
+        if (ForecastReadDue()) {
             RequestForecastRead(noaaExchange->fileName);
             lastNoaaCounter = counter;
         }

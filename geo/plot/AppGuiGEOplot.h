@@ -110,6 +110,9 @@ public:
     bool TakeForecast();
     // A read asked for has not come back yet (and was not stopped).
     bool ForecastReading() const { return forecastTaken != forecastPosted && forecastStopped != forecastPosted; }
+    // This frame's EndOfFrame will ask for a read: a new file came, or the
+    // window shows again after its read was stopped.
+    bool ForecastReadDue() const;
     // The Geo Plotter window closed: a read asked for and not yet finished
     // is stopped, so that it neither runs on to its time-out nor holds the
     // program's one read at a time from the other plots; the file is asked

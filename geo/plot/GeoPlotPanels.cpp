@@ -372,13 +372,18 @@ void AppGuiGEOplot::StatusLine()
     const std::string time = PlotTimeText() + (utcTime != 0 ? " UTC" : " Local");
     TextEndingAt(value, start, half);
     // Where the forecast read stands, for the test aids (a script waits for
-    // the grids of a file to come): asked for and not come back, and then
-    // whether the reader holds the program's one read at a time ("turn") or
-    // waits for it ("queued"), and whether its forked copy reads the file
-    // ("copy"); or come back.
+    // the grids of a file to come): asked for and not come back, or to be
+    // asked for at this frame's end (a new file, or a window shown again
+    // after its read was stopped), and then whether the reader holds the
+    // program's one read at a time ("turn") or waits for it ("queued"), and
+    // whether its forked copy reads the file ("copy"); or the last read
+    // asked for come back and taken ("read"), never before.
     if (!itemPrefix.empty() && forecastPosted != 0) {
         const bool reading = ForecastReading();
-        AppStateItem((itemPrefix + (reading ? "forecast/reading" : "forecast/read")).c_str());
+        if (reading || ForecastReadDue())
+            AppStateItem((itemPrefix + "forecast/reading").c_str());
+        else if (forecastTaken == forecastPosted)
+            AppStateItem((itemPrefix + "forecast/read").c_str());
         if (reading) {
             AppStateItem((itemPrefix + (forecastReader->reading.load() ? "forecast/turn" : "forecast/queued")).c_str());
             if (forecastReader->readerPid.load() != 0)

@@ -254,6 +254,10 @@ HttpDownloadResult HttpDownloadToFile(const char* url, const char* path, const H
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == e)
             done = msg->data.result;
     }
+    // A length announced beyond the cap is refused before the body comes:
+    // the same refusal as a body that grows beyond it.
+    if (done == CURLE_FILESIZE_EXCEEDED)
+        t.tooLong = true;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.httpStatus);
     curl_off_t connectUs = 0;
     curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectUs);

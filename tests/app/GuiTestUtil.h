@@ -356,21 +356,19 @@ struct RunPlace {
 // Exit status of a run whose folder could not be made read-only.
 inline constexpr int kRunNotReadOnly = 125;
 
-// Runs the program in folder with extra environment variables (an empty
-// value removes the variable) and its arguments; kills it after timeout
-// (generous: a sanitizer build draws the channel windows with Mesa's slow
-// software renderer).
-inline RunResult RunProgram(const fs::path& folder, const std::vector<std::string>& args,
-                            const std::map<std::string, std::string>& env, int timeoutSeconds = 90,
-                            const RunPlace& place = {})
+// Starts the program in folder with extra environment variables (an empty
+// value removes the variable) and its arguments, its output going to
+// stdout.txt and stderr.txt of the place's output folder. Returns its
+// process id (a child of the caller), -1 when it could not be started.
+inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const RunPlace& place = {})
 {
-    RunResult r;
     const fs::path output = place.outputFolder.empty() ? folder : place.outputFolder;
     const fs::path outFile = output / "stdout.txt";
     const fs::path errFile = output / "stderr.txt";
     const pid_t pid = ::fork();
     if (pid < 0)
-        return r;
+        return -1;
     if (pid == 0) {
         if (place.readOnly && !MountFolderReadOnly(folder))
             ::_exit(kRunNotReadOnly);
@@ -398,6 +396,18 @@ inline RunResult RunProgram(const fs::path& folder, const std::vector<std::strin
         ::execv(exe.c_str(), argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// Waits for the program StartProgram started (pid) to end; kills it after
+// timeout (generous: a sanitizer build draws the channel windows with Mesa's
+// slow software renderer). Its output is read from the place's folder.
+inline RunResult WaitProgram(pid_t pid, const fs::path& folder, int timeoutSeconds = 90, const RunPlace& place = {})
+{
+    RunResult r;
+    if (pid < 0)
+        return r;
+    const fs::path output = place.outputFolder.empty() ? folder : place.outputFolder;
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer runs draw with Mesa's slower softpipe renderer while other
     // test programs share the machine: the same frames take several times
@@ -420,9 +430,17 @@ inline RunResult RunProgram(const fs::path& folder, const std::vector<std::strin
     }
     if (!r.timedOut && WIFEXITED(status))
         r.exitCode = WEXITSTATUS(status);
-    r.out = ReadText(outFile);
-    r.err = ReadText(errFile);
+    r.out = ReadText(output / "stdout.txt");
+    r.err = ReadText(output / "stderr.txt");
     return r;
+}
+
+// StartProgram and WaitProgram in one.
+inline RunResult RunProgram(const fs::path& folder, const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env, int timeoutSeconds = 90,
+                            const RunPlace& place = {})
+{
+    return WaitProgram(StartProgram(folder, args, env, place), folder, timeoutSeconds, place);
 }
 
 }  // namespace gui_test

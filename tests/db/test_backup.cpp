@@ -2,6 +2,7 @@
 // overwriting, refusal of bad prefixes and of a missing source, and the side
 // files of killed copies removed at the next backup.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <set>
@@ -45,6 +46,21 @@ TEST(BackupName, Format)
     t.tm_sec = 9;
     EXPECT_EQ(BackupFileName("bks", t, 0), "bks_2024_03_05-14_07_09.db");
     EXPECT_EQ(BackupFileName("bkd", t, 2), "bkd_2024_03_05-14_07_09_2.db");
+}
+
+TEST_F(BackupTest, TheBackupFolderIsMadeForItsOwnerToWriteWhateverTheUmask)
+{
+    MakeStation();
+    std::error_code ec;
+    fs::remove_all(BackupDir(), ec);
+    const mode_t oldMask = umask(0);
+    const bool made = BackupSingleDB("bkd");
+    umask(oldMask);
+    ASSERT_TRUE(made);
+    struct stat st {};
+    ASSERT_EQ(stat(BackupDir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(Backups().size(), 1u);
 }
 
 TEST_F(BackupTest, CopyHoldsTheSameRows)

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace geotest {
 
@@ -39,6 +41,19 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& text)
 {
     std::ofstream f(p, std::ios::binary);
     f << text;
+}
+
+// Names of the regular files in folder, sorted (a download that kept
+// something of a refused body would show here).
+inline std::vector<std::string> FolderFiles(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file(ec))
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000)

@@ -1,5 +1,7 @@
 // Work in a forked copy: its result and shared memory come back; a crash,
-// an uncaught exception or a hang ends only the copy and is reported.
+// an uncaught exception or a hang ends only the copy and is reported; the
+// copy ends with the process that forked it, at once when that one had
+// already ended, and on its own time limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <csignal>
 #include <stdexcept>
 #include <thread>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +37,41 @@ void ExpectCrash(const ForkCallResult& r, int signal)
     EXPECT_EQ(r.signal, signal);
 #endif
 }
+
+// Longest wait for a process that should end: the machine may be loaded.
+// A copy that does not end is killed at this point and the test fails.
+constexpr auto kEndWait = std::chrono::seconds(60);
+
+// Waits for our child `pid` to end (at most kEndWait) and returns its wait
+// status; -1 when it did not end (it is then killed and reaped).
+int WaitEnded(pid_t pid, double* seconds = nullptr)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + kEndWait;
+    int status = 0;
+    for (;;) {
+        const pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == pid)
+            break;
+        if (w < 0 || std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (seconds != nullptr)
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return status;
+}
+
+// Makes this process the one that orphans of its descendants are handed to
+// (so that a test can wait for its grandchildren), for one scope.
+struct Subreaper {
+    Subreaper() { ok = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+    ~Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    bool ok = false;
+};
 
 } // namespace
 
@@ -118,4 +157,95 @@ TEST(ForkCall, CancelEndsAHangingCopyLongBeforeItsTimeout)
         return 0;
     }, 600000, &cancel);
     EXPECT_EQ(early.outcome, ForkCallOutcome::Cancelled);
+}
+
+TEST(ForkCall, TheCopyEndsWithTheProcessThatForkedIt)
+{
+    // A caller killed while its copy hangs (kill -9 of a program during a
+    // read): the copy is killed with it, not left running.
+    Subreaper reaper;
+    ASSERT_TRUE(reaper.ok);
+    SharedBlock<Shared> shared;
+    const pid_t caller = fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        ForkCall([&] {
+            __atomic_store_n(&shared->value, getpid(), __ATOMIC_RELEASE);
+            for (;;)
+                pause();
+            return 0;
+        }, 600000);
+        _exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kEndWait;
+    while (__atomic_load_n(&shared->value, __ATOMIC_ACQUIRE) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t copy = __atomic_load_n(&shared->value, __ATOMIC_ACQUIRE);
+    ASSERT_GT(copy, 0);
+    ASSERT_EQ(kill(caller, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(caller, &status, 0), caller);
+    // The orphaned copy is ours now; it was killed by the kernel when its
+    // parent ended, far from its own limit (ten minutes and more).
+    double seconds = 0;
+    status = WaitEnded(copy, &seconds);
+    ASSERT_NE(status, -1) << "the copy outlived its caller";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    std::printf("copy reaped %.3f s after its caller\n", seconds);
+}
+
+TEST(ForkCall, ACopyWhoseCallerHadEndedEndsAtOnce)
+{
+    // The caller's id taken before the fork is no longer the copy's parent:
+    // the copy ends before its work (a process is never its own parent).
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+        ForkCallBindCopy(getpid(), 600);
+        for (;;)
+            pause();
+    }
+    const int status = WaitEnded(copy);
+    ASSERT_NE(status, -1) << "the copy ran on";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), kForkCallParentGone);
+}
+
+TEST(ForkCall, TheCopyKeepsATimeLimitOfItsOwn)
+{
+    // A copy whose caller cannot stop it (this test does not) ends on its
+    // own limit.
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+        ForkCallBindCopy(getppid(), 1);
+        for (;;)
+            pause();
+    }
+    const int status = WaitEnded(copy);
+    ASSERT_NE(status, -1) << "the copy ran on past its limit";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGALRM);
+
+    // The limit lies beyond the caller's timeout, so that the caller's
+    // decides while it runs.
+    const struct {
+        int timeoutMs;
+        unsigned limit;
+    } cases[] = {{0, 5}, {300, 6}, {1000, 6}, {10000, 15}, {10001, 16}, {600000, 605}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ForkCallOwnLimitSeconds(c.timeoutMs), c.limit) << c.timeoutMs;
+        EXPECT_GT(ForkCallOwnLimitSeconds(c.timeoutMs) * 1000.0, c.timeoutMs);
+    }
+    // A copy ended by its limit is reported as timed out (here the work
+    // shortens the limit the copy was given).
+    const ForkCallResult r = ForkCall([] {
+        alarm(1);
+        for (;;)
+            pause();
+        return 0;
+    }, 600000);
+    EXPECT_EQ(r.outcome, ForkCallOutcome::TimedOut);
+    EXPECT_EQ(r.signal, SIGALRM);
 }

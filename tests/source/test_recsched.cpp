@@ -513,6 +513,21 @@ TEST_F(SchedTest, AManualRecordingIsNeverStoppedByTheScheduler)
     EXPECT_FALSE(sched.bRecordingActive);
 }
 
+TEST_F(SchedTest, TheRecordingsFolderIsMadeForItsOwnerToWriteWhateverTheUmask)
+{
+    std::snprintf(settings.szRecordingsFolder, sizeof settings.szRecordingsFolder, "%s/Made/Rec/",
+                  dir.path().c_str());
+    const mode_t oldMask = umask(0);
+    Init();
+    umask(oldMask);
+    for (const std::string& folder : {(dir.path() / "Made").string(), (dir.path() / "Made" / "Rec").string()}) {
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+    }
+}
+
 TEST_F(SchedTest, UnwritableLogAndNamesThatTryToLeaveTheFolder)
 {
     // A folder that cannot exist (below a plain file): nothing is created,

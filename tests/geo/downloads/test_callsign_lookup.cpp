@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "geo/downloads/AppGuiGEOLookup.h"
+#include "geo/downloads/AppGuiUrlDownload.h"
 #include "geo/GeoServices.h"
 #include "geo/GeoTestDir.h"
 #include "platform/net/LocalHttpServer.h"
@@ -79,6 +82,11 @@ std::string DeepNest(int depth)
     return s;
 }
 
+// Nesting of the deep replies the service sends: far beyond what the reader
+// takes (32 levels), within the length a reply may have (3 bytes a level).
+constexpr int kServedDepth = 20000;
+static_assert(3 * kServedDepth + 64 < URL_DL_MAX_CALLSIGN_REPLY);
+
 std::string DeepClose(int depth)
 {
     std::string s;
@@ -113,7 +121,7 @@ protected:
             if (call == "BAD1XML")
                 return LocalHttpServer::Response{200, "<QRZDatabase><Callsign><call>BAD1XML</call><grid>x</Callsign>"};
             if (call == "DEEP1")
-                return LocalHttpServer::Response{200, "<QRZDatabase><Callsign>" + DeepNest(100000)};
+                return LocalHttpServer::Response{200, "<QRZDatabase><Callsign>" + DeepNest(kServedDepth)};
             if (call == "NOGRID")
                 return LocalHttpServer::Response{200, Found(call, "")};
             if (call == "EMPTYGRID")
@@ -124,6 +132,15 @@ protected:
             // A malformed reply to any spelling of the key file's name.
             if (strcasecmp(call.c_str(), "QRZkey") == 0)
                 return LocalHttpServer::Response{200, "<QRZDatabase><Callsign><call>" + call + "</call>"};
+            // A reply of exactly the cap, and one byte longer.
+            if (call == "FULL1" || call == "OVER1") {
+                std::string body = Found(call, "<grid>fn31pr</grid>\n<pad>");
+                const std::string tail = "</pad>\n" + std::string("</Callsign>\n</QRZDatabase>\n");
+                body = body.substr(0, body.find("</Callsign>"));
+                const size_t length = static_cast<size_t>(URL_DL_MAX_CALLSIGN_REPLY) + (call == "OVER1" ? 1 : 0);
+                body.append(length - body.size() - tail.size(), 'x');
+                return LocalHttpServer::Response{200, body + tail};
+            }
             if (call == "DENIED")
                 return LocalHttpServer::Response{200, "<QRZDatabase><Session><Error>Subscription required</Error></Session></QRZDatabase>"};
             return LocalHttpServer::Response{200, Found(call, "<grid>fn31pr</grid>\n")};
@@ -367,9 +384,43 @@ TEST_F(CallsignLookup, MalformedReplyIsDroppedAndTheWorkerGoesOn)
     EXPECT_EQ(lookup.SetParams(-1, "K2ABC", "", 3, ""), 0u);
 }
 
+TEST_F(CallsignLookup, AReplyLongerThanACallsignRecordIsRefusedAndNotKept)
+{
+    ASSERT_EQ(Lookup("W1AW").flags & QRZ_DATA_READ, QRZ_DATA_READ);   // logged in
+    const std::vector<std::string> before = FolderFiles("GeoFiles/xml");
+    // Up to the cap a reply is taken; one byte more is refused with the
+    // download's message, and neither the reply nor a part of it is kept.
+    QrzLookupResult r = Lookup("FULL1");
+    EXPECT_EQ(r.flags, QRZ_DATA_READ | QRZ_DONE);
+    EXPECT_STREQ(r.grid, "FN31PR");
+    EXPECT_EQ(fs::file_size("GeoFiles/xml/FULL1.xml"), static_cast<uintmax_t>(URL_DL_MAX_CALLSIGN_REPLY));
+    testing::internal::CaptureStdout();
+    r = Lookup("OVER1");
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.flags, QRZ_DOWNLOAD_FAILED | QRZ_DONE);
+    EXPECT_EQ(r.dxcc, 0);
+    EXPECT_NE(said.find("HttpDownloadToFile: transfer failed: body too long\n"), std::string::npos) << said;
+    std::vector<std::string> expected = before;
+    expected.push_back("FULL1.xml");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderFiles("GeoFiles/xml"), expected);
+
+    // A login reply as long: no key, no key file.
+    server.Handler("/xml/1.31/", [](const LocalHttpServer::Request&) {
+        std::string body = "<QRZDatabase><Session><Key>longkey</Key><pad>";
+        body.append(static_cast<size_t>(URL_DL_MAX_CALLSIGN_REPLY), 'x');
+        return LocalHttpServer::Response{200, body + "</pad></Session></QRZDatabase>"};
+    });
+    std::memset(lookup.loginKey, 0, sizeof lookup.loginKey);
+    r = Lookup("W3LNG");
+    EXPECT_EQ(r.flags, QRZ_NEW_KEY | QRZ_SERVICE_ERROR | QRZ_DONE);
+    EXPECT_STREQ(lookup.loginKey, "");
+    EXPECT_FALSE(fs::exists("GeoFiles/xml/QRZkey.xml"));
+}
+
 TEST_F(CallsignLookup, DeeplyNestedRepliesAreRefusedAndNotKept)
 {
-    // A reply nesting 100,000 elements: refused as malformed, not cached.
+    // A reply nesting 20,000 elements: refused as malformed, not cached.
     QrzLookupResult r = Lookup("DEEP1");
     EXPECT_EQ(r.flags, QRZ_NEW_KEY | QRZ_FILE_ERROR | QRZ_DONE);
     EXPECT_FALSE(fs::exists("GeoFiles/xml/DEEP1.xml"));
@@ -383,7 +434,7 @@ TEST_F(CallsignLookup, DeeplyNestedRepliesAreRefusedAndNotKept)
     setenv("ORVANE_NET_PROBE", "up", 1);
     // A login reply as deep gives no key.
     server.Handler("/xml/1.31/", [](const LocalHttpServer::Request&) {
-        return LocalHttpServer::Response{200, "<QRZDatabase><Session><Key>deepkey</Key>" + DeepNest(100000)};
+        return LocalHttpServer::Response{200, "<QRZDatabase><Session><Key>deepkey</Key>" + DeepNest(kServedDepth)};
     });
     std::memset(lookup.loginKey, 0, sizeof lookup.loginKey);
     r = Lookup("W3DEF");

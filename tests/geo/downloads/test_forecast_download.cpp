@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "geo/downloads/AppGuiGEOShape.h"
 #include "geo/downloads/AppGuiUrlDownload.h"
@@ -163,6 +166,39 @@ TEST_F(ForecastWorker, NotYetPublishedKeepsTheLastForecastQuietly)
     EXPECT_STREQ(ex.fileName, "GeoFiles/nc/lastNoaaNetCDF.nc");
     EXPECT_EQ(ReadFile(ex.fileName), "good forecast");
     EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(ForecastWorker, AFileLongerThanItsCapIsRefusedAndNotKept)
+{
+    // A forecast file of exactly the cap is stored; one byte more is
+    // refused as a failed download (the last file and its counter stay) and
+    // nothing of it is kept.
+    LocalHttpServer::Response full{200, ""};
+    full.shared = std::make_shared<const std::string>(static_cast<size_t>(URL_DL_MAX_FORECAST), 'f');
+    server.Route(kPath, full);
+    ex.requestTime = Dt(2024, 3, 5, 13, 47, 0);
+    EXPECT_EQ(RunFrames(), 0);
+    ASSERT_EQ(ex.changeCounter, 1);
+    EXPECT_EQ(std::filesystem::file_size(ex.fileName), static_cast<uintmax_t>(URL_DL_MAX_FORECAST));
+    const std::vector<std::string> before = FolderFiles(NOAA_FOLDER);
+
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "no length");
+        LocalHttpServer::Response over{200, ""};
+        over.shared = std::make_shared<const std::string>(static_cast<size_t>(URL_DL_MAX_FORECAST) + 1, 'o');
+        over.withoutLength = !announced;
+        server.Route(kPath, over);
+        ex.refresh = 1;
+        testing::internal::CaptureStdout();
+        const int16_t flags = RunFrames();
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(flags, URL_DL_FAILED);
+        EXPECT_EQ(ex.lastResult, URL_DL_FAILED);
+        EXPECT_EQ(ex.changeCounter, 1);
+        EXPECT_NE(said.find("HttpDownloadToFile: transfer failed: body too long\n"), std::string::npos) << said;
+        EXPECT_EQ(FolderFiles(NOAA_FOLDER), before);
+        EXPECT_EQ(std::filesystem::file_size(ex.fileName), static_cast<uintmax_t>(URL_DL_MAX_FORECAST));
+    }
 }
 
 TEST_F(ForecastWorker, KeepModeReusesAnExistingFile)

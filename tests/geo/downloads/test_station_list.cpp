@@ -14,6 +14,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/panels/AppSortCompare.h"
 #include "geo/downloads/AppGuiUrlDownload.h"
@@ -254,6 +257,46 @@ TEST_F(StationListWorker, DownloadsWithTheAccountAndDeletesTheFile)
     EXPECT_EQ(RunOnce(1, "listener", "page"), WRTH_DATA_NOT_VALID);
     EXPECT_EQ(g_wrthList.records.size(), 2u);
     EXPECT_FALSE(fs::exists(WRTH_FILE));
+}
+
+TEST_F(StationListWorker, AListLongerThanItsCapIsRefusedAndNotKept)
+{
+    // A list of exactly the cap is read (one station, then a line of no
+    // station); one byte more is refused as a failed download, its rows
+    // are not taken and nothing of it stays on disk, whether the server
+    // says the length or not.
+    const auto list = [](int64_t length) {
+        std::string body = std::string(kHeader) + "6070;0000-2400;;Big;;;;1;;daily\n";
+        body.append(static_cast<size_t>(length) - body.size() - 1, 'x');
+        return std::make_shared<const std::string>(body + "\n");
+    };
+    server.Route("/talwyn/getdata.php", {200, std::string(kHeader) + "1;0100-0200;;Small;;;;1;;daily\n"});
+    ASSERT_EQ(RunOnce(1, "listener", "first"), 0);
+    const std::vector<std::string> before = FolderFiles("GeoFiles");
+    int n = 0;
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "no length");
+        LocalHttpServer::Response full{200, ""};
+        full.shared = list(URL_DL_MAX_STATION_LIST);
+        full.withoutLength = !announced;
+        server.Route("/talwyn/getdata.php", full);
+        ASSERT_EQ(RunOnce(1, "listener", ("full" + std::to_string(++n)).c_str()), 0);
+        ASSERT_EQ(g_wrthList.records.size(), 1u);
+        EXPECT_EQ(g_wrthList.records[0].program, "Big");
+
+        LocalHttpServer::Response over{200, ""};
+        over.shared = list(URL_DL_MAX_STATION_LIST + 1);
+        over.withoutLength = !announced;
+        server.Route("/talwyn/getdata.php", over);
+        testing::internal::CaptureStdout();
+        const int16_t flags = RunOnce(1, "listener", ("over" + std::to_string(n)).c_str());
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(flags, URL_DL_FAILED);
+        EXPECT_EQ(g_wrthList.resultCode, URL_DL_FAILED);
+        ASSERT_EQ(g_wrthList.records.size(), 1u);   // the rows of the last list read
+        EXPECT_NE(said.find("HttpDownloadToFile: transfer failed: body too long\n"), std::string::npos) << said;
+        EXPECT_EQ(FolderFiles("GeoFiles"), before);
+    }
 }
 
 TEST_F(StationListWorker, NoAnswerIsNoConnectionAndAMissingAddressIsAWrongOne)

@@ -5,7 +5,9 @@
 // come, its end of frame never waiting for the read. Readers take turns;
 // a reader going away stops a slow read under way, or its wait for the
 // turn, instead of waiting for them; so does a cancel, after which the
-// reader reads on as before, and a plot whose window closes.
+// reader reads on as before, and a plot whose window closes. The status
+// line's item for scripts says a read is done only once the read it names
+// has come back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "geo/ForecastCdl.h"
 #include "geo/GeoTestDir.h"
 #include "app/settings/AppSettings.h"
+#include "app/testaids/AppStateDump.h"
 #include "geo/plot/AppGuiGEOplot.h"
 #include "geo/map/AppGuiLoadFiles.h"
 #include "geo/forecast/GeoForecastReader.h"
@@ -287,6 +290,70 @@ TEST_F(ForecastReader, APlotWhoseWindowClosesStopsItsReadAndAsksAgainWhenShown)
     EXPECT_EQ(plot->lastReadResult, FORECAST_OK);
     EXPECT_EQ(plot->forecastReads, 1);
     EXPECT_TRUE(AllEqual(plot->tecField, 10.0f));
+}
+
+TEST_F(ForecastReader, TheReadItemShowsOnlyOnceTheLastReadAskedForIsTaken)
+{
+    appGuiSettings.bQrzLookup = false;
+    WsjtxCallerTable table;
+    NoaaFileExchange exchange;
+    WrthList list;
+    std::vector<GeoPolygon> polygons;
+    ImGuiHeadless gui(ImVec2(800, 600));
+    auto plot = std::make_unique<AppGuiGEOplot>(0, &polygons, &exchange, &table, &list);
+    plot->itemPrefix = "Geo/";
+    AppStateEnableItems(true);
+    const DmsPosition home{10, 0, 0.0f, 'E', 45, 0, 0.0f, 'N'};
+    // One frame of the plot's window (its status line), then its end of
+    // frame, as the channel window runs them. Returns whether the frame
+    // drew the "read" item; the state a dump of that frame shows must
+    // agree: the last read asked for is taken.
+    const auto frame = [&](const char* when) {
+        AppStateClearItems();
+        gui.Frame([&] { plot->StatusLine(); });
+        plot->EndOfFrame(400.0f, 200.0f, home);
+        ImVec2 a, b;
+        const bool read = AppStateFindItem("Geo/forecast/read", &a, &b);
+        const bool reading = AppStateFindItem("Geo/forecast/reading", &a, &b);
+        EXPECT_FALSE(read && reading) << when;
+        if (read) {
+            EXPECT_EQ(plot->forecastTaken, plot->forecastPosted) << when;
+        }
+        return read;
+    };
+    const auto readShown = [&](const char* when) {
+        return WaitFor([&] { return frame(when); }, kReadWaitMs);
+    };
+    const auto show = [&](const char* file) {
+        std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File(file).c_str());
+    };
+
+    show("tec10.nc");
+    ++exchange.changeCounter;
+    ASSERT_TRUE(readShown("first file"));
+    EXPECT_EQ(plot->lastReadResult, FORECAST_OK);
+    // A new file: the frame that sees it asks for it, and says so.
+    show("tec20.nc");
+    ++exchange.changeCounter;
+    EXPECT_FALSE(frame("new file"));
+    ASSERT_TRUE(readShown("new file read"));
+    EXPECT_TRUE(AllEqual(plot->tecField, 20.0f));
+    // A read stopped by the window closing, then the window shown again:
+    // its first frame asks for the file anew.
+    show("slow.nc");
+    ++exchange.changeCounter;
+    EXPECT_FALSE(frame("slow file"));
+    ASSERT_TRUE(WaitFor([&] { return plot->forecastReader->reading.load(); }, kReadWaitMs));
+    ASSERT_TRUE(plot->StopForecastRead());
+    ASSERT_TRUE(WaitFor([&] { return plot->forecastReader->cancelledCount.load() == 1; }, kReadWaitMs));
+    show("tec10.nc");
+    const uint32_t stopped = plot->forecastPosted;
+    EXPECT_FALSE(frame("shown again"));
+    EXPECT_EQ(plot->forecastPosted, stopped + 1);
+    ASSERT_TRUE(readShown("shown again, read"));
+    EXPECT_EQ(plot->lastReadResult, FORECAST_OK);
+    EXPECT_TRUE(AllEqual(plot->tecField, 10.0f));
+    AppStateEnableItems(false);
 }
 
 TEST_F(ForecastReader, ThePlotKeepsItsGridsUntilTheReadComesThenDrawsIt)

@@ -1,6 +1,7 @@
 // World map loader: WKT lines (a table of edge cases), the shipped map, and
 // the one-shot loader with and without its file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -103,6 +104,32 @@ TEST(WorldMap, ShippedMapHasTheCountries)
         }
     }
     EXPECT_GT(points, 5000u);
+}
+
+TEST(WorldMap, TheLoaderMakesItsFoldersForTheirFilesWhateverTheUmask)
+{
+    // Forecast files for everyone to read, the session key and the
+    // replies carrying it for the owner alone: no other account may write
+    // into either, with a umask of 0 too.
+    const fs::path dir = EnterFreshFolder("map_folders");
+    fs::remove_all(dir / "GeoFiles");
+    const mode_t oldMask = umask(0);
+    {
+        std::vector<GeoPolygon> shapes;
+        CAppGuiLoadFiles loader(&shapes, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return loader.GetState() == EACTIVE_STOPPED; }));
+    }
+    umask(oldMask);
+    const struct {
+        const char* folder;
+        unsigned mode;
+    } folders[] = {{"GeoFiles", 0755}, {"GeoFiles/nc", 0755}, {"GeoFiles/xml", 0700}};
+    for (const auto& f : folders) {
+        struct stat st {};
+        ASSERT_EQ(stat((dir / f.folder).c_str(), &st), 0) << f.folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << f.folder;
+        EXPECT_EQ(st.st_mode & 07777, f.mode) << f.folder;
+    }
 }
 
 TEST(WorldMap, LoaderRunsOnceAndReportsAMissingFile)

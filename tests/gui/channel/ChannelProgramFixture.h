@@ -136,6 +136,13 @@ protected:
     gui_test::RunResult Run(int frames, const std::string& script, std::map<std::string, std::string> extra = {},
                             std::vector<std::string> args = {}, int timeout = 300)
     {
+        return gui_test::WaitProgram(Start(frames, script, std::move(extra), std::move(args)), _dir, timeout);
+    }
+    // Run's start alone: the program's process id (gui_test::WaitProgram
+    // waits for it), -1 when it did not start.
+    pid_t Start(int frames, const std::string& script, std::map<std::string, std::string> extra = {},
+                std::vector<std::string> args = {})
+    {
         {
             std::ofstream s(Path("script.txt"));
             s << script;
@@ -153,7 +160,7 @@ protected:
         for (auto& [k, v] : extra)
             env[k] = v;
         gui_test::AddSanitizerEnvironment(env);
-        return gui_test::RunProgram(_dir, args, env, timeout);
+        return gui_test::StartProgram(_dir, args, env);
     }
 
     json_read::Value Dump(const std::string& name = "state.json")

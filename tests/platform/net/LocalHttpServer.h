@@ -37,6 +37,9 @@ public:
         long stallAfter = -1;
         // Optional body source for big answers: returns the body (called once).
         std::shared_ptr<const std::string> shared;
+        // No Content-Length: the body ends where the connection closes, as
+        // a server that does not say how much it sends.
+        bool withoutLength = false;
     };
     struct Request {
         std::string method;
@@ -199,7 +202,9 @@ private:
         }
         const std::string& body = r.shared ? *r.shared : r.body;
         std::string out = "HTTP/1.1 " + std::to_string(r.status) + (r.status < 300 ? " OK" : " Error") + "\r\n";
-        out += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n";
+        if (!r.withoutLength)
+            out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        out += "Connection: close\r\n";
         for (const auto& h : r.headers)
             out += h + "\r\n";
         out += "\r\n";

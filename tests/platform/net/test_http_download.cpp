@@ -225,12 +225,39 @@ TEST_F(HttpDownload, RefusedUrls)
 
 TEST_F(HttpDownload, OverlongBodyFails)
 {
-    server.Route("/big", {200, std::string(5000, 'x')});
-    HttpDownloadOptions o;
-    o.maxBodyBytes = 4096;
-    EXPECT_EQ(HttpDownloadToFile(server.url("/big").c_str(), target.c_str(), o).code, HTTP_DL_FAILED);
-    EXPECT_EQ(ReadFile(target), "old contents");
-    ExpectOnlyTarget();
+    // A body up to the cap is stored; one byte more is refused with one
+    // message, whether the server announced its length (refused before the
+    // body comes) or not (refused as it grows beyond the cap), and nothing
+    // of it is kept.
+    constexpr int64_t kCap = 4096;
+    const struct {
+        int64_t length;
+        bool announced;
+        bool taken;
+    } cases[] = {{kCap, true, true}, {kCap + 1, true, false}, {5000, true, false},
+                 {kCap, false, true}, {kCap + 1, false, false}, {1 << 20, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.announced ? " bytes, length announced" : " bytes, no length"));
+        WriteFile(target, "old contents");
+        LocalHttpServer::Response r{200, std::string(static_cast<size_t>(c.length), 'x')};
+        r.withoutLength = !c.announced;
+        server.Route("/big", r);
+        HttpDownloadOptions o;
+        o.maxBodyBytes = kCap;
+        testing::internal::CaptureStdout();
+        const HttpDownloadResult got = HttpDownloadToFile(server.url("/big").c_str(), target.c_str(), o);
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (c.taken) {
+            EXPECT_EQ(got.code, HTTP_DL_OK);
+            EXPECT_EQ(ReadFile(target).size(), static_cast<size_t>(c.length));
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(got.code, HTTP_DL_FAILED);
+            EXPECT_EQ(ReadFile(target), "old contents");
+            EXPECT_EQ(said, "HttpDownloadToFile: transfer failed: body too long\n");
+        }
+        ExpectOnlyTarget();
+    }
 }
 
 TEST_F(HttpDownload, StallEndsOnCancel)

@@ -7,14 +7,21 @@
 // the read's grids (or its error, should the reader's own time-out stop it
 // on a slow machine) arrive afterwards. A plot closed while it reads the
 // file (by its close box or its channel window's) stops its read, and
-// another plot's read, which waited for it, comes.
+// another plot's read, which waited for it, comes. A program killed while
+// it reads the file leaves no reader behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "gui/channel/ChannelProgramFixture.h"
@@ -183,6 +190,120 @@ TEST_F(GeoForecastReadProgram, SlowForecastFileNeverHoldsAFrame)
                 "result %d\n",
                 first, last, static_cast<int>(read["frames"].Num()), worstFrame, worst, work[w].Num(),
                 queued[w].Num(), code);
+}
+
+namespace {
+
+// State letter and parent of process `pid` (/proc/<pid>/stat); false when
+// it is gone.
+bool ProcessState(pid_t pid, char* state, pid_t* parent)
+{
+    const std::string stat = gui_test::ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 > stat.size())
+        return false;
+    *state = stat[close + 2];
+    *parent = static_cast<pid_t>(std::atol(stat.c_str() + close + 4));
+    return true;
+}
+
+// Longest wait for a process that should end: the machine may be loaded.
+constexpr auto kEndWait = std::chrono::seconds(60);
+// Runs of the program the kill test may take: a read that had ended before
+// the test could hold it proves nothing, and the run is made again.
+constexpr int kKillAttempts = 3;
+
+}  // namespace
+
+// The program killed (SIGKILL, nothing of its own runs) while its forked copy
+// reads the slow file: the copy ends with it. The test holds the copy
+// (SIGSTOP, so that the read cannot end by itself meanwhile), kills the
+// program, and then waits for the copy, an orphan handed to the test: the
+// kernel must have killed it when the program ended.
+TEST_F(GeoForecastReadProgram, AProgramKilledDuringAReadLeavesNoReader)
+{
+    LocalHttpServer http;
+    ServeSlowForecast(http);
+    // Orphans of the program come to this process, so that it can wait for
+    // them and see how they ended.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct SubreaperOff {
+        ~SubreaperOff() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } subreaperOff;
+    for (int attempt = 1; attempt <= kKillAttempts; ++attempt) {
+        SCOPED_TRACE("run " + std::to_string(attempt));
+        WriteFiles();
+        const std::string copyDump = Path("copy.json").string();
+        std::error_code ec;
+        fs::remove(copyDump, ec);
+        const std::string script = "1 wait @\"Geo Plotter - HF 1/forecast/copy\" 18000\n"
+                                   "2 dump " + copyDump + "\n";
+        // Paced frames for ten minutes: the test ends the program long before.
+        const pid_t program = Start(18000, script,
+                                    {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}, {"ORVANE_FRAME_RATE", "30"}});
+        ASSERT_GT(program, 0);
+        struct KillOnExit {
+            pid_t pid;
+            ~KillOnExit()
+            {
+                if (pid > 0 && kill(pid, SIGKILL) == 0)
+                    waitpid(pid, nullptr, 0);
+            }
+        } programGuard{program};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+        bool exited = false;
+        while (!fs::exists(copyDump) && std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(program, nullptr, WNOHANG) == program) {
+                exited = true;
+                programGuard.pid = 0;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(exited) << "the program ended before its read";
+        ASSERT_TRUE(fs::exists(copyDump)) << "no read began";
+        const int reader = static_cast<int>(Plot(Dump("copy.json"), "HF 1")["forecastRead"]["readerPid"].Num());
+        ASSERT_GT(reader, 0);
+
+        // Held mid-read: stopped, still the program's child.
+        kill(reader, SIGSTOP);
+        char state = 0;
+        pid_t parent = 0;
+        bool held = false;
+        while (ProcessState(reader, &state, &parent) && parent == program && state != 'Z') {
+            if (state == 'T') {
+                held = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!held) {
+            std::printf("run %d: the read ended before the test held it; again\n", attempt);
+            continue;
+        }
+
+        ASSERT_EQ(kill(program, SIGKILL), 0);
+        const auto killed = std::chrono::steady_clock::now();
+        ASSERT_EQ(waitpid(program, nullptr, 0), program);
+        programGuard.pid = 0;
+        // The reader is now this process's orphan; nothing here sends it a
+        // signal: only the kernel's, for its parent's end, can end it.
+        int status = 0;
+        pid_t w = 0;
+        while ((w = waitpid(reader, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < killed + kEndWait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+        if (w == 0) {
+            kill(reader, SIGKILL);
+            waitpid(reader, nullptr, 0);
+        }
+        ASSERT_EQ(w, reader) << "the reader outlived the program";
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        std::printf("reader %d ended %.3f s after the program was killed\n", reader, seconds);
+        return;
+    }
+    FAIL() << "in " << kKillAttempts << " runs every read ended before the test could hold it";
 }
 
 // A Geo Plotter closed while it reads the slow file, by its own close box
