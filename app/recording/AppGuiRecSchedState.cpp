@@ -17,6 +17,21 @@ std::string DateTimeText(const AppDateTime& t)
     return text;
 }
 
+void WriteTiming(AppJsonWriter& j, const char* key, const RecSchedActionTiming& t)
+{
+    if (t.utcMs < 0) {
+        j.Null(key);
+        return;
+    }
+    j.BeginObject(key);
+    j.Int("utcMs", t.utcMs);
+    j.Int("tickMs", t.tickMs);
+    j.Int("checkBeforeUtcMs", t.checkBeforeUtcMs);
+    j.Int("checkBeforeTickMs", t.checkBeforeTickMs);
+    j.Int("frameBeforeTickMs", t.frameBeforeTickMs);
+    j.EndObject();
+}
+
 void WriteRecSched(AppJsonWriter& j)
 {
     const CAppRecorderScheduler& s = appRecorderScheduler;
@@ -32,6 +47,13 @@ void WriteRecSched(AppJsonWriter& j)
     j.Int("selectedIndex", s.nSelectedIndex);
     j.String("recFileName", s.szRecFileName);
     j.Double("freeGB", static_cast<double>(s.fFreeGB));
+    // When the engine started and stopped the last scheduled recording, by
+    // its own checks.
+    j.Int("checkPeriodMs", s.nCheckPeriodMs);
+    WriteTiming(j, "started", s.startTiming);
+    WriteTiming(j, "stopped", s.stopTiming);
+    j.Int("startPhaseMs", s.nStartPhaseMs);
+    j.Int("stopLimitMs", s.nStopLimitMs);
     j.Int("windowFlags", e.flags);
     j.String("warning", RecSchedWindowWarning(e, s));
     j.BeginObject("editor");
@@ -63,5 +85,22 @@ void WriteRecSched(AppJsonWriter& j)
 }
 
 }  // namespace
+
+void AppGuiWriteLowDiskReadings(AppJsonWriter& j, const char* key, const RecSchedDiskReading& reading,
+                                const RecSchedDiskReading& before, int64_t frameBeforeTickMs)
+{
+    if (reading.tickMs < 0) {
+        j.Null(key);
+        return;
+    }
+    j.BeginObject(key);
+    j.Int("periodMs", CAppRecorderScheduler::DISK_PERIOD_MS);
+    j.Int("tickMs", reading.tickMs);
+    j.Double("freeGB", static_cast<double>(reading.freeGB));
+    j.Int("beforeTickMs", before.tickMs);
+    j.Double("beforeFreeGB", static_cast<double>(before.freeGB));
+    j.Int("frameBeforeTickMs", frameBeforeTickMs);
+    j.EndObject();
+}
 
 void AppGuiRecSchedRegisterState() { AppStateAddSection("recSched", WriteRecSched); }
