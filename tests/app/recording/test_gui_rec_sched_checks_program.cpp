@@ -4,8 +4,10 @@
 // 1. a schedule typed in for 25 s ahead (room for a slow start and slow
 //    frames), 10 s long, UTC, label "sched-1 a_b", added and run: its row in
 //    the table's own text forms, a recording under the automatic name of
-//    that second, 10.05 to 10.35 s long (the engine stops on its 250 ms
-//    checks); the script waits past the schedule's stop on the clock;
+//    the second it began, started and stopped in the first of the engine's
+//    checks at or after the schedule's start and stop (the dump's moments
+//    of the checks), holding every packet the board handed over in between;
+//    the script waits past the schedule's stop on the clock;
 // 2. Delete and Delete All with their questions; the date rules (31/4
 //    becomes 30, 29/2/2027 becomes 28); a duration of 60:01 refused with
 //    "Warning! Parameter not valid." and no row added;
@@ -15,7 +17,9 @@
 // at once with a line in its log, and the next schedule records as usual.
 #include "app/RecProgramUtil.h"
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -47,6 +51,50 @@ std::string Two(int v)
 }
 
 std::size_t Rows(const json_read::Value& d) { return d["recSched"]["schedules"].items.size(); }
+
+// One action of the engine (its start or stop of a scheduled recording) as
+// the dump's `recSched` tells it: the rule held at the check that acted and
+// not at the check before, and that check ran in the first frame after its
+// period. So the action came no earlier than the rule allows, and its
+// lateness is the program's own: the check period and the frame it ran in.
+void ExpectFirstDueCheck(const json_read::Value& sched, const char* action,
+                         const std::function<bool(int64_t utcMs)>& due)
+{
+    const json_read::Value& t = sched[action];
+    ASSERT_FALSE(t.IsNull()) << action;
+    const auto utc = static_cast<int64_t>(t["utcMs"].Num());
+    const auto before = static_cast<int64_t>(t["checkBeforeUtcMs"].Num());
+    EXPECT_TRUE(due(utc)) << action << " at " << utc << " ms";
+    EXPECT_FALSE(due(before)) << action << ": the check before, at " << before << " ms, already had it due";
+    const double period = sched["checkPeriodMs"].Num();
+    EXPECT_GE(t["tickMs"].Num() - t["checkBeforeTickMs"].Num(), period) << action;
+    EXPECT_LT(t["frameBeforeTickMs"].Num() - t["checkBeforeTickMs"].Num(), period)
+        << action << ": the frame before had a check due already";
+}
+
+// A scheduled recording from `start` to `stop` (seconds since 1970): it
+// began in the first check at or after its start, and ended in the first
+// check at or after its stop whose millisecond part passed the limit the
+// engine took from its start.
+void ExpectScheduledTimes(const json_read::Value& sched, std::time_t start, std::time_t stop)
+{
+    const auto startMs = static_cast<int64_t>(start) * 1000, stopMs = static_cast<int64_t>(stop) * 1000;
+    ExpectFirstDueCheck(sched, "started", [&](int64_t ms) { return ms >= startMs; });
+    const auto limit = static_cast<int64_t>(sched["stopLimitMs"].Num());
+    EXPECT_EQ(limit, std::min<int64_t>(static_cast<int64_t>(sched["startPhaseMs"].Num()) + 50, 500));
+    ExpectFirstDueCheck(sched, "stopped", [&](int64_t ms) { return ms >= stopMs && ms % 1000 > limit; });
+}
+
+// The time stamp of an automatic recording name ("%Y_%m_%d-%H_%M_%S-UTC-<label>.kx4").
+std::time_t NameStamp(const std::string& name, const std::string& label)
+{
+    std::tm t{};
+    const std::string tail = "-UTC-" + label + ".kx4";
+    if (name.size() != 19 + tail.size() || name.compare(19, std::string::npos, tail) != 0 ||
+        ::strptime(name.substr(0, 19).c_str(), "%Y_%m_%d-%H_%M_%S", &t) == nullptr)
+        return -1;
+    return ::timegm(&t);
+}
 
 TEST_F(RecChecks, SchedulerWindowEndToEnd)
 {
@@ -99,18 +147,25 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
     EXPECT_EQ(Sql(db, "SELECT ID, idx, Status, StartTime, StartDate, StopTime, StopDate, TimeType, NameRec, Note "
                       "FROM tbl_RecSchedule;"),
               std::string("1|0|0|") + start + "|" + date + "|" + stop + "|" + stopDate + "|1|sched-1 a_b|");
-    char name[64];
-    std::strftime(name, sizeof name, "%Y_%m_%d-%H_%M_%S-UTC-sched-1 a_b.kx4", &t);
-    const fs::path file = Path("Recordings") / name;
-    ASSERT_TRUE(fs::exists(file)) << file << " (" << Recordings(Path("Recordings")).size() << " recordings)";
-    EXPECT_EQ(Recordings(Path("Recordings")).size(), 1u);
-    // The stretch of the board's stream the file covers, packets the board
-    // dropped on a busy machine included.
-    const double seconds = (Reader(file)["packets"].Num() + TagCheck(file)["missing"].Num()) * kPacketSeconds;
-    EXPECT_GE(seconds, 10.05);
-    EXPECT_LE(seconds, 10.35);
-    ExpectEveryDeliveredPacket(file, Dump(72));
+    // Started and stopped by the engine's own checks, no earlier than the
+    // schedule says and no later than its check period and frames made it.
     const json_read::Value after = Dump(72)["recSched"];
+    ExpectScheduledTimes(after, target, stopAt);
+    // The file the engine named, with the time of its start: the schedule's
+    // second or, on a slow machine, a later one up to the engine's start.
+    const fs::path file = after["recFileName"].Str();
+    EXPECT_EQ(file.parent_path(), fs::path("Recordings"));
+    const std::time_t stamp = NameStamp(file.filename().string(), "sched-1 a_b");
+    EXPECT_GE(stamp, target) << file;
+    EXPECT_LE(stamp, static_cast<std::time_t>(after["started"]["utcMs"].Num() / 1000)) << file;
+    ASSERT_TRUE(fs::exists(Path(file.string()))) << file << " (" << Recordings(Path("Recordings")).size()
+                                                 << " recordings)";
+    EXPECT_EQ(Recordings(Path("Recordings")).size(), 1u);
+    // The header's start time is no earlier than the schedule's.
+    EXPECT_GE(Reader(Path(file.string()))["start_time"].Num(), static_cast<double>(target));
+    // Every packet the board handed over between the engine's start and its
+    // stop, and only those.
+    ExpectEveryDeliveredPacket(Path(file.string()), Dump(72));
     EXPECT_FALSE(after["recordingActive"].Bool());
     ASSERT_EQ(after["schedules"].items.size(), 1u);
     // Over: no longer pending, and nothing comes next.
@@ -252,7 +307,15 @@ TEST_F(RecChecks, StreamFailureEndsTheScheduledRecordingAndTheNextRecords)
     const json_read::Value headerA = Reader(fileA);
     EXPECT_GT(headerA["packets"].Num(), 0);
     EXPECT_EQ(headerA["payload_bytes"].Num(), headerA["packets"].Num() * kPacketBytes) << "whole packets";
-    EXPECT_EQ(TagCheck(fileA)["last"][std::size_t{0}].Num(), kFaultPackets * 2048.0 - 1) << "up to the failure";
+    // Up to the last packet the board handed over before its transfers
+    // failed (by the board's own count: packets it dropped on a busy machine
+    // before the failure moved the numbers on), and every one before it.
+    EXPECT_EQ(d13["usbEmulator"]["packetsSent"].Num(), kFaultPackets);
+    ASSERT_FALSE(d13["usbEmulator"]["lastSentPacket"].IsNull());
+    EXPECT_EQ(TagCheck(fileA)["last"][std::size_t{0}].Num(),
+              (d13["usbEmulator"]["lastSentPacket"].Num() + 1) * 2048.0 - 1)
+        << "up to the failure";
+    ExpectEveryDeliveredPacket(fileA, d13);
     fs::path logA = fileA;
     logA.replace_extension(".log");
     EXPECT_EQ(gui_test::ReadText(logA), "Orvane receiver stopped streaming (code -3). The recording was stopped.\n");
@@ -267,10 +330,9 @@ TEST_F(RecChecks, StreamFailureEndsTheScheduledRecordingAndTheNextRecords)
     // "b": recorded at its time, as usual.
     ASSERT_FALSE(fileB.empty()) << "\"b\" did not record";
     EXPECT_NE(fileB.filename().string().find("-UTC-b.kx4"), std::string::npos) << fileB;
-    // Its span counts the packets the board dropped on a busy machine too.
-    const json_read::Value tagsB = TagCheck(fileB);
-    const double secondsB = (Reader(fileB)["packets"].Num() + tagsB["missing"].Num()) * kPacketSeconds;
-    EXPECT_GE(secondsB, kSecondsB) << "from its start to its stop";
+    // From its start to its stop by the engine's checks, with every packet
+    // the board handed over in between.
+    ExpectScheduledTimes(Dump(29)["recSched"], now + kLeadB, now + kLeadB + kSecondsB);
     ExpectEveryDeliveredPacket(fileB, Dump(29));
     fs::path logB = fileB;
     logB.replace_extension(".log");
