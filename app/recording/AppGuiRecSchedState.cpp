@@ -6,6 +6,7 @@
 #include "app/recording/AppRecPanelModel.h"
 #include "app/testaids/AppStateDump.h"
 #include "source/AppRecorderScheduler.h"
+#include "source/RecSchedTime.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ void WriteRecSched(AppJsonWriter& j)
     // When the engine started and stopped the last scheduled recording, by
     // its own checks.
     j.Int("checkPeriodMs", s.nCheckPeriodMs);
+    // The engine's clock as it last read it (UTC milliseconds since 1970).
+    j.Int("nowUtcMs", RecToSeconds(s.now) * 1000 + s.nNowMs);
     WriteTiming(j, "started", s.startTiming);
     WriteTiming(j, "stopped", s.stopTiming);
     j.Int("startPhaseMs", s.nStartPhaseMs);

@@ -233,7 +233,8 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
 }
 
 // A stream that fails under a scheduled recording: schedule "a" runs from
-// 15 s ahead for ten minutes, "b" from 36 s ahead for 4 s; the board's
+// 15 s ahead for ten minutes, "b" from 36 s ahead (later again on a machine
+// too slow for that) for 4 s; the board's
 // transfers fail (error fault) 22 s of packets after the program's stream
 // began, so during "a". The recording of "a" is closed whole, its log gets
 // one line naming the failure and its code, and the occurrence ends at once
@@ -247,101 +248,129 @@ TEST_F(RecChecks, StreamFailureEndsTheScheduledRecordingAndTheNextRecords)
 #endif
     AppGuiSettings s = Automatic("");
     s.bPanelSourceOpen = true;
-    Prepare(s);
     const fs::path db = Path("db/dborvane.db");
-    {
-        // The first start creates the station database.
-        const auto r = Run({}, 3, "", true, Env(30));
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-    }
-    Prepare(s);
-    constexpr int kLeadA = 15, kLeadB = 36, kSecondsB = 4;
+    constexpr int kLeadA = 15, kSecondsB = 4;
     constexpr int kFaultPackets = 2686;  // 22 s of packets
-    const std::time_t now = std::time(nullptr);
-    auto row = [](const std::string& label, std::time_t from, std::time_t to) {
-        std::tm a{}, b{};
-        ::gmtime_r(&from, &a);
-        ::gmtime_r(&to, &b);
-        char t[128];
-        std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &a);
-        std::string v = "(0, " + std::string(t);
-        std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &b);
-        return v + t + "1, '" + label + "', '')";
-    };
-    ASSERT_EQ(Sql(db, "INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, TimeType, NameRec, "
-                      "Note) VALUES " +
-                          row("a", now + kLeadA, now + kLeadA + 600) + ", " +
-                          row("b", now + kLeadB, now + kLeadB + kSecondsB) + ";"),
-              "");
-    const std::string ids = Sql(db, "SELECT ID FROM tbl_RecSchedule ORDER BY ID;");
-    ASSERT_EQ(ids, "1\n2");
+    // "b" must begin after the failure and after the stream is back: on a
+    // machine too slow for that (the program's clock at the warning, or the
+    // start error in b's log, says so) the run is repeated with "b" later.
+    for (const int leadB : {36, 66, 126}) {
+        SCOPED_TRACE("\"b\" " + std::to_string(leadB) + " s ahead");
+        std::error_code ec;
+        fs::remove(db, ec);
+        fs::remove_all(Path("Recordings"), ec);
+        Prepare(s);
+        {
+            // The first start creates the station database.
+            const auto r = Run({}, 3, "", true, Env(30));
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+        Prepare(s);
+        const std::time_t now = std::time(nullptr);
+        auto row = [](const std::string& label, std::time_t from, std::time_t to) {
+            std::tm a{}, b{};
+            ::gmtime_r(&from, &a);
+            ::gmtime_r(&to, &b);
+            char t[128];
+            std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &a);
+            std::string v = "(0, " + std::string(t);
+            std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &b);
+            return v + t + "1, '" + label + "', '')";
+        };
+        ASSERT_EQ(Sql(db, "INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, TimeType, "
+                          "NameRec, Note) VALUES " +
+                              row("a", now + kLeadA, now + kLeadA + 600) + ", " +
+                              row("b", now + leadB, now + leadB + kSecondsB) + ";"),
+                  "");
+        const std::string ids = Sql(db, "SELECT ID FROM tbl_RecSchedule ORDER BY ID;");
+        ASSERT_EQ(ids, "1\n2");
 
-    std::map<std::string, std::string> env = Env(30);
-    env["ORVANE_USB_EMU_FAIL"] = "error:" + std::to_string(kFaultPackets);
-    const std::string script = "5 click @\"General Settings/Scheduler\"\n"
-                               "8 click @\"Recordings Scheduler/Run\"\n" + DumpLine(10) +
-                               "12 wait @\"Warning!/Ok\"\n" + DumpLine(13) +
-                               "15 click @\"Warning!/Ok\"\n"
-                               "17 click @\"General Settings/KX4\"\n" + DumpLine(27) +
-                               // Past the stop of "b", however late the run got here.
-                               "28 wait " + std::to_string(kLeadB + kSecondsB - 15) + "\n" + DumpLine(29);
-    const auto r = Run({}, 31, script, true, env, 240);
-    ASSERT_FALSE(r.timedOut);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
-    ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
-    ASSERT_GT(std::time(nullptr), now + kLeadB + kSecondsB) << "the run ended before the stop of \"b\"";
+        std::map<std::string, std::string> env = Env(30);
+        env["ORVANE_USB_EMU_FAIL"] = "error:" + std::to_string(kFaultPackets);
+        // Frame 28 comes after "a" began: the wait reaches past the stop of
+        // "b", however late the run got there.
+        const std::string script = "5 click @\"General Settings/Scheduler\"\n"
+                                   "8 click @\"Recordings Scheduler/Run\"\n" + DumpLine(10) +
+                                   "12 wait @\"Warning!/Ok\"\n" + DumpLine(13) +
+                                   "15 click @\"Warning!/Ok\"\n"
+                                   "17 click @\"General Settings/KX4\"\n" + DumpLine(27) +
+                                   "28 wait " + std::to_string(leadB + kSecondsB - kLeadA + 2) + "\n" +
+                                   DumpLine(29);
+        const auto r = Run({}, 31, script, true, env, 300);
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+        ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+        ASSERT_GT(std::time(nullptr), now + leadB + kSecondsB) << "the run ended before the stop of \"b\"";
 
-    EXPECT_TRUE(Dump(10)["recSched"]["running"].Bool());
-    const json_read::Value d13 = Dump(13);
-    ASSERT_EQ(d13["statusChange"]["streamFailures"].Num(), 1);
-    EXPECT_EQ(d13["statusChange"]["lastStreamError"].Num(), -3);
+        EXPECT_TRUE(Dump(10)["recSched"]["running"].Bool());
+        const json_read::Value d13 = Dump(13);
+        ASSERT_EQ(d13["statusChange"]["streamFailures"].Num(), 1);
+        EXPECT_EQ(d13["statusChange"]["lastStreamError"].Num(), -3);
 
-    // "a": closed whole at the failure, one log line, the occurrence over.
-    fs::path fileA, fileB;
-    for (const fs::path& f : Recordings(Path("Recordings"))) {
-        const std::string n = f.filename().string();
-        (n.size() > 6 && n.compare(n.size() - 6, 6, "-a.kx4") == 0 ? fileA : fileB) = f;
+        fs::path fileA, fileB;
+        for (const fs::path& f : Recordings(Path("Recordings"))) {
+            const std::string n = f.filename().string();
+            (n.size() > 6 && n.compare(n.size() - 6, 6, "-a.kx4") == 0 ? fileA : fileB) = f;
+        }
+        // Too slow a machine: the failure came when "b" was due already (it
+        // lies within "a", so it was taken as over), or the stream was not
+        // back yet when "b" began (its log has the start error).
+        if (d13["recSched"]["nowUtcMs"].Num() >= (now + leadB) * 1000.0)
+            continue;
+        bool startFailed = false;
+        for (const fs::path& f : fs::directory_iterator(Path("Recordings"), ec))
+            if (f.extension() == ".log" && f.filename().string().find("-b.log") != std::string::npos &&
+                gui_test::ReadText(f).find("Error starting recording (Not Streaming)") != std::string::npos)
+                startFailed = true;
+        if (startFailed && fileB.empty())
+            continue;
+
+        // "a": closed whole at the failure, one log line, the occurrence over.
+        ASSERT_FALSE(fileA.empty()) << "the recording of \"a\" began before the failure";
+        const json_read::Value headerA = Reader(fileA);
+        EXPECT_GT(headerA["packets"].Num(), 0);
+        EXPECT_EQ(headerA["payload_bytes"].Num(), headerA["packets"].Num() * kPacketBytes) << "whole packets";
+        // Up to the last packet the board handed over before its transfers
+        // failed (by the board's own count: packets it dropped on a busy
+        // machine before the failure moved the numbers on), and every one
+        // before it.
+        EXPECT_EQ(d13["usbEmulator"]["packetsSent"].Num(), kFaultPackets);
+        ASSERT_FALSE(d13["usbEmulator"]["lastSentPacket"].IsNull());
+        EXPECT_EQ(TagCheck(fileA)["last"][std::size_t{0}].Num(),
+                  (d13["usbEmulator"]["lastSentPacket"].Num() + 1) * 2048.0 - 1)
+            << "up to the failure";
+        ExpectEveryDeliveredPacket(fileA, d13);
+        fs::path logA = fileA;
+        logA.replace_extension(".log");
+        EXPECT_EQ(gui_test::ReadText(logA),
+                  "Orvane receiver stopped streaming (code -3). The recording was stopped.\n");
+        const json_read::Value d27 = Dump(27);
+        EXPECT_EQ(d27["guiStatus"]["nFileSource"].Num(), 0) << "KX4 chosen again";
+        EXPECT_TRUE(d27["receiver"]["streaming"].Bool());
+        EXPECT_TRUE(d27["recSched"]["running"].Bool());
+        EXPECT_FALSE(d27["recSched"]["recordingActive"].Bool()) << "ended at once, not at its stop";
+        EXPECT_EQ(d27["recSched"]["nextId"].Num(), 2);
+        ASSERT_EQ(d27["recSched"]["schedules"].items.size(), 2u);
+
+        // "b": recorded at its time, as usual: from its start to its stop by
+        // the engine's checks, with every packet the board handed over in
+        // between.
+        ASSERT_FALSE(fileB.empty()) << "\"b\" did not record";
+        EXPECT_NE(fileB.filename().string().find("-UTC-b.kx4"), std::string::npos) << fileB;
+        ExpectScheduledTimes(Dump(29)["recSched"], now + leadB, now + leadB + kSecondsB);
+        ExpectEveryDeliveredPacket(fileB, Dump(29));
+        fs::path logB = fileB;
+        logB.replace_extension(".log");
+        EXPECT_FALSE(fs::exists(logB));
+        const json_read::Value end = Dump(29)["recSched"];
+        EXPECT_FALSE(end["recordingActive"].Bool());
+        EXPECT_EQ(end["statusText"].Str(), "");
+        EXPECT_EQ(end["nextId"].Num(), -1);
+        EXPECT_EQ(Recordings(Path("Recordings")).size(), 2u);
+        return;
     }
-    ASSERT_FALSE(fileA.empty()) << "the recording of \"a\" began before the failure";
-    const json_read::Value headerA = Reader(fileA);
-    EXPECT_GT(headerA["packets"].Num(), 0);
-    EXPECT_EQ(headerA["payload_bytes"].Num(), headerA["packets"].Num() * kPacketBytes) << "whole packets";
-    // Up to the last packet the board handed over before its transfers
-    // failed (by the board's own count: packets it dropped on a busy machine
-    // before the failure moved the numbers on), and every one before it.
-    EXPECT_EQ(d13["usbEmulator"]["packetsSent"].Num(), kFaultPackets);
-    ASSERT_FALSE(d13["usbEmulator"]["lastSentPacket"].IsNull());
-    EXPECT_EQ(TagCheck(fileA)["last"][std::size_t{0}].Num(),
-              (d13["usbEmulator"]["lastSentPacket"].Num() + 1) * 2048.0 - 1)
-        << "up to the failure";
-    ExpectEveryDeliveredPacket(fileA, d13);
-    fs::path logA = fileA;
-    logA.replace_extension(".log");
-    EXPECT_EQ(gui_test::ReadText(logA), "Orvane receiver stopped streaming (code -3). The recording was stopped.\n");
-    const json_read::Value d27 = Dump(27);
-    EXPECT_EQ(d27["guiStatus"]["nFileSource"].Num(), 0) << "KX4 chosen again";
-    EXPECT_TRUE(d27["receiver"]["streaming"].Bool());
-    EXPECT_TRUE(d27["recSched"]["running"].Bool());
-    EXPECT_FALSE(d27["recSched"]["recordingActive"].Bool()) << "ended at once, not at its stop";
-    EXPECT_EQ(d27["recSched"]["nextId"].Num(), 2);
-    ASSERT_EQ(d27["recSched"]["schedules"].items.size(), 2u);
-
-    // "b": recorded at its time, as usual.
-    ASSERT_FALSE(fileB.empty()) << "\"b\" did not record";
-    EXPECT_NE(fileB.filename().string().find("-UTC-b.kx4"), std::string::npos) << fileB;
-    // From its start to its stop by the engine's checks, with every packet
-    // the board handed over in between.
-    ExpectScheduledTimes(Dump(29)["recSched"], now + kLeadB, now + kLeadB + kSecondsB);
-    ExpectEveryDeliveredPacket(fileB, Dump(29));
-    fs::path logB = fileB;
-    logB.replace_extension(".log");
-    EXPECT_FALSE(fs::exists(logB));
-    const json_read::Value end = Dump(29)["recSched"];
-    EXPECT_FALSE(end["recordingActive"].Bool());
-    EXPECT_EQ(end["statusText"].Str(), "");
-    EXPECT_EQ(end["nextId"].Num(), -1);
-    EXPECT_EQ(Recordings(Path("Recordings")).size(), 2u);
+    FAIL() << "the stream never came back before \"b\" began";
 }
 
 }  // namespace
