@@ -76,4 +76,9 @@ struct AcquisitionBlock {
     // The recording's count, used under recFileLock; reset when a recording
     // starts.
     CPacketGapCounter recGaps;
+    // The board's number of the last packet handed to the recorder (every
+    // delivered packet passes it, attached file or not), -1 before the first
+    // numbered one of the stream; used under recFileLock, so that a
+    // recording's attach and detach tell exactly which packets fell inside.
+    int64_t nLastPacketNumber = -1;
 };

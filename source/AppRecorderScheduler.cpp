@@ -159,6 +159,19 @@ void CAppRecorderScheduler::Init(GuiStatus* status, IRecSchedClock* clock, IRecS
 
 void CAppRecorderScheduler::_RefreshNow() { now = _clock->Now(true, &nNowMs); }
 
+int64_t CAppRecorderScheduler::_NowUtcMs() const { return RecToSeconds(now) * 1000 + nNowMs; }
+
+RecSchedActionTiming CAppRecorderScheduler::_ActionTiming() const
+{
+    RecSchedActionTiming t;
+    t.utcMs = _NowUtcMs();
+    t.tickMs = _callTickMs;
+    t.checkBeforeUtcMs = _checkUtcMs;
+    t.checkBeforeTickMs = _checkStartMs;
+    t.frameBeforeTickMs = _callBeforeTickMs;
+    return t;
+}
+
 AppDateTime CAppRecorderScheduler::_LocalToUtc(const AppDateTime& local)
 {
     return RecAddSeconds(local, static_cast<int64_t>(_clock->LocalToUtcMinutesAt(local)) * 60);
@@ -412,6 +425,9 @@ void CAppRecorderScheduler::_StartDue()
                          _settings.szRecordingsFolder))
         printf("CAppRecorderScheduler: recording file name too long\n");
     _RefreshNow();
+    startTiming = _ActionTiming();
+    stopTiming = RecSchedActionTiming{};
+    nStopLimitMs = -1;
     const int rc = _recorder != nullptr ? _recorder->StartRecFile(szRecFileName) : -2;
     nStartPhaseMs = static_cast<int32_t>(nNowMs);
     if (rc < 0) {
@@ -449,8 +465,10 @@ bool CAppRecorderScheduler::VerifyNextStopRec()
         printf("CAppRecorderScheduler::VerifyNextStopRec. Error REC stop (maxMsstop > 500).\n");
         limit = 500;
     }
+    nStopLimitMs = limit;
     if (static_cast<int32_t>(nNowMs) <= limit)
         return false;
+    stopTiming = _ActionTiming();
     _EndOccurrence();
     return true;
 }
@@ -497,6 +515,7 @@ void CAppRecorderScheduler::ToggleScheduler()
         return;
     }
     _checkStartMs = _clock->TickMs();
+    _checkUtcMs = _NowUtcMs();
     _bCheckRunning = true;
     bRunning = true;
 }
@@ -559,8 +578,14 @@ void CAppRecorderScheduler::RecSchedulerManage()
     if (_clock == nullptr)
         return;
     const int64_t tick = _clock->TickMs();
+    _callBeforeTickMs = _callTickMs;
+    _callTickMs = tick;
     if (!_bDiskChecked || tick - _diskCheckMs >= DISK_PERIOD_MS) {
-        DiskCheck();
+        if (DiskCheck()) {
+            diskReadingBefore = diskReading;
+            diskReading = {tick, fFreeGB};
+            nDiskFrameBeforeTickMs = _callBeforeTickMs;
+        }
         _diskCheckMs = tick;
         _bDiskChecked = true;
     }
@@ -577,6 +602,8 @@ void CAppRecorderScheduler::RecSchedulerManage()
     if (_bCheckRunning && tick - _checkStartMs < nCheckPeriodMs)
         return;
     _RefreshNow();
+    // The moment this check decides by, kept as the one before the next.
+    const int64_t checkUtcMs = _NowUtcMs();
 
     if (bRecordingActive && _bOwnRecording && _recorder != nullptr)
         _PollRecordingEnd();
@@ -598,6 +625,7 @@ void CAppRecorderScheduler::RecSchedulerManage()
         VerifyNextStopRec();
     }
     _checkStartMs = tick;
+    _checkUtcMs = checkUtcMs;
     _bCheckRunning = true;
 }
 

@@ -36,6 +36,27 @@ const char* RecSchedStatusText(uint16_t bits);
 // Texts appended to a recording's error-log companion.
 constexpr const char* RECSCHED_LOG_LOW_DISK = "Low Disk Space Limit reached! The recording was automatically stopped.";
 
+// When the engine acted on a schedule (started or stopped its recording),
+// as the engine itself saw it: the moment of the check that acted, as UTC
+// milliseconds since 1970 and on the engine's tick, the check before it
+// (which found nothing to do), and the tick of the engine's call in the
+// frame before (which did not check, its period not yet over). So the
+// lateness of an action is told by the program: at most the check period
+// and the frame it ran in. -1: not yet.
+struct RecSchedActionTiming {
+    int64_t utcMs = -1;
+    int64_t tickMs = -1;
+    int64_t checkBeforeUtcMs = -1;
+    int64_t checkBeforeTickMs = -1;
+    int64_t frameBeforeTickMs = -1;
+};
+
+// A free-space measure of the recordings folder: its tick and its value.
+struct RecSchedDiskReading {
+    int64_t tickMs = -1;
+    float freeGB = 0.0f;
+};
+
 class CAppRecorderScheduler {
 public:
     static constexpr int32_t CHECK_PERIOD_MS = 250;
@@ -128,6 +149,17 @@ public:
     // Set when a scheduled recording was stopped for low disk space; the
     // panel shows its warning and clears it.
     bool bLowDiskStopped = false;
+    // The last start and stop of a scheduled recording by its times, and the
+    // stop's millisecond limit (the start phase + 50, at most 500).
+    RecSchedActionTiming startTiming;
+    RecSchedActionTiming stopTiming;
+    int32_t nStopLimitMs = -1;
+    // The last free-space measure and the one before it, and the tick of the
+    // engine's call in the frame before the last measure (a measure runs in
+    // the first frame after DISK_PERIOD_MS).
+    RecSchedDiskReading diskReading;
+    RecSchedDiskReading diskReadingBefore;
+    int64_t nDiskFrameBeforeTickMs = -1;
 
 private:
     void _RefreshNow();
@@ -143,6 +175,9 @@ private:
     // stream): the reason goes to the log and the occurrence ends now.
     void _PollRecordingEnd();
     void _SetMinutesToNext();
+    // The moment of the check running now, for the action timings.
+    RecSchedActionTiming _ActionTiming() const;
+    int64_t _NowUtcMs() const;
 
     IRecSchedClock* _clock = nullptr;
     IRecSchedRecorder* _recorder = nullptr;
@@ -152,6 +187,9 @@ private:
     bool _bOwnRecording = false;       // the running recording was started here
     bool _bCheckRunning = false;
     int64_t _checkStartMs = 0;
+    int64_t _checkUtcMs = -1;          // the last check's moment (UTC ms)
+    int64_t _callTickMs = -1;          // the engine's call running now
+    int64_t _callBeforeTickMs = -1;    // the engine's call in the frame before
     int64_t _diskCheckMs = 0;
     bool _bDiskChecked = false;
 };

@@ -267,6 +267,14 @@ public:
     uint64_t RecPacketsLost() const;
     // The same over the current (or last) stream.
     uint64_t PacketsLost() const;
+    // Which of the board's packets the current (or last) recording covers,
+    // by the board's packet numbers: the last packet handed over before its
+    // file was attached (-1: none of this stream yet) and the last one
+    // handed over before it was detached (-1 while it runs or when the board
+    // does not number its packets). Every packet the board handed over in
+    // between is in the file.
+    int64_t RecPacketBefore() const { return _nRecPacketBefore; }
+    int64_t RecPacketAtStop() const { return _nRecPacketAtStop; }
     // Recordings started since the program began (tells a new one apart).
     uint32_t RecordingsStarted() const { return _nRecStarts; }
     // Opens a recording for playback (null: the last opened path) and makes
@@ -329,6 +337,8 @@ public:
     bool _bRecording = false;
     int64_t _tRecStartTime = 0;
     uint32_t _nRecStarts = 0;
+    int64_t _nRecPacketBefore = -1;
+    int64_t _nRecPacketAtStop = -1;
     // Playback active, opened recording's information, playback thread
     // (both owned, built with the object)
     bool _bPlayback = false;

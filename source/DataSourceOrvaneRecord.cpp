@@ -75,6 +75,8 @@ int CDataSourceOrvane::StartRecFile(const char* path)
         blk->nRecWriteError.store(0);
         blk->recGaps.Reset();
         blk->nRecPacketsLost.store(0);
+        _nRecPacketBefore = blk->nLastPacketNumber;
+        _nRecPacketAtStop = -1;
         blk->pFile.store(f, std::memory_order_release);
     }
     _bRecording = true;
@@ -96,6 +98,7 @@ int CDataSourceOrvane::StopRecFile()
         // Waits for a packet being appended; the thread sees no file after.
         std::lock_guard lock(blk->recFileLock);
         f = blk->pFile.exchange(nullptr, std::memory_order_acq_rel);
+        _nRecPacketAtStop = blk->nLastPacketNumber;
     }
     int result = -blk->nRecWriteError.load();
     if (f != nullptr && std::fclose(f) != 0 && result == 0)
@@ -138,9 +141,11 @@ uint64_t CDataSourceOrvane::PacketsLost() const
 void CDataSourceOrvane::_RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len,
                                          const uint32_t* number)
 {
-    if (blk->pFile.load(std::memory_order_acquire) == nullptr)
-        return;
+    // Taken for every packet, file or not: the packet number it keeps is
+    // what a recording's attach and detach read.
     std::lock_guard lock(blk->recFileLock);
+    if (number != nullptr)
+        blk->nLastPacketNumber = static_cast<int64_t>(*number);
     FILE* f = blk->pFile.load(std::memory_order_relaxed);
     if (f == nullptr || blk->nRecWriteError.load(std::memory_order_relaxed) != 0)
         return;

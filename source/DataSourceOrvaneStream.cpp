@@ -188,6 +188,7 @@ int32_t CDataSourceOrvane::_StartStream()
     blk->pUsbDevice = dev;
     blk->nPacketsDelivered.store(0);
     blk->nXferFailures.store(0);
+    blk->nLastPacketNumber = -1;
 
     if (_DemuxSetup() > 0) {
         if (_DDCStart() != 0) {
@@ -344,7 +345,11 @@ bool CDataSourceOrvane::Stop()
         return true;
     FILE* recording = nullptr;
     if (_bRecording && _pAcqBlock != nullptr) {
-        recording = _pAcqBlock->pFile.exchange(nullptr, std::memory_order_acq_rel);
+        {
+            std::lock_guard lock(_pAcqBlock->recFileLock);
+            recording = _pAcqBlock->pFile.exchange(nullptr, std::memory_order_acq_rel);
+            _nRecPacketAtStop = _pAcqBlock->nLastPacketNumber;
+        }
         _bRecording = false;
         // A recording ended by a failed stream says so to whoever started
         // it (the scheduler logs it); the thread's result is final once it

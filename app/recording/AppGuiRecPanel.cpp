@@ -131,6 +131,8 @@ void AppGuiRecPanelInit(CDataSourceOrvane* source)
         j.Bool("userChosen", p.bUserChosen);
         j.Int("lastRecordingMs", p.nLastRecMs);
         j.Int("lastRecordingSeenMs", p.nLastRecSeenMs);
+        AppGuiWriteLowDiskReadings(j, "lowDiskStop", p.lowDiskReading, p.lowDiskReadingBefore,
+                                   p.nLowDiskFrameBeforeTickMs);
         j.Bool("schedulerRunning", appRecorderScheduler.bRunning);
         // Packets missing from the current or last recording, and the line
         // the panel shows for them (null when none).

@@ -6,6 +6,7 @@
 #include "app/recording/AppRecPanelModel.h"
 #include "app/testaids/AppStateDump.h"
 #include "source/AppRecorderScheduler.h"
+#include "source/RecSchedTime.h"
 
 namespace {
 
@@ -15,6 +16,21 @@ std::string DateTimeText(const AppDateTime& t)
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", t.nDay, t.nMonth, t.nYear, t.nHour, t.nMinute,
                   t.nSecond);
     return text;
+}
+
+void WriteTiming(AppJsonWriter& j, const char* key, const RecSchedActionTiming& t)
+{
+    if (t.utcMs < 0) {
+        j.Null(key);
+        return;
+    }
+    j.BeginObject(key);
+    j.Int("utcMs", t.utcMs);
+    j.Int("tickMs", t.tickMs);
+    j.Int("checkBeforeUtcMs", t.checkBeforeUtcMs);
+    j.Int("checkBeforeTickMs", t.checkBeforeTickMs);
+    j.Int("frameBeforeTickMs", t.frameBeforeTickMs);
+    j.EndObject();
 }
 
 void WriteRecSched(AppJsonWriter& j)
@@ -35,6 +51,15 @@ void WriteRecSched(AppJsonWriter& j)
     // The space estimate as the window shows it.
     j.Double("recsGB", static_cast<double>(e.recsGB));
     j.Double("afterGB", static_cast<double>(e.afterGB));
+    // When the engine started and stopped the last scheduled recording, by
+    // its own checks.
+    j.Int("checkPeriodMs", s.nCheckPeriodMs);
+    // The engine's clock as it last read it (UTC milliseconds since 1970).
+    j.Int("nowUtcMs", RecToSeconds(s.now) * 1000 + s.nNowMs);
+    WriteTiming(j, "started", s.startTiming);
+    WriteTiming(j, "stopped", s.stopTiming);
+    j.Int("startPhaseMs", s.nStartPhaseMs);
+    j.Int("stopLimitMs", s.nStopLimitMs);
     j.Int("windowFlags", e.flags);
     j.String("warning", RecSchedWindowWarning(e, s));
     j.BeginObject("editor");
@@ -66,5 +91,22 @@ void WriteRecSched(AppJsonWriter& j)
 }
 
 }  // namespace
+
+void AppGuiWriteLowDiskReadings(AppJsonWriter& j, const char* key, const RecSchedDiskReading& reading,
+                                const RecSchedDiskReading& before, int64_t frameBeforeTickMs)
+{
+    if (reading.tickMs < 0) {
+        j.Null(key);
+        return;
+    }
+    j.BeginObject(key);
+    j.Int("periodMs", CAppRecorderScheduler::DISK_PERIOD_MS);
+    j.Int("tickMs", reading.tickMs);
+    j.Double("freeGB", static_cast<double>(reading.freeGB));
+    j.Int("beforeTickMs", before.tickMs);
+    j.Double("beforeFreeGB", static_cast<double>(before.freeGB));
+    j.Int("frameBeforeTickMs", frameBeforeTickMs);
+    j.EndObject();
+}
 
 void AppGuiRecSchedRegisterState() { AppStateAddSection("recSched", WriteRecSched); }

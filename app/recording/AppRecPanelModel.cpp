@@ -213,6 +213,9 @@ bool RecPanelFrameChecks(RecPanelState& p, CDataSourceOrvane& ds, CAppRecorderSc
         StopSeen(p, nowMs);
         p.nRecStartMs = 0;
         ds.StopRecFile();
+        p.lowDiskReading = sched.diskReading;
+        p.lowDiskReadingBefore = sched.diskReadingBefore;
+        p.nLowDiskFrameBeforeTickMs = sched.nDiskFrameBeforeTickMs;
         Warn(p, RECSCHED_LOG_LOW_DISK);
         return true;
     }

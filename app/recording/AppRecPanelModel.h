@@ -31,6 +31,12 @@ struct RecPanelState {
     bool bSchedWindowToFront = false;  // right-click on "Scheduler": bring the window to the front
     bool bPlayerEnabled = false;
     RecLossState loss;              // packets missing from the current or last recording
+    // The scheduler's free-space measures when the last manual recording was
+    // stopped for low disk space (the one below the limit and the one before
+    // it) and the tick of the frame before that measure.
+    RecSchedDiskReading lowDiskReading;
+    RecSchedDiskReading lowDiskReadingBefore;
+    int64_t nLowDiskFrameBeforeTickMs = -1;
 };
 
 // --- texts

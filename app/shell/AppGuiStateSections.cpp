@@ -92,6 +92,15 @@ void WriteReceiver(AppJsonWriter& j)
     j.Uint("packets", d._pAcqBlock != nullptr ? d._pAcqBlock->nPacketsDelivered.load() : 0);
     j.Uint("packetsLost", d.PacketsLost());
     j.Uint("recPacketsLost", d.RecPacketsLost());
+    // The board's packet numbers around the current or last recording.
+    const auto packetOrNull = [&j](const char* key, int64_t number) {
+        if (number < 0)
+            j.Null(key);
+        else
+            j.Int(key, number);
+    };
+    packetOrNull("recPacketBefore", d.RecPacketBefore());
+    packetOrNull("recPacketAtStop", d.RecPacketAtStop());
     j.Uint("ctlReg", d.uCtlReg);
     j.EndObject();
 }
@@ -114,9 +123,10 @@ void WriteStatusChange(AppJsonWriter& j)
 // The emulated board (null on a real board): as the bus sees it, whether a
 // search would find it now, the connections asked for while it was away and
 // whether its stream fault has fired; and its own packet counts, the packets
-// it sent and dropped since power-up and the runs of dropped packets of the
-// current stream by their numbers, so that a test can tell the packets the
-// board never handed over from packets lost inside the program.
+// it sent and dropped since power-up, the number of the last packet it
+// handed over and the runs of dropped packets of the current stream by their
+// numbers, so that a test can tell the packets the board never handed over
+// from packets lost inside the program.
 void WriteUsbEmulator(AppJsonWriter& j)
 {
     if (!UsbUseEmulator()) {
@@ -131,6 +141,11 @@ void WriteUsbEmulator(AppJsonWriter& j)
     j.Uint("packetsSent", board.PacketsSent());
     j.Uint("packetsDropped", board.PacketsDropped());
     j.Uint("streamStarts", board.StreamStarts());
+    uint64_t lastSent = 0;
+    if (board.LastSentPacket(&lastSent))
+        j.Uint("lastSentPacket", lastSent);
+    else
+        j.Null("lastSentPacket");
     j.BeginArray("dropRuns");
     for (const EmuDropRun& r : board.DropRuns()) {
         j.BeginObject();

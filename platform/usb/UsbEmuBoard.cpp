@@ -172,6 +172,7 @@ void CEmuBoard::PowerUp()
     _submitted = 0;
     _streamOn = false;
     _packetIndex = 0;
+    _lastSentPacket = -1;
     _packetsSent = 0;
     _packetsDropped = 0;
     _dropRuns.clear();
@@ -477,6 +478,7 @@ void CEmuBoard::WriteFpgaRegister(uint8_t reg, uint32_t value)
             _streamOn = true;
             _t0 = Clock::now();
             _packetIndex = 0;
+            _lastSentPacket = -1;
             _dropRuns.clear();
             ++_streamStarts;
             ++_streamEpoch;
@@ -792,6 +794,7 @@ void CEmuBoard::Engine()
         } else {
             Deliver(reinterpret_cast<const uint8_t*>(_staging.data()), bytes);
             ++_packetsSent;
+            _lastSentPacket = static_cast<int64_t>(_packetIndex);
         }
         ++_packetIndex;
         _packetCv.notify_all();
@@ -916,6 +919,15 @@ uint64_t CEmuBoard::PacketsDropped()
 {
     std::lock_guard lk(_m);
     return _packetsDropped;
+}
+
+bool CEmuBoard::LastSentPacket(uint64_t* number)
+{
+    std::lock_guard lk(_m);
+    if (_lastSentPacket < 0)
+        return false;
+    *number = static_cast<uint64_t>(_lastSentPacket);
+    return true;
 }
 
 std::vector<EmuDropRun> CEmuBoard::DropRuns()

@@ -205,6 +205,9 @@ public:
     bool Streaming();                 // REG00 says run and the chain is up
     uint64_t PacketsSent();
     uint64_t PacketsDropped();
+    // The number of the last packet the board handed over in the current
+    // stream (false when it has handed over none yet).
+    bool LastSentPacket(uint64_t* number);
     // The runs of dropped packets of the current stream, oldest first (the
     // first kMaxDropRuns runs; the count above goes on past them).
     std::vector<EmuDropRun> DropRuns();
@@ -296,6 +299,7 @@ private:
     bool _streamOn = false;             // REG00 = run
     std::chrono::steady_clock::time_point _t0{};
     uint64_t _packetIndex = 0;
+    int64_t _lastSentPacket = -1;       // number of the last packet handed over in this stream
     uint64_t _packetsSent = 0;
     uint64_t _packetsDropped = 0;
     std::vector<EmuDropRun> _dropRuns;  // of the current stream

@@ -51,6 +51,12 @@ inline json_read::Value TagCheck(const fs::path& file)
 // the recording stopped, in the same stream), and the program must have
 // counted as many for the recording. A packet lost between delivery and
 // the file shows as a gap that is no drop of the board.
+// The file's ends are the program's own record of when the recording began
+// and ended, in the board's packet numbers (the dump's `receiver`): its
+// first packet is the first the board handed over after the last one before
+// the file was attached (`recPacketBefore`), its last the last one handed
+// over before the file was detached (`recPacketAtStop`). However late a
+// slow machine delivered them, these are the packets of the recording.
 inline void ExpectEveryDeliveredPacket(const fs::path& file, const json_read::Value& dump)
 {
     const json_read::Value tags = TagCheck(file);
@@ -63,6 +69,25 @@ inline void ExpectEveryDeliveredPacket(const fs::path& file, const json_read::Va
         if (a + n > first && a < last)
             board.emplace_back(a, n);
     }
+    const json_read::Value& rx = dump["receiver"];
+    ASSERT_FALSE(rx["recPacketAtStop"].IsNull()) << "the recording was stopped when the dump was written";
+    // The first packet the board handed over after the one before the
+    // attach: past any run of packets it dropped there.
+    double expectFirst = rx["recPacketBefore"].IsNull() ? 0.0 : rx["recPacketBefore"].Num() + 1;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (std::size_t i = 0; i < runs.items.size(); ++i) {
+            const double a = runs[i]["first"].Num(), n = runs[i]["count"].Num();
+            if (expectFirst >= a && expectFirst < a + n) {
+                expectFirst = a + n;
+                moved = true;
+            }
+        }
+    }
+    EXPECT_EQ(first, expectFirst) << "the file's first packet against the last one handed over before the attach ("
+                                  << (rx["recPacketBefore"].IsNull() ? -1.0 : rx["recPacketBefore"].Num()) << ")";
+    EXPECT_EQ(last, rx["recPacketAtStop"].Num()) << "the file's last packet against the last one handed over "
+                                                    "before the detach";
     const json_read::Value& gaps = tags["missing_runs"];
     for (std::size_t i = 0; i < gaps.items.size(); ++i)
         missing.emplace_back(gaps[i][0].Num(), gaps[i][1].Num());

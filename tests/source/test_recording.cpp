@@ -172,6 +172,11 @@ TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
         ASSERT_EQ(EmuTagDdc(pw[2]), 3);
     }
     EXPECT_EQ(board().PacketsDropped(), 0u);
+    // The data source's record of the recording's ends in the board's packet
+    // numbers: the file begins right after the last packet handed over
+    // before the start and ends with the last one before the stop.
+    EXPECT_EQ(ds->RecPacketBefore() + 1, static_cast<int64_t>(c0 / 2048));
+    EXPECT_EQ(ds->RecPacketAtStop(), static_cast<int64_t>(c0 / 2048 + packets - 1));
 }
 
 TEST_F(RecordTest, PlaybackDeliversTheBlocksThatWereRecorded)

@@ -5,6 +5,7 @@
 // recording, start failures, failed appends, and the low-disk stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -572,6 +573,63 @@ TEST_F(SchedTest, MidnightReloadMakesDailySchedulesPendingAgain)
     expectAt(sched.nextSchedule.nextStart, At(2025, 6, 2, 10, 0, 0), "today");
     RunUntil(Secs(2025, 6, 2, 10, 0, 1));
     EXPECT_EQ(rec.starts.size(), 2u);
+}
+
+// The engine keeps the moments of the checks that started and stopped a
+// recording, with the check before each and the frame before: frames every
+// 70 ms, then one held up for 900 ms across the stop. Each action came in
+// the first check at which it was due, that check in the first frame after
+// its period.
+TEST_F(SchedTest, StartAndStopMomentsAreTheEnginesOwn)
+{
+    clock.Set(Secs(2025, 6, 1, 7, 59, 58));
+    store.rows = {Sched(1, At(2025, 6, 1, 8, 0, 0), At(2025, 6, 1, 8, 0, 10), true)};
+    Init();
+    sched.ToggleScheduler();
+    ASSERT_TRUE(sched.bRunning);
+    EXPECT_EQ(sched.startTiming.utcMs, -1);
+    const int64_t startMs = Secs(2025, 6, 1, 8, 0, 0) * 1000, stopMs = Secs(2025, 6, 1, 8, 0, 10) * 1000;
+    std::vector<int64_t> frames;
+    int64_t t = clock.TickMs();
+    const auto frame = [&](int64_t step) {
+        t += step;
+        clock.Set(t / 1000, static_cast<uint32_t>(t % 1000));
+        frames.push_back(t);
+        sched.RecSchedulerManage();
+    };
+    while (t < stopMs - 400)
+        frame(70);
+    ASSERT_EQ(rec.starts.size(), 1u);
+    frame(900);
+    while (rec.stops == 0 && t < stopMs + 3000)
+        frame(70);
+    ASSERT_EQ(rec.stops, 1);
+
+    const auto expectFirstDueCheck = [&](const RecSchedActionTiming& a, int64_t dueMs, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_GE(a.utcMs, dueMs);
+        EXPECT_LT(a.checkBeforeUtcMs, a.utcMs);
+        EXPECT_GE(a.tickMs - a.checkBeforeTickMs, CAppRecorderScheduler::CHECK_PERIOD_MS);
+        EXPECT_LT(a.frameBeforeTickMs - a.checkBeforeTickMs, CAppRecorderScheduler::CHECK_PERIOD_MS);
+        // The clock is the tick here: UTC and tick moments agree, and the
+        // frame before is the one just before the acting check.
+        EXPECT_EQ(a.utcMs, a.tickMs);
+        EXPECT_EQ(a.checkBeforeUtcMs, a.checkBeforeTickMs);
+        const auto at = std::find(frames.begin(), frames.end(), a.tickMs);
+        ASSERT_NE(at, frames.end());
+        ASSERT_NE(at, frames.begin());
+        EXPECT_EQ(a.frameBeforeTickMs, *(at - 1));
+    };
+    expectFirstDueCheck(sched.startTiming, startMs, "start");
+    EXPECT_LT(sched.startTiming.checkBeforeUtcMs, startMs) << "the check before found nothing due";
+    EXPECT_EQ(sched.nStartPhaseMs, sched.startTiming.utcMs % 1000);
+    EXPECT_EQ(sched.nStopLimitMs, std::min(sched.nStartPhaseMs + 50, 500));
+    expectFirstDueCheck(sched.stopTiming, stopMs, "stop");
+    EXPECT_GT(sched.stopTiming.utcMs % 1000, sched.nStopLimitMs);
+    const int64_t before = sched.stopTiming.checkBeforeUtcMs;
+    EXPECT_FALSE(before >= stopMs && before % 1000 > sched.nStopLimitMs) << "the check before had it due";
+    // The held-up frame made the stop late by itself, not by the engine.
+    EXPECT_GE(sched.stopTiming.tickMs - sched.stopTiming.frameBeforeTickMs, 70);
 }
 
 TEST_F(SchedTest, MissedOccurrenceIsNotRecorded)

@@ -4,8 +4,10 @@
 // 1. a schedule typed in for 25 s ahead (room for a slow start and slow
 //    frames), 10 s long, UTC, label "sched-1 a_b", added and run: its row in
 //    the table's own text forms, a recording under the automatic name of
-//    that second, 10.05 to 10.35 s long (the engine stops on its 250 ms
-//    checks); the script waits past the schedule's stop on the clock;
+//    the second it began, started and stopped in the first of the engine's
+//    checks at or after the schedule's start and stop (the dump's moments
+//    of the checks), holding every packet the board handed over in between;
+//    the script waits past the schedule's stop on the clock;
 // 2. Delete and Delete All with their questions; the date rules (31/4
 //    becomes 30, 29/2/2027 becomes 28); a duration of 60:01 refused with
 //    "Warning! Parameter not valid." and no row added;
@@ -16,7 +18,9 @@
 // the panel shows the failure until the user acts on the scheduler.
 #include "app/RecProgramUtil.h"
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -48,6 +52,50 @@ std::string Two(int v)
 }
 
 std::size_t Rows(const json_read::Value& d) { return d["recSched"]["schedules"].items.size(); }
+
+// One action of the engine (its start or stop of a scheduled recording) as
+// the dump's `recSched` tells it: the rule held at the check that acted and
+// not at the check before, and that check ran in the first frame after its
+// period. So the action came no earlier than the rule allows, and its
+// lateness is the program's own: the check period and the frame it ran in.
+void ExpectFirstDueCheck(const json_read::Value& sched, const char* action,
+                         const std::function<bool(int64_t utcMs)>& due)
+{
+    const json_read::Value& t = sched[action];
+    ASSERT_FALSE(t.IsNull()) << action;
+    const auto utc = static_cast<int64_t>(t["utcMs"].Num());
+    const auto before = static_cast<int64_t>(t["checkBeforeUtcMs"].Num());
+    EXPECT_TRUE(due(utc)) << action << " at " << utc << " ms";
+    EXPECT_FALSE(due(before)) << action << ": the check before, at " << before << " ms, already had it due";
+    const double period = sched["checkPeriodMs"].Num();
+    EXPECT_GE(t["tickMs"].Num() - t["checkBeforeTickMs"].Num(), period) << action;
+    EXPECT_LT(t["frameBeforeTickMs"].Num() - t["checkBeforeTickMs"].Num(), period)
+        << action << ": the frame before had a check due already";
+}
+
+// A scheduled recording from `start` to `stop` (seconds since 1970): it
+// began in the first check at or after its start, and ended in the first
+// check at or after its stop whose millisecond part passed the limit the
+// engine took from its start.
+void ExpectScheduledTimes(const json_read::Value& sched, std::time_t start, std::time_t stop)
+{
+    const auto startMs = static_cast<int64_t>(start) * 1000, stopMs = static_cast<int64_t>(stop) * 1000;
+    ExpectFirstDueCheck(sched, "started", [&](int64_t ms) { return ms >= startMs; });
+    const auto limit = static_cast<int64_t>(sched["stopLimitMs"].Num());
+    EXPECT_EQ(limit, std::min<int64_t>(static_cast<int64_t>(sched["startPhaseMs"].Num()) + 50, 500));
+    ExpectFirstDueCheck(sched, "stopped", [&](int64_t ms) { return ms >= stopMs && ms % 1000 > limit; });
+}
+
+// The time stamp of an automatic recording name ("%Y_%m_%d-%H_%M_%S-UTC-<label>.kx4").
+std::time_t NameStamp(const std::string& name, const std::string& label)
+{
+    std::tm t{};
+    const std::string tail = "-UTC-" + label + ".kx4";
+    if (name.size() != 19 + tail.size() || name.compare(19, std::string::npos, tail) != 0 ||
+        ::strptime(name.substr(0, 19).c_str(), "%Y_%m_%d-%H_%M_%S", &t) == nullptr)
+        return -1;
+    return ::timegm(&t);
+}
 
 TEST_F(RecChecks, SchedulerWindowEndToEnd)
 {
@@ -100,18 +148,25 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
     EXPECT_EQ(Sql(db, "SELECT ID, idx, Status, StartTime, StartDate, StopTime, StopDate, TimeType, NameRec, Note "
                       "FROM tbl_RecSchedule;"),
               std::string("1|0|0|") + start + "|" + date + "|" + stop + "|" + stopDate + "|1|sched-1 a_b|");
-    char name[64];
-    std::strftime(name, sizeof name, "%Y_%m_%d-%H_%M_%S-UTC-sched-1 a_b.kx4", &t);
-    const fs::path file = Path("Recordings") / name;
-    ASSERT_TRUE(fs::exists(file)) << file << " (" << Recordings(Path("Recordings")).size() << " recordings)";
-    EXPECT_EQ(Recordings(Path("Recordings")).size(), 1u);
-    // The stretch of the board's stream the file covers, packets the board
-    // dropped on a busy machine included.
-    const double seconds = (Reader(file)["packets"].Num() + TagCheck(file)["missing"].Num()) * kPacketSeconds;
-    EXPECT_GE(seconds, 10.05);
-    EXPECT_LE(seconds, 10.35);
-    ExpectEveryDeliveredPacket(file, Dump(72));
+    // Started and stopped by the engine's own checks, no earlier than the
+    // schedule says and no later than its check period and frames made it.
     const json_read::Value after = Dump(72)["recSched"];
+    ExpectScheduledTimes(after, target, stopAt);
+    // The file the engine named, with the time of its start: the schedule's
+    // second or, on a slow machine, a later one up to the engine's start.
+    const fs::path file = after["recFileName"].Str();
+    EXPECT_EQ(file.parent_path(), fs::path("Recordings"));
+    const std::time_t stamp = NameStamp(file.filename().string(), "sched-1 a_b");
+    EXPECT_GE(stamp, target) << file;
+    EXPECT_LE(stamp, static_cast<std::time_t>(after["started"]["utcMs"].Num() / 1000)) << file;
+    ASSERT_TRUE(fs::exists(Path(file.string()))) << file << " (" << Recordings(Path("Recordings")).size()
+                                                 << " recordings)";
+    EXPECT_EQ(Recordings(Path("Recordings")).size(), 1u);
+    // The header's start time is no earlier than the schedule's.
+    EXPECT_GE(Reader(Path(file.string()))["start_time"].Num(), static_cast<double>(target));
+    // Every packet the board handed over between the engine's start and its
+    // stop, and only those.
+    ExpectEveryDeliveredPacket(Path(file.string()), Dump(72));
     EXPECT_FALSE(after["recordingActive"].Bool());
     ASSERT_EQ(after["schedules"].items.size(), 1u);
     // Over: no longer pending, and nothing comes next.
@@ -179,7 +234,8 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
 }
 
 // A stream that fails under a scheduled recording: schedule "a" runs from
-// 15 s ahead for ten minutes, "b" from 36 s ahead for 4 s; the board's
+// 15 s ahead for ten minutes, "b" from 36 s ahead (later again on a machine
+// too slow for that) for 4 s; the board's
 // transfers fail (error fault) 22 s of packets after the program's stream
 // began, so during "a". The recording of "a" is closed whole, its log gets
 // one line naming the failure and its code, and the occurrence ends at once
@@ -193,94 +249,129 @@ TEST_F(RecChecks, StreamFailureEndsTheScheduledRecordingAndTheNextRecords)
 #endif
     AppGuiSettings s = Automatic("");
     s.bPanelSourceOpen = true;
-    Prepare(s);
     const fs::path db = Path("db/dborvane.db");
-    {
-        // The first start creates the station database.
-        const auto r = Run({}, 3, "", true, Env(30));
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-    }
-    Prepare(s);
-    constexpr int kLeadA = 15, kLeadB = 36, kSecondsB = 4;
+    constexpr int kLeadA = 15, kSecondsB = 4;
     constexpr int kFaultPackets = 2686;  // 22 s of packets
-    const std::time_t now = std::time(nullptr);
-    auto row = [](const std::string& label, std::time_t from, std::time_t to) {
-        std::tm a{}, b{};
-        ::gmtime_r(&from, &a);
-        ::gmtime_r(&to, &b);
-        char t[128];
-        std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &a);
-        std::string v = "(0, " + std::string(t);
-        std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &b);
-        return v + t + "1, '" + label + "', '')";
-    };
-    ASSERT_EQ(Sql(db, "INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, TimeType, NameRec, "
-                      "Note) VALUES " +
-                          row("a", now + kLeadA, now + kLeadA + 600) + ", " +
-                          row("b", now + kLeadB, now + kLeadB + kSecondsB) + ";"),
-              "");
-    const std::string ids = Sql(db, "SELECT ID FROM tbl_RecSchedule ORDER BY ID;");
-    ASSERT_EQ(ids, "1\n2");
+    // "b" must begin after the failure and after the stream is back: on a
+    // machine too slow for that (the program's clock at the warning, or the
+    // start error in b's log, says so) the run is repeated with "b" later.
+    for (const int leadB : {36, 66, 126}) {
+        SCOPED_TRACE("\"b\" " + std::to_string(leadB) + " s ahead");
+        std::error_code ec;
+        fs::remove(db, ec);
+        fs::remove_all(Path("Recordings"), ec);
+        Prepare(s);
+        {
+            // The first start creates the station database.
+            const auto r = Run({}, 3, "", true, Env(30));
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+        Prepare(s);
+        const std::time_t now = std::time(nullptr);
+        auto row = [](const std::string& label, std::time_t from, std::time_t to) {
+            std::tm a{}, b{};
+            ::gmtime_r(&from, &a);
+            ::gmtime_r(&to, &b);
+            char t[128];
+            std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &a);
+            std::string v = "(0, " + std::string(t);
+            std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &b);
+            return v + t + "1, '" + label + "', '')";
+        };
+        ASSERT_EQ(Sql(db, "INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, TimeType, "
+                          "NameRec, Note) VALUES " +
+                              row("a", now + kLeadA, now + kLeadA + 600) + ", " +
+                              row("b", now + leadB, now + leadB + kSecondsB) + ";"),
+                  "");
+        const std::string ids = Sql(db, "SELECT ID FROM tbl_RecSchedule ORDER BY ID;");
+        ASSERT_EQ(ids, "1\n2");
 
-    std::map<std::string, std::string> env = Env(30);
-    env["ORVANE_USB_EMU_FAIL"] = "error:" + std::to_string(kFaultPackets);
-    const std::string script = "5 click @\"General Settings/Scheduler\"\n"
-                               "8 click @\"Recordings Scheduler/Run\"\n" + DumpLine(10) +
-                               "12 wait @\"Warning!/Ok\"\n" + DumpLine(13) +
-                               "15 click @\"Warning!/Ok\"\n"
-                               "17 click @\"General Settings/KX4\"\n" + DumpLine(27) +
-                               // Past the stop of "b", however late the run got here.
-                               "28 wait " + std::to_string(kLeadB + kSecondsB - 15) + "\n" + DumpLine(29);
-    const auto r = Run({}, 31, script, true, env, 240);
-    ASSERT_FALSE(r.timedOut);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
-    ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
-    ASSERT_GT(std::time(nullptr), now + kLeadB + kSecondsB) << "the run ended before the stop of \"b\"";
+        std::map<std::string, std::string> env = Env(30);
+        env["ORVANE_USB_EMU_FAIL"] = "error:" + std::to_string(kFaultPackets);
+        // Frame 28 comes after "a" began: the wait reaches past the stop of
+        // "b", however late the run got there.
+        const std::string script = "5 click @\"General Settings/Scheduler\"\n"
+                                   "8 click @\"Recordings Scheduler/Run\"\n" + DumpLine(10) +
+                                   "12 wait @\"Warning!/Ok\"\n" + DumpLine(13) +
+                                   "15 click @\"Warning!/Ok\"\n"
+                                   "17 click @\"General Settings/KX4\"\n" + DumpLine(27) +
+                                   "28 wait " + std::to_string(leadB + kSecondsB - kLeadA + 2) + "\n" +
+                                   DumpLine(29);
+        const auto r = Run({}, 31, script, true, env, 300);
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+        ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+        ASSERT_GT(std::time(nullptr), now + leadB + kSecondsB) << "the run ended before the stop of \"b\"";
 
-    EXPECT_TRUE(Dump(10)["recSched"]["running"].Bool());
-    const json_read::Value d13 = Dump(13);
-    ASSERT_EQ(d13["statusChange"]["streamFailures"].Num(), 1);
-    EXPECT_EQ(d13["statusChange"]["lastStreamError"].Num(), -3);
+        EXPECT_TRUE(Dump(10)["recSched"]["running"].Bool());
+        const json_read::Value d13 = Dump(13);
+        ASSERT_EQ(d13["statusChange"]["streamFailures"].Num(), 1);
+        EXPECT_EQ(d13["statusChange"]["lastStreamError"].Num(), -3);
 
-    // "a": closed whole at the failure, one log line, the occurrence over.
-    fs::path fileA, fileB;
-    for (const fs::path& f : Recordings(Path("Recordings"))) {
-        const std::string n = f.filename().string();
-        (n.size() > 6 && n.compare(n.size() - 6, 6, "-a.kx4") == 0 ? fileA : fileB) = f;
+        fs::path fileA, fileB;
+        for (const fs::path& f : Recordings(Path("Recordings"))) {
+            const std::string n = f.filename().string();
+            (n.size() > 6 && n.compare(n.size() - 6, 6, "-a.kx4") == 0 ? fileA : fileB) = f;
+        }
+        // Too slow a machine: the failure came when "b" was due already (it
+        // lies within "a", so it was taken as over), or the stream was not
+        // back yet when "b" began (its log has the start error).
+        if (d13["recSched"]["nowUtcMs"].Num() >= (now + leadB) * 1000.0)
+            continue;
+        bool startFailed = false;
+        for (const fs::path& f : fs::directory_iterator(Path("Recordings"), ec))
+            if (f.extension() == ".log" && f.filename().string().find("-b.log") != std::string::npos &&
+                gui_test::ReadText(f).find("Error starting recording (Not Streaming)") != std::string::npos)
+                startFailed = true;
+        if (startFailed && fileB.empty())
+            continue;
+
+        // "a": closed whole at the failure, one log line, the occurrence over.
+        ASSERT_FALSE(fileA.empty()) << "the recording of \"a\" began before the failure";
+        const json_read::Value headerA = Reader(fileA);
+        EXPECT_GT(headerA["packets"].Num(), 0);
+        EXPECT_EQ(headerA["payload_bytes"].Num(), headerA["packets"].Num() * kPacketBytes) << "whole packets";
+        // Up to the last packet the board handed over before its transfers
+        // failed (by the board's own count: packets it dropped on a busy
+        // machine before the failure moved the numbers on), and every one
+        // before it.
+        EXPECT_EQ(d13["usbEmulator"]["packetsSent"].Num(), kFaultPackets);
+        ASSERT_FALSE(d13["usbEmulator"]["lastSentPacket"].IsNull());
+        EXPECT_EQ(TagCheck(fileA)["last"][std::size_t{0}].Num(),
+                  (d13["usbEmulator"]["lastSentPacket"].Num() + 1) * 2048.0 - 1)
+            << "up to the failure";
+        ExpectEveryDeliveredPacket(fileA, d13);
+        fs::path logA = fileA;
+        logA.replace_extension(".log");
+        EXPECT_EQ(gui_test::ReadText(logA),
+                  "Orvane receiver stopped streaming (code -3). The recording was stopped.\n");
+        const json_read::Value d27 = Dump(27);
+        EXPECT_EQ(d27["guiStatus"]["nFileSource"].Num(), 0) << "KX4 chosen again";
+        EXPECT_TRUE(d27["receiver"]["streaming"].Bool());
+        EXPECT_TRUE(d27["recSched"]["running"].Bool());
+        EXPECT_FALSE(d27["recSched"]["recordingActive"].Bool()) << "ended at once, not at its stop";
+        EXPECT_EQ(d27["recSched"]["nextId"].Num(), 2);
+        ASSERT_EQ(d27["recSched"]["schedules"].items.size(), 2u);
+
+        // "b": recorded at its time, as usual: from its start to its stop by
+        // the engine's checks, with every packet the board handed over in
+        // between.
+        ASSERT_FALSE(fileB.empty()) << "\"b\" did not record";
+        EXPECT_NE(fileB.filename().string().find("-UTC-b.kx4"), std::string::npos) << fileB;
+        ExpectScheduledTimes(Dump(29)["recSched"], now + leadB, now + leadB + kSecondsB);
+        ExpectEveryDeliveredPacket(fileB, Dump(29));
+        fs::path logB = fileB;
+        logB.replace_extension(".log");
+        EXPECT_FALSE(fs::exists(logB));
+        const json_read::Value end = Dump(29)["recSched"];
+        EXPECT_FALSE(end["recordingActive"].Bool());
+        EXPECT_EQ(end["statusText"].Str(), "");
+        EXPECT_EQ(end["nextId"].Num(), -1);
+        EXPECT_EQ(Recordings(Path("Recordings")).size(), 2u);
+        return;
     }
-    ASSERT_FALSE(fileA.empty()) << "the recording of \"a\" began before the failure";
-    const json_read::Value headerA = Reader(fileA);
-    EXPECT_GT(headerA["packets"].Num(), 0);
-    EXPECT_EQ(headerA["payload_bytes"].Num(), headerA["packets"].Num() * kPacketBytes) << "whole packets";
-    EXPECT_EQ(TagCheck(fileA)["last"][std::size_t{0}].Num(), kFaultPackets * 2048.0 - 1) << "up to the failure";
-    fs::path logA = fileA;
-    logA.replace_extension(".log");
-    EXPECT_EQ(gui_test::ReadText(logA), "Orvane receiver stopped streaming (code -3). The recording was stopped.\n");
-    const json_read::Value d27 = Dump(27);
-    EXPECT_EQ(d27["guiStatus"]["nFileSource"].Num(), 0) << "KX4 chosen again";
-    EXPECT_TRUE(d27["receiver"]["streaming"].Bool());
-    EXPECT_TRUE(d27["recSched"]["running"].Bool());
-    EXPECT_FALSE(d27["recSched"]["recordingActive"].Bool()) << "ended at once, not at its stop";
-    EXPECT_EQ(d27["recSched"]["nextId"].Num(), 2);
-    ASSERT_EQ(d27["recSched"]["schedules"].items.size(), 2u);
-
-    // "b": recorded at its time, as usual.
-    ASSERT_FALSE(fileB.empty()) << "\"b\" did not record";
-    EXPECT_NE(fileB.filename().string().find("-UTC-b.kx4"), std::string::npos) << fileB;
-    // Its span counts the packets the board dropped on a busy machine too.
-    const json_read::Value tagsB = TagCheck(fileB);
-    const double secondsB = (Reader(fileB)["packets"].Num() + tagsB["missing"].Num()) * kPacketSeconds;
-    EXPECT_GE(secondsB, kSecondsB) << "from its start to its stop";
-    ExpectEveryDeliveredPacket(fileB, Dump(29));
-    fs::path logB = fileB;
-    logB.replace_extension(".log");
-    EXPECT_FALSE(fs::exists(logB));
-    const json_read::Value end = Dump(29)["recSched"];
-    EXPECT_FALSE(end["recordingActive"].Bool());
-    EXPECT_EQ(end["statusText"].Str(), "");
-    EXPECT_EQ(end["nextId"].Num(), -1);
-    EXPECT_EQ(Recordings(Path("Recordings")).size(), 2u);
+    FAIL() << "the stream never came back before \"b\" began";
 }
 
 // The scheduler's line for a stream that failed under its recording: the

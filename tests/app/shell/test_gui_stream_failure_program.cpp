@@ -104,7 +104,10 @@ TEST_P(StreamFailure, WarnedStoppedRecordingWholeAndStartsAgain)
         // The recording: a consistent header, whole packets, no gap, and the
         // last packet the board sent before the failure. Of the two
         // recordings, the failed one is the one whose samples end there.
-        const double lastCounter = afterPackets * 2048.0 - 1;
+        // The board's own count of its packets: those it dropped before the
+        // failure (a busy machine) moved the numbers on.
+        ASSERT_FALSE(d11["usbEmulator"]["lastSentPacket"].IsNull());
+        const double lastCounter = (d11["usbEmulator"]["lastSentPacket"].Num() + 1) * 2048.0 - 1;
         const std::vector<fs::path> files = Recordings(Path("Recordings"));
         ASSERT_EQ(files.size(), 2u);
         std::size_t failedIdx = 0;
