@@ -244,6 +244,11 @@ void AppGuiKeepMeasuredWindowInside(const char* name, int slot)
     ImGui::SetWindowPos(w, p.pos);
     if (p.size.x != w->SizeFull.x || p.size.y != w->SizeFull.y)
         ImGui::SetWindowSize(w, p.size);
+    // A window of a size of its own (set by the library's code, such as its
+    // demo window) was drawn on its first frame at the library's place: that
+    // frame does not show it, the next shows it where the rule puts it.
+    if (!measured)
+        w->Hidden = true;
     gMeasuring.erase(std::remove(gMeasuring.begin(), gMeasuring.end(), w->ID), gMeasuring.end());
     gSettled.push_back(w->ID);
 }

@@ -45,7 +45,9 @@ void AppGuiPlaceBesideColumn(int slot, ImVec2 wanted, ImVec2 least);
 // sets): before its Begin, the first-use place of the slot; after its End
 // (or after Begin), with the window's name, the same rule applied to the
 // size it measured on its first frame, which the window then keeps hidden
-// for one more frame, so that it shows first where the rule puts it. A
+// for one more frame, so that it shows first where the rule puts it (a
+// window whose first frame was not hidden, as one that sets its own size,
+// is placed on it and not shown in it). A
 // window that measures itself gets `AppGuiToolWindowLimit` as its largest
 // size (SetNextWindowSizeConstraints) so that it scrolls rather than grows
 // past the main window.

@@ -4,7 +4,8 @@
 // windows opened at the first-start size (1360 x 820), a closed one among
 // them, are moved (and where needed made smaller) when the main window is
 // made 1000 x 620, so that their title bars, close boxes and the scheduler's
-// button row are inside and act.
+// button row are inside and act; the library's demo window of the "Debug"
+// panel opens inside a 1000 x 620 main window and closes by its close box.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -242,6 +243,31 @@ TEST_F(WindowReach, WindowsOpenedAtTheFirstStartSizeStayWithinReachWhenItShrinks
     EXPECT_EQ(Window(closed, "About"), nullptr) << "About's close box did not act";
     EXPECT_EQ(Window(closed, "Help"), nullptr) << "Help's close box did not act";
     EXPECT_EQ(closed["guiStatus"]["vhf2Enable"].Num(), 0.0) << "VHF 2's close box did not act";
+}
+
+// "Show Demo Window" of the "Debug" panel in a 1000 x 620 main window: the
+// library's demo window opens inside it, beside the column, and its close
+// box closes it.
+TEST_F(WindowReach, DemoWindowOpensInsideASmallMainWindow)
+{
+    WriteMainSize(kSmall);
+    const std::string script = "1 wait @Warning!/Ok\n2 click @Warning!/Ok\n"
+                               "3 wait \"@General Settings/Debug\"\n4 click \"@General Settings/Debug\"\n"
+                               "5 wait \"@General Settings/Show Demo Window\"\n"
+                               "8 click \"@General Settings/Show Demo Window\"\n"
+                               "9 wait \"@Dear ImGui Demo/#close\"\n"
+                               "12 dump " + Path("demo.json").string() + "\n"
+                               "14 click \"@Dear ImGui Demo/#close\"\n"
+                               "18 dump " + Path("closed.json").string() + "\n";
+    const gui_test::RunResult r = Run(script, 20, "demo.png", {"--kx4-debug-features"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    const json_read::Value demo = Dump("demo.json");
+    const json_read::Value* w = Window(demo, "Dear ImGui Demo");
+    ASSERT_NE(w, nullptr) << "not opened";
+    ExpectInside(*w, kSmall);
+    EXPECT_GE((*w)["pos"][0].Num(), 200.0) << "over the column";
+    EXPECT_EQ(Window(Dump("closed.json"), "Dear ImGui Demo"), nullptr) << "its close box did not act";
 }
 
 }  // namespace
