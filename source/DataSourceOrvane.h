@@ -308,6 +308,10 @@ public:
     // `number` is the board's number of the packet, null when unknown.
     static void _RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len,
                                  const uint32_t* number = nullptr);
+    // A recording has ended (its file detached, so the count is final):
+    // when packets are missing from it, one console line gives their total,
+    // after the line that said where the first ones went missing.
+    static void _RecSayTotalLoss(const AcquisitionBlock* blk);
 
     // The live status record, fixed at construction
     GuiStatus* _pGuiStatus;

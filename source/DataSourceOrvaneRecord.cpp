@@ -100,6 +100,7 @@ int CDataSourceOrvane::StopRecFile()
         f = blk->pFile.exchange(nullptr, std::memory_order_acq_rel);
         _nRecPacketAtStop = blk->nLastPacketNumber;
     }
+    _RecSayTotalLoss(blk);
     int result = -blk->nRecWriteError.load();
     if (f != nullptr && std::fclose(f) != 0 && result == 0)
         result = -(errno != 0 ? errno : EIO);
@@ -138,6 +139,14 @@ uint64_t CDataSourceOrvane::PacketsLost() const
     return _pAcqBlock != nullptr ? _pAcqBlock->nPacketsLost.load(std::memory_order_acquire) : 0;
 }
 
+void CDataSourceOrvane::_RecSayTotalLoss(const AcquisitionBlock* blk)
+{
+    const uint64_t lost = blk->nRecPacketsLost.load(std::memory_order_acquire);
+    if (lost != 0)
+        printf("CDataSourceOrvane: the recording ended with %llu packets lost in all\n",
+               static_cast<unsigned long long>(lost));
+}
+
 void CDataSourceOrvane::_RecAppendPacket(AcquisitionBlock* blk, const uint8_t* packet, uint32_t len,
                                          const uint32_t* number)
 {
@@ -167,15 +176,16 @@ void CDataSourceOrvane::_RecAppendPacket(AcquisitionBlock* blk, const uint8_t* p
     const uint64_t total = before + n;
     if (number != nullptr) {
         // A jump in the board's packet numbers between two packets of the
-        // file: the packets in between are missing from it. Said once per
-        // recording; the count goes on.
+        // file: the packets in between are missing from it. The first gap is
+        // said here, once per recording; the count goes on, and its total is
+        // said when the recording ends.
         const uint64_t lostBefore = blk->recGaps.Lost();
         const uint32_t missing = blk->recGaps.Take(*number);
         if (missing != 0) {
             blk->nRecPacketsLost.store(blk->recGaps.Lost(), std::memory_order_release);
             if (lostBefore == 0)
                 printf("CDataSourceOrvane::_RecAppendPacket %u packets lost before packet %llu of the recording: "
-                       "the receiver's samples were not taken in time\n",
+                       "the receiver's samples were not taken in time (the total follows at its end)\n",
                        missing, static_cast<unsigned long long>(total / len - 1));
         }
     }

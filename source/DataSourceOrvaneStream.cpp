@@ -357,8 +357,10 @@ bool CDataSourceOrvane::Stop()
         _nRecStreamError = StreamingError();
     }
     _acqThread.Stop();
-    if (recording != nullptr)
+    if (recording != nullptr) {
         std::fclose(recording);
+        _RecSayTotalLoss(_pAcqBlock);
+    }
 
     FrontEndAllOff();
     for (int32_t& id : _nPreselId)

@@ -13,9 +13,18 @@ constexpr float kStep = 30.0f;
 // Gap kept to the main window's edges.
 constexpr float kEdge = 10.0f;
 
+// The channel windows' cascade starts nearer the column and the top edge.
+constexpr float kChannelGap = 10.0f;
+
 ImVec2 SlotPos(int slot, ImVec2 origin)
 {
     return ImVec2(origin.x + kAppSettingsColumnWidth + kGap + kStep * slot, origin.y + kGap + kStep * slot);
+}
+
+ImVec2 ChannelSlotPos(int windowSlot, ImVec2 origin)
+{
+    return ImVec2(origin.x + kAppSettingsColumnWidth + kChannelGap + kStep * windowSlot,
+                  origin.y + kChannelGap + kStep * windowSlot);
 }
 
 void WorkArea(ImVec2* origin, ImVec2* area)
@@ -34,6 +43,71 @@ float Place(float slot, float size, float low, float end)
     return std::min(std::max(std::min(slot, last), low), last);
 }
 
+// The first-use rule for a window whose cascade puts it at `at`, the
+// cascade's first place being `first`.
+AppGuiFirstUsePlace FirstUsePlace(ImVec2 at, ImVec2 first, ImVec2 wanted, ImVec2 least, ImVec2 origin, ImVec2 area)
+{
+    AppGuiFirstUsePlace p;
+    const float right = origin.x + area.x - kEdge, bottom = origin.y + area.y - kEdge;
+    // The room right of and below the place, no less than the least size,
+    // no more than the main window less its edges.
+    const float widest = std::max(0.0f, area.x - 2.0f * kEdge), tallest = std::max(0.0f, area.y - 2.0f * kEdge);
+    p.size.x = std::min(widest, std::max(least.x, std::min(wanted.x, right - at.x)));
+    p.size.y = std::min(tallest, std::max(least.y, std::min(wanted.y, bottom - at.y)));
+    p.pos.x = Place(at.x, p.size.x, first.x, right);
+    p.pos.y = Place(at.y, p.size.y, first.y, bottom);
+    return p;
+}
+
+// One axis of a window kept within reach, between `low` and `high`: left
+// alone while it lies between them. Else it is moved in as little as puts
+// it in the room between the edge gaps, but a window that lay right of
+// `beside` (the column's right edge; `low` for an axis without a column)
+// no further back than the gap after it, made smaller as far as `least`
+// allows so that it fits there; a window that still does not fit moves
+// over the column as little as it takes, and one larger than the whole
+// room keeps its `keepHigh` end (the right end, with the close box) or
+// else its low end (the top, with the title bar) in the room.
+void KeepAxis(float* pos, float* size, float least, float low, float high, float beside, bool keepHigh)
+{
+    if (*pos >= low && *pos + *size <= high)
+        return;
+    const float first = low + kEdge, last = high - kEdge;
+    const float from = *pos >= beside ? std::max(first, std::min(*pos, beside + kEdge)) : first;
+    if (*size > last - from)
+        *size = std::max(least, std::max(0.0f, last - from));
+    if (*size <= last - from)
+        *pos = std::min(std::max(*pos, from), last - *size);
+    else if (*size <= last - first)
+        *pos = last - *size;
+    else
+        *pos = keepHigh ? last - *size : first;
+}
+
+// The work area the windows were last kept within, and the windows the rule
+// made smaller, each with the size it gave: a window's own size limits may
+// grow it back on its next frame.
+ImVec2 gReachArea(0.0f, 0.0f);
+struct ShrunkWindow {
+    ImGuiID id;
+    ImVec2 size;
+};
+std::vector<ShrunkWindow> gShrunk;
+
+// A window the user places: not a child, menu, tooltip or the library's
+// fallback window, and not one whose place the program sets every frame.
+bool UserPlaced(const ImGuiWindow* w)
+{
+    if (w->IsFallbackWindow)
+        return false;
+    if ((w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoMove)) != 0)
+        return false;
+    // Of the popups only the message boxes (modal), which stay until answered.
+    if ((w->Flags & ImGuiWindowFlags_Popup) != 0 && (w->Flags & ImGuiWindowFlags_Modal) == 0)
+        return false;
+    return true;
+}
+
 // Windows met by AppGuiKeepMeasuredWindowInside: placed (or found with a
 // stored place), and measured on their first frame, to be placed on the
 // next.
@@ -50,18 +124,72 @@ bool Contains(const std::vector<ImGuiID>& v, ImGuiID id)
 AppGuiFirstUsePlace AppGuiFirstUsePlaceBesideColumn(int slot, ImVec2 wanted, ImVec2 least, ImVec2 origin,
                                                     ImVec2 area)
 {
-    AppGuiFirstUsePlace p;
-    const ImVec2 at = SlotPos(slot, origin);
-    const ImVec2 first = SlotPos(0, origin);
-    const float right = origin.x + area.x - kEdge, bottom = origin.y + area.y - kEdge;
-    // The room right of and below the slot, no less than the least size,
-    // no more than the main window less its edges.
-    const float widest = std::max(0.0f, area.x - 2.0f * kEdge), tallest = std::max(0.0f, area.y - 2.0f * kEdge);
-    p.size.x = std::min(widest, std::max(least.x, std::min(wanted.x, right - at.x)));
-    p.size.y = std::min(tallest, std::max(least.y, std::min(wanted.y, bottom - at.y)));
-    p.pos.x = Place(at.x, p.size.x, first.x, right);
-    p.pos.y = Place(at.y, p.size.y, first.y, bottom);
-    return p;
+    return FirstUsePlace(SlotPos(slot, origin), SlotPos(0, origin), wanted, least, origin, area);
+}
+
+AppGuiFirstUsePlace AppGuiFirstUsePlaceChannelWindow(int windowSlot, ImVec2 wanted, ImVec2 least, ImVec2 origin,
+                                                     ImVec2 area)
+{
+    return FirstUsePlace(ChannelSlotPos(windowSlot, origin), ChannelSlotPos(0, origin), wanted, least, origin,
+                         area);
+}
+
+void AppGuiPlaceChannelWindow(int windowSlot)
+{
+    ImVec2 origin, area;
+    WorkArea(&origin, &area);
+    const AppGuiFirstUsePlace p = AppGuiFirstUsePlaceChannelWindow(windowSlot, kAppChannelWindowWanted,
+                                                                   kAppChannelWindowLeast, origin, area);
+    ImGui::SetNextWindowPos(p.pos, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(p.size, ImGuiCond_FirstUseEver);
+}
+
+AppGuiWindowBox AppGuiKeepWindowInside(AppGuiWindowBox box, ImVec2 least, ImVec2 origin, ImVec2 area)
+{
+    KeepAxis(&box.pos.x, &box.size.x, least.x, origin.x, origin.x + area.x, origin.x + kAppSettingsColumnWidth,
+             true);
+    KeepAxis(&box.pos.y, &box.size.y, least.y, origin.y, origin.y + area.y, origin.y, false);
+    return box;
+}
+
+void AppGuiKeepWindowsWithinReach()
+{
+    ImVec2 origin, area;
+    WorkArea(&origin, &area);
+    // A main window with no room (minimised) changes nothing, and the size
+    // it comes back at is compared with the one before.
+    if (area.x <= 2.0f * kEdge || area.y <= 2.0f * kEdge)
+        return;
+    // Windows made smaller that their own limits grew back, once drawn
+    // again: moved in at the size they kept.
+    for (auto it = gShrunk.begin(); it != gShrunk.end();) {
+        ImGuiWindow* w = ImGui::FindWindowByID(it->id);
+        if (w != nullptr && !w->WasActive) {
+            ++it;  // not drawn since: its limits are not yet known
+            continue;
+        }
+        if (w != nullptr && (w->SizeFull.x > it->size.x || w->SizeFull.y > it->size.y)) {
+            const AppGuiWindowBox b = AppGuiKeepWindowInside({w->Pos, w->SizeFull}, w->SizeFull, origin, area);
+            ImGui::SetWindowPos(w, b.pos);
+        }
+        it = gShrunk.erase(it);
+    }
+    const bool shrank = gReachArea.x > 0.0f && (area.x < gReachArea.x || area.y < gReachArea.y);
+    gReachArea = area;
+    if (!shrank)
+        return;
+    const ImVec2 least = ImGui::GetStyle().WindowMinSize;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (!UserPlaced(w))
+            continue;
+        const AppGuiWindowBox b = AppGuiKeepWindowInside({w->Pos, w->SizeFull}, least, origin, area);
+        if (b.pos.x != w->Pos.x || b.pos.y != w->Pos.y)
+            ImGui::SetWindowPos(w, b.pos);
+        if (b.size.x != w->SizeFull.x || b.size.y != w->SizeFull.y) {
+            ImGui::SetWindowSize(w, b.size);
+            gShrunk.push_back({w->ID, b.size});
+        }
+    }
 }
 
 ImVec2 AppGuiToolWindowLimit()
@@ -116,6 +244,11 @@ void AppGuiKeepMeasuredWindowInside(const char* name, int slot)
     ImGui::SetWindowPos(w, p.pos);
     if (p.size.x != w->SizeFull.x || p.size.y != w->SizeFull.y)
         ImGui::SetWindowSize(w, p.size);
+    // A window of a size of its own (set by the library's code, such as its
+    // demo window) was drawn on its first frame at the library's place: that
+    // frame does not show it, the next shows it where the rule puts it.
+    if (!measured)
+        w->Hidden = true;
     gMeasuring.erase(std::remove(gMeasuring.begin(), gMeasuring.end(), w->ID), gMeasuring.end());
     gSettled.push_back(w->ID);
 }

@@ -45,7 +45,9 @@ void AppGuiPlaceBesideColumn(int slot, ImVec2 wanted, ImVec2 least);
 // sets): before its Begin, the first-use place of the slot; after its End
 // (or after Begin), with the window's name, the same rule applied to the
 // size it measured on its first frame, which the window then keeps hidden
-// for one more frame, so that it shows first where the rule puts it. A
+// for one more frame, so that it shows first where the rule puts it (a
+// window whose first frame was not hidden, as one that sets its own size,
+// is placed on it and not shown in it). A
 // window that measures itself gets `AppGuiToolWindowLimit` as its largest
 // size (SetNextWindowSizeConstraints) so that it scrolls rather than grows
 // past the main window.
@@ -56,6 +58,16 @@ void AppGuiKeepMeasuredWindowInside(const char* name, int slot);
 // area less the gap kept to each edge.
 ImVec2 AppGuiToolWindowLimit();
 
+// The channel windows (window slot 0 HF 1 ... 5 VHF 1 & 2) cascade from
+// their own first place, 10 pixels right of the column and 10 down, 30
+// pixels further per slot, at a first-use size of 800 x 600 and no smaller
+// than 500 x 400. They take their first-use place and size by the same rule
+// as the tool windows, so that in a main window smaller than the first-start
+// size they start inside it too, never larger than it.
+inline const ImVec2 kAppChannelWindowWanted(800.0f, 600.0f);
+inline const ImVec2 kAppChannelWindowLeast(500.0f, 400.0f);
+void AppGuiPlaceChannelWindow(int windowSlot);
+
 // The rule behind it, without the GUI library: the place and size of a
 // window of slot `slot` in a main window whose work area starts at `origin`
 // and is `area` large.
@@ -65,3 +77,30 @@ struct AppGuiFirstUsePlace {
 };
 AppGuiFirstUsePlace AppGuiFirstUsePlaceBesideColumn(int slot, ImVec2 wanted, ImVec2 least, ImVec2 origin,
                                                     ImVec2 area);
+AppGuiFirstUsePlace AppGuiFirstUsePlaceChannelWindow(int windowSlot, ImVec2 wanted, ImVec2 least, ImVec2 origin,
+                                                     ImVec2 area);
+
+// Windows kept within reach when the main window shrinks: every window left
+// reaching past the smaller work area is moved in so that its title bar,
+// the close box at the title bar's right end and as much of the rest as
+// fits are inside, 10 pixels from the edges, as a window starts. One that
+// stood beside the column stays beside it and is made narrower as far as
+// `least` allows; only then it moves over the column. One larger than the
+// area is made as large as the area (no smaller than `least`). A window
+// wholly inside is left alone. A window that cannot be made narrower than
+// the area keeps its right end, with the close box, inside; one that cannot
+// be made lower keeps its title bar inside.
+struct AppGuiWindowBox {
+    ImVec2 pos;
+    ImVec2 size;
+};
+AppGuiWindowBox AppGuiKeepWindowInside(AppGuiWindowBox box, ImVec2 least, ImVec2 origin, ImVec2 area);
+
+// Called by the frame code once per frame, before the windows are drawn:
+// when the main window's work area has become narrower or lower since the
+// last frame, applies AppGuiKeepWindowInside to every window the user can
+// move (open or closed, so that one opened later shows within reach too),
+// with the style's smallest window size as `least`. A window whose own size
+// limits grew it back past the area on its next frame is moved once more,
+// at the size it kept.
+void AppGuiKeepWindowsWithinReach();

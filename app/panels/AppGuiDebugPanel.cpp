@@ -138,8 +138,13 @@ void AppGuiDebugPanel()
         AppGuiSaveLiveStyleTo(current, false, &current);
     }
 
-    if (gDebug.demo)
+    if (gDebug.demo) {
+        // The library's demo window sets its own first-use place and size;
+        // it is moved to the rule's once it has measured itself.
+        AppGuiPlaceBesideColumn(2);
         ImGui::ShowDemoWindow(&gDebug.demo);
+        AppGuiKeepMeasuredWindowInside("Dear ImGui Demo", 2);
+    }
     if (gDebug.plotDemo) {
         AppGuiPlaceBesideColumn(3);
         ImPlot::ShowDemoWindow(&gDebug.plotDemo);

@@ -85,6 +85,10 @@ void AppGuiMainFrame(const ImGuiViewport* viewport, const ImVec2& workSize)
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4, 2));
 
+    // Windows left out of reach by a main window made smaller are moved in
+    // before they are drawn.
+    AppGuiKeepWindowsWithinReach();
+
     const ImVec2 origin = viewport != nullptr ? viewport->Pos : ImVec2(0, 0);
     ImGui::SetNextWindowPos(origin, ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(kAppSettingsColumnWidth, workSize.y), ImGuiCond_Always);

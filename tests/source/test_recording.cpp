@@ -234,6 +234,47 @@ TEST_F(RecordTest, StopOfTheStreamEndsTheRecordingCleanly)
     EXPECT_EQ(ds->StopRecFile(), 0);  // nothing left to stop
 }
 
+// A recording with packets missing (the board drops 3 after every 20 it
+// sends): the console says where the first ones went missing while it runs,
+// and their total once it ends, whether the recorder stops it or the
+// stream's stop does; the total is the recorder's count, the panel's.
+TEST_F(RecordTest, TheEndOfARecordingWithPacketsMissingSaysTheirTotal)
+{
+    for (const bool byStreamStop : {false, true}) {
+        SCOPED_TRACE(byStreamStop ? "ended by the stream's stop" : "ended by the recorder");
+        EmuBoardConfig cfg;
+        cfg.dataMode = EmuDataMode::Tagged;
+        cfg.pacing = EmuPacing::HostPaced;
+        cfg.streamFault = EmuStreamFault::Drop;
+        cfg.streamFaultAfter = 20;
+        cfg.streamFaultDrops = 3;
+        OpenBoard(cfg);
+        setEnables(gs, (1u << LOGCH_HF1) | (1u << LOGCH_VHF2), 0);
+        ASSERT_TRUE(ds->Start());
+        const std::string path = dir.file(byStreamStop ? "stream.kx4" : "recorder.kx4");
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
+        for (int t = 0; t < 10000 && ds->RecPacketsLost() < 6; t += 5)
+            sleepMs(5);
+        if (byStreamStop)
+            ds->Stop();
+        else
+            EXPECT_EQ(ds->StopRecFile(), 0);
+        const uint64_t lost = ds->RecPacketsLost();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ds->Stop();
+        ds->Close();
+        EXPECT_GE(lost, 6u);
+        const std::size_t first = out.find("packets lost before packet");
+        const std::string total = "the recording ended with " + std::to_string(lost) + " packets lost in all\n";
+        const std::size_t end = out.find(total);
+        EXPECT_NE(first, std::string::npos) << out;
+        EXPECT_NE(end, std::string::npos) << out;
+        EXPECT_LT(first, end) << out;
+        EXPECT_EQ(out.find("the recording ended with", end + 1), std::string::npos) << "said twice: " << out;
+    }
+}
+
 TEST_F(RecordTest, StartRefusalsCreateNoRecording)
 {
     // Not streaming (receiver closed, or a file being played): no recording.

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "app/core/AppGuiPlacement.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
@@ -31,11 +32,11 @@ void CAppGuiChannelSingle::GuiShowWindow(GuiStatus* st, uint8_t* enable)
         return;
     bool open = *enable != 0;
     bool* pOpen = (recording && st->nFileSource == 0) ? nullptr : &open;
-    // Size limits; no wheel scrolling while a plot claims the wheel.
-    ImGui::SetNextWindowSize(ImVec2(800, 600), ImGuiCond_FirstUseEver);
-    // First use: beside the General Settings column, cascaded by slot.
-    ImGui::SetNextWindowPos(ImVec2(210.0f + 30.0f * slot, 10.0f + 30.0f * slot), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(500, 400), ImVec2(4500, 4300));
+    // First use: beside the General Settings column, cascaded by slot,
+    // inside the main window. Size limits; no wheel scrolling while a plot
+    // claims the wheel.
+    AppGuiPlaceChannelWindow(slot);
+    ImGui::SetNextWindowSizeConstraints(kAppChannelWindowLeast, ImVec2(4500, 4300));
     ImGuiWindowFlags flags = scrollLock ? ImGuiWindowFlags_NoScrollWithMouse : 0;
     // Brought to the front by the ADC channel panel.
     if (AppGuiBringToFrontBits & (1u << slot)) {

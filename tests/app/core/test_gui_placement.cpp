@@ -3,8 +3,13 @@
 // places of their own inside the first-start main window (1360 x 820), and
 // in a smaller main window every tool window starts inside it, never larger
 // than it: off the column while there is room, over it when there is not.
+// The channel windows keep their cascade at the first-start size and start
+// inside a smaller main window by the same rule. A main window made smaller
+// moves (and where needed shrinks) every window left reaching past it, so
+// that its title bar and close box are inside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -141,6 +146,144 @@ TEST(GuiPlacement, EveryWindowStartsInsideMainWindowsOfEverySize)
                 EXPECT_GE(p.pos.x, kAppSettingsColumnWidth) << "over the column with room beside it";
             }
         }
+}
+
+// The six channel windows: at the first-start size each at its cascade
+// place (10 pixels right of the column and 10 down, 30 more per window) at
+// 800 x 600; in a 1000 x 620 main window at the same places, each made as
+// small as the room right of and below its place (VHF 2 would otherwise end
+// at 1100 x 700, HF 1 10 pixels past the right edge); in a main window too
+// small for the least size 500 x 400, moved up and left over the column.
+TEST(GuiPlacement, ChannelWindowsStartInsideTheMainWindowByTheSameRule)
+{
+    struct Case {
+        int slot;
+        ImVec2 area, pos, size;
+    };
+    const Case cases[] = {
+        {0, ImVec2(1360, 820), ImVec2(210, 10), ImVec2(800, 600)},
+        {3, ImVec2(1360, 820), ImVec2(300, 100), ImVec2(800, 600)},
+        {5, ImVec2(1360, 820), ImVec2(360, 160), ImVec2(800, 600)},
+        {0, ImVec2(1000, 620), ImVec2(210, 10), ImVec2(780, 600)},
+        {1, ImVec2(1000, 620), ImVec2(240, 40), ImVec2(750, 570)},
+        {3, ImVec2(1000, 620), ImVec2(300, 100), ImVec2(690, 510)},
+        {5, ImVec2(1000, 620), ImVec2(360, 160), ImVec2(630, 450)},
+        {5, ImVec2(600, 450), ImVec2(90, 40), ImVec2(500, 400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("window slot " + std::to_string(c.slot) + " in " + std::to_string(c.area.x) + " x " +
+                     std::to_string(c.area.y));
+        const AppGuiFirstUsePlace p = AppGuiFirstUsePlaceChannelWindow(c.slot, kAppChannelWindowWanted,
+                                                                       kAppChannelWindowLeast, kOrigin, c.area);
+        EXPECT_EQ(p.pos.x, c.pos.x);
+        EXPECT_EQ(p.pos.y, c.pos.y);
+        EXPECT_EQ(p.size.x, c.size.x);
+        EXPECT_EQ(p.size.y, c.size.y);
+    }
+    const ImVec2 areas[] = {ImVec2(1360, 820), ImVec2(1000, 620), ImVec2(800, 500), ImVec2(520, 420),
+                            ImVec2(400, 300)};
+    for (const ImVec2& area : areas)
+        for (int slot = 0; slot < 6; ++slot) {
+            SCOPED_TRACE("window slot " + std::to_string(slot) + " in " + std::to_string(area.x) + " x " +
+                         std::to_string(area.y));
+            const AppGuiFirstUsePlace p = AppGuiFirstUsePlaceChannelWindow(slot, kAppChannelWindowWanted,
+                                                                           kAppChannelWindowLeast, kOrigin, area);
+            EXPECT_GE(p.pos.x, 0.0f);
+            EXPECT_GE(p.pos.y, 0.0f);
+            EXPECT_LE(p.pos.x + p.size.x, area.x);
+            EXPECT_LE(p.pos.y + p.size.y, area.y);
+            EXPECT_LE(p.size.x, kAppChannelWindowWanted.x);
+            EXPECT_LE(p.size.y, kAppChannelWindowWanted.y);
+            // No smaller than the least size while the main window has room for it.
+            if (area.x - 20.0f >= kAppChannelWindowLeast.x) {
+                EXPECT_GE(p.size.x, kAppChannelWindowLeast.x);
+            }
+            if (area.y - 20.0f >= kAppChannelWindowLeast.y) {
+                EXPECT_GE(p.size.y, kAppChannelWindowLeast.y);
+            }
+        }
+}
+
+// The rule for a main window made smaller, case by case.
+TEST(GuiPlacement, AShrunkMainWindowMovesAndShrinksWhatReachesPastIt)
+{
+    struct Case {
+        const char* what;
+        ImVec2 origin, area;
+        ImVec2 pos, size, least;
+        ImVec2 wantPos, wantSize;
+    };
+    const ImVec2 least(32, 32);
+    const Case cases[] = {
+        {"wholly inside: left alone, even within the edge gap", ImVec2(0, 0), ImVec2(1000, 620), ImVec2(5, 3),
+         ImVec2(400, 300), least, ImVec2(5, 3), ImVec2(400, 300)},
+        {"the Recordings Scheduler opened at 1360 x 820: moved up and left, whole", ImVec2(0, 0), ImVec2(1000, 620),
+         ImVec2(340, 140), ImVec2(720, 560), least, ImVec2(270, 50), ImVec2(720, 560)},
+        {"About, taller than the room: its height cut to it", ImVec2(0, 0), ImVec2(1000, 620), ImVec2(250, 50),
+         ImVec2(780, 616), least, ImVec2(210, 10), ImVec2(780, 600)},
+        {"VHF 2 at its first-start place: as wide as the room beside the column", ImVec2(0, 0),
+         ImVec2(1000, 620), ImVec2(300, 100), ImVec2(800, 600), ImVec2(500, 400), ImVec2(210, 10),
+         ImVec2(780, 600)},
+        {"beside the column, no narrower than its limits allow: over the column as little as it takes",
+         ImVec2(0, 0), ImVec2(600, 620), ImVec2(300, 100), ImVec2(800, 600), ImVec2(500, 400), ImVec2(90, 10),
+         ImVec2(500, 600)},
+        {"wider than the main window: as wide as the room", ImVec2(0, 0), ImVec2(1000, 620), ImVec2(100, 100),
+         ImVec2(1200, 300), least, ImVec2(10, 100), ImVec2(980, 300)},
+        {"one axis past the edge: only that axis moves", ImVec2(0, 0), ImVec2(1000, 620), ImVec2(5, 400),
+         ImVec2(300, 300), least, ImVec2(5, 310), ImVec2(300, 300)},
+        {"past the left and top edges: moved in", ImVec2(0, 0), ImVec2(1000, 620), ImVec2(-50, -20),
+         ImVec2(300, 200), least, ImVec2(10, 10), ImVec2(300, 200)},
+        {"below a bar at the top of the work area", ImVec2(0, 20), ImVec2(1000, 600), ImVec2(340, 140),
+         ImVec2(720, 560), least, ImVec2(270, 50), ImVec2(720, 560)},
+        {"no narrower or lower than its limits allow: right end and top inside", ImVec2(0, 0), ImVec2(400, 300),
+         ImVec2(50, 50), ImVec2(600, 450), ImVec2(500, 400), ImVec2(-110, 10), ImVec2(500, 400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AppGuiWindowBox b = AppGuiKeepWindowInside({c.pos, c.size}, c.least, c.origin, c.area);
+        EXPECT_EQ(b.pos.x, c.wantPos.x);
+        EXPECT_EQ(b.pos.y, c.wantPos.y);
+        EXPECT_EQ(b.size.x, c.wantSize.x);
+        EXPECT_EQ(b.size.y, c.wantSize.y);
+    }
+}
+
+// Windows at many places and sizes, main windows of many sizes: the title
+// bar's right end (the close box, 20 pixels) and its top row are inside;
+// where the least size leaves room, the whole window is, and never larger
+// than the window was.
+TEST(GuiPlacement, AfterAShrinkEveryTitleBarAndCloseBoxIsInside)
+{
+    const ImVec2 areas[] = {ImVec2(1000, 620), ImVec2(800, 500), ImVec2(520, 420), ImVec2(300, 200)};
+    const ImVec2 leasts[] = {ImVec2(32, 32), ImVec2(500, 400)};
+    const float places[] = {-300, -5, 0, 10, 250, 700, 990, 1500};
+    const float sizes[] = {100, 500, 800, 1400};
+    constexpr float kTitle = 19.0f, kCloseBox = 20.0f;
+    for (const ImVec2& area : areas)
+        for (const ImVec2& least : leasts)
+            for (float x : places)
+                for (float y : places)
+                    for (float w : sizes)
+                        for (float h : sizes) {
+                            const ImVec2 size(std::max(w, least.x), std::max(h, least.y));
+                            const AppGuiWindowBox b =
+                                AppGuiKeepWindowInside({ImVec2(x, y), size}, least, kOrigin, area);
+                            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(size.x) +
+                                         " x " + std::to_string(size.y) + " in " + std::to_string(area.x) + " x " +
+                                         std::to_string(area.y));
+                            EXPECT_LE(b.pos.x + b.size.x, area.x);
+                            EXPECT_GE(b.pos.x + b.size.x - kCloseBox, 0.0f);
+                            EXPECT_GE(b.pos.y, 0.0f);
+                            EXPECT_LE(b.pos.y + kTitle, area.y);
+                            EXPECT_LE(b.size.x, size.x);
+                            EXPECT_LE(b.size.y, size.y);
+                            if (least.x <= area.x - 20.0f) {
+                                EXPECT_GE(b.pos.x, 0.0f);
+                            }
+                            if (least.y <= area.y - 20.0f) {
+                                EXPECT_LE(b.pos.y + b.size.y, area.y);
+                            }
+                        }
 }
 
 }  // namespace

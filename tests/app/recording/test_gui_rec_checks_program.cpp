@@ -134,6 +134,14 @@ TEST_F(RecChecks, DroppedPacketsAreSaidOnceAndCountedAsTheBoardDroppedThem)
         ++lines;
     EXPECT_EQ(lines, 1u) << r.out;
     EXPECT_NE(r.out.find("CDataSourceOrvane::_RecAppendPacket "), std::string::npos);
+    // And one line at its end with the whole recording's count, the
+    // panel's.
+    char total[96];
+    std::snprintf(total, sizeof total, "the recording ended with %.0f packets lost in all\n", missing);
+    const std::size_t end = r.out.find(total);
+    EXPECT_NE(end, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("the recording ended with", end + 1), std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("packets lost before packet"), end) << "the total before the first gap";
     // The stream lost as many in all as the board dropped while it ran.
     EXPECT_GE(d16["receiver"]["packetsLost"].Num(), missing);
 }
