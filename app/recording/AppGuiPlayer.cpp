@@ -96,8 +96,7 @@ void MarkerButton(CDataSourceOrvane& ds, PlayerModel& p, bool markerB, float row
     char text[80];
     std::snprintf(text, sizeof text, " %s ", m.text);
     LoweredText(text, rowY);
-    if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", m.unit);
+    AppGuiTooltip(m.unit);
 }
 
 }  // namespace
@@ -267,6 +266,9 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
         FormatU64WithGrouping(info.ulPayloadBytes / 1024, kb, sizeof kb);
         FormatMilliseconds(info.ulTotalMs, total, sizeof total);
         ImGui::Text("File: '%s' (%s kB, %s)", FileName(info.szPath), kb, total);
+        AppStateItemIn(kPlayerTitle, "file");
+        // The whole path is shown nowhere else: a read-out, whatever the
+        // tooltip setting says.
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("Path: '%s'", info.szPath);
         const time_t at = static_cast<time_t>(info.llStartTime + p.pos.ms / 1000);
@@ -278,12 +280,11 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
         }
         ImGui::SameLine();
         ImGui::Text("  Date: %s", date);
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("(dd/mm/yyyy)");
+        AppStateItemIn(kPlayerTitle, "date");
+        AppGuiTooltip("(dd/mm/yyyy)");
         ImGui::SameLine();
         ImGui::Text("  Time: %s Local", clock);
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("(hh:mm:ss)");
+        AppGuiTooltip("(hh:mm:ss)");
 
         // Seek bar.
         int32_t v = p.pos.index;
@@ -292,15 +293,14 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
         const bool moved = AppGuiPlayerSeekBar(&v, th.nMkFirst, th.nMkLast, &p.markA.index, &p.markB.index, 2.0f);
         ImGui::PopItemWidth();
         AppStateItemIn(kPlayerTitle, "seek");
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("Drag the cursor (within the markers) to move where you want to play the file.");
+        AppGuiTooltip("Drag the cursor (within the markers) to move where you want to play the file.");
         ImGui::EndDisabled();
         char totalText[64] = "", totalUnit[64] = "";
         FormatDurationMs(info.ulTotalMs, totalText, sizeof totalText, totalUnit, sizeof totalUnit);
         ImGui::SameLine();
         ImGui::Text(" %s/%s", p.pos.text, totalText);
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", totalUnit);
+        AppStateItemIn(kPlayerTitle, "total");
+        AppGuiTooltip(totalUnit);
 
         // Buttons.
         const float rowY = ImGui::GetCursorPosY();

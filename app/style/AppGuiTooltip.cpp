@@ -9,10 +9,15 @@ namespace {
 constexpr float kHelpWrapFonts = 35.0f;
 }  // namespace
 
+void AppGuiTooltipIf(bool hovered, const char* text)
+{
+    if (hovered && appGuiSettings.bShowTooltips)
+        ImGui::SetTooltip("%s", text);
+}
+
 void AppGuiTooltip(const char* text, ImGuiHoveredFlags flags)
 {
-    if (appGuiSettings.bShowTooltips && ImGui::IsItemHovered(flags))
-        ImGui::SetTooltip("%s", text);
+    AppGuiTooltipIf(appGuiSettings.bShowTooltips && ImGui::IsItemHovered(flags), text);
 }
 
 void AppGuiTooltipF(const char* fmt, ...)

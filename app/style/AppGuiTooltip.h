@@ -13,5 +13,10 @@ void AppGuiTooltip(const char* text, ImGuiHoveredFlags flags = 0);
 // The same with a printf format.
 void AppGuiTooltipF(const char* fmt, ...) IM_FMTARGS(1);
 
+// Shows `text` as a tooltip when `hovered` and tooltips are on: for a widget
+// that tells by itself whether the pointer is on it (one drawn in parts,
+// where the last item is not the whole widget).
+void AppGuiTooltipIf(bool hovered, const char* text);
+
 // "(?)" in the disabled text colour with `text` as its tooltip.
 void AppGuiHelpMarker(const char* text);

@@ -7,6 +7,7 @@
 
 #include "base/AppFormat.h"
 #include "app/style/AppGuiFonts.h"
+#include "app/style/AppGuiTooltip.h"
 #include "app/style/AppGuiStyle.h"
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
@@ -138,15 +139,24 @@ void AppGuiGEOplot::GeoLocatorTable(ImVec2 size, const char* channelName)
                             break;
                         case 5:
                             ImGui::TextUnformatted(c.caller, c.caller + strnlen(c.caller, sizeof(c.caller)));
+                            if (!itemPrefix.empty())
+                                AppStateItem((itemPrefix + "callsign/" +
+                                              std::string(c.caller, strnlen(c.caller, sizeof(c.caller))))
+                                                 .c_str());
+                            // The count of callers in the square is shown nowhere
+                            // else: a read-out, whatever the tooltip setting says.
                             if (linkText[0] != '\0' && ImGui::IsItemHovered())
                                 ImGui::SetTooltip("%s", linkText);
                             break;
                         case 6:
                             ImGui::TextUnformatted(c.locator, c.locator + strnlen(c.locator, sizeof(c.locator)));
-                            if (qrz && ImGui::IsItemHovered())
-                                ImGui::SetTooltip("%s", "Notes about Locator.\n'?': locator not found on QRZ.\n'!': "
-                                                        "locator received from WSJT-X does not match the locator "
-                                                        "found on QRZ.");
+                            if (!itemPrefix.empty())
+                                AppStateItem((itemPrefix + "locator/" +
+                                              std::string(c.caller, strnlen(c.caller, sizeof(c.caller))))
+                                                 .c_str());
+                            if (qrz)
+                                AppGuiTooltip("Notes about Locator.\n'?': locator not found on QRZ.\n'!': locator "
+                                              "received from WSJT-X does not match the locator found on QRZ.");
                             break;
                         case 7:
                             ImGui::TextUnformatted(c.called, c.called + strnlen(c.called, sizeof(c.called)));

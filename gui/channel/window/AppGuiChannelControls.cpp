@@ -267,8 +267,7 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
             AppStateItemRect((name + "/digit" + std::to_string(d)).c_str(), freqSel.Rect(d).upperMin,
                              freqSel.Rect(d).lowerMax);
     digitsHovered = hovered;
-    if (hovered && appGuiSettings.bShowTooltips)
-        ImGui::SetTooltip("%s", "Left-Click on top/bottom for every\ndigit to change single value.\nEdit a single digit "
+    AppGuiTooltipIf(hovered, "Left-Click on top/bottom for every\ndigit to change single value.\nEdit a single digit "
                                 "with keyboard\nwhen it is focused.\n\nIf digits are not focused, set the\nnew "
                                 "channel frequency in kHz using\nthe keyboard.\nCanc key: cancel the last entry.\n"
                                 "Backspace key: delete the last digit.\nEnter key: confirm the new frequency.\n\n"

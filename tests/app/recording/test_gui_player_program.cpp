@@ -113,4 +113,50 @@ TEST_F(ShellProgram, PlayerTransportSeeksAndExport)
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin() + 128));
 }
 
+// The Player window's tooltips against the Show Tooltips setting, hovered
+// through the pointer one after the other while a recording plays: the help
+// texts (the date's and the durations' formats, the seek bar's use, a
+// transport button) show only with the setting on; the file's whole path is
+// shown nowhere else and shows either way.
+TEST_F(ShellProgram, PlayerTooltipsFollowShowTooltipsButThePath)
+{
+    struct Case {
+        const char* item;
+        bool help;
+    };
+    const Case cases[] = {{"Player/date", true},  {"Player/seek", true}, {"Player/total", true},
+                          {"Player/PLAY", true},  {"Player/file", false}};
+    kx4test::WriteNumberedRecording(Path("p300.kx4").string(), kx4test::Hf1Status(0), 300, 1714892400);
+    for (const bool on : {true, false}) {
+        AppGuiSettings s = AppGuiSettingsDefaults();
+        s.nWindowX = s.nWindowY = 10;  // a valid place: no start-up message
+        s.bShowTooltips = on;
+        ASSERT_TRUE(AppGuiSaveSettingsFile(_dir.path(), s));
+        std::string script = "3 click @Warning!/Ok\n"
+                             "5 click @\"General Settings/Recording/Playback\"\n"
+                             "8 click @\"General Settings/File...\"\n"
+                             "12 click @\"Open File/Name\"\n"
+                             "14 text \"p300.kx4\"\n"
+                             "16 key Enter\n"
+                             "20 wait @\"Player/seek\"\n";
+        int frame = 24;
+        for (const Case& c : cases) {
+            script += std::to_string(frame) + " move @\"" + c.item + "\"\n" + DumpLine(frame + 1);
+            frame += 4;
+        }
+        const auto r = Run({"-f"}, frame, script, false, {{"ORVANE_FRAME_RATE", "30"}});
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+        ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+        frame = 24;
+        for (const Case& c : cases) {
+            const json_read::Value d = Dump(frame + 1);
+            EXPECT_TRUE(d["player"]["open"].Bool()) << c.item;
+            EXPECT_EQ(d["tooltips"].items.size(), on || !c.help ? 1u : 0u) << c.item << ", Show Tooltips " << on;
+            frame += 4;
+        }
+    }
+}
+
 }  // namespace

@@ -43,8 +43,9 @@ protected:
              << "callsign_url = http://127.0.0.1:" << qrz.port() << "\n";
     }
 
-    // Saves the settings; returns the listener's port.
-    uint16_t SaveListeningSettings()
+    // Saves the settings (tooltips as `tooltips` says); returns the
+    // listener's port.
+    uint16_t SaveListeningSettings(bool tooltips = true)
     {
         const uint16_t port = TestFreeUdpPort();
         AppGuiSettings s = AppGuiSettingsDefaults();
@@ -56,6 +57,7 @@ protected:
         std::strcpy(s.szQrzPassword, "secret");
         s.nWindowWidth = 1360;
         s.nWindowHeight = 820;
+        s.bShowTooltips = tooltips;
         EXPECT_TRUE(AppGuiSaveSettingsFile(_dir, s));
         return port;
     }
@@ -65,6 +67,7 @@ protected:
     // the decodes sent next are taken.
     ::testing::AssertionResult StartListening(int frames, std::string script, uint16_t port)
     {
+        _ended = false;
         _program = std::thread([this, frames, script = std::move(script)] {
             _result = Run(frames, script, {{"ORVANE_OPEN_GEO", "0"}, {"ORVANE_NET_PROBE", "up"}});
             _ended = true;
@@ -260,4 +263,53 @@ TEST_F(GeoPlotterLookups, UndockedLookupWindowOpensBesideTheColumnWithItsFormsWh
     EXPECT_EQ((*after[0])["pos"][0].Num(), x);
     EXPECT_EQ((*after[0])["pos"][1].Num(), y);
     EXPECT_EQ((*window(clicked, "General Settings")[0])["focused"].Bool(), true) << "the click missed the column";
+}
+
+// The caller table's tooltips against the Show Tooltips setting, through
+// the pointer: the notes on the locator marks are help and show only with
+// the setting on; the count of callers in a selected caller's square is
+// shown nowhere else and shows either way.
+TEST_F(GeoPlotterLookups, LocatorNotesFollowShowTooltipsButTheLinkCount)
+{
+    LocalHttpServer qrz;
+    ASSERT_NE(qrz.port(), 0);
+    qrz.Handler("/xml/1.31/", [](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Response{200, "<QRZDatabase><Session><Key>key42</Key></Session></QRZDatabase>"};
+    });
+    qrz.Handler("/xml/current/", [](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Response{
+            200, "<QRZDatabase><Session><Error>Not found</Error><Key>key42</Key></Session></QRZDatabase>"};
+    });
+    ServicesAt(qrz);
+    for (const bool on : {true, false}) {
+        WriteFiles();
+        const uint16_t port = SaveListeningSettings(on);
+        const std::string prefix = "Geo Plotter - HF 1/";
+        const std::string script = "2 wait @\"" + prefix + "caller/W9XYZ\"\n"
+                                   "4 move @\"" + prefix + "locator/W9XYZ\"\n"
+                                   "5 dump " + Path("locator.json").string() + "\n"
+                                   "8 click @\"" + prefix + "callsign/W9XYZ\"\n"
+                                   "12 move @\"" + prefix + "callsign/W9XYZ\"\n"
+                                   "13 dump " + Path("callsign.json").string() + "\n";
+        fs::remove(Path("state.json"));
+        ASSERT_TRUE(StartListening(16, script, port));
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        TestDecode d;
+        d.message = std::string("CQ W9XYZ EN52");
+        d.hour = utc.tm_hour;
+        d.minute = utc.tm_min;
+        d.second = utc.tm_sec;
+        ASSERT_TRUE(_wsjtx.SendTo(port, EncodeDecode(d).bytes));
+        const gui_test::RunResult& result = Ended();
+        ASSERT_FALSE(result.timedOut);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err.find("not drawn"), std::string::npos) << result.err;
+        json_read::Value locator, callsign;
+        ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("locator.json")), &locator));
+        ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("callsign.json")), &callsign));
+        EXPECT_EQ(locator["tooltips"].items.size(), on ? 1u : 0u) << "locator notes, Show Tooltips " << on;
+        EXPECT_EQ(callsign["tooltips"].items.size(), 1u) << "link count, Show Tooltips " << on;
+    }
 }

@@ -62,14 +62,31 @@ TEST_F(BringToFront, MemoriesManagerByRightClickOnMem)
 // The tooltip of "Mem" while the manager is open follows the Show Tooltips
 // setting: with the pointer resting on the button (the right-click that
 // follows without a move brings the manager to the front), it shows only
-// when the setting is on.
+// when the setting is on. So do the channel window's other help texts,
+// hovered one after the other in a run of their own: the frequency digits
+// (a widget that tells its own hover) and a check box.
 TEST_F(BringToFront, MemTooltipFollowsShowTooltips)
 {
+    const std::vector<std::string> helpItems = {"HF 1/digits", "HF 1/Center"};
     for (const bool on : {true, false}) {
         AppGuiSettings s = AppGuiSettingsDefaults();
         s.nWindowX = s.nWindowY = 10;  // a valid place: no start-up message
         s.bShowTooltips = on;
         ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, s));
+        WriteFiles({});
+        // "Center" lies in the "Tuning Options" section, closed at first.
+        std::string script = "10 wait @\"HF 1/Tuning Options\"\n12 click @\"HF 1/Tuning Options\"\n"
+                             "16 wait @\"HF 1/Center\"\n";
+        int frame = 20;
+        for (std::size_t i = 0; i < helpItems.size(); ++i, frame += 4)
+            script += std::to_string(frame) + " move @\"" + helpItems[i] + "\"\n" + std::to_string(frame + 1) +
+                      " dump " + Path("help" + std::to_string(i) + ".json").string() + "\n";
+        const gui_test::RunResult help = Run(frame, script);
+        ASSERT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_EQ(help.err.find("not drawn"), std::string::npos) << help.err;
+        for (std::size_t i = 0; i < helpItems.size(); ++i)
+            EXPECT_EQ(Dump("help" + std::to_string(i) + ".json")["tooltips"].items.size(), on ? 1u : 0u)
+                << helpItems[i] << ", Show Tooltips " << on;
         WriteFiles({});
         Check("20 click @\"HF 1/Mem\"\n", "HF 1", 900, 18, "@\"HF 1/Mem\"", "Memories Manager - HF 1");
         EXPECT_EQ(Dump("hover.json")["tooltips"].items.size(), on ? 1u : 0u) << "Show Tooltips " << on;
