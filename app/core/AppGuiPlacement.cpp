@@ -88,6 +88,9 @@ void KeepAxis(float* pos, float* size, float least, float low, float high, float
 // made smaller, each with the size it gave: a window's own size limits may
 // grow it back on its next frame.
 ImVec2 gReachArea(0.0f, 0.0f);
+// The windows met so far: a window met for the first time may come with a
+// place stored by a larger main window.
+std::vector<ImGuiID> gMet;
 struct ShrunkWindow {
     ImGuiID id;
     ImVec2 size;
@@ -176,11 +179,17 @@ void AppGuiKeepWindowsWithinReach()
     }
     const bool shrank = gReachArea.x > 0.0f && (area.x < gReachArea.x || area.y < gReachArea.y);
     gReachArea = area;
-    if (!shrank)
-        return;
     const ImVec2 least = ImGui::GetStyle().WindowMinSize;
     for (ImGuiWindow* w : GImGui->Windows) {
         if (!UserPlaced(w))
+            continue;
+        // A window met for the first time (drawn once, at a place of the
+        // window-layout file or its first-use place) is kept within reach
+        // too; after that only when the main window shrinks.
+        const bool met = Contains(gMet, w->ID);
+        if (!met)
+            gMet.push_back(w->ID);
+        if (met && !shrank)
             continue;
         const AppGuiWindowBox b = AppGuiKeepWindowInside({w->Pos, w->SizeFull}, least, origin, area);
         if (b.pos.x != w->Pos.x || b.pos.y != w->Pos.y)

@@ -100,7 +100,9 @@ AppGuiWindowBox AppGuiKeepWindowInside(AppGuiWindowBox box, ImVec2 least, ImVec2
 // when the main window's work area has become narrower or lower since the
 // last frame, applies AppGuiKeepWindowInside to every window the user can
 // move (open or closed, so that one opened later shows within reach too),
-// with the style's smallest window size as `least`. A window whose own size
+// with the style's smallest window size as `least`; so it does to a window
+// met for the first time, after its first frame (a place stored in the
+// window-layout file by a larger main window). A window whose own size
 // limits grew it back past the area on its next frame is moved once more,
 // at the size it kept.
 void AppGuiKeepWindowsWithinReach();

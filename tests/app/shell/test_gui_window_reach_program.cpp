@@ -4,7 +4,8 @@
 // windows opened at the first-start size (1360 x 820), a closed one among
 // them, are moved (and where needed made smaller) when the main window is
 // made 1000 x 620, so that their title bars, close boxes and the scheduler's
-// button row are inside and act; the library's demo window of the "Debug"
+// button row are inside and act, and so is a window whose place a larger
+// main window stored; the library's demo window of the "Debug"
 // panel opens inside a 1000 x 620 main window and closes by its close box.
 #include <gtest/gtest.h>
 
@@ -243,6 +244,35 @@ TEST_F(WindowReach, WindowsOpenedAtTheFirstStartSizeStayWithinReachWhenItShrinks
     EXPECT_EQ(Window(closed, "About"), nullptr) << "About's close box did not act";
     EXPECT_EQ(Window(closed, "Help"), nullptr) << "Help's close box did not act";
     EXPECT_EQ(closed["guiStatus"]["vhf2Enable"].Num(), 0.0) << "VHF 2's close box did not act";
+}
+
+// A place stored in the window-layout file by a 1360 x 820 main window
+// (the scheduler at 600, 240, reaching 1320 x 800), the program started at
+// 1000 x 620: the scheduler opens inside it, still beside the column, its
+// "Add" acts.
+TEST_F(WindowReach, APlaceStoredByALargerMainWindowIsKeptWithinReach)
+{
+    WriteMainSize(kSmall);
+    {
+        std::ofstream ini(Path("imgui.ini"));
+        ini << "[Window][Recordings Scheduler]\nPos=600,240\nSize=720,560\nCollapsed=0\n\n";
+    }
+    const std::string script = "3 click @\"General Settings/Recording/Playback\"\n"
+                               "8 click @\"General Settings/Scheduler\"\n"
+                               "9 wait @\"Recordings Scheduler/Add\"\n"
+                               "12 dump " + Path("sched.json").string() + "\n"
+                               "14 click @\"Recordings Scheduler/Add\"\n"
+                               "18 dump " + Path("added.json").string() + "\n";
+    const gui_test::RunResult r = Run(script, 20, "stored.png");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    const json_read::Value d = Dump("sched.json");
+    const json_read::Value* w = Window(d, "Recordings Scheduler");
+    ASSERT_NE(w, nullptr) << "not opened";
+    ExpectInside(*w, kSmall);
+    EXPECT_GE((*w)["pos"][0].Num(), 200.0) << "over the column";
+    EXPECT_EQ((*w)["size"][0].Num(), 720.0);
+    EXPECT_EQ(Dump("added.json")["recSched"]["schedules"].items.size(), 1u) << "Add did not act";
 }
 
 // "Show Demo Window" of the "Debug" panel in a 1000 x 620 main window: the
