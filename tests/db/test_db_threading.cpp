@@ -64,7 +64,7 @@ TEST_F(ConcurrentDbTest, BackupWhileAnotherConnectionWritesIsConsistent)
         sqlite3_stmt* ins = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO pairs (k, part, pad) VALUES (?1, ?2, hex(randomblob(64)))", -1, &ins,
                            nullptr);
-        for (int k = 1; !stop.load() && k <= 20000; ++k) {
+        for (int k = 1; !stop.load(); ++k) {
             bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK;
             for (int part = 1; ok && part <= 2; ++part) {
                 sqlite3_bind_int(ins, 1, k);
@@ -87,20 +87,29 @@ TEST_F(ConcurrentDbTest, BackupWhileAnotherConnectionWritesIsConsistent)
     while (committed.load() < 50 && failures.load() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    const int beforeBackups = committed.load();
+    // Between two backups the writer must commit again: a backup that kept
+    // the writer out would hold it at its count. The wait is for that proof,
+    // not for a time (a loaded machine may leave the writer unscheduled for a
+    // while), with a limit only against a writer that stopped for good.
+    constexpr auto kWriterStalled = std::chrono::seconds(60);
     int taken = 0;
+    int writerAdvanced = 0;
     for (int i = 0; i < 5; ++i) {
+        const int before = committed.load();
         if (BackupSingleDB("bkd"))
             ++taken;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto limit = std::chrono::steady_clock::now() + kWriterStalled;
+        while (committed.load() == before && failures.load() == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (committed.load() > before)
+            ++writerAdvanced;
     }
-    const int duringBackups = committed.load();
     stop = true;
     writer.join();
 
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(taken, 5);
-    EXPECT_GT(duringBackups, beforeBackups);      // the writer kept writing meanwhile
+    EXPECT_EQ(writerAdvanced, 5);      // the writer kept writing beside every backup
 
     std::vector<fs::path> backups;
     for (const auto& e : fs::directory_iterator(BackupDir()))
