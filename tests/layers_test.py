@@ -9,6 +9,14 @@ reason. Within a layer whose sub-folders are ordered (SUBLAYERS), a file
 includes only its own sub-layer and the ones below it. A root that holds no
 source file fails the check: a check of nothing proves nothing.
 
+A source folder is a top-level folder of the root that holds a source file
+(.h, .hpp, .cpp, .c, .inl) at any depth, but for those named in NOT_SOURCE
+and the build folders (build*) and hidden folders. Every source folder is a
+folder of the table, or the check fails: a new folder, or a layer's folder
+under a new name, has to be given its place first. So does a folder of the
+table that holds no source file (a layer moved away and the table left
+behind).
+
 Usage: layers_test.py <source root> [--graph]
   --graph prints the include counts between folders and exits 0.
 """
@@ -59,7 +67,6 @@ LAYERS = [
     ("gui/channel", 10),
     # The application shell: start-up, frame loop and shutdown; it builds
     # every window.
-    ("shell", 11),
     ("app/shell", 11),
     # Helper programs, above every library.
     ("tools", 12),
@@ -95,7 +102,12 @@ SUBLAYERS = {
 # patterns, and the reason each is still there. None is left today.
 ALLOWED_UPWARD = []
 
-SOURCE_FOLDERS = ["platform", "base", "dsp", "source", "db", "dab", "trevask", "app", "gui", "geo", "shell", "tools"]
+# Top-level folders with sources that are not the program's layers: the
+# tests and benchmarks include whatever they exercise, across every layer
+# (each test program is built above the libraries it links); the others hold
+# no program source. The build folders (build*) and hidden folders are left
+# out as well.
+NOT_SOURCE = ["tests", "bench", "docs", "scripts", "cmake"]
 EXTS = (".h", ".hpp", ".cpp", ".c", ".inl")
 # Quoted and angle-bracket includes alike: the libraries publish the source
 # root as an include folder, so `#include <gui/channel/...>` reaches the same
@@ -128,15 +140,53 @@ def sublayer_of(rel, layer):
     return -1
 
 
-def source_files(root):
-    for top in SOURCE_FOLDERS:
-        base = os.path.join(root, top)
-        if not os.path.isdir(base):
+def has_sources(folder):
+    for _, _, files in os.walk(folder):
+        if any(f.endswith(EXTS) for f in files):
+            return True
+    return False
+
+
+def source_folders(root):
+    """The top-level folders of the root that hold a source file, but for
+    the tests, benchmarks, build, hidden and other folders without program
+    source."""
+    if not os.path.isdir(root):
+        return []
+    found = []
+    for top in sorted(os.listdir(root)):
+        if top.startswith(".") or top.startswith("build") or top in NOT_SOURCE:
             continue
-        for d, _, files in os.walk(base):
+        if os.path.isdir(os.path.join(root, top)) and has_sources(os.path.join(root, top)):
+            found.append(top)
+    return found
+
+
+def table_folders():
+    """The top-level folders the layer table names."""
+    return sorted({prefix.split("/")[0] for prefix, _ in LAYERS})
+
+
+def source_files(root):
+    for top in source_folders(root):
+        for d, _, files in os.walk(os.path.join(root, top)):
             for f in sorted(files):
                 if f.endswith(EXTS):
                     yield os.path.relpath(os.path.join(d, f), root)
+
+
+def folder_errors(root):
+    """A source folder the table does not know, and a folder of the table
+    that holds no source file."""
+    errors = []
+    known = table_folders()
+    for top in source_folders(root):
+        if top not in known:
+            errors.append(f"{top}/: a source folder the layer table does not know")
+    for prefix, _ in LAYERS:
+        if not has_sources(os.path.join(root, prefix)):
+            errors.append(f"{prefix}/: a folder of the layer table that holds no source file")
+    return errors
 
 
 def check(root):
@@ -250,6 +300,51 @@ SELF_CASES = [
     ("a file outside every ordered part", {
         "dsp/kalvexdsp/extra/New.h": "",
     }, ["dsp/kalvexdsp/extra/New.h: it lies in no ordered part of dsp"]),
+    ("a new source folder with an upward include", {
+        "newlib/Thing.h": '#include "source/Status.h"\n',
+        "source/Status.h": "",
+    }, ["newlib/: a source folder the layer table does not know",
+        "newlib/Thing.h: its folder is in no layer of the table"]),
+    ("the signal-processing folder renamed", {
+        "signal/kalvexdsp/nodes/Node.h": '#include "source/Status.h"\n',
+        "source/Status.h": "",
+    }, ["signal/: a source folder the layer table does not know",
+        "signal/kalvexdsp/nodes/Node.h: its folder is in no layer of the table"]),
+    ("tests, benchmarks, build and hidden folders are no source folders", {
+        "tests/base/test_Text.cpp": '#include "source/Status.h"\n',
+        "bench/bench_thing.cpp": '#include "source/Status.h"\n',
+        "build/release/unity_0.cpp": '#include "source/Status.h"\n',
+        ".cache/Thing.h": '#include "source/Status.h"\n',
+        "base/Text.h": "",
+        "source/Status.h": "",
+    }, []),
+]
+
+
+def full_tree(extra=None, drop=()):
+    """A tree with one file in each folder of the table (in the lowest part
+    of an ordered layer), less the folders under `drop`, plus `extra`."""
+    tree = {}
+    for prefix, _ in LAYERS:
+        if any(prefix == d or prefix.startswith(d + "/") for d in drop):
+            continue
+        part = SUBLAYERS.get(prefix, [[""]])[0][0].replace("*", "h")
+        name = "/".join(p for p in (prefix, part) if p)
+        tree[name if name.endswith(".h") else name + "/Layer.h"] = ""
+    tree.update(extra or {})
+    return tree
+
+
+# Whole runs of the check on made-up trees, and their exit status: a source
+# folder the table does not know fails, whatever it includes, and so does a
+# folder of the table that holds nothing.
+RUN_CASES = [
+    ("every folder of the table holds a file", full_tree(), 0),
+    ("a new source folder with an upward include", full_tree({"newlib/Thing.h": '#include "source/Layer.h"\n'}), 1),
+    ("a new source folder including only downward", full_tree({"newlib/Thing.h": '#include "base/Layer.h"\n'}), 1),
+    ("the signal-processing folder renamed", full_tree(
+        {"signal/kalvexdsp/nodes/Node.h": ""}, drop=("dsp",)), 1),
+    ("a folder of the table without source", full_tree(drop=("trevask",)), 1),
 ]
 
 
@@ -260,8 +355,16 @@ def self_check():
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, tree)
             files, errors, _, _, _ = check(root)
-            if len(files) != len(tree) or sorted(errors) != sorted(want):
+            errors = [e for e in folder_errors(root) if "holds no source file" not in e] + errors
+            checked = [f for f in tree if f.split("/")[0] in source_folders(root)]
+            if sorted(files) != sorted(checked) or sorted(errors) != sorted(want):
                 print(f"self-check '{name}' failed: errors {errors}, expected {want}", file=sys.stderr)
+                ok = False
+    for name, tree, want in RUN_CASES:
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, tree)
+            if run(root, quiet=True) != want:
+                print(f"self-check '{name}' failed: the check gave {1 - want}, expected {want}", file=sys.stderr)
                 ok = False
     with tempfile.TemporaryDirectory() as root:
         if run(root, quiet=True) == 0 or run(os.path.join(root, "missing"), quiet=True) == 0:
@@ -277,6 +380,7 @@ def run(root, quiet=False):
     if not files:
         say(f"no source file under {root}: nothing was checked", file=sys.stderr)
         return 1
+    errors = folder_errors(root) + errors
     for a in ALLOWED_UPWARD:
         if a[:2] not in used:
             say(f"note: no include is left for the allowed pair {a[0]} -> {a[1]}: remove it", file=sys.stderr)

@@ -38,62 +38,6 @@ EmuBoardConfig configFromEnvironment()
 
 }  // namespace
 
-namespace {
-
-// Decimal digits up to the end of the text or to `stop`, at most `limit`;
-// *end gets the character after them.
-bool parseCount(const char* text, char stop, uint64_t limit, uint64_t* value, const char** end)
-{
-    uint64_t v = 0;
-    size_t digits = 0;
-    const char* c = text;
-    for (; *c != '\0' && *c != stop; ++c, ++digits) {
-        if (*c < '0' || *c > '9' || digits >= 10)
-            return false;
-        v = v * 10 + static_cast<uint64_t>(*c - '0');
-    }
-    if (digits == 0 || v > limit)
-        return false;
-    *value = v;
-    *end = c;
-    return true;
-}
-
-}  // namespace
-
-bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* afterPackets, uint64_t* dropCount)
-{
-    if (text == nullptr)
-        return false;
-    const struct {
-        const char* prefix;
-        EmuStreamFault kind;
-    } kinds[] = {{"error:", EmuStreamFault::Error},
-                 {"unplug:", EmuStreamFault::Unplug},
-                 {"unplug-held:", EmuStreamFault::UnplugHeld},
-                 {"drop:", EmuStreamFault::Drop}};
-    for (const auto& k : kinds) {
-        const size_t n = std::strlen(k.prefix);
-        if (std::strncmp(text, k.prefix, n) != 0)
-            continue;
-        const bool drop = k.kind == EmuStreamFault::Drop;
-        uint64_t after = 0, drops = 0;
-        const char* end = nullptr;
-        if (!parseCount(text + n, drop ? ':' : '\0', 1000000000, &after, &end))
-            return false;
-        if (drop && (*end != ':' || !parseCount(end + 1, '\0', 1000000, &drops, &end) || drops == 0))
-            return false;
-        if (*end != '\0')
-            return false;
-        *kind = k.kind;
-        *afterPackets = after;
-        if (dropCount != nullptr)
-            *dropCount = drops;
-        return true;
-    }
-    return false;
-}
-
 std::vector<EmuCarrier> EmuBoardConfig::DefaultScene()
 {
     return {
@@ -153,36 +97,19 @@ void CEmuBoard::PowerUp()
     _reappearing = false;
     _heldOff = false;
     _missedConnects = 0;
-    _firmwareBytes = 0;
-    _faultCounts.clear();
+    _controlFaults.Clear();
     _trace.clear();
-    _fpgaPhase = 0;
-    _fpgaBytes = 0;
-    _fpgaConfigured = false;
-    _fpgaLoads = 0;
-    _synth.fill(0);
-    _adc.fill(0);
-    _adcReadout = false;
-    _fpgaReg.fill(0);
-    _frontEnd.fill(0);
-    _adcClock = 0;
+    _requests.Clear();
     _queue.clear();
     for (Slot& s : _slots)
         s = Slot{};
     _submitted = 0;
     _streamOn = false;
-    _packetIndex = 0;
-    _lastSentPacket = -1;
-    _packetsSent = 0;
-    _packetsDropped = 0;
-    _dropRuns.clear();
-    _faultDropAt = _cfg.streamFaultAfter;
-    _faultDropLeft = 0;
+    _packets.Clear();
     _transfersFailed = 0;
     _streamStarts = 0;
     ++_streamEpoch;
-    _streamFaultFired = false;
-    _failUntilAbort = false;
+    _streamFault.Arm(_cfg.streamFault, _cfg.streamFaultAfter, _cfg.streamFaultDrops);
 }
 
 void CEmuBoard::Disconnect()
@@ -264,24 +191,17 @@ bool CEmuBoard::Control(uint32_t generation, uint8_t requestType, uint8_t reques
     if (!in && data != nullptr)
         rec.data.assign(data, data + std::min<uint32_t>(asked, 16));
 
-    const int key = request | (in ? 0x100 : 0);
-    const int occurrence = _faultCounts[key]++;
-    const EmuFault* fault = nullptr;
-    for (const EmuFault& f : _cfg.faults) {
-        if (f.request == request && (f.direction < 0 || f.direction == (in ? 1 : 0)) &&
-            (f.occurrence < 0 || f.occurrence == occurrence)) {
-            fault = &f;
-            break;
-        }
-    }
+    const EmuFault* fault = _controlFaults.Match(_cfg.faults, request, in);
 
     bool ok = false;
     if (fault != nullptr && fault->kind == EmuFaultKind::Stall) {
         *length = 0;
     } else {
-        ok = Handle(requestType, request, value, index, data, length);
+        EmuRequestEffect effect = EmuRequestEffect::None;
+        ok = _requests.Handle(_cfg, _firmware, requestType, request, value, index, data, length, &effect);
         if (!ok)
             *length = 0;
+        Apply(effect);
         if (ok && fault != nullptr && fault->kind == EmuFaultKind::Short)
             *length = std::min(*length, fault->shortLength);
     }
@@ -294,210 +214,33 @@ bool CEmuBoard::Control(uint32_t generation, uint8_t requestType, uint8_t reques
     return ok;
 }
 
-bool CEmuBoard::Handle(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-                       uint32_t* length)
+void CEmuBoard::Apply(EmuRequestEffect effect)
 {
-    // Standard requests the host may send in both states.
-    if (requestType == USB_STD_ENDPOINT_OUT && request == USB_REQ_CLEAR_FEATURE &&
-        value == USB_FEATURE_ENDPOINT_HALT) {
-        *length = 0;
-        return index == 0x81 && _firmware;
-    }
-    if (requestType == 0x01 && request == 0x0B) {  // SET_INTERFACE
-        *length = 0;
-        return value == 0 && index == 0;
-    }
-    if (requestType == USB_STD_DEVICE_IN && request == USB_REQ_GET_STATUS) {  // bus powered, no remote wake-up
-        if (*length < 2 || data == nullptr || value != 0 || index != 0)
-            return false;
-        data[0] = data[1] = 0;
-        *length = 2;
-        return true;
-    }
-    if ((requestType & 0x7F) != USB_VENDOR_OUT)
-        return false;
-    if (*length > 0 && data == nullptr)
-        return false;
-    return _firmware ? HandleFirmware(requestType, request, value, index, data, length)
-                     : HandleBoot(requestType, request, value, index, data, length);
-}
-
-bool CEmuBoard::HandleBoot(uint8_t requestType, uint8_t request, uint16_t, uint16_t, uint8_t*, uint32_t* length)
-{
-    // The controller's boot loader knows one request: 0xA0, RAM download,
-    // or with no data, start at the address.
-    if (request != 0xA0 || requestType != USB_VENDOR_OUT)
-        return false;
-    if (*length > 4096)
-        return false;
-    if (*length > 0) {
-        _firmwareBytes += *length;
-        return true;
-    }
-    if (_firmwareBytes == 0)
-        return true;  // nothing loaded: the jump lands nowhere, the board stays as it is
-    Disconnect();
-    if (_cfg.reenumerate) {
-        _reappearing = true;
-        _reappearAt = Clock::now() + std::chrono::milliseconds(_cfg.reenumerateDelayMs);
-    }
-    return true;
-}
-
-bool CEmuBoard::HandleFirmware(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-                               uint32_t* length)
-{
-    const bool in = (requestType & 0x80) != 0;
-    const uint32_t len = *length;
-    switch (request) {
-    case 0xA2: {  // EEPROM text block
-        if (!in || !_cfg.hasEeprom || index != 0x01A2 || (value != 0x0040 && value != 0x0080))
-            return false;
-        uint8_t block[64];
-        if (_cfg.eepromErased) {
-            std::memset(block, 0xFF, sizeof block);
-        } else {
-            std::memset(block, 0, sizeof block);
-            const std::string& text = value == 0x0040 ? _cfg.serial : _cfg.hardware;
-            std::memcpy(block, text.data(), std::min<size_t>(text.size(), 63));
+    switch (effect) {
+    case EmuRequestEffect::None:
+        break;
+    case EmuRequestEffect::FirmwareStart:
+        // The loaded firmware starts: the board leaves the bus and comes
+        // back under its firmware identity.
+        Disconnect();
+        if (_cfg.reenumerate) {
+            _reappearing = true;
+            _reappearAt = Clock::now() + std::chrono::milliseconds(_cfg.reenumerateDelayMs);
         }
-        *length = std::min<uint32_t>(len, 64);
-        std::memcpy(data, block, *length);
-        return true;
-    }
-    case 0xB0:  // firmware version
-        if (!in)
-            return false;
-        *length = std::min<uint32_t>(len, 3);
-        std::memcpy(data, _cfg.firmwareVersion.data(), *length);
-        return true;
-    case 0xC1:  // FPGA reset
-        if (!in || len < 1)
-            return false;
-        data[0] = _cfg.fpgaResetAnswer;
-        *length = 1;
-        if (_cfg.fpgaResetAnswer & 1) {
-            _fpgaPhase = 1;
-            _fpgaBytes = 0;
-            _fpgaConfigured = false;
-            _fpgaReg.fill(0);
-            _streamOn = false;
-        }
-        return true;
-    case 0xC2:  // bitstream chunk
-        if (in || len > 512)
-            return false;
-        if (_fpgaPhase != 0) {
-            _fpgaPhase = 2;
-            _fpgaBytes += len;
-        }
-        return true;
-    case 0xC3: {  // FPGA status
-        if (!in || len < 1)
-            return false;
-        uint8_t status;
-        if (_fpgaPhase == 1) {
-            status = _cfg.fpgaStatusAfterReset;
-        } else if (_fpgaPhase == 2) {
-            status = _cfg.fpgaStatusAfterLoad;
-            if ((status & 1) == 0 && _fpgaBytes > 0 && !_fpgaConfigured) {
-                _fpgaConfigured = true;
-                ++_fpgaLoads;
-            }
-        } else {
-            status = _fpgaConfigured ? 0 : 1;
-        }
-        data[0] = status;
-        *length = 1;
-        return true;
-    }
-    case 0xC4:  // FPGA register
-        if (in || len != 5)
-            return false;
-        if (_fpgaConfigured)
-            WriteFpgaRegister(data[0], (uint32_t(data[1]) << 24) | (uint32_t(data[2]) << 16) |
-                                           (uint32_t(data[3]) << 8) | uint32_t(data[4]));
-        return true;
-    case 0xC6:  // clock synthesizer
-        if (in) {
-            if (index != 0x13 || len < 1)
-                return false;
-            data[0] = _cfg.synthStatus;
-            *length = 1;
-            return true;
-        }
-        if (len != 0 || index < 1 || index > 18)
-            return false;
-        _synth[index] = static_cast<uint8_t>(value);
-        UpdateClock();
-        return true;
-    case 0xC7:  // ADC register
-        if (in) {
-            if (len < 1)
-                return false;
-            uint8_t v = 0;
-            if (_adcReadout)
-                v = (static_cast<int>(index & 0xFF) == _cfg.adcMismatchRegister) ? _cfg.adcMismatchValue
-                                                                               : _adc[index & 0xFF];
-            data[0] = v;
-            *length = 1;
-            return true;
-        }
-        if (len != 0)
-            return false;
-        if ((index & 0xFF) == 0) {
-            if (value & 2) {
-                _adc.fill(0);
-                _adcReadout = false;
-            } else {
-                _adcReadout = (value & 1) != 0;
-            }
-        } else {
-            _adc[index & 0xFF] = static_cast<uint8_t>(value);
-        }
-        return true;
-    case 0xC8:  // front-end block
-        if (in || len != 6)
-            return false;
-        std::memcpy(_frontEnd.data(), data, 6);
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CEmuBoard::WriteFpgaRegister(uint8_t reg, uint32_t value)
-{
-    if (reg >= _fpgaReg.size())
-        return;
-    _fpgaReg[reg] = value;
-    if (reg != 0)
-        return;
-    if (value == 0x2E) {
+        break;
+    case EmuRequestEffect::StreamRun:
         if (!_streamOn) {
             _streamOn = true;
             _t0 = Clock::now();
-            _packetIndex = 0;
-            _lastSentPacket = -1;
-            _dropRuns.clear();
+            _packets.StartStream();
             ++_streamStarts;
             ++_streamEpoch;
         }
-    } else {
+        break;
+    case EmuRequestEffect::StreamStop:
         _streamOn = false;
+        break;
     }
-}
-
-void CEmuBoard::UpdateClock()
-{
-    // The synthesizer's output follows its divider registers; two settings
-    // are known to this board.
-    if (_synth[6] == 0x32 && _synth[8] == 0x20 && _synth[9] == 0x13)
-        _adcClock = 250000000.0;
-    else if (_synth[6] == 0x30 && _synth[8] == 0x00 && _synth[9] == 0x14)
-        _adcClock = 200000000.0;
-    else
-        _adcClock = 0;
 }
 
 bool CEmuBoard::SetAltInterface(uint32_t generation, uint8_t alt)
@@ -515,18 +258,18 @@ bool CEmuBoard::ClearHalt(uint32_t generation, uint8_t endpoint)
 
 bool CEmuBoard::ChainUp() const
 {
-    return _present && _firmware && _fpgaConfigured && _adcClock > 0 && _streamOn &&
-           EmuPacketBytes(_fpgaReg[7]) > 0;
+    return _present && _firmware && _requests.FpgaConfigured() && _requests.AdcClockHz() > 0 && _streamOn &&
+           EmuPacketBytes(_requests.FpgaRegister(7)) > 0;
 }
 
 EmuStreamParams CEmuBoard::Params() const
 {
     EmuStreamParams p;
-    p.ctlReg = _fpgaReg[7];
+    p.ctlReg = _requests.FpgaRegister(7);
     for (int i = 0; i < 4; ++i)
-        p.ncoWord[i] = static_cast<int32_t>(_fpgaReg[3 + i]);
-    std::memcpy(p.frontEnd, _frontEnd.data(), 6);
-    p.adcClockHz = _adcClock;
+        p.ncoWord[i] = static_cast<int32_t>(_requests.FpgaRegister(3 + i));
+    std::memcpy(p.frontEnd, _requests.FrontEnd().data(), 6);
+    p.adcClockHz = _requests.AdcClockHz();
     p.mode = _cfg.dataMode;
     return p;
 }
@@ -567,7 +310,7 @@ bool CEmuBoard::BulkSubmit(uint32_t generation, int slot, uint8_t* buffer, uint3
         s.buffer = buffer;
         s.length = length;
         s.filled = 0;
-        s.failing = _failUntilAbort || (_cfg.failBulkFrom >= 0 && _submitted >= _cfg.failBulkFrom &&
+        s.failing = _streamFault.FailUntilAbort() || (_cfg.failBulkFrom >= 0 && _submitted >= _cfg.failBulkFrom &&
                                         _submitted < _cfg.failBulkFrom + _cfg.failBulkCount);
         ++_submitted;
         _queue.push_back(slot);
@@ -609,7 +352,7 @@ void CEmuBoard::BulkAbort(uint32_t generation)
         std::lock_guard lk(_m);
         if (generation != _generation)
             return;
-        _failUntilAbort = false;  // the host cancelled: the error fault is over
+        _streamFault.SetFailUntilAbort(false);  // the host cancelled: the error fault is over
         for (int q : _queue)
             _slots[static_cast<size_t>(q)] = Slot{};
         _queue.clear();
@@ -667,7 +410,7 @@ void CEmuBoard::Deliver(const uint8_t* bytes, uint32_t count)
         }
         const uint32_t n = std::min(count, s.length - s.filled);
         if (s.filled == 0)
-            s.firstPacket = _packetIndex;
+            s.firstPacket = _packets.Next();
         std::memcpy(s.buffer + s.filled, bytes, n);
         s.filled += n;
         bytes += n;
@@ -677,41 +420,17 @@ void CEmuBoard::Deliver(const uint8_t* bytes, uint32_t count)
     }
 }
 
-bool CEmuBoard::StreamFaultDue() const
+void CEmuBoard::DropPacket()
 {
-    // The one-time faults; a drop fault repeats and is taken packet by packet.
-    const bool oneTime = _cfg.streamFault == EmuStreamFault::Error || _cfg.streamFault == EmuStreamFault::Unplug ||
-                         _cfg.streamFault == EmuStreamFault::UnplugHeld;
-    return !_streamFaultFired && oneTime && _packetsSent >= _cfg.streamFaultAfter;
-}
-
-void CEmuBoard::CountDrop()
-{
-    ++_packetsDropped;
-    if (!_dropRuns.empty() && _dropRuns.back().first + _dropRuns.back().count == _packetIndex)
-        ++_dropRuns.back().count;
-    else if (_dropRuns.size() < kMaxDropRuns)
-        _dropRuns.push_back({_packetIndex, 1});
-}
-
-bool CEmuBoard::FaultDropDue()
-{
-    if (_cfg.streamFault != EmuStreamFault::Drop)
-        return false;
-    if (_faultDropLeft == 0 && _packetsSent >= _faultDropAt)
-        _faultDropLeft = _cfg.streamFaultDrops;
-    if (_faultDropLeft == 0)
-        return false;
-    if (--_faultDropLeft == 0)
-        _faultDropAt = _packetsSent + _cfg.streamFaultAfter;
-    return true;
+    _packets.Dropped();
+    _packetCv.notify_all();
 }
 
 void CEmuBoard::FireStreamFault()
 {
-    _streamFaultFired = true;
+    _streamFault.MarkFired();
     if (_cfg.streamFault == EmuStreamFault::Error) {
-        _failUntilAbort = true;
+        _streamFault.SetFailUntilAbort(true);
         for (int q : _queue)
             _slots[static_cast<size_t>(q)].failing = true;
         return;
@@ -719,9 +438,7 @@ void CEmuBoard::FireStreamFault()
     // Unplugged: the board loses power with its FPGA configuration and is
     // plugged in again a moment later.
     Disconnect();
-    _fpgaPhase = 0;
-    _fpgaConfigured = false;
-    _fpgaReg.fill(0);
+    _requests.LoseFpga();
     if (_cfg.streamFault == EmuStreamFault::UnplugHeld) {
         _heldOff = true;
         return;
@@ -745,7 +462,7 @@ void CEmuBoard::Engine()
             _engineCv.wait(lk);
             continue;
         }
-        if (StreamFaultDue()) {
+        if (_streamFault.OneTimeDue(_packets.SentTotal())) {
             FireStreamFault();
             continue;
         }
@@ -759,7 +476,7 @@ void CEmuBoard::Engine()
         const uint32_t bytes = EmuPacketBytes(p.ctlReg);
         if (_cfg.pacing == EmuPacing::RealTime) {
             const auto due =
-                _t0 + std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(_packetIndex) *
+                _t0 + std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(_packets.Next()) *
                                                                      EMU_PACKET_PERIOD_US));
             if (Clock::now() < due) {
                 _engineCv.wait_until(lk, due);
@@ -767,20 +484,16 @@ void CEmuBoard::Engine()
             }
             if (Room() < bytes) {
                 _signal.Skip(p);
-                CountDrop();
-                ++_packetIndex;
-                _packetCv.notify_all();
+                DropPacket();
                 continue;
             }
         } else if (Room() < bytes) {
             _engineCv.wait(lk);
             continue;
         }
-        if (FaultDropDue()) {
+        if (_streamFault.DropDue(_packets.SentTotal())) {
             _signal.Skip(p);
-            CountDrop();
-            ++_packetIndex;
-            _packetCv.notify_all();
+            DropPacket();
             continue;
         }
         _staging.resize(bytes / 4);
@@ -790,13 +503,11 @@ void CEmuBoard::Engine()
         if (epoch != _streamEpoch || !ChainUp())
             continue;
         if (Room() < bytes) {
-            CountDrop();
-        } else {
-            Deliver(reinterpret_cast<const uint8_t*>(_staging.data()), bytes);
-            ++_packetsSent;
-            _lastSentPacket = static_cast<int64_t>(_packetIndex);
+            DropPacket();
+            continue;
         }
-        ++_packetIndex;
+        Deliver(reinterpret_cast<const uint8_t*>(_staging.data()), bytes);
+        _packets.Sent();
         _packetCv.notify_all();
     }
 }
@@ -858,49 +569,49 @@ void CEmuBoard::ClearTrace()
 uint32_t CEmuBoard::FpgaRegister(int n)
 {
     std::lock_guard lk(_m);
-    return (n >= 0 && n < static_cast<int>(_fpgaReg.size())) ? _fpgaReg[static_cast<size_t>(n)] : 0;
+    return _requests.FpgaRegister(n);
 }
 
 std::array<uint8_t, 6> CEmuBoard::FrontEnd()
 {
     std::lock_guard lk(_m);
-    return _frontEnd;
+    return _requests.FrontEnd();
 }
 
 uint8_t CEmuBoard::AdcRegister(int n)
 {
     std::lock_guard lk(_m);
-    return _adc[static_cast<size_t>(n & 0xFF)];
+    return _requests.AdcRegister(n);
 }
 
 uint8_t CEmuBoard::SynthRegister(int n)
 {
     std::lock_guard lk(_m);
-    return (n >= 0 && n < 19) ? _synth[static_cast<size_t>(n)] : 0;
+    return _requests.SynthRegister(n);
 }
 
 double CEmuBoard::AdcClockHz()
 {
     std::lock_guard lk(_m);
-    return _adcClock;
+    return _requests.AdcClockHz();
 }
 
 bool CEmuBoard::FpgaConfigured()
 {
     std::lock_guard lk(_m);
-    return _fpgaConfigured;
+    return _requests.FpgaConfigured();
 }
 
 int CEmuBoard::FpgaLoads()
 {
     std::lock_guard lk(_m);
-    return _fpgaLoads;
+    return _requests.FpgaLoads();
 }
 
 uint32_t CEmuBoard::FirmwareBytes()
 {
     std::lock_guard lk(_m);
-    return _firmwareBytes;
+    return _requests.FirmwareBytes();
 }
 
 bool CEmuBoard::Streaming()
@@ -912,28 +623,25 @@ bool CEmuBoard::Streaming()
 uint64_t CEmuBoard::PacketsSent()
 {
     std::lock_guard lk(_m);
-    return _packetsSent;
+    return _packets.SentTotal();
 }
 
 uint64_t CEmuBoard::PacketsDropped()
 {
     std::lock_guard lk(_m);
-    return _packetsDropped;
+    return _packets.DroppedTotal();
 }
 
 bool CEmuBoard::LastSentPacket(uint64_t* number)
 {
     std::lock_guard lk(_m);
-    if (_lastSentPacket < 0)
-        return false;
-    *number = static_cast<uint64_t>(_lastSentPacket);
-    return true;
+    return _packets.LastSent(number);
 }
 
 std::vector<EmuDropRun> CEmuBoard::DropRuns()
 {
     std::lock_guard lk(_m);
-    return _dropRuns;
+    return _packets.DropRuns();
 }
 
 uint64_t CEmuBoard::TransfersFailed()
@@ -945,7 +653,7 @@ uint64_t CEmuBoard::TransfersFailed()
 bool CEmuBoard::StreamFaultFired()
 {
     std::lock_guard lk(_m);
-    return _streamFaultFired;
+    return _streamFault.Fired();
 }
 
 uint32_t CEmuBoard::StreamStarts()
@@ -970,5 +678,5 @@ uint32_t CEmuBoard::MissedConnects()
 bool CEmuBoard::WaitPackets(uint64_t n, uint32_t timeoutMs)
 {
     std::unique_lock lk(_m);
-    return _packetCv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return _packetIndex >= n; });
+    return _packetCv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return _packets.Next() >= n; });
 }

@@ -13,24 +13,24 @@
 // are numbered from the start of each stream, dropped ones included; each
 // finished transfer tells the number of the packet it holds.
 //
-// FPGA status (request 0xC3, bit 0) as this board defines it: 1 = error,
-// the FPGA is not in the state the last step should have left it in (after
-// a reset: the old configuration is still active; after the bitstream: the
-// configuration did not complete). 0 = good, both after a reset and after a
-// complete load. Any non-empty bitstream is accepted.
+// The board's parts: its control requests and registers (UsbEmuRequests.h),
+// its packet numbering and drops (UsbEmuPackets.h) and its fault switch
+// (UsbEmuFaults.h).
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/usb/UsbDevice.h"
+#include "platform/usb/UsbEmuFaults.h"
+#include "platform/usb/UsbEmuPackets.h"
+#include "platform/usb/UsbEmuRequests.h"
 #include "platform/usb/UsbEmuSignal.h"
 
 // The board's four identities.
@@ -42,52 +42,6 @@ constexpr uint16_t EMU_PID_NOEEPROM_FW = 0x00F1;
 constexpr uint16_t EMU_PID_NOEEPROM_BOOT = 0x00F3;
 
 constexpr double EMU_PACKET_PERIOD_US = 8192.0;
-
-enum class EmuFaultKind {
-    Stall,  // the transfer fails, nothing moves
-    Short,  // the transfer moves only shortLength bytes
-};
-
-// Makes one (or every) matching control transfer fail.
-struct EmuFault {
-    uint8_t request = 0;
-    int direction = -1;   // -1 either, 0 out, 1 in
-    int occurrence = 0;   // 0-based among the matching transfers; -1 every one
-    EmuFaultKind kind = EmuFaultKind::Stall;
-    uint32_t shortLength = 0;
-};
-
-// A fault of the sample stream, fired once per power-up when the board has
-// sent a given number of packets.
-enum class EmuStreamFault {
-    None,
-    Error,   // every transfer comes back failed without data until the host
-             // cancels its transfers; the board then streams normally again
-    Unplug,  // the board drops off the bus (the host's handles die, what was
-             // queued comes back as gone) and is back a moment later as a new
-             // connection, its FPGA unconfigured
-    UnplugHeld,  // as Unplug, but the board stays off the bus until the host
-                 // asks for a connection to it in vain; it is plugged in
-                 // again right after that miss (so the search that missed it
-                 // fails, the next one finds it): what a user does who plugs
-                 // it back only once the program says it is missing
-    Drop,    // repeated: after every N packets sent, the next K packets find
-             // no room and are dropped, as when the host stalls
-};
-
-// Test aid ORVANE_USB_EMU_FAIL: "error:<N>", "unplug:<N>", "unplug-held:<N>"
-// or "drop:<N>:<K>", N packets (at most 10^9), K dropped packets (1 to 10^6;
-// *dropCount, when given, gets it; 0 for the other kinds). False, and nothing
-// changed, for any other text.
-bool EmuParseStreamFault(const char* text, EmuStreamFault* kind, uint64_t* afterPackets,
-                         uint64_t* dropCount = nullptr);
-
-// A run of packets the board dropped: the number of the first (counted from
-// the start of the stream) and how many in a row.
-struct EmuDropRun {
-    uint64_t first = 0;
-    uint64_t count = 0;
-};
 
 enum class EmuPacing {
     RealTime,   // one packet every 8.192 ms; no room: the packet is dropped
@@ -211,7 +165,7 @@ public:
     // The runs of dropped packets of the current stream, oldest first (the
     // first kMaxDropRuns runs; the count above goes on past them).
     std::vector<EmuDropRun> DropRuns();
-    static constexpr size_t kMaxDropRuns = 256;
+    static constexpr size_t kMaxDropRuns = CEmuPacketCounter::kMaxDropRuns;
     uint64_t TransfersFailed();
     bool StreamFaultFired();
     uint32_t StreamStarts();
@@ -243,22 +197,13 @@ private:
     void PowerUp();                                // under _m
     void Disconnect();                             // under _m
     void UpdatePresence();                         // under _m
-    bool Handle(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-                uint32_t* length);                 // under _m
-    bool HandleBoot(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-                    uint32_t* length);
-    bool HandleFirmware(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-                        uint32_t* length);
-    void WriteFpgaRegister(uint8_t reg, uint32_t value);
-    void UpdateClock();
+    void Apply(EmuRequestEffect effect);           // under _m
     bool ChainUp() const;                          // under _m
     void CompleteSlot(int slot, UsbXferStatus status);
     void FailAllSlots(UsbXferStatus status);
     uint64_t Room() const;
     void Deliver(const uint8_t* bytes, uint32_t count);
-    void CountDrop();                              // under _m: the packet _packetIndex is dropped
-    bool FaultDropDue();                           // under _m: the drop fault takes this packet
-    bool StreamFaultDue() const;                   // under _m
+    void DropPacket();                             // under _m: the packet due next finds no room
     void FireStreamFault();                        // under _m
     EmuStreamParams Params() const;
     void Engine();
@@ -278,38 +223,20 @@ private:
     bool _reappearing = false;
     bool _heldOff = false;              // unplugged until the host misses it
     uint32_t _missedConnects = 0;
-    uint32_t _firmwareBytes = 0;
-    std::map<int, int> _faultCounts;
+    CEmuControlFaults _controlFaults;
     std::vector<EmuControlRecord> _trace;
-
-    uint8_t _fpgaPhase = 0;             // 0 idle, 1 after reset, 2 loading
-    uint32_t _fpgaBytes = 0;
-    bool _fpgaConfigured = false;
-    int _fpgaLoads = 0;
-    std::array<uint8_t, 19> _synth{};
-    std::array<uint8_t, 256> _adc{};
-    bool _adcReadout = false;
-    std::array<uint32_t, 16> _fpgaReg{};
-    std::array<uint8_t, 6> _frontEnd{};
-    double _adcClock = 0;
+    CEmuRequests _requests;
 
     std::vector<Slot> _slots;
     std::vector<int> _queue;            // queued slots in submission order
     int64_t _submitted = 0;
     bool _streamOn = false;             // REG00 = run
     std::chrono::steady_clock::time_point _t0{};
-    uint64_t _packetIndex = 0;
-    int64_t _lastSentPacket = -1;       // number of the last packet handed over in this stream
-    uint64_t _packetsSent = 0;
-    uint64_t _packetsDropped = 0;
-    std::vector<EmuDropRun> _dropRuns;  // of the current stream
-    uint64_t _faultDropAt = 0;          // drop fault: packets sent when the next run begins
-    uint64_t _faultDropLeft = 0;        // drop fault: packets of the run still to drop
+    CEmuPacketCounter _packets;
     uint64_t _transfersFailed = 0;
     uint32_t _streamStarts = 0;
     uint32_t _streamEpoch = 0;
-    bool _streamFaultFired = false;
-    bool _failUntilAbort = false;       // the error fault: transfers fail until the host cancels them
+    CEmuStreamFaultSwitch _streamFault;
     CEmuSignal _signal;
     std::vector<int32_t> _staging;
 };
