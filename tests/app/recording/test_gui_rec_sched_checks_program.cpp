@@ -103,32 +103,44 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
     GTEST_SKIP() << "the schedule is typed for a wall-clock second; too slow under a sanitizer";
 #endif
     AppGuiSettings s = Automatic("");
-    Prepare(s);
     const fs::path db = Path("db/dborvane.db");
 
-    // --- 1. add and run a schedule 25 s ahead
-    constexpr int kLead = 25;
-    const std::time_t target = std::time(nullptr) + kLead;
-    std::tm t{};
-    ::gmtime_r(&target, &t);
-    const std::time_t stopAt = target + 10;
-    std::tm e{};
-    ::gmtime_r(&stopAt, &e);
-    std::string script = "5 click @\"General Settings/Scheduler\"\n"
-                         "10 click @\"Recordings Scheduler/UTC\"\n" +
-                         Type(12, "Start Year", std::to_string(t.tm_year + 1900)) +
-                         Type(17, "Start Month", Two(t.tm_mon + 1)) + Type(22, "Start Day", Two(t.tm_mday)) +
-                         Type(27, "Start Hour", Two(t.tm_hour)) + Type(32, "Start Minute", Two(t.tm_min)) +
-                         Type(37, "Start Second", Two(t.tm_sec)) + Type(42, "Duration Minutes", "00") +
-                         Type(47, "Duration Seconds", "10") +
-                         "52 click @\"Recordings Scheduler/Label\"\n"
-                         "54 text \"sched-1 a_b\"\n"
-                         "56 key Enter\n"
-                         "60 click @\"Recordings Scheduler/Add\"\n" + DumpLine(64) +
-                         "66 click @\"Recordings Scheduler/Run\"\n" + DumpLine(70) +
-                         // Past the stop, however late the run got here.
-                         "71 wait " + std::to_string(kLead + 10 + 2) + "\n" + DumpLine(72);
-    auto r = Run({}, 76, script, true, Env(20), 240);
+    // --- 1. add and run a schedule 25 s ahead: room for a slow start and
+    // slow frames. When the scheduler was switched on only after that
+    // moment (the program's clock at the switch says so), the run is
+    // repeated with the schedule later.
+    std::time_t target = 0, stopAt = 0;
+    std::tm t{}, e{};
+    gui_test::RunResult r;
+    for (const int lead : {25, 60, 120}) {
+        std::error_code ec;
+        fs::remove(db, ec);
+        fs::remove_all(Path("Recordings"), ec);
+        Prepare(s);
+        target = std::time(nullptr) + lead;
+        ::gmtime_r(&target, &t);
+        stopAt = target + 10;
+        ::gmtime_r(&stopAt, &e);
+        const std::string script =
+            "5 click @\"General Settings/Scheduler\"\n"
+            "10 click @\"Recordings Scheduler/UTC\"\n" +
+            Type(12, "Start Year", std::to_string(t.tm_year + 1900)) + Type(17, "Start Month", Two(t.tm_mon + 1)) +
+            Type(22, "Start Day", Two(t.tm_mday)) + Type(27, "Start Hour", Two(t.tm_hour)) +
+            Type(32, "Start Minute", Two(t.tm_min)) + Type(37, "Start Second", Two(t.tm_sec)) +
+            Type(42, "Duration Minutes", "00") + Type(47, "Duration Seconds", "10") +
+            "52 click @\"Recordings Scheduler/Label\"\n"
+            "54 text \"sched-1 a_b\"\n"
+            "56 key Enter\n"
+            "60 click @\"Recordings Scheduler/Add\"\n" + DumpLine(64) +
+            "66 click @\"Recordings Scheduler/Run\"\n" + DumpLine(70) +
+            // Past the stop, however late the run got here.
+            "71 wait " + std::to_string(lead + 10 + 2) + "\n" + DumpLine(72);
+        r = Run({}, 76, script, true, Env(20), 300);
+        ASSERT_FALSE(r.timedOut);
+        const json_read::Value on = Dump(70)["recSched"];
+        if (!(on["running"].Bool() && on["nowUtcMs"].Num() >= static_cast<double>(target) * 1000.0))
+            break;
+    }
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
@@ -174,21 +186,21 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
     EXPECT_EQ(after["nextId"].Num(), -1);
 
     // --- 2. Delete, the date rules, a refused duration, Delete All
-    script = "5 click @\"General Settings/Scheduler\"\n"
-             "10 click @\"Recordings Scheduler/Row 1\"\n"
-             "13 click @\"Recordings Scheduler/Delete\"\n"
-             "17 click @Warning!/Yes\n" + DumpLine(21) +
-             Type(23, "Start Year", "2026") + Type(28, "Start Month", "03") + Type(33, "Start Day", "31") +
-             Type(38, "Start Month", "04") + DumpLine(43) +
-             Type(45, "Start Year", "2027") + Type(50, "Start Month", "03") + Type(55, "Start Day", "29") +
-             Type(60, "Start Month", "02") + DumpLine(65) +
-             Type(67, "Duration Minutes", "60") + Type(72, "Duration Seconds", "01") +
-             "77 click @\"Recordings Scheduler/Add\"\n" + DumpLine(80) +
-             Type(82, "Duration Seconds", "00") +
-             "88 click @\"Recordings Scheduler/Add\"\n"
-             "91 click @\"Recordings Scheduler/Add\"\n" + DumpLine(94) +
-             "96 click @\"Recordings Scheduler/Delete All\"\n"
-             "100 click @Warning!/Yes\n" + DumpLine(104);
+    std::string script = "5 click @\"General Settings/Scheduler\"\n"
+                         "10 click @\"Recordings Scheduler/Row 1\"\n"
+                         "13 click @\"Recordings Scheduler/Delete\"\n"
+                         "17 click @Warning!/Yes\n" + DumpLine(21) +
+                         Type(23, "Start Year", "2026") + Type(28, "Start Month", "03") + Type(33, "Start Day", "31") +
+                         Type(38, "Start Month", "04") + DumpLine(43) +
+                         Type(45, "Start Year", "2027") + Type(50, "Start Month", "03") + Type(55, "Start Day", "29") +
+                         Type(60, "Start Month", "02") + DumpLine(65) +
+                         Type(67, "Duration Minutes", "60") + Type(72, "Duration Seconds", "01") +
+                         "77 click @\"Recordings Scheduler/Add\"\n" + DumpLine(80) +
+                         Type(82, "Duration Seconds", "00") +
+                         "88 click @\"Recordings Scheduler/Add\"\n"
+                         "91 click @\"Recordings Scheduler/Add\"\n" + DumpLine(94) +
+                         "96 click @\"Recordings Scheduler/Delete All\"\n"
+                         "100 click @Warning!/Yes\n" + DumpLine(104);
     r = Run({}, 106, script, true, Env(30));
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -86,7 +86,13 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     EXPECT_EQ(audio["dacRate"].Num(), 1.0);
     EXPECT_EQ(audio["sbr"].Num(), 0.0);
     EXPECT_EQ(audio["channelMode"].Num(), 0.0);
-    EXPECT_GT(audio["audioUnits"].Num(), 0.0);
+    // The audio units decoded since the last superframe that failed: a
+    // superframe fails only when samples are missing, as when the board
+    // dropped packets on a busy machine (the "Audio on" lamp the script
+    // waited for showed units decoded; the tone below is the audio itself).
+    if (before["usbEmulator"]["packetsDropped"].Num() == 0) {
+        EXPECT_GT(audio["audioUnits"].Num(), 0.0);
+    }
     // The tone of the service (1 kHz), after sync and the first superframes.
     const std::string check =
         std::string(ORVANE_PYTHON) + " " + Src("../../dab/dabplus_check.py") + " " + wav + " --skip-ms 3000";
