@@ -324,7 +324,13 @@ TEST_F(SubPanelLayoutProgram, FourNarrowWindowsHideTheConstellationBeforeCutting
     _demod.records[0].nDemodCode = EDEMOD_WFM;
     _demod.records[0].nIfBwRow = 0;
     _demod.records[1].nDemodCode = EDEMOD_AM;
-    WriteFiles({"HF 1", "HF 2", "VHF 1", "VHF 2"});
+    // HF 1 on its own at the left; the other three stacked at its right,
+    // all inside the main window (a window placed past its edge would be
+    // brought back inside, over HF 1).
+    WritePlacedFiles({{"HF 1", 205, 5, 565, 535},
+                      {"HF 2", 785, 5, 565, 535},
+                      {"VHF 1", 785, 45, 565, 535},
+                      {"VHF 2", 785, 85, 565, 535}});
     const fs::path shot = fs::path(ORVANE_TEST_BINARY_DIR) / "four_narrow_windows.png";
     const gui_test::RunResult r = Run(24, "8 click @\"HF 1/sub/rds\"\n20 dump " + Path("four.json").string() + "\n",
                                       {{"ORVANE_SCREENSHOT", shot.string()}});
