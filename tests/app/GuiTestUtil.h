@@ -55,7 +55,7 @@ inline bool ProgramOnPath(const char* name)
 // program through LSAN_OPTIONS.
 inline std::string LsanOptions()
 {
-    return std::string("suppressions=") + ORVANE_TEST_SOURCE_DIR + "/gui_lsan.supp:print_suppressions=0";
+    return std::string("suppressions=") + ORVANE_SOURCE_DIR + "/tests/app/gui_lsan.supp:print_suppressions=0";
 }
 
 // Path of a library loaded into this process whose file name contains
@@ -441,6 +441,38 @@ inline RunResult RunProgram(const fs::path& folder, const std::vector<std::strin
                             const RunPlace& place = {})
 {
     return WaitProgram(StartProgram(folder, args, env, place), folder, timeoutSeconds, place);
+}
+
+// Writes the script a run follows (ORVANE_SCRIPT); false when it cannot.
+inline bool WriteScript(const fs::path& path, const std::string& script)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr)
+        return false;
+    const bool written = std::fputs(script.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && written;
+}
+
+// The environment of a run whose files stand in `folder`: the program ends
+// after `frames` frames, plays no audio, meets the emulated board (none
+// when emulator is false), follows folder/script.txt and writes its final
+// dump to folder/state.json, with the sanitizers' settings. `extra` adds
+// entries (a trace, screenshots) or replaces standard ones.
+inline std::map<std::string, std::string> ProgramEnvironment(const fs::path& folder, int frames, bool emulator = true,
+                                                             const std::map<std::string, std::string>& extra = {})
+{
+    std::map<std::string, std::string> env = {
+        {"ORVANE_EXIT_AFTER_FRAMES", std::to_string(frames)},
+        {"ORVANE_AUDIO", "null"},
+        {"ORVANE_USB", emulator ? "emulator" : ""},
+        {"ORVANE_STATE_JSON", (folder / "state.json").string()},
+        {"ORVANE_SCRIPT", (folder / "script.txt").string()},
+        {"LSAN_OPTIONS", LsanOptions()},
+    };
+    for (const auto& [k, v] : extra)
+        env[k] = v;
+    AddSanitizerEnvironment(env);
+    return env;
 }
 
 }  // namespace gui_test

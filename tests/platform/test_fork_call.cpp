@@ -73,6 +73,25 @@ struct Subreaper {
     bool ok = false;
 };
 
+// Forks a copy that binds itself to the caller `caller` names (asked in
+// the copy) with a limit of `limit` seconds, then only waits for signals,
+// and waits for it to end (WaitEnded): its wait status, -1 when it did not
+// end or did not start.
+int BoundCopyEnding(pid_t (*caller)(), unsigned limit)
+{
+    const pid_t copy = fork();
+    if (copy < 0) {
+        ADD_FAILURE() << "fork failed";
+        return -1;
+    }
+    if (copy == 0) {
+        ForkCallBindCopy(caller(), limit);
+        for (;;)
+            pause();
+    }
+    return WaitEnded(copy);
+}
+
 } // namespace
 
 TEST(ForkCall, ResultAndSharedMemoryComeBack)
@@ -199,14 +218,7 @@ TEST(ForkCall, ACopyWhoseCallerHadEndedEndsAtOnce)
 {
     // The caller's id taken before the fork is no longer the copy's parent:
     // the copy ends before its work (a process is never its own parent).
-    const pid_t copy = fork();
-    ASSERT_GE(copy, 0);
-    if (copy == 0) {
-        ForkCallBindCopy(getpid(), 600);
-        for (;;)
-            pause();
-    }
-    const int status = WaitEnded(copy);
+    const int status = BoundCopyEnding(getpid, 600);
     ASSERT_NE(status, -1) << "the copy ran on";
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), kForkCallParentGone);
@@ -216,14 +228,7 @@ TEST(ForkCall, TheCopyKeepsATimeLimitOfItsOwn)
 {
     // A copy whose caller cannot stop it (this test does not) ends on its
     // own limit.
-    const pid_t copy = fork();
-    ASSERT_GE(copy, 0);
-    if (copy == 0) {
-        ForkCallBindCopy(getppid(), 1);
-        for (;;)
-            pause();
-    }
-    const int status = WaitEnded(copy);
+    const int status = BoundCopyEnding(getppid, 1);
     ASSERT_NE(status, -1) << "the copy ran on past its limit";
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGALRM);

@@ -13,6 +13,7 @@
 #include "RunCommand.h"
 #include "app/GuiTestUtil.h"
 #include "app/JsonRead.h"
+#include "app/RunFolderTest.h"
 #include "app/settings_test_util.h"
 
 #include "base/AppLocaleFormat.h"
@@ -24,40 +25,17 @@ using settings_test::TempDir;
 
 constexpr char kPassword[] = "Pw4tEstOnly";
 
-class MiscWindows : public gui_test::XvfbTestSuite {
+class MiscWindows : public gui_test::RunFolderTest {
 protected:
-    void SetUp() override
-    {
-        if (Server() == nullptr)
-            GTEST_SKIP() << "xvfb-run / Xvfb not installed";
-        ASSERT_TRUE(Server()->Running());
-        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path()));
-    }
-
-    fs::path Path(const std::string& name) const { return _dir.path() / name; }
-
     // Runs the program for `frames` frames with the script; the final dump
     // is parsed into _state.
     void Run(const std::string& script, int frames, bool emulator, const std::vector<std::string>& args = {},
              std::map<std::string, std::string> extraEnv = {})
     {
-        {
-            std::ofstream f(Path("script.txt"));
-            f << script;
-        }
-        std::map<std::string, std::string> env = {
-            {"ORVANE_EXIT_AFTER_FRAMES", std::to_string(frames)},
-            {"ORVANE_AUDIO", "null"},
-            {"ORVANE_USB", emulator ? "emulator" : ""},
-            {"ORVANE_STATE_JSON", Path("state.json").string()},
-            {"ORVANE_SCRIPT", Path("script.txt").string()},
-            {"ORVANE_USB_EMU_TRACE", Path("trace.txt").string()},
-            {"LSAN_OPTIONS", gui_test::LsanOptions()},
-        };
-        for (const auto& [k, v] : extraEnv)
-            env[k] = v;
-        gui_test::AddSanitizerEnvironment(env);
-        _result = gui_test::RunProgram(_dir.path(), args, env, 120);
+        ASSERT_TRUE(gui_test::WriteScript(Path("script.txt"), script));
+        extraEnv.emplace("ORVANE_USB_EMU_TRACE", Path("trace.txt").string());
+        _result = gui_test::RunProgram(_dir.path(), args,
+                                       gui_test::ProgramEnvironment(_dir.path(), frames, emulator, extraEnv), 120);
         ASSERT_EQ(_result.exitCode, 0) << _result.err;
         ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("state.json")), &_state));
     }
@@ -113,7 +91,6 @@ protected:
         return lines.size() == 1 ? lines[0] : std::string();
     }
 
-    TempDir _dir;
     gui_test::RunResult _result;
     json_read::Value _state;
 };

@@ -20,6 +20,7 @@
 
 #include "app/GuiTestUtil.h"
 #include "app/JsonRead.h"
+#include "app/RunFolderTest.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings_test_util.h"
 
@@ -38,36 +39,14 @@ struct MainSize {
 constexpr MainSize kFirstStart{kMainWidth, kMainHeight};
 constexpr MainSize kSmall{1000.0f, 620.0f};
 
-class ToolWindows : public gui_test::XvfbTestSuite {
+class ToolWindows : public gui_test::RunFolderTest {
 protected:
-    void SetUp() override
-    {
-        if (Server() == nullptr)
-            GTEST_SKIP() << "xvfb-run / Xvfb not installed";
-        ASSERT_TRUE(Server()->Running());
-        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path()));
-    }
-    fs::path Path(const std::string& name) const { return _dir.path() / name; }
-
     gui_test::RunResult Run(const std::string& script, int frames, const std::vector<std::string>& args = {},
                             const std::map<std::string, std::string>& extra = {})
     {
-        {
-            std::ofstream f(Path("script.txt"));
-            f << script;
-        }
-        std::map<std::string, std::string> env = {
-            {"ORVANE_EXIT_AFTER_FRAMES", std::to_string(frames)},
-            {"ORVANE_AUDIO", "null"},
-            {"ORVANE_USB", "emulator"},
-            {"ORVANE_STATE_JSON", Path("state.json").string()},
-            {"ORVANE_SCRIPT", Path("script.txt").string()},
-            {"LSAN_OPTIONS", gui_test::LsanOptions()},
-        };
-        for (const auto& [k, v] : extra)
-            env[k] = v;
-        gui_test::AddSanitizerEnvironment(env);
-        return gui_test::RunProgram(_dir.path(), args, env, 180);
+        EXPECT_TRUE(gui_test::WriteScript(Path("script.txt"), script));
+        return gui_test::RunProgram(_dir.path(), args, gui_test::ProgramEnvironment(_dir.path(), frames, true, extra),
+                                    180);
     }
     // The settings file of a first start in a main window of this size,
     // with these panels of the column open.
@@ -97,8 +76,6 @@ protected:
                 return &w;
         return nullptr;
     }
-
-    settings_test::TempDir _dir;
 };
 
 // Script lines that show a tab: the pointer on it first, then the click.

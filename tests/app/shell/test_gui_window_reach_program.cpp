@@ -15,8 +15,8 @@
 
 #include "app/GuiTestUtil.h"
 #include "app/JsonRead.h"
+#include "app/RunFolderTest.h"
 #include "app/settings/AppSettings.h"
-#include "app/settings_test_util.h"
 
 namespace {
 
@@ -31,17 +31,22 @@ constexpr MainSize kSmall{1000.0, 620.0};
 // The channel windows by their fixed identity, in window-slot order.
 const char* const kChannels[] = {"HF 1", "HF 2", "VHF 1", "VHF 2", "HF 1 & 2", "VHF 1 & 2"};
 
-class WindowReach : public gui_test::XvfbTestSuite {
-protected:
-    void SetUp() override
-    {
-        if (Server() == nullptr)
-            GTEST_SKIP() << "xvfb-run / Xvfb not installed";
-        ASSERT_TRUE(Server()->Running());
-        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path()));
-    }
-    fs::path Path(const std::string& name) const { return _dir.path() / name; }
+// A window of the dump wholly inside the main window, with its title bar
+// and the close box at the title bar's right end.
+void ExpectInside(const json_read::Value& w, const MainSize& main)
+{
+    const std::string name = w["name"].Str();
+    SCOPED_TRACE(name);
+    const double x = w["pos"][0].Num(), y = w["pos"][1].Num();
+    const double width = w["size"][0].Num(), height = w["size"][1].Num();
+    EXPECT_GE(x, 0.0);
+    EXPECT_GE(y, 0.0);
+    EXPECT_LE(x + width, main.width);
+    EXPECT_LE(y + height, main.height);
+}
 
+class WindowReach : public gui_test::RunFolderTest {
+protected:
     // The settings file of a first start in a main window of this size.
     void WriteMainSize(const MainSize& size)
     {
@@ -53,20 +58,9 @@ protected:
     gui_test::RunResult Run(const std::string& script, int frames, const std::string& shot,
                             const std::vector<std::string>& args = {})
     {
-        {
-            std::ofstream f(Path("script.txt"));
-            f << script;
-        }
-        std::map<std::string, std::string> env = {
-            {"ORVANE_EXIT_AFTER_FRAMES", std::to_string(frames)},
-            {"ORVANE_AUDIO", "null"},
-            {"ORVANE_USB", "emulator"},
-            {"ORVANE_STATE_JSON", Path("state.json").string()},
-            {"ORVANE_SCRIPT", Path("script.txt").string()},
-            {"ORVANE_SCREENSHOT", Path(shot).string()},
-            {"LSAN_OPTIONS", gui_test::LsanOptions()},
-        };
-        gui_test::AddSanitizerEnvironment(env);
+        EXPECT_TRUE(gui_test::WriteScript(Path("script.txt"), script));
+        const auto env =
+            gui_test::ProgramEnvironment(_dir.path(), frames, true, {{"ORVANE_SCREENSHOT", Path(shot).string()}});
         return gui_test::RunProgram(_dir.path(), args, env, 240);
     }
     json_read::Value Dump(const std::string& name) const
@@ -85,29 +79,25 @@ protected:
         }
         return nullptr;
     }
+    // The window `name` of the dump, open, inside a 1000 x 620 main window
+    // and beside the column; null when it is not open.
+    static const json_read::Value* OpenBesideTheColumn(const json_read::Value& d, const std::string& name)
+    {
+        const json_read::Value* w = Window(d, name);
+        EXPECT_NE(w, nullptr) << name << " not opened";
+        if (w != nullptr) {
+            ExpectInside(*w, kSmall);
+            EXPECT_GE((*w)["pos"][0].Num(), 200.0) << name << " over the column";
+        }
+        return w;
+    }
     // The picture is kept beside the test program for a look.
     void Keep(const std::string& shot, const std::string& as) const
     {
         std::error_code ec;
         fs::copy_file(Path(shot), fs::current_path() / as, fs::copy_options::overwrite_existing, ec);
     }
-
-    settings_test::TempDir _dir;
 };
-
-// A window of the dump wholly inside the main window, with its title bar
-// and the close box at the title bar's right end.
-void ExpectInside(const json_read::Value& w, const MainSize& main)
-{
-    const std::string name = w["name"].Str();
-    SCOPED_TRACE(name);
-    const double x = w["pos"][0].Num(), y = w["pos"][1].Num();
-    const double width = w["size"][0].Num(), height = w["size"][1].Num();
-    EXPECT_GE(x, 0.0);
-    EXPECT_GE(y, 0.0);
-    EXPECT_LE(x + width, main.width);
-    EXPECT_LE(y + height, main.height);
-}
 
 // A fresh start in a 1000 x 620 main window, the channel windows switched
 // on from the column: first the two synchronous pairs (which take the
@@ -267,10 +257,8 @@ TEST_F(WindowReach, APlaceStoredByALargerMainWindowIsKeptWithinReach)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
     const json_read::Value d = Dump("sched.json");
-    const json_read::Value* w = Window(d, "Recordings Scheduler");
-    ASSERT_NE(w, nullptr) << "not opened";
-    ExpectInside(*w, kSmall);
-    EXPECT_GE((*w)["pos"][0].Num(), 200.0) << "over the column";
+    const json_read::Value* w = OpenBesideTheColumn(d, "Recordings Scheduler");
+    ASSERT_NE(w, nullptr);
     EXPECT_EQ((*w)["size"][0].Num(), 720.0);
     EXPECT_EQ(Dump("added.json")["recSched"]["schedules"].items.size(), 1u) << "Add did not act";
 }
@@ -293,10 +281,7 @@ TEST_F(WindowReach, DemoWindowOpensInsideASmallMainWindow)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
     const json_read::Value demo = Dump("demo.json");
-    const json_read::Value* w = Window(demo, "Dear ImGui Demo");
-    ASSERT_NE(w, nullptr) << "not opened";
-    ExpectInside(*w, kSmall);
-    EXPECT_GE((*w)["pos"][0].Num(), 200.0) << "over the column";
+    ASSERT_NE(OpenBesideTheColumn(demo, "Dear ImGui Demo"), nullptr);
     EXPECT_EQ(Window(Dump("closed.json"), "Dear ImGui Demo"), nullptr) << "its close box did not act";
 }
 

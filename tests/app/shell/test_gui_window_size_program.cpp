@@ -102,17 +102,9 @@ protected:
               << Path("before.json").string() << "\n"
               << resizes;
         }
-        std::map<std::string, std::string> env = {
-            {"ORVANE_EXIT_AFTER_FRAMES", std::to_string(frames)},
-            {"ORVANE_AUDIO", "null"},
-            {"ORVANE_USB", "emulator"},
-            {"ORVANE_SCRIPT", Path("script.txt").string()},
-            {"ORVANE_STATE_JSON", Path("state.json").string()},
-            {"ORVANE_SCREENSHOT", Path("drawn.png").string()},
-            {"ORVANE_WINDOW_SHOT", Path("shown.png").string()},
-            {"LSAN_OPTIONS", gui_test::LsanOptions()},
-        };
-        gui_test::AddSanitizerEnvironment(env);
+        const auto env = gui_test::ProgramEnvironment(_dir->path(), frames, true,
+                                                      {{"ORVANE_SCREENSHOT", Path("drawn.png").string()},
+                                                       {"ORVANE_WINDOW_SHOT", Path("shown.png").string()}});
         return gui_test::RunProgram(_dir->path(), {}, env, 180);
     }
 

@@ -11,6 +11,7 @@
 
 #include "app/GuiTestUtil.h"
 #include "app/JsonRead.h"
+#include "app/RunFolderTest.h"
 #include "gui/ImGuiHeadless.h"
 #include "app/settings_test_util.h"
 
@@ -438,19 +439,7 @@ TEST(AppScript, MissingItemIsSkipped)
 
 // ------------------------------------------------------ the program with aids
 
-class TestAidsProgram : public gui_test::XvfbTestSuite {
-protected:
-    void SetUp() override
-    {
-        if (Server() == nullptr)
-            GTEST_SKIP() << "xvfb-run / Xvfb not installed";
-        ASSERT_TRUE(Server()->Running());
-        ASSERT_TRUE(gui_test::PrepareRunFolder(_dir.path()));
-    }
-    fs::path Path(const char* name) const { return _dir.path() / name; }
-
-    TempDir _dir;
-};
+class TestAidsProgram : public gui_test::RunFolderTest {};
 
 TEST_F(TestAidsProgram, DumpsScriptAndTraceOnTheEmulator)
 {
@@ -459,16 +448,8 @@ TEST_F(TestAidsProgram, DumpsScriptAndTraceOnTheEmulator)
         script << "2 move 50 60\n"
                   "5 dump " << Path("at5.json").string() << "\n";
     }
-    std::map<std::string, std::string> env = {
-        {"ORVANE_EXIT_AFTER_FRAMES", "40"},
-        {"ORVANE_AUDIO", "null"},
-        {"ORVANE_USB", "emulator"},
-        {"ORVANE_STATE_JSON", Path("state.json").string()},
-        {"ORVANE_SCRIPT", Path("script.txt").string()},
-        {"ORVANE_USB_EMU_TRACE", Path("trace.txt").string()},
-        {"LSAN_OPTIONS", gui_test::LsanOptions()},
-    };
-    gui_test::AddSanitizerEnvironment(env);
+    const auto env =
+        gui_test::ProgramEnvironment(_dir.path(), 40, true, {{"ORVANE_USB_EMU_TRACE", Path("trace.txt").string()}});
     const gui_test::RunResult r = gui_test::RunProgram(_dir.path(), {}, env);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 

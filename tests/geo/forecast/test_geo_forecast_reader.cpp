@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,35 @@ bool AllEqual(const std::vector<float>& grid, float value)
 {
     return std::all_of(grid.begin(), grid.end(), [&](float v) { return v == value; });
 }
+
+// A Geo Plotter of its own (no callsign lookups) in a headless GUI, with
+// the exchange that names the forecast file it reads.
+struct PlotBench {
+    PlotBench()
+    {
+        appGuiSettings.bQrzLookup = false;
+        plot = std::make_unique<AppGuiGEOplot>(0, &polygons, &exchange, &table, &list);
+    }
+    // The file the exchange names next.
+    void Name(const std::string& file)
+    {
+        std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", file.c_str());
+    }
+    // One frame of the GUI, drawing `body`, then the plot's end of frame.
+    void Frame(const std::function<void()>& body = [] {})
+    {
+        gui.Frame(body);
+        plot->EndOfFrame(400.0f, 200.0f, home);
+    }
+
+    WsjtxCallerTable table;
+    NoaaFileExchange exchange;
+    WrthList list;
+    std::vector<GeoPolygon> polygons;
+    ImGuiHeadless gui{ImVec2(800, 600)};
+    std::unique_ptr<AppGuiGEOplot> plot;
+    const DmsPosition home{10, 0, 0.0f, 'E', 45, 0, 0.0f, 'N'};
+};
 
 } // namespace
 
@@ -253,21 +283,12 @@ TEST_F(ForecastReader, CancelStopsTheReadUnderWayAndAWaitForTheTurnAndLaterReads
 
 TEST_F(ForecastReader, APlotWhoseWindowClosesStopsItsReadAndAsksAgainWhenShown)
 {
-    appGuiSettings.bQrzLookup = false;
-    WsjtxCallerTable table;
-    NoaaFileExchange exchange;
-    WrthList list;
-    std::vector<GeoPolygon> polygons;
-    ImGuiHeadless gui(ImVec2(800, 600));
-    auto plot = std::make_unique<AppGuiGEOplot>(0, &polygons, &exchange, &table, &list);
-    const DmsPosition home{10, 0, 0.0f, 'E', 45, 0, 0.0f, 'N'};
-    const auto frame = [&] {
-        gui.Frame([] {});
-        plot->EndOfFrame(400.0f, 200.0f, home);
-    };
+    PlotBench bench;
+    const auto& plot = bench.plot;
+    const auto frame = [&] { bench.Frame(); };
     EXPECT_FALSE(plot->StopForecastRead());   // nothing asked for
-    std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File("slow.nc").c_str());
-    ++exchange.changeCounter;
+    bench.Name(File("slow.nc"));
+    ++bench.exchange.changeCounter;
     frame();
     ASSERT_TRUE(plot->ForecastReading());
     ASSERT_TRUE(WaitFor([&] { return plot->forecastReader->reading.load(); }, kReadWaitMs));
@@ -278,7 +299,7 @@ TEST_F(ForecastReader, APlotWhoseWindowClosesStopsItsReadAndAsksAgainWhenShown)
     ASSERT_TRUE(WaitFor([&] { return plot->forecastReader->cancelledCount.load() == 1; }, kReadWaitMs));
     // Shown again (the file is now a quick one): asked for anew and taken.
     const uint32_t stopped = plot->forecastPosted;
-    std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File("tec10.nc").c_str());
+    bench.Name(File("tec10.nc"));
     frame();
     EXPECT_EQ(plot->forecastPosted, stopped + 1);
     ASSERT_TRUE(WaitFor(
@@ -294,24 +315,18 @@ TEST_F(ForecastReader, APlotWhoseWindowClosesStopsItsReadAndAsksAgainWhenShown)
 
 TEST_F(ForecastReader, TheReadItemShowsOnlyOnceTheLastReadAskedForIsTaken)
 {
-    appGuiSettings.bQrzLookup = false;
-    WsjtxCallerTable table;
-    NoaaFileExchange exchange;
-    WrthList list;
-    std::vector<GeoPolygon> polygons;
-    ImGuiHeadless gui(ImVec2(800, 600));
-    auto plot = std::make_unique<AppGuiGEOplot>(0, &polygons, &exchange, &table, &list);
+    PlotBench bench;
+    const auto& plot = bench.plot;
+    NoaaFileExchange& exchange = bench.exchange;
     plot->itemPrefix = "Geo/";
     AppStateEnableItems(true);
-    const DmsPosition home{10, 0, 0.0f, 'E', 45, 0, 0.0f, 'N'};
     // One frame of the plot's window (its status line), then its end of
     // frame, as the channel window runs them. Returns whether the frame
     // drew the "read" item; the state a dump of that frame shows must
     // agree: the last read asked for is taken.
     const auto frame = [&](const char* when) {
         AppStateClearItems();
-        gui.Frame([&] { plot->StatusLine(); });
-        plot->EndOfFrame(400.0f, 200.0f, home);
+        bench.Frame([&] { plot->StatusLine(); });
         ImVec2 a, b;
         const bool read = AppStateFindItem("Geo/forecast/read", &a, &b);
         const bool reading = AppStateFindItem("Geo/forecast/reading", &a, &b);
@@ -324,9 +339,7 @@ TEST_F(ForecastReader, TheReadItemShowsOnlyOnceTheLastReadAskedForIsTaken)
     const auto readShown = [&](const char* when) {
         return WaitFor([&] { return frame(when); }, kReadWaitMs);
     };
-    const auto show = [&](const char* file) {
-        std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File(file).c_str());
-    };
+    const auto show = [&](const char* file) { bench.Name(File(file)); };
 
     show("tec10.nc");
     ++exchange.changeCounter;
@@ -358,23 +371,15 @@ TEST_F(ForecastReader, TheReadItemShowsOnlyOnceTheLastReadAskedForIsTaken)
 
 TEST_F(ForecastReader, ThePlotKeepsItsGridsUntilTheReadComesThenDrawsIt)
 {
-    appGuiSettings.bQrzLookup = false;
-    WsjtxCallerTable table;
-    NoaaFileExchange exchange;
-    WrthList list;
-    std::vector<GeoPolygon> polygons;
-    ImGuiHeadless gui(ImVec2(800, 600));
-    auto plot = std::make_unique<AppGuiGEOplot>(0, &polygons, &exchange, &table, &list);
-    const DmsPosition home{10, 0, 0.0f, 'E', 45, 0, 0.0f, 'N'};
-    const auto frame = [&] {
-        gui.Frame([] {});
-        plot->EndOfFrame(400.0f, 200.0f, home);
-    };
+    PlotBench bench;
+    auto& plot = bench.plot;
+    NoaaFileExchange& exchange = bench.exchange;
+    const auto frame = [&] { bench.Frame(); };
 
     for (const char* file : {"tec10.nc", "tec20.nc"}) {
         SCOPED_TRACE(file);
         const std::vector<float> before = plot->tecField;
-        std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File(file).c_str());
+        bench.Name(File(file));
         ++exchange.changeCounter;
         // The frame that sees the new file only asks for it.
         frame();
@@ -406,7 +411,7 @@ TEST_F(ForecastReader, ThePlotKeepsItsGridsUntilTheReadComesThenDrawsIt)
     }
     EXPECT_EQ(plot->forecastReads, 2);
     // A plot going away with a read asked for ends at once.
-    std::snprintf(exchange.fileName, sizeof exchange.fileName, "%s", File("tec10.nc").c_str());
+    bench.Name(File("tec10.nc"));
     ++exchange.changeCounter;
     frame();
     plot.reset();

@@ -143,24 +143,9 @@ protected:
     pid_t Start(int frames, const std::string& script, std::map<std::string, std::string> extra = {},
                 std::vector<std::string> args = {})
     {
-        {
-            std::ofstream s(Path("script.txt"));
-            s << script;
-        }
-        std::map<std::string, std::string> env = {
-            {"ORVANE_EXIT_AFTER_FRAMES", std::to_string(frames)},
-            {"ORVANE_AUDIO", "null"},
-            {"ORVANE_USB", "emulator"},
-            {"ORVANE_STATE_JSON", Path("state.json").string()},
-            {"ORVANE_SCRIPT", Path("script.txt").string()},
-            {"ORVANE_USB_EMU_TRACE", Path("trace.txt").string()},
-            {"LSAN_OPTIONS", std::string("suppressions=") + ORVANE_TEST_SOURCE_DIR +
-                                 "/../../app/gui_lsan.supp:print_suppressions=0"},
-        };
-        for (auto& [k, v] : extra)
-            env[k] = v;
-        gui_test::AddSanitizerEnvironment(env);
-        return gui_test::StartProgram(_dir, args, env);
+        EXPECT_TRUE(gui_test::WriteScript(Path("script.txt"), script));
+        extra.emplace("ORVANE_USB_EMU_TRACE", Path("trace.txt").string());
+        return gui_test::StartProgram(_dir, args, gui_test::ProgramEnvironment(_dir, frames, true, extra));
     }
 
     json_read::Value Dump(const std::string& name = "state.json")

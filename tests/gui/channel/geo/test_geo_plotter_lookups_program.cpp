@@ -88,6 +88,32 @@ protected:
         _program.join();
         return _result;
     }
+    // Runs the program listening, sends it one decode of `message` stamped
+    // with the present time and waits for it to end by itself, with no
+    // failure and every item its script named drawn.
+    void RunWithOneDecode(int frames, std::string script, uint16_t port, const std::string& message)
+    {
+        ASSERT_TRUE(StartListening(frames, std::move(script), port));
+        ASSERT_TRUE(SendDecodeNow(port, message)) << "the decode was not sent";
+        const gui_test::RunResult& result = Ended();
+        ASSERT_FALSE(result.timedOut);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err.find("not drawn"), std::string::npos) << result.err;
+    }
+
+    // Sends a decode of this message stamped with the present UTC time.
+    bool SendDecodeNow(uint16_t port, const std::string& message)
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        TestDecode d;
+        d.message = message;
+        d.hour = utc.tm_hour;
+        d.minute = utc.tm_min;
+        d.second = utc.tm_sec;
+        return _wsjtx.SendTo(port, EncodeDecode(d).bytes);
+    }
 
     TestUdpSocket _wsjtx;
 
@@ -206,20 +232,7 @@ TEST_F(GeoPlotterLookups, UndockedLookupWindowOpensBesideTheColumnWithItsFormsWh
                                "10 dump " + Path("found.json").string() + "\n"
                                "12 click 100 760\n"
                                "16 dump " + Path("clicked.json").string() + "\n";
-    ASSERT_TRUE(StartListening(20, script, port));
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    TestDecode d;
-    d.message = std::string("G4ABC W9XYZ EN52");
-    d.hour = utc.tm_hour;
-    d.minute = utc.tm_min;
-    d.second = utc.tm_sec;
-    ASSERT_TRUE(_wsjtx.SendTo(port, EncodeDecode(d).bytes));
-    const gui_test::RunResult& result = Ended();
-    ASSERT_FALSE(result.timedOut);
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err.find("not drawn"), std::string::npos) << result.err;
+    ASSERT_NO_FATAL_FAILURE(RunWithOneDecode(20, script, port, "G4ABC W9XYZ EN52"));
 
     json_read::Value found, clicked;
     ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("found.json")), &found));
@@ -292,20 +305,7 @@ TEST_F(GeoPlotterLookups, LocatorNotesFollowShowTooltipsButTheLinkCount)
                                    "12 move @\"" + prefix + "callsign/W9XYZ\"\n"
                                    "13 dump " + Path("callsign.json").string() + "\n";
         fs::remove(Path("state.json"));
-        ASSERT_TRUE(StartListening(16, script, port));
-        const std::time_t now = std::time(nullptr);
-        std::tm utc{};
-        gmtime_r(&now, &utc);
-        TestDecode d;
-        d.message = std::string("CQ W9XYZ EN52");
-        d.hour = utc.tm_hour;
-        d.minute = utc.tm_min;
-        d.second = utc.tm_sec;
-        ASSERT_TRUE(_wsjtx.SendTo(port, EncodeDecode(d).bytes));
-        const gui_test::RunResult& result = Ended();
-        ASSERT_FALSE(result.timedOut);
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.err.find("not drawn"), std::string::npos) << result.err;
+        ASSERT_NO_FATAL_FAILURE(RunWithOneDecode(16, script, port, "CQ W9XYZ EN52"));
         json_read::Value locator, callsign;
         ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("locator.json")), &locator));
         ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("callsign.json")), &callsign));
