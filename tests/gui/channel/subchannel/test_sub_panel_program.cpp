@@ -190,10 +190,11 @@ TEST_F(SubPanelProgram, DraggingTheHighEdgeSetsTheFilter)
     _demod.records[1].nDemodCode = EDEMOD_USB;
     _block.audioVolume[1] = -50.0f;
     WriteFiles({"HF 1", "HF 2"});
+    // HF 2 beside HF 1, both inside a main window as large as the screen
+    // (a window placed past the main window's edge would be brought back
+    // inside, over HF 1's plot).
     auto placeWindows = [&] {
-        std::ofstream ini(Path("imgui.ini"));
-        ini << "[Window][###HF 2]\nPos=900,5\nSize=1000,600\nCollapsed=0\n\n"
-            << "[Window][###HF 1]\nPos=205,5\nSize=1000,600\nCollapsed=0\n\n";
+        WritePlacedFiles({{"HF 2", 900, 5, 690, 600}, {"HF 1", 205, 5, 1000, 600}}, 1600, 1000);
     };
     placeWindows();
     // The geometry of the plot and the passband.
