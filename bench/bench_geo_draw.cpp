@@ -20,7 +20,7 @@
 #include "geo/map/AppGuiLoadFiles.h"
 #include "geo/map/GeoMapRenderer.h"
 #include "geo/downloads/NoaaFileExchange.h"
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 
 namespace {
 

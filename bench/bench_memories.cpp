@@ -33,8 +33,8 @@
 #include <sqlite3.h>
 
 #include "db/DbConnection.h"
-#include "gui/memories/AppGuiDatabase.h"
-#include "gui/memories/MemoryQueries.h"
+#include "memories/AppGuiDatabase.h"
+#include "memories/MemoryQueries.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 
 #include "app/style/AppGuiBuiltinStyles.h"
 #include "app/recording/AppGuiRecSchedWindow.h"

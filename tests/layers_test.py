@@ -52,22 +52,21 @@ LAYERS = [
     ("source", 5),
     # The schedule importer program: over the database layer only.
     ("trevask", 5),
-    # The GUI's own base: Dear ImGui through the program's compatibility
-    # header, and the plotting module with its colour scales.
-    ("gui", 6),
-    ("gui/plot", 6),
+    # The GUI's own base (ui/): Dear ImGui through the program's
+    # compatibility header, and the plotting module with its colour scales.
+    ("ui", 6),
     # The GUI application's settings, style, panels and dialogs.
     ("app", 7),
     # Station memories of a channel window and the Memories Manager window.
-    ("gui/memories", 8),
+    ("memories", 8),
     # The geo services and the Geo Plotter a channel window hosts.
     ("geo", 9),
     # The channel windows: they host the memories, the geo plot and the DAB
     # decoder's displays.
-    ("gui/channel", 10),
+    ("channel", 10),
     # The application shell: start-up, frame loop and shutdown; it builds
     # every window.
-    ("app/shell", 11),
+    ("shell", 11),
     # Helper programs, above every library.
     ("tools", 12),
 ]
@@ -110,7 +109,7 @@ ALLOWED_UPWARD = []
 NOT_SOURCE = ["tests", "bench", "docs", "scripts", "cmake"]
 EXTS = (".h", ".hpp", ".cpp", ".c", ".inl")
 # Quoted and angle-bracket includes alike: the libraries publish the source
-# root as an include folder, so `#include <gui/channel/...>` reaches the same
+# root as an include folder, so `#include <channel/...>` reaches the same
 # file as its quoted form.
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.M)
 
@@ -276,9 +275,9 @@ SELF_CASES = [
         "source/Status.h": "",
     }, ["dsp/kalvexdsp/nodes/Node.h: includes source/Status.h (source is above dsp)"]),
     ("angle-bracket include of a higher layer", {
-        "db/Table.h": "#include <gui/channel/window/Window.h>\n",
-        "gui/channel/window/Window.h": "",
-    }, ["db/Table.h: includes gui/channel/window/Window.h (gui/channel is above db)"]),
+        "db/Table.h": "#include <channel/window/Window.h>\n",
+        "channel/window/Window.h": "",
+    }, ["db/Table.h: includes channel/window/Window.h (channel is above db)"]),
     ("bare name found only in a higher layer", {
         "base/Text.cpp": '#include "AppGuiThing.h"\n',
         "app/core/AppGuiThing.h": "",

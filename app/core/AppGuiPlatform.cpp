@@ -16,8 +16,8 @@
 #include "app/render/AppGuiRasteriserThreads.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/core/AppWindowGeometry.h"
-#include "gui/ImGuiCompat.h"
-#include "gui/plot/implot.h"
+#include "ui/ImGuiCompat.h"
+#include "ui/plot/implot.h"
 
 void GlfwErrorCallback(int error, const char* description)
 {

@@ -5,7 +5,7 @@
 
 #include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 FileBrowserDialog fileBrowserDialog;
 bool bAppGuiFolderDialogOpen = false;

@@ -24,7 +24,7 @@
 #include "dsp/kalvexdsp/audio/KalvexAudioEnumerators.h"
 #include "app/recording/AppRecLabelFilter.h"
 #include "app/core/AppGuiFrameShared.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 #include "platform/audio/AudioDeviceId.h"
 #include "source/AppRecorderScheduler.h"
 #include "source/DataSourceOrvane.h"

@@ -10,7 +10,7 @@
 #include "app/core/AppGuiPlacement.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/UpdateDB.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 bool bAppGuiAboutOpen = false;
 bool bAppGuiAboutFocus = false;

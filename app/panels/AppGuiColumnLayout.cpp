@@ -5,7 +5,7 @@
 
 #include <imgui_internal.h>
 
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 float AppGuiHeaderPadding(float room, float fontSize, float labelWidth, float stylePadding)
 {

@@ -10,8 +10,8 @@
 #include "app/style/AppGuiStyleSave.h"
 #include "app/panels/AppGuiTestingPanel.h"
 #include "app/testaids/AppStateDump.h"
-#include "gui/ImGuiCompat.h"
-#include "gui/plot/implot.h"
+#include "ui/ImGuiCompat.h"
+#include "ui/plot/implot.h"
 
 namespace {
 

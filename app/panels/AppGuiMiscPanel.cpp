@@ -14,7 +14,7 @@
 #include "app/style/AppGuiStyleSave.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 AppGuiMiscPanelState appGuiMiscPanel;
 

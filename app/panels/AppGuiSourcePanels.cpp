@@ -9,7 +9,7 @@
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "app/panels/AppGuiColumnLayout.h"
 #include "app/panels/AppGuiLedTest.h"
 #include "app/testaids/AppStateDump.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 #include "source/FrontEndBlock.h"
 
 namespace {

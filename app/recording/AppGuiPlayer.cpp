@@ -17,7 +17,7 @@
 #include "app/recording/AppPlayerModel.h"
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 #include "source/AppPlaybackThread.h"
 
 namespace {

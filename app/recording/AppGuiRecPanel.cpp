@@ -19,7 +19,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 #include "source/AcquisitionBlock.h"
 #include "source/RecSchedDbStore.h"
 #include "source/RecSchedTime.h"

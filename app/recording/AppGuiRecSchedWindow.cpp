@@ -15,7 +15,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "db/UpdateDB.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 #include "source/Kx4File.h"
 #include "source/RecSchedTime.h"
 

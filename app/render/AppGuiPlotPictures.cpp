@@ -5,7 +5,7 @@
 
 #include <GL/gl.h>
 
-#include "gui/plot/PlotPicture.h"
+#include "ui/plot/PlotPicture.h"
 
 namespace {
 

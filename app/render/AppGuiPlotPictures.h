@@ -1,4 +1,4 @@
-// The OpenGL textures of the plots' pictures (gui/plot/PlotPicture.h): two
+// The OpenGL textures of the plots' pictures (ui/plot/PlotPicture.h): two
 // pools used in turn frame by frame (no texture is written while the frame
 // before, still being drawn, reads it), each texture handed out once per
 // frame and grown, never shrunk, to the largest picture it has held. Needs

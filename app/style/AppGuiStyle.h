@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "gui/ImGuiCompat.h"
-#include "gui/plot/implot.h"
+#include "ui/ImGuiCompat.h"
+#include "ui/plot/implot.h"
 
 enum AppGuiCol_ : int {
     AppGuiCol_AppBackground = 55,

@@ -4,8 +4,8 @@
 
 #include "app/style/AppGuiTooltip.h"
 #include "app/testaids/AppStateDump.h"
-#include "gui/ImGuiCompat.h"
-#include "gui/plot/implot_internal.h"
+#include "ui/ImGuiCompat.h"
+#include "ui/plot/implot_internal.h"
 
 namespace {
 

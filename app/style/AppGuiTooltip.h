@@ -4,7 +4,7 @@
 // "(?)" help marker, whose text shows whatever the setting says.
 #pragma once
 
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 // Shows `text` as the tooltip of the item just drawn when the item is
 // hovered (IsItemHovered with `flags`) and tooltips are on.

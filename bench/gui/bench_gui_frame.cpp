@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "app/style/AppGuiBuiltinStyles.h"
-#include "app/shell/AppGuiMainFrame.h"
+#include "shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiPlatform.h"
 #include "app/settings/AppSettings.h"
 

@@ -7,12 +7,12 @@
 
 #include <cstdio>
 
-#include "gui/ImGuiHeadless.h"
-#include "gui/plot/implot.h"
+#include "ui/ImGuiHeadless.h"
+#include "ui/plot/implot.h"
 
 #include "app/panels/AppGuiAboutWindow.h"
 #include "app/style/AppGuiBuiltinStyles.h"
-#include "app/shell/AppGuiMainFrame.h"
+#include "shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiMainGlobals.h"
 #include "app/dialogs/AppGuiSettingsWindow.h"
 #include "app/style/AppGuiStyleFiles.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "geo/map/GeoDrawRequest.h"
-#include "gui/plot/ColorScale.h"
+#include "ui/plot/ColorScale.h"
 #include "platform/gdi/WinGdi.h"
 
 struct GeoPolygon;

@@ -16,7 +16,7 @@
 #include "geo/plot/AppGuiGEOplot.h"
 #include "geo/plot/GeoTableCell.h"
 #include "geo/plot/GeoTableSort.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/testaids/AppStateDump.h"
 #include "geo/plot/AppGuiGEOplot.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 namespace {
 

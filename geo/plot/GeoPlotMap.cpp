@@ -11,7 +11,7 @@
 #include "base/AppLocaleFormat.h"
 #include "app/settings/AppSettings.h"
 #include "geo/plot/AppGuiGEOplot.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 void AppGuiGEOplot::DrawMap(ImVec2 uv0, ImVec2 uv1, ImVec4 tint, ImVec4 border)
 {

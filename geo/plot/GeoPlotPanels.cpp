@@ -10,7 +10,7 @@
 #include "app/style/AppGuiStyle.h"
 #include "geo/plot/AppGuiGEOplot.h"
 #include "geo/downloads/NoaaFileExchange.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 namespace {
 

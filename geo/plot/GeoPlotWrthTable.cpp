@@ -15,7 +15,7 @@
 #include "geo/plot/AppGuiGEOplot.h"
 #include "geo/plot/GeoTableCell.h"
 #include "geo/plot/GeoTableSort.h"
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 void AppGuiGEOplot::WrthTable(ImVec2 size, double tunedKHz, double viewLow, double viewHigh, double passLow,
                               double passHigh)

@@ -1,6 +1,6 @@
 #include "geo/plot/GeoTableCell.h"
 
-#include "gui/ImGuiCompat.h"
+#include "ui/ImGuiCompat.h"
 
 void GeoTextRightAligned(const char* text, float inset)
 {

@@ -17,7 +17,7 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "app/GlTestContext.h"
-#include "gui/plot/implot.h"
+#include "ui/plot/implot.h"
 
 namespace gui_test {
 

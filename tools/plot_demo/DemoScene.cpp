@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "gui/plot/implot.h"
+#include "ui/plot/implot.h"
 
 namespace {
 

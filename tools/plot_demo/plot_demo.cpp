@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "DemoScene.h"
-#include "gui/plot/implot.h"
+#include "ui/plot/implot.h"
 
 namespace {
 

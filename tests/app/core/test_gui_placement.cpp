@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/AppGuiMainFrame.h"
+#include "shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiPlacement.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/settings_test_util.h"
 
 #include "app/dialogs/AppFileBrowserDialog.h"
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 
 namespace {
 

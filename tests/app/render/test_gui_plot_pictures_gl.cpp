@@ -13,8 +13,8 @@
 #include "app/render/AppGuiOpaqueRuns.h"
 #include "app/render/AppGuiPlotPictures.h"
 #include "app/GuiGlFrame.h"
-#include "gui/plot/PlotGridLine.h"
-#include "gui/plot/PlotPicture.h"
+#include "ui/plot/PlotGridLine.h"
+#include "ui/plot/PlotPicture.h"
 
 namespace {
 

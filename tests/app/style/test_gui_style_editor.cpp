@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 
 #include "app/style/AppGuiBuiltinStyles.h"
 #include "app/style/AppGuiStyleEditor.h"

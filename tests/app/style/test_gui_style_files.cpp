@@ -15,8 +15,8 @@
 
 #include "app/style/AppGuiBuiltinStyles.h"
 #include "app/style/AppGuiStyleFiles.h"
-#include "gui/ImGuiHeadless.h"
-#include "gui/plot/implot.h"
+#include "ui/ImGuiHeadless.h"
+#include "ui/plot/implot.h"
 
 namespace {
 

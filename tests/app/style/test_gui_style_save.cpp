@@ -7,7 +7,7 @@
 
 #include <imgui_internal.h>
 
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 #include "app/settings_test_util.h"
 
 #include "app/style/AppGuiBuiltinStyles.h"

@@ -12,7 +12,7 @@
 #include "app/GuiTestUtil.h"
 #include "app/JsonRead.h"
 #include "app/RunFolderTest.h"
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 #include "app/settings_test_util.h"
 
 #include "base/AppJsonWriter.h"

@@ -27,7 +27,7 @@
 #include "geo/map/AppGuiLoadFiles.h"
 #include "geo/forecast/GeoForecastReader.h"
 #include "geo/downloads/NoaaFileExchange.h"
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 #include "platform/ProcSelf.h"
 
 using namespace geotest;

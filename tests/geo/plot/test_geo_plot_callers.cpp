@@ -18,7 +18,7 @@
 #include "geo/map/AppGuiLoadFiles.h"
 #include "geo/udp/Maidenhead.h"
 #include "geo/downloads/NoaaFileExchange.h"
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "geo/plot/AppGuiGEOplot.h"
 #include "geo/map/AppGuiLoadFiles.h"
 #include "geo/downloads/NoaaFileExchange.h"
-#include "gui/ImGuiHeadless.h"
-#include "gui/channel/geo/ChannelGeoOptions.h"
-#include "gui/channel/window/ChannelWindowSettings.h"
+#include "ui/ImGuiHeadless.h"
+#include "channel/geo/ChannelGeoOptions.h"
+#include "channel/window/ChannelWindowSettings.h"
 
 namespace {
 

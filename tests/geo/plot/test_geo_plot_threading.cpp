@@ -24,7 +24,7 @@
 #include "geo/downloads/NoaaFileExchange.h"
 #include "geo/udp/WsjtxMessage.h"
 #include "geo/udp/WsjtxReceive.h"
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 
 namespace {
 // Three seconds of datagrams at the sender's pace, drawn over at least this

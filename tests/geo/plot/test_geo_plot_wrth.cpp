@@ -10,7 +10,7 @@
 #include "geo/plot/AppGuiGEOplot.h"
 #include "geo/map/AppGuiLoadFiles.h"
 #include "geo/downloads/NoaaFileExchange.h"
-#include "gui/ImGuiHeadless.h"
+#include "ui/ImGuiHeadless.h"
 
 namespace {
 
