@@ -2,19 +2,26 @@
 
 Usage: wav_stereo_ratio.py <file.wav> <skip seconds> <left Hz> <right Hz>
 (a negative skip keeps only the last -skip seconds)
-Prints "<right/left dB> <left dBFS> <right dBFS> <seconds analysed>":
-each level is the Hann-windowed FFT's peak within 2 % of the tone's
-frequency (amplitude corrected for the window). Prints "0 -999 -999 <s>"
-when fewer than 0.5 s remain or the file is not stereo.
+Prints "<right/left dB> <left dBFS> <right dBFS> <seconds analysed>".
+The span is cut into blocks of a quarter second; in each block a level is
+the flat-top-windowed FFT's peak within 2 % of the tone's frequency
+(amplitude corrected for the window; the flat top keeps a tone between two
+bins within a few hundredths of a dB). Each figure printed is the median over
+the blocks, so that a block holding a gap in the stream (packets the board
+dropped on a busy machine) does not move it. Prints "0 -999 -999 <s>" when
+fewer than 0.5 s remain or the file is not stereo.
 """
 import sys
 
 import numpy as np
 from scipy.io import wavfile
+from scipy.signal.windows import flattop
+
+BLOCK_SECONDS = 0.25
 
 
 def level(x, rate, freq):
-    w = np.hanning(len(x))
+    w = flattop(len(x), sym=False)
     spec = np.abs(np.fft.rfft(x * w)) * 2 / np.sum(w)
     f = np.fft.rfftfreq(len(x), 1.0 / rate)
     band = (f > freq * 0.98) & (f < freq * 1.02)
@@ -38,9 +45,11 @@ def main():
     if seconds < 0.5:
         print("0 -999 -999 %.3f" % seconds)
         return
-    left = level(x[:, 0], rate, fl)
-    right = level(x[:, 1], rate, fr)
-    print("%.3f %.2f %.2f %.3f" % (right - left, left, right, seconds))
+    n = int(BLOCK_SECONDS * rate)
+    blocks = [x[i:i + n] for i in range(0, len(x) - n + 1, n)]
+    left = np.array([level(b[:, 0], rate, fl) for b in blocks])
+    right = np.array([level(b[:, 1], rate, fr) for b in blocks])
+    print("%.3f %.2f %.2f %.3f" % (np.median(right - left), np.median(left), np.median(right), seconds))
 
 
 if __name__ == "__main__":
