@@ -79,6 +79,13 @@ if(ORVANE_SANITIZE STREQUAL "")
 else()
   set(ORVANE_TEST_OPT -O0)
 endif()
+# GCC 12, once it has inlined std::string's operator+ at -O1, warns that the
+# copy writes past the end of the string object or overflows it: a false
+# alarm of that compiler's flow analysis, raised by tests that build a
+# command line or a message by concatenation.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ORVANE_TEST_OPT -Wno-array-bounds -Wno-stringop-overflow)
+endif()
 # The precompiled header all test programs of the tree share. A program
 # reusing it must be compiled with the same options: the test programs all
 # take ORVANE_TEST_OPT and the same GoogleTest and thread flags; definitions
