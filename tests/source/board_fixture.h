@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "platform/usb/EmuPacketRuns.h"
 #include "platform/usb/UsbEmuBoard.h"
 #include "source/AcquisitionBlock.h"
 #include "source/DataSourceOrvane.h"
@@ -47,49 +47,17 @@ private:
 
 inline ::testing::Environment* const scratchFolder = ::testing::AddGlobalTestEnvironment(new ScratchFolder);
 
-// Runs of packets by the board's numbering: (first packet, how many).
-using PacketRuns = std::vector<std::pair<uint64_t, uint64_t>>;
+// How long a wait for something a test can observe goes on before it gives
+// up. Only a failing run waits that long: on a loaded machine a thread that
+// was just started may not run for many seconds.
+constexpr int kGiveUpMs = 120000;
 
-// The runs missing from a rising sequence of packet numbers.
-inline PacketRuns MissingRuns(const std::vector<uint64_t>& numbers)
-{
-    PacketRuns out;
-    for (size_t i = 1; i < numbers.size(); ++i)
-        if (numbers[i] > numbers[i - 1] + 1)
-            out.emplace_back(numbers[i - 1] + 1, numbers[i] - numbers[i - 1] - 1);
-    return out;
-}
-
-// The runs of packets the board dropped in the current stream between the
-// packets first and last, which it handed over.
-inline PacketRuns BoardDropsBetween(uint64_t first, uint64_t last)
-{
-    PacketRuns out;
-    for (const EmuDropRun& r : CEmuBoard::Instance().DropRuns())
-        if (r.first > first && r.first < last)
-            out.emplace_back(r.first, r.count);
-    return out;
-}
-
-inline uint64_t RunsTotal(const PacketRuns& runs)
-{
-    uint64_t n = 0;
-    for (const auto& r : runs)
-        n += r.second;
-    return n;
-}
-
-// The first packet the board handed over after packet `after` (-1: from
-// the stream's start on), past any run of packets it dropped there.
-inline uint64_t FirstHandedOverAfter(int64_t after)
-{
-    uint64_t next = static_cast<uint64_t>(after + 1);
-    // The runs come in order and never touch: one pass moves past them.
-    for (const EmuDropRun& r : CEmuBoard::Instance().DropRuns())
-        if (next >= r.first && next < r.first + r.count)
-            next = r.first + r.count;
-    return next;
-}
+// The board's packet runs, for the tests in this namespace.
+using emutest::BoardDropsBetween;
+using emutest::FirstHandedOverAfter;
+using emutest::MissingRuns;
+using emutest::PacketRuns;
+using emutest::RunsTotal;
 
 class BoardTest : public ::testing::Test {
 protected:

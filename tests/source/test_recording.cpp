@@ -25,6 +25,7 @@ using namespace kx4test;
 using boardtest::BoardTest;
 using boardtest::BoardDropsBetween;
 using boardtest::FirstHandedOverAfter;
+using boardtest::kGiveUpMs;
 using boardtest::MissingRuns;
 using boardtest::PacketRuns;
 using boardtest::RunsTotal;
@@ -110,7 +111,7 @@ constexpr size_t kRecordedPackets = 120;
 TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
 {
     StartStream();
-    ASSERT_TRUE(WaitBlocks(10, 10000));
+    ASSERT_TRUE(WaitBlocks(10, kGiveUpMs));
     const std::string path = dir.file("rec.kx4");
     const int64_t before = std::time(nullptr);
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
@@ -118,13 +119,13 @@ TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
     EXPECT_TRUE(ds->_bRecording);
     EXPECT_EQ(ds->StartRecFile(dir.file("other.kx4").c_str()), -1);
     EXPECT_FALSE(fs::exists(dir.file("other.kx4")));
-    ASSERT_TRUE(WaitRecorded(kRecordedPackets, 30000));
+    ASSERT_TRUE(WaitRecorded(kRecordedPackets, kGiveUpMs));
     EXPECT_EQ(ds->StopRecFile(), 0);
     EXPECT_FALSE(ds->_bRecording);
     const uint64_t written = ds->RecBytesWritten();
     // The stream goes on past the stop: packets that the file must not get.
     const size_t atStop = hf1->Count();
-    ASSERT_TRUE(WaitBlocks(atStop + 3, 10000));
+    ASSERT_TRUE(WaitBlocks(atStop + 3, kGiveUpMs));
     ds->Stop();
 
     const std::vector<uint8_t> file = ReadAll(path);
@@ -223,10 +224,10 @@ TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
 TEST_F(RecordTest, PlaybackDeliversTheBlocksThatWereRecorded)
 {
     StartStream();
-    ASSERT_TRUE(WaitBlocks(5, 3000));
+    ASSERT_TRUE(WaitBlocks(5, kGiveUpMs));
     const std::string path = dir.file("round.kx4");
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
-    ASSERT_TRUE(WaitRecorded(60, 10000));
+    ASSERT_TRUE(WaitRecorded(60, kGiveUpMs));
     ASSERT_EQ(ds->StopRecFile(), 0);
     ds->Stop();
     std::vector<std::vector<int32_t>> liveHf, liveVhf;
@@ -244,7 +245,7 @@ TEST_F(RecordTest, PlaybackDeliversTheBlocksThatWereRecorded)
     EXPECT_EQ(+gs.vhf2Enable, 1);
     ds->_pPlaybackThread->bLoop = false;
     ASSERT_EQ(ds->_pPlaybackThread->Start(), 0);
-    ASSERT_TRUE(WaitBlocks(packets, 5000));
+    ASSERT_TRUE(WaitBlocks(packets, kGiveUpMs));
     ds->StopPlayback();
     std::vector<std::vector<int32_t>> playHf, playVhf;
     hf1->With([&](CaptureChannel& c) { playHf = c.data; });
@@ -265,7 +266,7 @@ TEST_F(RecordTest, StopOfTheStreamEndsTheRecordingCleanly)
     StartStream(EmuPacing::HostPaced);
     const std::string path = dir.file("stop.kx4");
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
-    ASSERT_TRUE(WaitRecorded(1, 10000));
+    ASSERT_TRUE(WaitRecorded(1, kGiveUpMs));
     ds->Stop();
     EXPECT_FALSE(ds->_bRecording);
     const std::vector<uint8_t> file = ReadAll(path);
@@ -295,7 +296,7 @@ TEST_F(RecordTest, TheEndOfARecordingWithPacketsMissingSaysTheirTotal)
         const std::string path = dir.file(byStreamStop ? "stream.kx4" : "recorder.kx4");
         testing::internal::CaptureStdout();
         ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
-        for (int t = 0; t < 10000 && ds->RecPacketsLost() < 6; t += 5)
+        for (int t = 0; t < kGiveUpMs && ds->RecPacketsLost() < 6; t += 5)
             sleepMs(5);
         if (byStreamStop)
             ds->Stop();
@@ -368,7 +369,7 @@ TEST_F(RecordTest, DiskFullStopsTheRecordingAndCountsWhatWasWritten)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
     bool failed = false;
-    for (int t = 0; t < 3000 && !failed; t += 5) {
+    for (int t = 0; t < kGiveUpMs && !failed; t += 5) {
         failed = ds->RecWriteError() != 0;
         sleepMs(5);
     }
@@ -387,7 +388,7 @@ TEST_F(RecordTest, DiskFullStopsTheRecordingAndCountsWhatWasWritten)
     EXPECT_EQ(ds->RecPoll(), 0);
     // The stream itself goes on.
     const size_t n = hf1->Count();
-    EXPECT_TRUE(WaitBlocks(n + 1, 10000));
+    EXPECT_TRUE(WaitBlocks(n + 1, kGiveUpMs));
     ds->Stop();
 }
 
@@ -446,7 +447,7 @@ TEST_F(RecordTest, ScheduledRecordingFromTheBoard)
     ASSERT_TRUE(ds->_bRecording);
     const std::string path = dir.file("Rec/2025_06_01-10_00_00-UTC-board test.kx4");
     EXPECT_STREQ(sched.szRecFileName, path.c_str());
-    ASSERT_TRUE(WaitRecorded(21, 10000));
+    ASSERT_TRUE(WaitRecorded(21, kGiveUpMs));
     clock.seconds += 1;  // 10:00:01, past the start phase + 50 ms
     clock.msPart = 200;
     sched.RecSchedulerManage();

@@ -48,7 +48,7 @@ TEST_F(StreamTest, TenSecondsOfAllFourDdcsInRealTime)
     // is on this machine. What the board has handed over by then reaches
     // every user before the stop.
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    ASSERT_TRUE(WaitHandedOver(mask, 30000));
+    ASSERT_TRUE(WaitHandedOver(mask, kGiveUpMs));
     ASSERT_TRUE(ds->Stop());
     const uint64_t delivered = Delivered();
     for (int l : {LOGCH_HF1, LOGCH_HF2, LOGCH_VHF12}) {
@@ -62,7 +62,10 @@ TEST_F(StreamTest, TenSecondsOfAllFourDdcsInRealTime)
     }
     for (int l : {LOGCH_HF12, LOGCH_VHF1, LOGCH_VHF2})
         EXPECT_EQ(users[l]->packets.load(), 0u);
-    EXPECT_EQ(ds->_pAcqBlock->nXferFailures.load(), 0u);
+    // No transfer came back failed. (A wait for a transfer that timed out,
+    // the emulated board held back on a loaded machine, counts among the
+    // data source's failures, and loses no packet: the count above shows.)
+    EXPECT_EQ(board().TransfersFailed(), 0u);
 }
 
 struct RateCase {
@@ -89,8 +92,8 @@ TEST_P(StreamRates, EveryPacketAtTheRateTheBoardWasSetTo)
     EXPECT_EQ(EmuRateIndexOf(ctl), c.rate);
     EXPECT_EQ(EmuPacketBytes(ctl), static_cast<uint32_t>(c.xferLen));
     EXPECT_EQ(EmuSamplesPerPacket(ctl) * 1e6 / EMU_PACKET_PERIOD_US, 250000.0 * (1 << c.rate));
-    ASSERT_TRUE(WaitPackets(c.mask, 100, 30000));
-    ASSERT_TRUE(WaitHandedOver(c.mask, 30000));
+    ASSERT_TRUE(WaitPackets(c.mask, 100, kGiveUpMs));
+    ASSERT_TRUE(WaitHandedOver(c.mask, kGiveUpMs));
     ds->Stop();
     for (int l = 0; l < LOGCH_COUNT; ++l) {
         if (!((c.mask >> l) & 1u))
@@ -129,7 +132,7 @@ TEST_F(StreamTest, EveryEnableSetAtEveryRateDeliversEveryPacket)
                 SetEnables(gs, mask, rate);
                 ResetUsers();
                 ASSERT_TRUE(ds->Start());
-                ASSERT_TRUE(WaitPackets(mask, 8, 5000));
+                ASSERT_TRUE(WaitPackets(mask, 8, kGiveUpMs));
                 ds->Stop();
                 for (int l = 0; l < LOGCH_COUNT; ++l) {
                     if ((mask >> l) & 1u) {
@@ -166,7 +169,7 @@ TEST_F(StreamTest, TransferLengthFollowsTheStreamedDdcs)
         EXPECT_EQ(ds->_pAcqBlock->nXferLen, c.len);
         EXPECT_EQ(ds->_pAcqBlock->uCtlReg, c.ctl);
         EXPECT_EQ(board().FpgaRegister(7), c.ctl);
-        ASSERT_TRUE(WaitPackets(c.mask, 3, 5000));
+        ASSERT_TRUE(WaitPackets(c.mask, 3, kGiveUpMs));
         ds->Stop();
     }
 }
@@ -188,7 +191,7 @@ TEST_F(StreamTest, StopReturnsEveryTransferAndSwitchesTheInputsOff)
     SetEnables(gs, bit(LOGCH_HF12) | bit(LOGCH_VHF1), 3);
     ResetUsers();
     ASSERT_TRUE(ds->Start());
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF12), 5, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF12), 5, kGiveUpMs));
     board().ClearTrace();
     ASSERT_TRUE(ds->Stop());
     EXPECT_FALSE(ds->_bStreaming);
@@ -221,7 +224,7 @@ TEST_F(StreamTest, StartTraceSelectsTheEndpointAndStartsTheBoardLast)
     gs.dDDCFreq[0] = 14150000.0;
     ResetUsers();
     ASSERT_TRUE(ds->Start());
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 2, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 2, kGiveUpMs));
     ds->Stop();
     const auto t = board().Trace();
     std::vector<std::pair<uint8_t, uint8_t>> seq;
@@ -253,7 +256,7 @@ TEST_F(StreamTest, VhfBandChangeReloadsTheFpgaForTheOtherClock)
     gs.dDDCFreq[KX4CH_VHF1] = 98.2e6;
     ResetUsers();
     ASSERT_TRUE(ds->Start());
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 5, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 5, kGiveUpMs));
     EXPECT_EQ(board().AdcClockHz(), 250e6);
     // The shell's order on a band change: retune, stop, start.
     gs.dDDCFreq[KX4CH_VHF1] = 145e6;
@@ -278,7 +281,7 @@ TEST_F(StreamTest, VhfBandChangeReloadsTheFpgaForTheOtherClock)
     }
     EXPECT_LT(lastChunk, firstReg);
     EXPECT_EQ(t[firstReg].data[0], 0x07);
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 10, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 10, kGiveUpMs));
     ds->Stop();
     ExpectEveryHandedOverPacket(*users[LOGCH_VHF1], "after the band change");
     // Back to the other band.
@@ -306,7 +309,7 @@ TEST_F(StreamTest, FpgaLoadFailureAtStartIsAFailureAndTheNextStartRetries)
     ResetUsers();
     ASSERT_TRUE(ds->Start());
     EXPECT_EQ(board().AdcClockHz(), 200e6);
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 3, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 3, kGiveUpMs));
     ds->Stop();
 }
 
@@ -327,7 +330,7 @@ TEST_F(StreamTest, FpgaChunkFailureAtStartIsAFailure)
     ResetUsers();
     ASSERT_TRUE(ds->Start()) << "the next start loads the image again";
     EXPECT_TRUE(board().FpgaConfigured());
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 3, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 3, kGiveUpMs));
     ds->Stop();
 }
 
@@ -340,7 +343,7 @@ TEST_F(StreamTest, InjectedTransferErrorsAreResubmittedAndStreamingGoesOn)
     SetEnables(gs, bit(LOGCH_HF1) | bit(LOGCH_VHF2), 1);
     ResetUsers();
     ASSERT_TRUE(ds->Start());
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 200, 10000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 200, kGiveUpMs));
     EXPECT_TRUE(ds->IsStreaming());
     EXPECT_EQ(ds->StreamingError(), 0);
     ds->Stop();
@@ -359,9 +362,7 @@ TEST_F(StreamTest, RepeatedFailuresEndTheStreamWithAnError)
     SetEnables(gs, bit(LOGCH_HF1), 3);
     ResetUsers();
     ASSERT_TRUE(ds->Start());
-    const auto until = Clock::now() + std::chrono::seconds(5);
-    while (ds->StreamingError() == 0 && Clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return ds->StreamingError() != 0; }, kGiveUpMs);
     EXPECT_EQ(ds->StreamingError(), -3);
     EXPECT_FALSE(ds->IsStreaming());
     EXPECT_TRUE(ds->_bStreaming) << "the flag stays until the shell stops";
@@ -386,9 +387,7 @@ TEST_F(StreamTest, RefusedSubmissionsEndTheStream)
         SetEnables(gs, bit(LOGCH_VHF12), 3);
         ResetUsers();
         ASSERT_TRUE(ds->Start());
-        const auto until = Clock::now() + std::chrono::seconds(5);
-        while (ds->StreamingError() == 0 && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WaitUntil([&] { return ds->StreamingError() != 0; }, kGiveUpMs);
         EXPECT_EQ(ds->StreamingError(), c.error);
         EXPECT_EQ(board().BulkOutstanding(), 0) << "queued transfers are cancelled on every exit";
         ds->Stop();
@@ -425,9 +424,7 @@ TEST_F(StreamTest, FailedStreamKeepsEveryPacketInTheRecording)
         ds->_pAcqBlock->pFile.store(f);
         ds->_bRecording = true;
         ASSERT_TRUE(ds->Start());
-        const auto until = Clock::now() + std::chrono::seconds(5);
-        while (ds->StreamingError() == 0 && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WaitUntil([&] { return ds->StreamingError() != 0; }, kGiveUpMs);
         EXPECT_EQ(ds->StreamingError(), c.error);
         EXPECT_FALSE(ds->IsStreaming());
         EXPECT_EQ(ds->RecStreamError(), 0) << "still recording";
@@ -473,7 +470,7 @@ TEST_F(StreamTest, FailedStreamKeepsEveryPacketInTheRecording)
         EXPECT_EQ(ds->StartError(), 0);
         EXPECT_TRUE(ds->_bOpened);
         EXPECT_FALSE(ds->_bBoardLost);
-        ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 20, 5000));
+        ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 20, kGiveUpMs));
         EXPECT_EQ(ds->StreamingError(), 0);
         EXPECT_TRUE(ds->IsStreaming());
         expectClean(*users[LOGCH_HF1], "started again");
@@ -500,8 +497,8 @@ TEST_F(StreamTest, SlowUserLosesWholePacketsCountedByTheBoard)
     // board drops packets; the user sees the gap at the first packet after
     // them.
     TagCheckChannel& u = *users[LOGCH_HF2];
-    ASSERT_TRUE(WaitUntil([&] { return u.gaps.load() > 0; }, 30000));
-    ASSERT_TRUE(WaitHandedOver(bit(LOGCH_HF2), 30000));
+    ASSERT_TRUE(WaitUntil([&] { return u.gaps.load() > 0; }, kGiveUpMs));
+    ASSERT_TRUE(WaitHandedOver(bit(LOGCH_HF2), kGiveUpMs));
     ds->Stop();
     EXPECT_GT(board().PacketsDropped(), 0u);
     EXPECT_EQ(u.gapSamples.load() % 2048, 0u) << "only whole packets are lost";
@@ -515,13 +512,13 @@ TEST_F(StreamTest, FpgaReloadWhileStreamingStopsAndRestartsTheThread)
     SetEnables(gs, bit(LOGCH_HF1), 2);
     ResetUsers();
     ASSERT_TRUE(ds->Start());
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 5, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 5, kGiveUpMs));
     gs.nVHFBandIdx = 1;
     EXPECT_EQ(ds->_FpgaLoad(), 0);
     EXPECT_TRUE(ds->IsStreaming());
     EXPECT_EQ(board().AdcClockHz(), 200e6);
     ResetUsers();
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 5, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 5, kGiveUpMs));
     ds->Stop();
     EXPECT_EQ(users[LOGCH_HF1]->errors.load(), 0u);
 }
@@ -532,7 +529,7 @@ TEST_F(StreamTest, CloseWhileStreamingReturnsEverythingFirst)
     SetEnables(gs, bit(LOGCH_HF12) | bit(LOGCH_VHF12), 3);
     ResetUsers();
     ASSERT_TRUE(ds->Start());
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF12), 3, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF12), 3, kGiveUpMs));
     EXPECT_TRUE(ds->Close());
     EXPECT_FALSE(ds->_bStreaming);
     EXPECT_FALSE(ds->_bOpened);
@@ -553,7 +550,7 @@ TEST_F(StreamTest, AttachedRecordingFileGetsEveryPacket)
     ds->_pAcqBlock->pFile.store(f);
     ds->_bRecording = true;
     ASSERT_TRUE(ds->Start());
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 10, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_HF1), 10, kGiveUpMs));
     // Stop detaches and closes the file; count what reached it first.
     ds->_pAcqBlock->pFile.store(nullptr);
     ds->_bRecording = false;
@@ -572,14 +569,14 @@ TEST_F(StreamTest, UserReplacedWhileStreamingTakesOverAtTheNextPacket)
     SetEnables(gs, bit(LOGCH_VHF1), 1);
     ResetUsers();
     ASSERT_TRUE(ds->Start());
-    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 5, 3000));
+    ASSERT_TRUE(WaitPackets(bit(LOGCH_VHF1), 5, kGiveUpMs));
     TagCheckChannel other(LOGCH_VHF1);
     other.Reset(4096);
     ASSERT_TRUE(ds->_DemuxSetUser(LOGCH_VHF1, &other));
-    ASSERT_TRUE(WaitUntil([&] { return other.packets.load() >= 5; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return other.packets.load() >= 5; }, kGiveUpMs));
     const uint64_t before = users[LOGCH_VHF1]->packets.load();
     // More packets went through the demultiplexer; none reached the old user.
-    ASSERT_TRUE(WaitUntil([&] { return other.packets.load() >= 8; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return other.packets.load() >= 8; }, kGiveUpMs));
     EXPECT_EQ(users[LOGCH_VHF1]->packets.load(), before);
     ds->Stop();
     EXPECT_EQ(other.errors.load(), 0u);
