@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/usb/EmuPacketRuns.h"
 #include "platform/usb/UsbEmuBoard.h"
 #include "source/AcquisitionBlock.h"
 #include "source/DataSourceOrvane.h"
@@ -45,6 +46,18 @@ private:
 };
 
 inline ::testing::Environment* const scratchFolder = ::testing::AddGlobalTestEnvironment(new ScratchFolder);
+
+// How long a wait for something a test can observe goes on before it gives
+// up. Only a failing run waits that long: on a loaded machine a thread that
+// was just started may not run for many seconds.
+constexpr int kGiveUpMs = 120000;
+
+// The board's packet runs, for the tests in this namespace.
+using emutest::BoardDropsBetween;
+using emutest::FirstHandedOverAfter;
+using emutest::MissingRuns;
+using emutest::PacketRuns;
+using emutest::RunsTotal;
 
 class BoardTest : public ::testing::Test {
 protected:

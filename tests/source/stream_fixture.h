@@ -35,9 +35,15 @@ public:
         }
         const uint32_t first = EmuTagCounter(s[0]);
         const uint64_t count = packets.load(std::memory_order_relaxed);
-        if (count > 0 && first != _next) {
+        if (count == 0) {
+            _nextSample = first;
+            firstPacket.store(static_cast<int64_t>(first / n));
+        } else if (first != _next) {
+            const uint32_t missing = (first - _next) & EMU_TAG_COUNTER_MASK;
             gaps.fetch_add(1);
-            gapSamples.fetch_add((first - _next) & EMU_TAG_COUNTER_MASK);
+            gapSamples.fetch_add(missing);
+            gapRuns.emplace_back(_nextSample / n, missing / n);
+            _nextSample += missing;
         }
         const int d0 = kLogchDdc[_logch];
         for (uint32_t i = 0; i < n; ++i) {
@@ -52,6 +58,8 @@ public:
             }
         }
         _next = (first + n) & EMU_TAG_COUNTER_MASK;
+        lastPacket.store(static_cast<int64_t>(_nextSample / n));
+        _nextSample += n;
         if (count < _arrivalNs.size())
             _arrivalNs[count] = Clock::now().time_since_epoch().count();
         packets.fetch_add(1, std::memory_order_release);
@@ -68,7 +76,11 @@ public:
         errors.store(0);
         gaps.store(0);
         gapSamples.store(0);
+        firstPacket.store(-1);
+        lastPacket.store(-1);
+        gapRuns.clear();
         _next = 0;
+        _nextSample = 0;
     }
 
     // Packets per second between two blocks that reached the user with the
@@ -106,6 +118,13 @@ public:
     std::atomic<uint64_t> errors{0};
     std::atomic<uint64_t> gaps{0};
     std::atomic<uint64_t> gapSamples{0};
+    // The board's numbers of the first and the last packet received (-1:
+    // none yet), counted past the wrap of the sample counter.
+    std::atomic<int64_t> firstPacket{-1};
+    std::atomic<int64_t> lastPacket{-1};
+    // The runs of packets missing between them; read after the stream
+    // stopped.
+    PacketRuns gapRuns;
     // The first delayedPackets blocks each take delayMs: a host falling behind.
     std::atomic<int> delayMs{0};
     std::atomic<uint64_t> delayedPackets{0};
@@ -113,6 +132,7 @@ public:
 private:
     int32_t _logch;
     uint32_t _next = 0;
+    uint64_t _nextSample = 0;  // _next, not wrapped
     // Arrival of each block (steady clock, ns), written by the block's
     // thread before the packet count that publishes it.
     std::array<int64_t, 4096> _arrivalNs{};
@@ -158,21 +178,65 @@ protected:
             u->Reset(2048u << gs.srchanidx);
     }
 
-    // Waits until every enabled user has at least n packets.
-    bool WaitPackets(unsigned mask, uint64_t n, int timeoutMs)
+    // Waits until the condition holds; false on time-out.
+    template <class Pred>
+    static bool WaitUntil(Pred holds, int timeoutMs)
     {
         const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            bool all = true;
-            for (int l = 0; l < LOGCH_COUNT; ++l)
-                if ((mask >> l) & 1u)
-                    all = all && users[l]->packets.load() >= n;
-            if (all)
-                return true;
+        while (!holds()) {
             if (Clock::now() > until)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        return true;
+    }
+
+    // Whether every user of the mask meets the condition.
+    template <class Pred>
+    bool AllUsers(unsigned mask, Pred meets) const
+    {
+        for (int l = 0; l < LOGCH_COUNT; ++l)
+            if (((mask >> l) & 1u) && !meets(*users[l]))
+                return false;
+        return true;
+    }
+
+    // Waits until every enabled user has at least n packets.
+    bool WaitPackets(unsigned mask, uint64_t n, int timeoutMs)
+    {
+        return WaitUntil([&] { return AllUsers(mask, [&](const TagCheckChannel& u) { return u.packets.load() >= n; }); },
+                         timeoutMs);
+    }
+
+    // Waits until every enabled user has received the last packet the board
+    // has handed over so far (however late a loaded machine delivers it).
+    bool WaitHandedOver(unsigned mask, int timeoutMs)
+    {
+        uint64_t last = 0;
+        if (!board().LastSentPacket(&last))
+            return false;
+        const auto reached = [&](const TagCheckChannel& u) {
+            return u.lastPacket.load() >= static_cast<int64_t>(last);
+        };
+        return WaitUntil([&] { return AllUsers(mask, reached); }, timeoutMs);
+    }
+
+    // Read after the stream stopped: the user received, in order and
+    // unchanged, every packet the board handed over from the stream's start
+    // to the user's last packet. The packets missing in between are exactly
+    // the runs the board itself dropped (none while the host keeps up), and
+    // the data source counted just those as lost.
+    void ExpectEveryHandedOverPacket(const TagCheckChannel& u, const char* what)
+    {
+        EXPECT_EQ(u.errors.load(), 0u) << what;
+        const int64_t first = u.firstPacket.load(), last = u.lastPacket.load();
+        ASSERT_GE(first, 0) << what << ": no packet";
+        EXPECT_EQ(first, static_cast<int64_t>(FirstHandedOverAfter(-1))) << what << ": the stream's first packet";
+        const PacketRuns dropped = BoardDropsBetween(static_cast<uint64_t>(first), static_cast<uint64_t>(last));
+        EXPECT_EQ(u.gapRuns, dropped) << what << ": packets missing (first, count) against the board's drops";
+        EXPECT_EQ(u.gapSamples.load(), RunsTotal(dropped) * u.expectedSamples.load()) << what;
+        EXPECT_EQ(ds->PacketsLost(), RunsTotal(dropped)) << what << ": the data source's count of lost packets";
+        EXPECT_EQ(u.packets.load(), static_cast<uint64_t>(last - first + 1) - RunsTotal(dropped)) << what;
     }
 
     uint64_t Delivered() const { return ds->_pAcqBlock->nPacketsDelivered.load(); }

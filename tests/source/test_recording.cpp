@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -21,6 +23,12 @@ namespace {
 
 using namespace kx4test;
 using boardtest::BoardTest;
+using boardtest::BoardDropsBetween;
+using boardtest::FirstHandedOverAfter;
+using boardtest::kGiveUpMs;
+using boardtest::MissingRuns;
+using boardtest::PacketRuns;
+using boardtest::RunsTotal;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -90,22 +98,34 @@ protected:
 };
 
 constexpr uint32_t kPacket = 32768;
+// About a second of the stream: enough packets for a recording with a
+// middle, whatever time a loaded machine takes to deliver them.
+constexpr size_t kRecordedPackets = 120;
 
+// The recording holds exactly the packets the board handed over between its
+// start and its stop, in order and byte for byte as the demultiplexer got
+// them. Its ends are the data source's own record, in the board's packet
+// numbers: the last packet handed over before the file was attached and the
+// last one before it was detached. However many packets a loaded machine
+// delivers meanwhile, these are the packets of the recording.
 TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
 {
     StartStream();
-    ASSERT_TRUE(WaitBlocks(10, 3000));
+    ASSERT_TRUE(WaitBlocks(10, kGiveUpMs));
     const std::string path = dir.file("rec.kx4");
     const int64_t before = std::time(nullptr);
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
+    const int64_t after = std::time(nullptr);
     EXPECT_TRUE(ds->_bRecording);
     EXPECT_EQ(ds->StartRecFile(dir.file("other.kx4").c_str()), -1);
     EXPECT_FALSE(fs::exists(dir.file("other.kx4")));
-    sleepMs(1000);
+    ASSERT_TRUE(WaitRecorded(kRecordedPackets, kGiveUpMs));
     EXPECT_EQ(ds->StopRecFile(), 0);
     EXPECT_FALSE(ds->_bRecording);
     const uint64_t written = ds->RecBytesWritten();
-    sleepMs(100);
+    // The stream goes on past the stop: packets that the file must not get.
+    const size_t atStop = hf1->Count();
+    ASSERT_TRUE(WaitBlocks(atStop + 3, kGiveUpMs));
     ds->Stop();
 
     const std::vector<uint8_t> file = ReadAll(path);
@@ -114,15 +134,13 @@ TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
     EXPECT_EQ(payload, written);
     EXPECT_EQ(payload % kPacket, 0u);
     const size_t packets = payload / kPacket;
-    std::printf("1 s recording: %zu packets\n", packets);
-    EXPECT_GE(packets, 110u);
-    EXPECT_LE(packets, 135u);
+    ASSERT_GE(packets, kRecordedPackets);
     EXPECT_EQ(ds->_pAcqBlock->nKBytesWritten.load(), static_cast<int32_t>(payload >> 10));
 
     const std::string json = ReadHeaderWithPython(path);
     EXPECT_NE(json.find("\"magic\": \"KX4REC01\""), std::string::npos) << json;
     EXPECT_GE(JsonNumber(json, "start_time"), before);
-    EXPECT_LE(JsonNumber(json, "start_time"), before + 2);
+    EXPECT_LE(JsonNumber(json, "start_time"), after);
     EXPECT_EQ(JsonNumber(json, "status_len"), 90);
     EXPECT_EQ(JsonNumber(json, "payload_offset"), 128);
     EXPECT_EQ(JsonNumber(json, "hf1Enable"), 1);
@@ -133,13 +151,14 @@ TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
     EXPECT_EQ(JsonList(json, "padding").substr(0, 9), "[85, 85, ");
 
     // Rebuild every packet the demultiplexer got from its two blocks
-    // (per time step: HF 1 I, Q, VHF 2 I, Q) and find the file's payload in
-    // that sequence, packet after packet.
+    // (per time step: HF 1 I, Q, VHF 2 I, Q), with the board's number of
+    // each (its first sample counter over the 2048 samples of a packet).
     std::vector<std::vector<int32_t>> a, b;
     hf1->With([&](CaptureChannel& c) { a = c.data; });
     vhf2->With([&](CaptureChannel& c) { b = c.data; });
     ASSERT_EQ(a.size(), b.size());
     std::vector<std::vector<uint8_t>> delivered;
+    std::vector<uint64_t> deliveredNumber;
     for (size_t i = 0; i < a.size(); ++i) {
         std::vector<uint8_t> p(kPacket);
         int32_t* w = reinterpret_cast<int32_t*>(p.data());
@@ -150,42 +169,65 @@ TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
             w[4 * k + 3] = b[i][2 * k + 1];
         }
         delivered.push_back(std::move(p));
+        deliveredNumber.push_back(EmuTagCounter(a[i][0]) / 2048);
     }
-    size_t first = delivered.size();
-    for (size_t i = 0; i < delivered.size(); ++i) {
-        if (std::memcmp(delivered[i].data(), file.data() + 128, kPacket) == 0) {
-            first = i;
-            break;
-        }
-    }
-    ASSERT_LT(first, delivered.size()) << "the first recorded packet was never delivered";
-    ASSERT_LE(first + packets, delivered.size());
-    for (size_t k = 0; k < packets; ++k)
-        ASSERT_EQ(std::memcmp(delivered[first + k].data(), file.data() + 128 + k * kPacket, kPacket), 0)
-            << "packet " << k;
-    // And the board's counters run on without a gap through the file.
+
+    // The file's packets by the board's numbers: rising, each a whole packet
+    // of both down-converters.
     const int32_t* words = reinterpret_cast<const int32_t*>(file.data() + 128);
-    const uint32_t c0 = EmuTagCounter(words[0]);
+    std::vector<uint64_t> fileNumber;
     for (size_t k = 0; k < packets; ++k) {
         const int32_t* pw = words + k * (kPacket / 4);
-        ASSERT_EQ(EmuTagCounter(pw[0]), (c0 + 2048 * k) & EMU_TAG_COUNTER_MASK) << k;
-        ASSERT_EQ(EmuTagDdc(pw[2]), 3);
+        ASSERT_EQ(EmuTagCounter(pw[0]) % 2048, 0u) << "packet " << k;
+        ASSERT_EQ(EmuTagDdc(pw[2]), 3) << "packet " << k;
+        fileNumber.push_back(EmuTagCounter(pw[0]) / 2048);
+        if (k > 0) {
+            ASSERT_GT(fileNumber[k], fileNumber[k - 1]) << "packet " << k;
+        }
     }
-    EXPECT_EQ(board().PacketsDropped(), 0u);
-    // The data source's record of the recording's ends in the board's packet
-    // numbers: the file begins right after the last packet handed over
-    // before the start and ends with the last one before the stop.
-    EXPECT_EQ(ds->RecPacketBefore() + 1, static_cast<int64_t>(c0 / 2048));
-    EXPECT_EQ(ds->RecPacketAtStop(), static_cast<int64_t>(c0 / 2048 + packets - 1));
+
+    // Its ends against the data source's record: the first packet handed
+    // over after the last one before the attach, and the last one before
+    // the detach, which the board did hand over.
+    ASSERT_GE(ds->RecPacketBefore(), 0) << "packets flowed before the start";
+    EXPECT_EQ(fileNumber.front(), FirstHandedOverAfter(ds->RecPacketBefore()))
+        << "the file's first packet against the last one before the attach, " << ds->RecPacketBefore();
+    EXPECT_EQ(static_cast<int64_t>(fileNumber.back()), ds->RecPacketAtStop())
+        << "the file's last packet against the last one before the detach";
+    uint64_t lastSent = 0;
+    ASSERT_TRUE(board().LastSentPacket(&lastSent));
+    EXPECT_LE(fileNumber.back(), lastSent);
+    // In between, only what the board itself dropped is missing (nothing
+    // while the host keeps up), and the recorder counted just that.
+    const PacketRuns dropped = BoardDropsBetween(fileNumber.front(), fileNumber.back());
+    EXPECT_EQ(MissingRuns(fileNumber), dropped) << "packets missing from the file (first, count) against the board's";
+    EXPECT_EQ(ds->RecPacketsLost(), RunsTotal(dropped));
+
+    // Byte for byte the demultiplexer's packets from just after the one
+    // before the attach up to the one before the detach: nothing before the
+    // start, nothing after the stop, none twice.
+    const auto at = [&](int64_t number) {
+        return static_cast<size_t>(std::find(deliveredNumber.begin(), deliveredNumber.end(),
+                                             static_cast<uint64_t>(number)) -
+                                   deliveredNumber.begin());
+    };
+    const size_t lastBefore = at(ds->RecPacketBefore()), lastIn = at(ds->RecPacketAtStop());
+    ASSERT_LT(lastBefore, delivered.size()) << "the packet before the attach was demultiplexed";
+    ASSERT_LT(lastIn, delivered.size()) << "the packet before the detach was demultiplexed";
+    ASSERT_EQ(lastIn - lastBefore, packets) << "packets demultiplexed while the file was attached";
+    for (size_t k = 0; k < packets; ++k)
+        ASSERT_EQ(std::memcmp(delivered[lastBefore + 1 + k].data(), file.data() + 128 + k * kPacket, kPacket), 0)
+            << "packet " << k;
+    EXPECT_GT(delivered.size(), lastIn + 1) << "the stream went on after the stop";
 }
 
 TEST_F(RecordTest, PlaybackDeliversTheBlocksThatWereRecorded)
 {
     StartStream();
-    ASSERT_TRUE(WaitBlocks(5, 3000));
+    ASSERT_TRUE(WaitBlocks(5, kGiveUpMs));
     const std::string path = dir.file("round.kx4");
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
-    ASSERT_TRUE(WaitRecorded(60, 10000));
+    ASSERT_TRUE(WaitRecorded(60, kGiveUpMs));
     ASSERT_EQ(ds->StopRecFile(), 0);
     ds->Stop();
     std::vector<std::vector<int32_t>> liveHf, liveVhf;
@@ -203,7 +245,7 @@ TEST_F(RecordTest, PlaybackDeliversTheBlocksThatWereRecorded)
     EXPECT_EQ(+gs.vhf2Enable, 1);
     ds->_pPlaybackThread->bLoop = false;
     ASSERT_EQ(ds->_pPlaybackThread->Start(), 0);
-    ASSERT_TRUE(WaitBlocks(packets, 5000));
+    ASSERT_TRUE(WaitBlocks(packets, kGiveUpMs));
     ds->StopPlayback();
     std::vector<std::vector<int32_t>> playHf, playVhf;
     hf1->With([&](CaptureChannel& c) { playHf = c.data; });
@@ -224,7 +266,7 @@ TEST_F(RecordTest, StopOfTheStreamEndsTheRecordingCleanly)
     StartStream(EmuPacing::HostPaced);
     const std::string path = dir.file("stop.kx4");
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
-    ASSERT_TRUE(WaitRecorded(1, 10000));
+    ASSERT_TRUE(WaitRecorded(1, kGiveUpMs));
     ds->Stop();
     EXPECT_FALSE(ds->_bRecording);
     const std::vector<uint8_t> file = ReadAll(path);
@@ -254,7 +296,7 @@ TEST_F(RecordTest, TheEndOfARecordingWithPacketsMissingSaysTheirTotal)
         const std::string path = dir.file(byStreamStop ? "stream.kx4" : "recorder.kx4");
         testing::internal::CaptureStdout();
         ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
-        for (int t = 0; t < 10000 && ds->RecPacketsLost() < 6; t += 5)
+        for (int t = 0; t < kGiveUpMs && ds->RecPacketsLost() < 6; t += 5)
             sleepMs(5);
         if (byStreamStop)
             ds->Stop();
@@ -327,7 +369,7 @@ TEST_F(RecordTest, DiskFullStopsTheRecordingAndCountsWhatWasWritten)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
     bool failed = false;
-    for (int t = 0; t < 3000 && !failed; t += 5) {
+    for (int t = 0; t < kGiveUpMs && !failed; t += 5) {
         failed = ds->RecWriteError() != 0;
         sleepMs(5);
     }
@@ -346,8 +388,7 @@ TEST_F(RecordTest, DiskFullStopsTheRecordingAndCountsWhatWasWritten)
     EXPECT_EQ(ds->RecPoll(), 0);
     // The stream itself goes on.
     const size_t n = hf1->Count();
-    sleepMs(100);
-    EXPECT_GT(hf1->Count(), n);
+    EXPECT_TRUE(WaitBlocks(n + 1, kGiveUpMs));
     ds->Stop();
 }
 
@@ -406,7 +447,7 @@ TEST_F(RecordTest, ScheduledRecordingFromTheBoard)
     ASSERT_TRUE(ds->_bRecording);
     const std::string path = dir.file("Rec/2025_06_01-10_00_00-UTC-board test.kx4");
     EXPECT_STREQ(sched.szRecFileName, path.c_str());
-    ASSERT_TRUE(WaitRecorded(21, 10000));
+    ASSERT_TRUE(WaitRecorded(21, kGiveUpMs));
     clock.seconds += 1;  // 10:00:01, past the start phase + 50 ms
     clock.msPart = 200;
     sched.RecSchedulerManage();

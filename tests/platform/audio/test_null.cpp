@@ -1,6 +1,7 @@
 // The null device plays on a clock thread of its own: it takes audio at the
 // real rate, voices come and go while it runs, and what it plays reaches its
-// WAV file. Timing checks are generous (loaded machines).
+// WAV file. Rates are checked on the device's own time (the seconds it has
+// played), which a loaded machine delays but does not change.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,20 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The device renders in periods of 10 ms: what a voice has played is known
+// to within one of them either way.
+constexpr double kDevicePeriodSeconds = 0.01;
+
+// Waits until the device has played the given seconds more (at most 30 s of
+// the steady clock).
+void WaitDeviceSeconds(double seconds)
+{
+    const double until = CAudioNullBackend::PlayedSeconds() + seconds;
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (CAudioNullBackend::PlayedSeconds() < until && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(2ms);
+}
 
 AudioResult SubmitSilence(CAudioSourceVoice* v, uint32_t frames)
 {
@@ -40,18 +55,22 @@ TEST(AudioNullDevice, ConsumesAtTheRealRate)
     const AudioWaveFormat f = AudioPcm16Format(31250, 2);
     CAudioSourceVoice* v = nullptr;
     ASSERT_EQ(engine->CreateSourceVoice(&v, &f), AUDIO_OK);
-    // 1.5 s of audio queued, played for about 0.5 s.
+    // 1.5 s of audio queued, played for about 0.5 s of the device's time:
+    // the voice takes 31250 samples per second of it, within a period.
     for (int i = 0; i < 15; ++i)
         ASSERT_EQ(SubmitSilence(v, 3125), AUDIO_OK);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double before = CAudioNullBackend::PlayedSeconds();
     v->Start();
-    std::this_thread::sleep_for(500ms);
+    const double started = CAudioNullBackend::PlayedSeconds();
+    WaitDeviceSeconds(0.5);
+    const double read0 = CAudioNullBackend::PlayedSeconds();
     AudioVoiceState s;
     v->GetState(&s);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double expected = elapsed * 31250.0;
-    EXPECT_GT((double)s.samplesPlayed, 0.4 * expected) << "the device takes audio";
-    EXPECT_LT((double)s.samplesPlayed, 1.3 * expected + 3125) << "but not faster than real time";
+    const double read1 = CAudioNullBackend::PlayedSeconds();
+    ASSERT_GE(read0 - started, 0.5);
+    const double slack = kDevicePeriodSeconds * 31250.0;
+    EXPECT_GE((double)s.samplesPlayed, (read0 - started) * 31250.0 - slack) << "the device takes audio";
+    EXPECT_LE((double)s.samplesPlayed, (read1 - before) * 31250.0 + slack) << "but not faster than it plays";
     EXPECT_GE(s.buffersQueued, 1u);
     EXPECT_LT(s.buffersQueued, 15u);
     engine->Release();
@@ -65,9 +84,11 @@ TEST(AudioNullDevice, VoicesComeAndGoWhileItPlays)
     CAudioMasteringVoice* master = nullptr;
     ASSERT_EQ(engine->CreateMasteringVoice(&master, 2, 48000), AUDIO_OK);
     const AudioWaveFormat f = AudioPcm16Format(15625, 2);
-    const auto end = std::chrono::steady_clock::now() + 600ms;
+    // Twenty voices and more, for as long as the device plays 0.6 s.
+    const double until = CAudioNullBackend::PlayedSeconds() + 0.6;
+    const auto limit = std::chrono::steady_clock::now() + 30s;
     int rounds = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while ((rounds < 20 || CAudioNullBackend::PlayedSeconds() < until) && std::chrono::steady_clock::now() < limit) {
         CAudioSourceVoice* v = nullptr;
         ASSERT_EQ(engine->CreateSourceVoice(&v, &f), AUDIO_OK);
         v->Start();
@@ -80,7 +101,8 @@ TEST(AudioNullDevice, VoicesComeAndGoWhileItPlays)
         v->DestroyVoice();
         ++rounds;
     }
-    EXPECT_GT(rounds, 5);
+    EXPECT_GE(rounds, 20);
+    EXPECT_GE(CAudioNullBackend::PlayedSeconds(), until) << "the device played on meanwhile";
     engine->Release();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EmuBringUp.h"
+#include "EmuPacketRuns.h"
 #include "platform/usb/UsbDevice.h"
 #include "platform/usb/UsbEmuBoard.h"
 
@@ -161,8 +162,7 @@ TEST_F(EmuBulkTest, SlowHostLosesWholePacketsAndTheyAreCounted)
     Ring ring;
     ASSERT_TRUE(ring.Start(dev.get(), 2, bytes));
     ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
-    uint32_t prevEnd = 0;
-    uint64_t gapPackets = 0;
+    std::vector<uint64_t> received;
     for (int n = 0; n < 12; ++n) {
         const int b = n % 2;
         ASSERT_TRUE(ring.ep->Wait(b, 1000));
@@ -170,18 +170,19 @@ TEST_F(EmuBulkTest, SlowHostLosesWholePacketsAndTheyAreCounted)
         ASSERT_EQ(ring.ep->Finish(b, &got), UsbXferStatus::Completed);
         const uint32_t first = checkTaggedPacket(ring.bufs[static_cast<size_t>(b)].data(), ctl);
         ASSERT_EQ(first % 2048, 0u) << "only whole packets are lost";
-        gapPackets += (first - prevEnd) / 2048;
-        prevEnd = first + 2048;
+        received.push_back(first / 2048);
         std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the host falls behind
         ASSERT_TRUE(ring.ep->Submit(b, ring.bufs[static_cast<size_t>(b)].data(), bytes));
     }
     ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x0C));
     ring.ep->Abort();
-    EXPECT_GT(gapPackets, 20u);
-    // Every packet missing from the received sequence was counted as dropped
-    // (a few more may be dropped after the last one received).
-    EXPECT_GE(CEmuBoard::Instance().PacketsDropped(), gapPackets);
-    EXPECT_LE(CEmuBoard::Instance().PacketsDropped(), gapPackets + 10);
+    const emutest::PacketRuns missing = emutest::MissingRuns(received);
+    EXPECT_GT(emutest::RunsTotal(missing), 20u);
+    // The packets missing from the received sequence are exactly the runs
+    // the board counted as dropped in that stretch (it drops more after the
+    // last one received, until the stop).
+    EXPECT_EQ(received.front(), 0u);
+    EXPECT_EQ(missing, emutest::BoardDropsBetween(received.front(), received.back()));
 }
 
 TEST_F(EmuBulkTest, InjectedTransferErrorsComeBackWithoutData)
@@ -246,12 +247,14 @@ TEST_F(EmuBulkTest, AbortReturnsEveryTransferAndNothingIsWrittenAfterwards)
     Ring ring;
     ASSERT_TRUE(ring.Start(dev.get(), 61, EmuPacketBytes(ctl)));
     ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
-    ASSERT_TRUE(CEmuBoard::Instance().WaitPackets(3, 2000));
+    ASSERT_TRUE(CEmuBoard::Instance().WaitPackets(3, 10000));
     ring.ep->Abort();
     EXPECT_EQ(ring.ep->Outstanding(), 0);
     for (auto& b : ring.bufs)
         std::memset(b.data(), 0x55, b.size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The board makes seven more packets, with no transfer to put them in.
+    const uint64_t made = CEmuBoard::Instance().PacketsSent() + CEmuBoard::Instance().PacketsDropped();
+    ASSERT_TRUE(CEmuBoard::Instance().WaitPackets(made + 7, 10000));
     for (int i = 0; i < 61; ++i) {
         uint32_t got = 1;
         EXPECT_EQ(ring.ep->Finish(i, &got), UsbXferStatus::Idle);
