@@ -229,6 +229,12 @@ void CJvDspDabDecoder::GetAudioInfo(DABAudioInfo* dst)
     *dst = _demod.FrameDecoder().audio;
 }
 
+void CJvDspDabDecoder::GetPlusStats(DABPlusStats* dst)
+{
+    LockGuard g(this);
+    *dst = _demod.FrameDecoder().plusStats;
+}
+
 void CJvDspDabDecoder::GetTiiInfo(DABTiiInfo* dst)
 {
     LockGuard g(this);

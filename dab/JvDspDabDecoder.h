@@ -66,6 +66,8 @@ public:
     // False (nothing copied) for ids of 64 and more.
     bool GetSubchInfo(int subchId, DABSubchInfo* dst);
     void GetAudioInfo(DABAudioInfo* dst);
+    // The DAB+ audio path's counters since construction.
+    void GetPlusStats(DABPlusStats* dst);
     void GetTiiInfo(DABTiiInfo* dst);
 
     // Diagnostics: blocks dropped because the FIFO was full, demodulator

@@ -25,6 +25,10 @@ struct ChannelDabCopies {
     // Audio state: zeros while the superframe is not synchronised.
     uint8_t superframeSynced = 0, dacRate = 0, sbr = 0, channelMode = 0, surround = 0;
     int32_t audioUnits = 0;
+    // Audio units decoded good since the decoder was made: unlike the count
+    // above, a superframe that fails (samples lost on a busy machine) does
+    // not reset it.
+    uint64_t audioUnitsGood = 0;
     // TII list, sorted by delay when it has two entries or more.
     int32_t tiiCount = 0;
     DABTiiEntry tii[DAB_MAX_TII] = {};

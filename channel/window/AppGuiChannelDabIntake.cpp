@@ -65,6 +65,9 @@ void CAppGuiChannelSingle::CopyDabState()
         c.superframeSynced = c.dacRate = c.sbr = c.channelMode = c.surround = 0;
         c.audioUnits = 0;
     }
+    DABPlusStats plus{};
+    d.GetPlusStats(&plus);
+    c.audioUnitsGood = plus.ausGood;
     // TII list by delay.
     DABTiiInfo t{};
     d.GetTiiInfo(&t);

@@ -113,6 +113,7 @@ void WriteDab(AppJsonWriter& j, const CAppGuiChannelSingle& w)
     j.Int("channelMode", c.channelMode);
     j.Int("surround", c.surround);
     j.Int("audioUnits", c.audioUnits);
+    j.Uint("audioUnitsGood", c.audioUnitsGood);
     j.EndObject();
     j.BeginArray("tii");
     for (int k = 0; k < c.tiiCount; ++k) {

@@ -402,6 +402,20 @@ inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>
 // Waits for the program StartProgram started (pid) to end; kills it after
 // timeout (generous: a sanitizer build draws the channel windows with Mesa's
 // slow software renderer). Its output is read from the place's folder.
+// Every thread's stack of a running program, through the debugger when the
+// machine has one: what a test that gave up on a hung program shows.
+inline std::string ThreadStacks(pid_t pid, const fs::path& folder)
+{
+    if (::access("/usr/bin/gdb", X_OK) != 0)
+        return "(no debugger to show the program's threads)\n";
+    const fs::path out = folder / "stacks.txt";
+    const std::string cmd = "timeout 120 /usr/bin/gdb -nx -batch -p " + std::to_string(pid) +
+                            " -ex 'thread apply all bt' > '" + out.string() + "' 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return "(the debugger failed)\n" + ReadText(out);
+    return ReadText(out);
+}
+
 inline RunResult WaitProgram(pid_t pid, const fs::path& folder, int timeoutSeconds = 90, const RunPlace& place = {})
 {
     RunResult r;
@@ -416,11 +430,13 @@ inline RunResult WaitProgram(pid_t pid, const fs::path& folder, int timeoutSecon
 #endif
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
+    std::string stacks;
     for (;;) {
         const pid_t w = ::waitpid(pid, &status, WNOHANG);
         if (w == pid)
             break;
         if (std::chrono::steady_clock::now() > deadline) {
+            stacks = ThreadStacks(pid, output);
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             r.timedOut = true;
@@ -432,6 +448,9 @@ inline RunResult WaitProgram(pid_t pid, const fs::path& folder, int timeoutSecon
         r.exitCode = WEXITSTATUS(status);
     r.out = ReadText(output / "stdout.txt");
     r.err = ReadText(output / "stderr.txt");
+    if (r.timedOut)
+        r.err += "\n[the program was stopped after " + std::to_string(timeoutSeconds) +
+                 " s; its threads then:]\n" + stacks;
     return r;
 }
 

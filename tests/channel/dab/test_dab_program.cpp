@@ -48,18 +48,19 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     std::ostringstream script;
     script << "1 wait @\"VHF 1/dab/row5A02\"\n"
            << "2 wait @\"VHF 1/dab/Audio on\"\n"
-           << "3 wait 4\n"
-           << "4 dump " << Path("before.json").string() << "\n"
-           << "5 click @\"General Settings/Miscellaneous\"\n"
-           << "9 click @\"General Settings/Settings\"\n"
-           << "13 move 300 400\n"
-           << "14 wheel -30\n"
-           << "17 click @\"Settings/Clear\"\n"
-           << "20 dump " << Path("cleared.json").string() << "\n"
-           << "21 click @\"Settings/Use DAB+ Mux on VHF1\"\n"
-           << "24 dump " << Path("after.json").string() << "\n"
-           << "27 click @\"General Settings/Settings\"\n"; // closed again for the screenshot
-    const gui_test::RunResult r = Run(124, script.str(),
+           << "3 dump " << Path("lamp.json").string() << "\n"
+           << "4 wait 4\n"
+           << "5 dump " << Path("before.json").string() << "\n"
+           << "6 click @\"General Settings/Miscellaneous\"\n"
+           << "10 click @\"General Settings/Settings\"\n"
+           << "14 move 300 400\n"
+           << "15 wheel -30\n"
+           << "18 click @\"Settings/Clear\"\n"
+           << "21 dump " << Path("cleared.json").string() << "\n"
+           << "22 click @\"Settings/Use DAB+ Mux on VHF1\"\n"
+           << "25 dump " << Path("after.json").string() << "\n"
+           << "28 click @\"General Settings/Settings\"\n"; // closed again for the screenshot
+    const gui_test::RunResult r = Run(125, script.str(),
                                       {{"ORVANE_USB_EMU_DATA", "iqfile:" + iq},
                                        {"ORVANE_FRAME_RATE", "60"},
                                        {"ORVANE_AUDIO", "wav:" + wav},
@@ -86,13 +87,13 @@ TEST_F(ChannelProgram, DabPlusServicePlaysAndCalibratesTheReceiver)
     EXPECT_EQ(audio["dacRate"].Num(), 1.0);
     EXPECT_EQ(audio["sbr"].Num(), 0.0);
     EXPECT_EQ(audio["channelMode"].Num(), 0.0);
-    // The audio units decoded since the last superframe that failed: a
-    // superframe fails only when samples are missing, as when the board
-    // dropped packets on a busy machine (the "Audio on" lamp the script
-    // waited for showed units decoded; the tone below is the audio itself).
-    if (before["usbEmulator"]["packetsDropped"].Num() == 0) {
-        EXPECT_GT(audio["audioUnits"].Num(), 0.0);
-    }
+    // Audio units decoded once the "Audio on" lamp was lit, and more over
+    // the 4 s the WAV device then played: the decoder's own count, which a
+    // superframe that fails (samples lost on a busy machine) does not reset
+    // as it does the count since the last failure.
+    const double unitsAtLamp = Window(Dump("lamp.json"), "VHF 1")["dab"]["audio"]["audioUnitsGood"].Num();
+    EXPECT_GT(unitsAtLamp, 0.0);
+    EXPECT_GT(audio["audioUnitsGood"].Num(), unitsAtLamp);
     // The tone of the service (1 kHz), after sync and the first superframes.
     const std::string check =
         std::string(ORVANE_PYTHON) + " " + Src("../dab/dabplus_check.py") + " " + wav + " --skip-ms 3000";
