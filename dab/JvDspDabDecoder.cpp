@@ -60,7 +60,7 @@ void CJvDspDabDecoder::Stop() { std::printf("CJvDspDabDecoder::Stop()\n"); }
 
 void CJvDspDabDecoder::Reset()
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     _wr = _rd = 0;
     _demod.Reset();
 }
@@ -131,7 +131,7 @@ void CJvDspDabDecoder::ProcessBlock(int32_t* words, int n, float k)
 
 void CJvDspDabDecoder::GetCIR(float* cir2048)
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     std::memcpy(cir2048, _demod.SyncEstimator().CirDisplay(), sizeof(float) * 2048);
 }
 
@@ -139,56 +139,56 @@ void CJvDspDabDecoder::SelectService(uint32_t sid)
 {
     if (sid > 0xFFFF)
         return;
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     _demod.FrameDecoder().SelectService(sid);
 }
 
 void CJvDspDabDecoder::SetMute(bool mute)
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     _demod.FrameDecoder().SetMute(mute);
 }
 
 void CJvDspDabDecoder::SetVolume(float db)
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     _demod.FrameDecoder().SetVolume(db);
 }
 
 bool CJvDspDabDecoder::IsSynced()
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     return _demod.IsSynced();
 }
 
 int CJvDspDabDecoder::GetState()
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     return static_cast<int>(_demod.State());
 }
 
 void CJvDspDabDecoder::GetSymbolSpectrum(float* dst, int n)
 {
     n = std::clamp(n, 0, 2048);
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     std::memcpy(dst, _demod.SymbolSpectrum(), sizeof(float) * static_cast<size_t>(n));
 }
 
 void CJvDspDabDecoder::GetTiiSpectrum(float* dst2048)
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     std::memcpy(dst2048, _demod.TiiSpectrum(), sizeof(float) * 2048);
 }
 
 float CJvDspDabDecoder::GetFrequencyError()
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     return _demod.FineFrequency();
 }
 
 float CJvDspDabDecoder::GetSnrDb()
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     const float s = _demod.SnrLinear();
     return 10.0f * std::log10(s);
 }
@@ -196,7 +196,7 @@ float CJvDspDabDecoder::GetSnrDb()
 int CJvDspDabDecoder::GetIqPlanes(float* iDst, float* qDst, int n)
 {
     n = std::clamp(n, 0, 6144);
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     std::memcpy(iDst, _demod.IPlane(), sizeof(float) * static_cast<size_t>(n));
     std::memcpy(qDst, _demod.QPlane(), sizeof(float) * static_cast<size_t>(n));
     return n;
@@ -204,13 +204,13 @@ int CJvDspDabDecoder::GetIqPlanes(float* iDst, float* qDst, int n)
 
 void CJvDspDabDecoder::GetCarrierPower(float* dst1536)
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     std::memcpy(dst1536, _demod.CarrierPower(), sizeof(float) * DAB_CARRIERS);
 }
 
 void CJvDspDabDecoder::GetEnsembleInfo(DABEnsembleInfo* dst)
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     *dst = _demod.FrameDecoder().ensemble;
 }
 
@@ -218,14 +218,14 @@ bool CJvDspDabDecoder::GetSubchInfo(int subchId, DABSubchInfo* dst)
 {
     if (subchId < 0 || subchId >= DAB_MAX_SUBCH)
         return false;
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     *dst = _demod.FrameDecoder().subch[subchId];
     return true;
 }
 
 void CJvDspDabDecoder::GetAudioInfo(DABAudioInfo* dst)
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     *dst = _demod.FrameDecoder().audio;
 }
 
@@ -237,6 +237,6 @@ void CJvDspDabDecoder::GetPlusStats(DABPlusStats* dst)
 
 void CJvDspDabDecoder::GetTiiInfo(DABTiiInfo* dst)
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     *dst = _demod.TiiInfo();
 }

@@ -77,15 +77,6 @@ public:
     CDABDemodulator& Demodulator() { return _demod; }
 
 private:
-    class LockGuard {
-    public:
-        explicit LockGuard(CDspChannel* ch) : _ch(ch) { _ch->Lock(); }
-        ~LockGuard() { _ch->Unlock(); }
-
-    private:
-        CDspChannel* _ch;
-    };
-
     // n samples (2n int32 words) converted with factor k and queued.
     void ProcessBlock(int32_t* words, int n, float k);
 

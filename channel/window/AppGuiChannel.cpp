@@ -11,7 +11,7 @@
 #include "memories/AppGuiDatabase.h"
 #include "memories/AppGuiMemories.h"
 #include "app/panels/AppGuiChannelPanelModel.h"
-#include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle2.h"
 #include "dsp/kalvexdsp/channel/ZoomTable.h"

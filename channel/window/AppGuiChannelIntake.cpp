@@ -12,7 +12,7 @@
 #include "app/settings/AppSettings.h"
 #include "dab/JvDspDabDecoder.h"
 #include "dsp/kalvexdsp/audio/KalvexAudioEnumMux.h"
-#include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexDspSubChannel.h"
 #include "dsp/kalvexdsp/channel/ZoomTable.h"

@@ -4,6 +4,7 @@
 
 #include "base/DemodCode.h"
 #include "dsp/kalvexdsp/demod/KalvexDspAnalogDemObj.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/channel/KalvexDspSubChannel.h"

@@ -35,6 +35,13 @@ public:
     int32_t _channelIdx = 0;
 };
 
+// Holds a channel's lock for a scope (the lock is re-entrant). The one
+// guard of the channel lock for every layer above this one.
+class KalvexChannelLock : public CCritSecGuard {
+public:
+    explicit KalvexChannelLock(CDspChannel* c) : CCritSecGuard(c->_pCritSec) {}
+};
+
 // Base of the single-, pair- and DAB channels: adds the sub-channel
 // operations that the channel windows call through the interface.
 class CDspChannelSingle : public CDspChannel {

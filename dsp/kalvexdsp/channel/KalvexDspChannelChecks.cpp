@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "base/DemodCode.h"
-#include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "base/DemodCode.h"
 #include "dsp/kalvexdsp/demod/KalvexAnalogDemWfmMono.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspCwResIIR.h"

@@ -31,18 +31,6 @@ AppDemodRecord* CheckedRecord(AppDemodRecord* record)
     return record;
 }
 
-// Lock holder for the control operations.
-class ChannelLock {
-public:
-    explicit ChannelLock(CDspChannel* c) : _c(c) { _c->Lock(); }
-    ~ChannelLock() { _c->Unlock(); }
-    ChannelLock(const ChannelLock&) = delete;
-    ChannelLock& operator=(const ChannelLock&) = delete;
-
-private:
-    CDspChannel* _c;
-};
-
 } // namespace
 
 void CKalvexDspChannelSingle::MakeName(int32_t index, char* name, size_t size)
@@ -126,7 +114,7 @@ void CKalvexDspChannelSingle::_BuildSubChannel(const wchar_t* deviceId)
 
 CKalvexDspChannelSingle::~CKalvexDspChannelSingle()
 {
-    Lock();
+    KalvexChannelLock lock(this);
     _spectrumCopy.clear();
     _spectrumCopy.shrink_to_fit();
     for (auto& s : _subChannels)
@@ -135,7 +123,6 @@ CKalvexDspChannelSingle::~CKalvexDspChannelSingle()
     _zoomDecimators.reset();
     _noiseBlanker.reset();
     _converter.reset();
-    Unlock();
 }
 
 CKalvexDspSubChannel* CKalvexDspChannelSingle::GetSubChannel(int subchIdx)
@@ -176,7 +163,7 @@ void CKalvexDspChannelSingle::ProcessInputData(int32_t* samples, uint32_t nSampl
 
 void CKalvexDspChannelSingle::UpdateSubchDemodulator(int subchIdx, bool enable)
 {
-    ChannelLock lock(this);
+    KalvexChannelLock lock(this);
     CKalvexDspSubChannel* sub = _SubOrReport("UpdateSubchDemodulator", subchIdx);
     if (sub)
         sub->GetNco().SetEnable(enable);
@@ -184,7 +171,7 @@ void CKalvexDspChannelSingle::UpdateSubchDemodulator(int subchIdx, bool enable)
 
 void CKalvexDspChannelSingle::UpdateSubchFrequencyShift(int subchIdx, double shiftHz)
 {
-    ChannelLock lock(this);
+    KalvexChannelLock lock(this);
     CKalvexDspSubChannel* sub = _SubOrReport("UpdateSubchFrequencyShift", subchIdx);
     if (!sub)
         return;
@@ -211,7 +198,7 @@ bool CKalvexDspChannelSingle::GetChannelSpectrum(float* dst, int32_t bins)
 
 float CKalvexDspChannelSingle::GetSubChannelSMeter(int subchIdx)
 {
-    ChannelLock lock(this);
+    KalvexChannelLock lock(this);
     CKalvexDspSubChannel* sub = GetSubChannel(subchIdx);
     if (!sub || !sub->GetDemodulator())
         return KALVEX_SMETER_NO_SUBCHANNEL;
@@ -220,7 +207,7 @@ float CKalvexDspChannelSingle::GetSubChannelSMeter(int subchIdx)
 
 void CKalvexDspChannelSingle::SetSubChannelAgc(int subchIdx, int32_t mode, float value)
 {
-    ChannelLock lock(this);
+    KalvexChannelLock lock(this);
     CKalvexDspSubChannel* sub = _SubOrReport("SetSubChannelAgc", subchIdx);
     if (!sub || !sub->GetDemodulator())
         return;
@@ -245,7 +232,7 @@ void CKalvexDspChannelSingle::SetSubChannelAgc(int subchIdx, int32_t mode, float
 
 void CKalvexDspChannelSingle::SetSubChannelNoiseReduction(int subchIdx, bool on, float p1, float p2)
 {
-    ChannelLock lock(this);
+    KalvexChannelLock lock(this);
     CKalvexDspSubChannel* sub = _SubOrReport("SetSubChannelNoiseReduction", subchIdx);
     if (!sub || !sub->GetDemodulator())
         return;
@@ -259,7 +246,7 @@ void CKalvexDspChannelSingle::SetSubChannelNoiseReduction(int subchIdx, bool on,
 
 void CKalvexDspChannelSingle::SetSubChannelAutoNotch(int subchIdx, bool on, float p1, float p2)
 {
-    ChannelLock lock(this);
+    KalvexChannelLock lock(this);
     CKalvexDspSubChannel* sub = _SubOrReport("SetSubChannelAutoNotch", subchIdx);
     if (!sub || !sub->GetDemodulator())
         return;

@@ -9,22 +9,6 @@
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "dsp/kalvexdsp/channel/KalvexFirSetTable.h"
 
-namespace {
-
-
-class PairLock {
-public:
-    explicit PairLock(CDspChannel* c) : _c(c) { _c->Lock(); }
-    ~PairLock() { _c->Unlock(); }
-    PairLock(const PairLock&) = delete;
-    PairLock& operator=(const PairLock&) = delete;
-
-private:
-    CDspChannel* _c;
-};
-
-} // namespace
-
 void KalvexPairSplitWords(const int32_t* words, Ipp32fc* x1, Ipp32fc* x2, int32_t n)
 {
     // int -> float rounds once; the power-of-two scale is exact.
@@ -142,7 +126,7 @@ void CKalvexDspChannelSingle2::ProcessInputData(int32_t* samples, uint32_t nSamp
 
 void CKalvexDspChannelSingle2::UpdateSubchFrequencyShift(int subchIdx, double shiftHz)
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     std::printf("CKalvexDspChannelSingle2::UpdateSubchFrequencyShift(%d, %lf)\n", subchIdx, shiftHz);
     CKalvexDspChannelSingle::UpdateSubchFrequencyShift(subchIdx, shiftHz);
     if (subchIdx != 0)
@@ -173,7 +157,7 @@ void CKalvexDspChannelSingle2::NoiseCalStart()
 
 void CKalvexDspChannelSingle2::Preprocess(int32_t kind)
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     std::printf("CKalvexDspChannelSingle2::Preprocess(%d)\n", _preprocess);
     _preprocess = kind;
     switch (kind) {
@@ -193,7 +177,7 @@ void CKalvexDspChannelSingle2::Preprocess(int32_t kind)
 
 void CKalvexDspChannelSingle2::SetCorrelationBTc(float x)
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     if (!std::isfinite(x))
         return;
     _btc = x;
@@ -204,55 +188,55 @@ void CKalvexDspChannelSingle2::SetCorrelationBTc(float x)
 void CKalvexDspChannelSingle2::SetBlendCoefficients(float a1, float a2, float phi)
 {
     std::printf("a1 = %.3f   a2 = %.3f  phi = %6.1f\n", a1, a2, phi * 180.0 / std::numbers::pi);
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     _combiner.SetBlendCoefficients(a1, a2, phi);
 }
 
 void CKalvexDspChannelSingle2::SetBlendMode(int32_t mode)
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     _blendMode = mode;
 }
 
 int32_t CKalvexDspChannelSingle2::GetBlendMode()
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     return _blendMode;
 }
 
 int32_t CKalvexDspChannelSingle2::GetPreprocess()
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     return _preprocess;
 }
 
 float CKalvexDspChannelSingle2::GetRho()
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     return _combiner.GetRho();
 }
 
 bool CKalvexDspChannelSingle2::IsCalibrating()
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     return _combiner.IsCalibrating();
 }
 
 bool CKalvexDspChannelSingle2::IsDecorrelationValid()
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     return _combiner.IsDecorrelationValid();
 }
 
 float CKalvexDspChannelSingle2::GetCorrelationBTc()
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     return _btc;
 }
 
 void CKalvexDspChannelSingle2::SetVerbose(bool verbose)
 {
-    PairLock lock(this);
+    KalvexChannelLock lock(this);
     _verbose = verbose;
     _combiner.SetVerbose(verbose);
 }

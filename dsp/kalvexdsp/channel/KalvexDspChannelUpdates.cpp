@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/DemodCode.h"
+#include "dsp/kalvexdsp/channel/DspChannel.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelOps.h"
 #include "dsp/kalvexdsp/channel/KalvexDspChannelSingle.h"
 #include "dsp/kalvexdsp/nodes/KalvexDspNames.h"

@@ -473,14 +473,12 @@ int32_t RunIqDemod(const IqDemodOptions& o, IqDemodResult& result, FILE* log)
             n = (n / 2048 + 1) * 2048;
             std::fill(words.begin() + 2 * got, words.begin() + 2 * n, 0);
         }
-        channel.Lock();
         try {
+            KalvexChannelLock lock(&channel);
             channel.ProcessInputData(words.data(), (uint32_t)n, 1);
         } catch (const std::exception& e) {
-            channel.Unlock();
             return Fail(result, IQDEMOD_GRAPH_ERROR, std::string("processing failed: ") + e.what(), log);
         }
-        channel.Unlock();
         result.inputSamples += got;
         if (writeFailed)
             return Fail(result, IQDEMOD_OUTPUT_ERROR, "cannot write \"" + o.outputPath + "\"", log);
@@ -491,18 +489,16 @@ int32_t RunIqDemod(const IqDemodOptions& o, IqDemodResult& result, FILE* log)
             if (log && !o.quiet)
                 std::fprintf(log, "t=%6.1f s  S-meter %7.1f dB\n", t, result.sMeterDb);
             if (statusHook) {
-                channel.Lock();
+                KalvexChannelLock lock(&channel);
                 statusHook(channel, t, log);
-                channel.Unlock();
             }
             nextReport += o.sampleRate;
         }
     }
     result.sMeterDb = channel.GetSubChannelSMeter(0);
     if (statusHook) {
-        channel.Lock();
+        KalvexChannelLock lock(&channel);
         statusHook(channel, (double)result.inputSamples / o.sampleRate, log);
-        channel.Unlock();
     }
     result.audioFrames = (int64_t)wav.GetFramesWritten();
     wav.Close();

@@ -8,18 +8,6 @@
 
 namespace {
 
-// Holds the channel lock for one copy.
-class ChannelLockGuard {
-public:
-    explicit ChannelLockGuard(CDspChannel& channel) : _channel(channel) { _channel.Lock(); }
-    ~ChannelLockGuard() { _channel.Unlock(); }
-    ChannelLockGuard(const ChannelLockGuard&) = delete;
-    ChannelLockGuard& operator=(const ChannelLockGuard&) = delete;
-
-private:
-    CDspChannel& _channel;
-};
-
 bool RdsRunning(int32_t demodCode, const CKalvexDspWFmDem3* wfm, const CKalvexDspRdsDecoder* rds)
 {
     if (demodCode != EDEMOD_WFM || !wfm || !rds)
@@ -32,7 +20,7 @@ bool RdsRunning(int32_t demodCode, const CKalvexDspWFmDem3* wfm, const CKalvexDs
 
 int32_t KalvexWFmCopyStereoStatus(CDspChannel& channel, int32_t demodCode, const CKalvexDspWFmDem3* wfm)
 {
-    ChannelLockGuard lock(channel);
+    KalvexChannelLock lock(&channel);
     if (demodCode != EDEMOD_WFM || !wfm || !const_cast<CKalvexDspWFmDem3*>(wfm)->GetEnable())
         return -1;
     return (wfm->IsStereoKernelInUse() && wfm->GetStereoIndicator()) ? 1 : 0;
@@ -50,7 +38,7 @@ int32_t KalvexWFmCopyRdsStation(CDspChannel& channel, int32_t demodCode, const C
         *rtCap = 65;
         return -1;
     }
-    ChannelLockGuard lock(channel);
+    KalvexChannelLock lock(&channel);
     *pi = 0;
     ps[0] = 0;
     rt[0] = 0;
@@ -73,7 +61,7 @@ int32_t KalvexWFmCopyRdsConstellation(CDspChannel& channel, int32_t demodCode, c
         *count = n;
         return 0;
     }
-    ChannelLockGuard lock(channel);
+    KalvexChannelLock lock(&channel);
     if (!RdsRunning(demodCode, wfm, rds)) {
         *count = 0;
         return -1;

@@ -1,11 +1,12 @@
-// The channel interface's lock: construction, re-entrancy for its owner and
-// exclusion of other threads.
+// The channel interface's lock: construction, re-entrancy for its owner,
+// exclusion of other threads and the scoped guard.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,43 @@ TEST(DspChannel, LockIsReentrantForItsOwner)
     });
     t2.join();
     EXPECT_TRUE(other.load());
+}
+
+// Whether a thread other than the caller can take the channel's lock now.
+bool OtherThreadCanEnter(CDspChannel& ch)
+{
+    std::atomic<bool> entered{false};
+    std::thread t([&] {
+        entered = TryEnterCriticalSection(ch._pCritSec) != FALSE;
+        if (entered)
+            LeaveCriticalSection(ch._pCritSec);
+    });
+    t.join();
+    return entered.load();
+}
+
+TEST(DspChannel, ScopedGuardHoldsTheLockUntilItsScopeEndsAlsoByAnException)
+{
+    RecordingChannel ch(2);
+    {
+        KalvexChannelLock outer(&ch);
+        EXPECT_FALSE(OtherThreadCanEnter(ch));
+        {
+            // Nested on the same thread (a setter calling another setter).
+            KalvexChannelLock inner(&ch);
+            EXPECT_FALSE(OtherThreadCanEnter(ch));
+        }
+        // The inner guard left once; the outer one still holds the lock.
+        EXPECT_FALSE(OtherThreadCanEnter(ch));
+    }
+    EXPECT_TRUE(OtherThreadCanEnter(ch));
+    // A scope left by an exception releases the lock too.
+    try {
+        KalvexChannelLock lock(&ch);
+        throw std::runtime_error("processing failed");
+    } catch (const std::runtime_error&) {
+        EXPECT_TRUE(OtherThreadCanEnter(ch));
+    }
 }
 
 TEST(DspChannel, SecondThreadWaitsWhileTheLockIsHeld)
