@@ -231,7 +231,7 @@ void CJvDspDabDecoder::GetAudioInfo(DABAudioInfo* dst)
 
 void CJvDspDabDecoder::GetPlusStats(DABPlusStats* dst)
 {
-    LockGuard g(this);
+    KalvexChannelLock g(this);
     *dst = _demod.FrameDecoder().plusStats;
 }
 
