@@ -123,6 +123,13 @@ uint32_t CAppDateTime::GetMilliseconds()
     return static_cast<uint32_t>(now.tv_nsec / 1000000) % 1000u;
 }
 
+int64_t CAppDateTime::UnixSecondsNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec);
+}
+
 int32_t CAppDateTime::GetLocalToUtcMinutes()
 {
     return GetLocalToUtcMinutes(time(nullptr));

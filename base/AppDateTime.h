@@ -50,6 +50,12 @@ public:
 
     // Millisecond part (0..999) of the current system time.
     static uint32_t GetMilliseconds();
+    // Seconds since 1970 on the clock SetNow and GetMilliseconds read (the
+    // system's real-time clock). time() reads a coarse copy of that clock
+    // that still shows the past second for a few milliseconds after the
+    // clock has entered the next, so that a file stamped with it could claim
+    // a start a second before the check that started it.
+    static int64_t UnixSecondsNow();
 
     // Minutes to add to a local time to get UTC, now or at a given moment
     // (negative east of Greenwich: -60 for UTC+1). 0 when the time zone

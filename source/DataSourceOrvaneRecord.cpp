@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/AppDateTime.h"
 #include "source/AcquisitionBlock.h"
 #include "source/AppPlaybackThread.h"
 #include "source/DataSourceOrvane.h"
@@ -51,7 +52,7 @@ int CDataSourceOrvane::StartRecFile(const char* path)
     // full disk shows at the write that hit it.
     std::setvbuf(f, nullptr, _IONBF, 0);
 
-    const int64_t start = static_cast<int64_t>(std::time(nullptr));
+    const int64_t start = CAppDateTime::UnixSecondsNow();
     printf("Saving RecFileSignature (%d Bytes)\n", KX4_SIGNATURE_BYTES);
     printf("Saving GuiStatus        (%d Bytes)\n", static_cast<int>(sizeof(GuiStatus)));
     printf("Padding GuiStatus(0x55) (%d Bytes)\n", KX4_PAD_BYTES);

@@ -378,6 +378,28 @@ TEST(ClockObject, MillisecondsStayBelowOneThousand)
     }
 }
 
+// A file stamped in the check that started a schedule must never show the
+// second before the one that check saw: read right after the clock enters a
+// second, as a check just after a schedule's start does, the stamp is in
+// that second already. (time() is still in the past second in some of these
+// reads.) Across two changes of second, the reads just after each change
+// are the ones that tell.
+TEST(ClockObject, UnixSecondsNeverLagTheClockJustRead)
+{
+    timespec first{};
+    clock_gettime(CLOCK_REALTIME, &first);
+    long long behind = 0;
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (CAppDateTime::UnixSecondsNow() < now.tv_sec)
+            ++behind;
+        if (now.tv_sec >= first.tv_sec + 2)
+            break;
+    }
+    EXPECT_EQ(behind, 0);
+}
+
 TEST(Calendar, LeapYearsAndMonthLengths)
 {
     EXPECT_TRUE(AppIsLeapYear(2024));
