@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -129,13 +130,16 @@ inline void WriteNumberedRecording(const std::string& path, const GuiStatus& st,
 }
 
 // Keeps, for every block, its first word, the arrival time, and the whole
-// block when asked to.
+// block when asked to. onBlock, when set, runs on the delivering thread for
+// every block (with its first word) before the block is kept.
 class CaptureChannel : public CDspChannel {
 public:
     explicit CaptureChannel(int32_t idx = 0, bool keepData = false) : CDspChannel(idx), _keep(keepData) {}
     bool IsSingleChannel() override { return true; }
     void ProcessInputData(int32_t* s, uint32_t n, uint32_t inputs) override
     {
+        if (onBlock)
+            onBlock(s[0]);
         const int64_t t = std::chrono::duration_cast<std::chrono::nanoseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count();
@@ -167,6 +171,7 @@ public:
     std::vector<int32_t> firstWords;
     std::vector<int64_t> times;
     std::vector<std::vector<int32_t>> data;
+    std::function<void(int32_t)> onBlock;
 
 private:
     bool _keep;

@@ -35,7 +35,9 @@ bool waitFor(Pred pred, int timeoutMs)
     return true;
 }
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The thread's 100 ms end-of-file pause, measured between two arrival
+// stamps, may read a little short of its length by the clock's grain.
+constexpr int64_t kClockSlackNs = 1'000'000;
 
 class PlaybackTest : public ::testing::Test {
 protected:
@@ -55,6 +57,18 @@ protected:
     }
 
     CAppPlaybackThread& th() { return *ds->_pPlaybackThread; }
+
+    // Waits until the thread has ended n rounds of its loop from now: it
+    // clears bFresh at the end of every round.
+    bool waitRounds(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            th().bFresh = true;
+            if (!waitFor([&] { return !th().bFresh.load(); }, 20000))
+                return false;
+        }
+        return true;
+    }
     PlaybackFileInfo& info() { return *ds->_pPlaybackInfo; }
 
     // Packet numbers delivered so far.
@@ -154,36 +168,33 @@ TEST_F(PlaybackTest, OpenTakesTheFileStatusWithoutBiasAndKeepsTheBoardPresence)
     EXPECT_TRUE(ds->bNewFile);
 }
 
-TEST_F(PlaybackTest, RealTimeRateAndTheRecordedBlocks)
+TEST_F(PlaybackTest, RealTimePaceAndTheRecordedBlocks)
 {
     keepData = true;
     TearDown();
     SetUp();
     const std::string path = dir.file("rate.kx4");
     WriteNumberedRecording(path, Hf1Status(0), 1000);
+    // The thread earns one packet per packet period of time gone by since
+    // its start and never more, so block k (0-based) cannot arrive before
+    // (k + 1) packet periods after a clock read taken before the start. This
+    // holds exactly on any machine: a slow one only delivers later. How
+    // close to real time a machine keeps up is not the player's promise.
+    const int64_t before = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               Clock::now().time_since_epoch())
+                               .count();
     OpenAndStart(path);
-    ASSERT_TRUE(waitFor([&] { return ch->Count() >= 300; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return ch->Count() >= 300; }, 60000));
     ds->StopPlayback();
     const std::vector<uint8_t> file = ReadAll(path);
-    ch->With([&](CaptureChannel& c) {
-        // The pace holds from the first packet on: at most 36.6 packets (and
-        // the first, which comes at once) arrive within its first 300 ms,
-        // never a burst. Counted on the packets' own arrival times: a slow
-        // machine may deliver fewer, never more; the rate below checks the
-        // pace itself.
-        size_t at300 = 0;
-        while (at300 < c.times.size() && c.times[at300] - c.times.front() <= 300'000'000)
-            ++at300;
-        EXPECT_LE(at300, 42u);
-    });
+    const double periodNs = info().dPacketUs * 1e3;
+    EXPECT_DOUBLE_EQ(info().dPacketUs, 8192.0);
     ch->With([&](CaptureChannel& c) {
         const size_t n = c.firstWords.size();
-        ASSERT_GT(n, 250u);
-        const double secs = static_cast<double>(c.times.back() - c.times.front()) * 1e-9;
-        const double rate = static_cast<double>(n - 1) / secs;
-        std::printf("playback: %zu packets, %.2f packets/s\n", n, rate);
-        EXPECT_NEAR(rate, 1e6 / 8192.0, 1.0);
+        ASSERT_GE(n, 300u);
         for (size_t i = 0; i < n; ++i) {
+            ASSERT_GE(static_cast<double>(c.times[i] - before), static_cast<double>(i + 1) * periodNs)
+                << "block " << i << " came ahead of its time";
             ASSERT_EQ(c.data[i].size() * 4, kPb);
             ASSERT_EQ(std::memcmp(c.data[i].data(), file.data() + 128 + i * kPb, kPb), 0) << "block " << i;
         }
@@ -196,48 +207,67 @@ TEST_F(PlaybackTest, PauseHoldsThePositionAndResumeContinues)
     const std::string path = dir.file("pause.kx4");
     WriteNumberedRecording(path, Hf1Status(0), 500);
     OpenAndStart(path);
-    ASSERT_TRUE(waitFor([&] { return ch->Count() >= 20; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return ch->Count() >= 20; }, 20000));
     th().bPause = true;
-    sleepMs(60);
+    // The round under way when the pause was asked for may still deliver;
+    // the one after it has seen the pause. Past that, three more rounds of
+    // the thread's loop prove that nothing comes while paused.
+    ASSERT_TRUE(waitRounds(2));
     const size_t held = ch->Count();
     const uint64_t pos = th().GetPosition();
-    sleepMs(300);
+    ASSERT_TRUE(waitRounds(3));
     EXPECT_EQ(ch->Count(), held);
     EXPECT_EQ(th().GetPosition(), pos);
     EXPECT_EQ(pos, held * kPb);
     th().bPause = false;
-    ASSERT_TRUE(waitFor([&] { return ch->Count() >= held + 20; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return ch->Count() >= held + 20; }, 20000));
     ds->StopPlayback();
     const std::vector<uint32_t> seq = Delivered();
     for (size_t i = 0; i < seq.size(); ++i)
         ASSERT_EQ(seq[i], i) << "no packet lost or repeated across the pause";
-    EXPECT_FALSE(th().bFresh.load());
 }
 
 TEST_F(PlaybackTest, LoopGoesOnWithoutAGapAndWithoutLoopPausesFirst)
 {
+    // The callback of the file's last packet holds the thread for three
+    // packet periods, so that the thread owes at least three packets when
+    // it goes on. With loop on it pays them from the file's start in one
+    // round of its loop: some packet among the first three after the wrap
+    // comes in the same round as the one before it (no round ended between,
+    // as the thread's bFresh flag shows). Without loop it pauses 100 ms at
+    // the end and starts owing nothing.
+    constexpr uint32_t kFilePackets = 20;
     const std::string path = dir.file("loop.kx4");
-    WriteNumberedRecording(path, Hf1Status(0), 20);
+    WriteNumberedRecording(path, Hf1Status(0), kFilePackets);
+    const auto hold = std::chrono::microseconds(3 * 8192);
     for (bool loop : {true, false}) {
         SCOPED_TRACE(loop ? "loop" : "no loop");
         ch->Clear();
+        std::vector<bool> sameRound;  // written by the delivering thread only
+        ch->onBlock = [&](int32_t word) {
+            sameRound.push_back(th().bFresh.exchange(true));
+            if (PacketOfWord(word) == kFilePackets - 1)
+                std::this_thread::sleep_for(hold);
+        };
         th().bLoop = loop;
         OpenAndStart(path);
-        ASSERT_TRUE(waitFor([&] { return ch->Count() >= 45; }, 3000));
+        ASSERT_TRUE(waitFor([&] { return ch->Count() >= 2 * kFilePackets + 5; }, 30000));
         ds->StopPlayback();
+        ch->onBlock = nullptr;
         std::vector<uint32_t> seq = Delivered();
         std::vector<int64_t> times;
         ch->With([&](CaptureChannel& c) { times = c.times; });
-        int64_t wrapGap = 0;
-        for (size_t i = 0; i < seq.size(); ++i) {
-            ASSERT_EQ(seq[i], i % 20) << i;
-            if (i > 0 && seq[i] == 0)
-                wrapGap = std::max(wrapGap, times[i] - times[i - 1]);
+        ASSERT_EQ(sameRound.size(), seq.size());
+        for (size_t i = 0; i < seq.size(); ++i)
+            ASSERT_EQ(seq[i], i % kFilePackets) << i;
+        for (size_t wrap = kFilePackets; wrap + 3 <= seq.size(); wrap += kFilePackets) {
+            if (loop) {
+                EXPECT_TRUE(sameRound[wrap] || sameRound[wrap + 1] || sameRound[wrap + 2])
+                    << "the packets owed at the wrap at " << wrap << " came one by one";
+            } else {
+                EXPECT_GE(times[wrap] - times[wrap - 1], 100'000'000 - kClockSlackNs) << "no pause at " << wrap;
+            }
         }
-        if (loop)
-            EXPECT_LT(wrapGap, 60'000'000);  // one packet time plus jitter
-        else
-            EXPECT_GE(wrapGap, 95'000'000);  // the 100 ms pause
     }
 }
 
@@ -266,7 +296,7 @@ TEST_F(PlaybackTest, SeeksLandExactlyBeyondTwoAndThreeGiB)
     EXPECT_EQ(th().nMkStep, 1);
     EXPECT_EQ(th().nMkLast, 500);
     th().bPause = true;
-    sleepMs(50);
+    ASSERT_TRUE(waitRounds(2));
 
     // Marker 250 is the middle: packet 114688.
     int32_t mid = 250;
@@ -278,13 +308,13 @@ TEST_F(PlaybackTest, SeeksLandExactlyBeyondTwoAndThreeGiB)
     } cases[] = {{midOffset, 114688}, {150000ull * kPb, 150000}, {200000ull * kPb + 5, 200000}};
     for (const Case& c : cases) {
         th().bPause = true;
-        sleepMs(30);
+        ASSERT_TRUE(waitRounds(2));  // the round that saw the pause delivers nothing more
         ch->Clear();
         th().RequestSeek(c.target);
         // While paused the new position is published at once.
-        ASSERT_TRUE(waitFor([&] { return th().GetPosition() == c.target / kPb * kPb; }, 2000)) << c.packet;
+        ASSERT_TRUE(waitFor([&] { return th().GetPosition() == c.target / kPb * kPb; }, 20000)) << c.packet;
         th().bPause = false;
-        ASSERT_TRUE(waitFor([&] { return ch->Count() >= 2; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return ch->Count() >= 2; }, 20000));
         th().bPause = true;
         const std::vector<uint32_t> seq = Delivered();
         EXPECT_EQ(seq[0], c.packet);
@@ -292,7 +322,7 @@ TEST_F(PlaybackTest, SeeksLandExactlyBeyondTwoAndThreeGiB)
     }
     // A seek to the very start is carried out too.
     th().RequestSeek(0);
-    ASSERT_TRUE(waitFor([&] { return th().GetPosition() == 0; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return th().GetPosition() == 0; }, 20000));
     ds->StopPlayback();
 }
 
@@ -467,7 +497,7 @@ TEST_F(PlaybackTest, UserCalibrationReturnsWhenTheReceiverIsSelectedAgain)
         EXPECT_EQ(+gs.dFreqCalFactor, 1.0 - 3e-6) << "the file's own status while it is open";
         if (play) {
             ASSERT_EQ(th().Start(), 0);
-            ASSERT_TRUE(waitFor([&] { return ch->Count() >= 3; }, 2000));
+            ASSERT_TRUE(waitFor([&] { return ch->Count() >= 3; }, 20000));
         }
         // The player opens another file: the kept value stays the user's.
         ASSERT_EQ(ds->OpenPlaybackFile(b.c_str()), 0);

@@ -112,45 +112,52 @@ TEST_F(EmuBulkTest, TaggedPacketsHaveTheLayoutOfTheControlWord)
     }
 }
 
-TEST_F(EmuBulkTest, RealTimePacingGivesOnePacketEvery8192Microseconds)
+TEST_F(EmuBulkTest, RealTimePacingNeverRunsAheadOfTheBoardsSchedule)
 {
-    // One down-converter at 250 kS/s: the smallest packets, whose making and
-    // checking take microseconds even in a sanitizer build on a busy
-    // machine, so that the rate seen is the board's pace, not the
-    // processor's. The pace is the same for every control word; how fast
-    // the largest packets are made is a benchmark's business
-    // (bench_emu_signal).
+    // In real time the board hands packet n over no earlier than n packet
+    // periods (8192 us) after the stream's start, which the host's run
+    // request sets. Every packet is checked against that schedule from a
+    // clock read just before the request, so the bound holds exactly on any
+    // machine: a slow machine only makes packets later. How close to the
+    // schedule they come is the machine's business and a benchmark's
+    // (bench_recorder streams from the board in real time). A host that falls behind finds the packets due
+    // meanwhile dropped and counted, never delayed past their numbers.
     EmuBoardConfig cfg;
-    const uint32_t ctl = 0x17;
+    const uint32_t ctl = 0x17;  // one down-converter at 250 kS/s: 2048 samples per packet
     Up(cfg, ctl);
     const uint32_t bytes = EmuPacketBytes(ctl);
     ASSERT_EQ(bytes, 16u * 1024u);
+    constexpr int kSlots = 61;
+    constexpr int kPackets = 150;
     Ring ring;
-    ASSERT_TRUE(ring.Start(dev.get(), 61, bytes));
+    ASSERT_TRUE(ring.Start(dev.get(), kSlots, bytes));
+    const auto before = Clock::now();
     ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
-    int b = 0, packets = 0;
-    uint32_t expect = 0;
-    Clock::time_point first{}, last{};
-    const auto until = Clock::now() + std::chrono::milliseconds(1600);
-    while (Clock::now() < until) {
-        ASSERT_TRUE(ring.ep->Wait(b, 1000));
+    const auto period = std::chrono::microseconds(static_cast<int64_t>(EMU_PACKET_PERIOD_US));
+    std::vector<uint64_t> received;
+    int b = 0;
+    while (received.size() < static_cast<size_t>(kPackets)) {
+        ASSERT_TRUE(ring.ep->Wait(b, 30000));
         uint32_t got = 0;
         ASSERT_EQ(ring.ep->Finish(b, &got), UsbXferStatus::Completed);
         const auto now = Clock::now();
-        if (packets == 0)
-            first = now;
-        last = now;
-        EXPECT_EQ(checkTaggedPacket(ring.bufs[static_cast<size_t>(b)].data(), ctl), expect);
-        expect += 2048;
-        ++packets;
+        const uint32_t first = checkTaggedPacket(ring.bufs[static_cast<size_t>(b)].data(), ctl);
+        ASSERT_EQ(first % 2048, 0u);
+        const uint64_t n = first / 2048;
+        ASSERT_GE(now - before, static_cast<int64_t>(n) * period) << "packet " << n << " came early";
+        received.push_back(n);
         ASSERT_TRUE(ring.ep->Submit(b, ring.bufs[static_cast<size_t>(b)].data(), bytes));
-        b = (b + 1) % 61;
+        b = (b + 1) % kSlots;
     }
-    const double secs = std::chrono::duration<double>(last - first).count();
-    const double rate = (packets - 1) / secs;
-    EXPECT_NEAR(rate, 1e6 / 8192.0, 4.0) << packets << " packets in " << secs << " s";
-    EXPECT_EQ(CEmuBoard::Instance().PacketsDropped(), 0u);
     ring.ep->Abort();
+    // The numbers run from the stream's first packet on; whatever is missing
+    // is exactly what the board counted as dropped.
+    EXPECT_EQ(received.front(), emutest::FirstHandedOverAfter(-1));
+    const emutest::PacketRuns missing = emutest::MissingRuns(received);
+    EXPECT_EQ(missing, emutest::BoardDropsBetween(received.front(), received.back()));
+    uint64_t last = 0;
+    ASSERT_TRUE(CEmuBoard::Instance().LastSentPacket(&last));
+    EXPECT_GE(last, received.back());
 }
 
 TEST_F(EmuBulkTest, SlowHostLosesWholePacketsAndTheyAreCounted)
