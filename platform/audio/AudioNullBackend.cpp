@@ -23,6 +23,12 @@ std::atomic<int64_t> g_playedUs{0};
 std::atomic<int64_t> g_openingFrames{0};
 std::atomic<uint32_t> g_openingRate{0};
 
+// The stepped clock: when on, the played time (g_playedUs) may grow up to
+// g_grantedUs and no further.
+std::atomic<bool> g_stepped{false};
+std::atomic<int64_t> g_grantedUs{0};
+constexpr auto kSteppedNap = std::chrono::milliseconds(1);
+
 class CAudioNullStream : public CAudioDeviceStream {
 public:
     CAudioNullStream(const std::wstring& id, uint32_t rate, const std::string& wavPath)
@@ -58,6 +64,17 @@ private:
         uint64_t rendered = 0;
         _baseUs = g_playedUs.load(std::memory_order_relaxed);
         while (!_stop.load(std::memory_order_acquire)) {
+            if (g_stepped.load(std::memory_order_acquire)) {
+                // Back on the steady clock, the device counts from the present.
+                start = clock::now();
+                rendered = 0;
+                const int64_t afterUs = _baseUs + (int64_t)((double)(_total + _period) * 1e6 / rate);
+                if (afterUs > g_grantedUs.load(std::memory_order_acquire))
+                    std::this_thread::sleep_for(kSteppedNap);
+                else
+                    _RenderPeriod(rate);
+                continue;
+            }
             const auto due = start + std::chrono::nanoseconds((int64_t)((double)(rendered + _period) * 1e9 / rate));
             auto now = clock::now();
             if (due > now) {
@@ -69,14 +86,20 @@ private:
                 start = now;
                 rendered = 0;
             }
-            Render(_buffer.data(), _period);
-            if (_wav.IsOpen())
-                _wav.Write(_buffer.data(), _period);
+            _RenderPeriod(rate);
             rendered += _period;
-            _total += _period;
-            g_openingFrames.fetch_add(_period, std::memory_order_relaxed);
-            g_playedUs.store(_baseUs + (int64_t)((double)_total * 1e6 / rate), std::memory_order_relaxed);
         }
+    }
+
+    // One period rendered (and recorded), counted in the device's time.
+    void _RenderPeriod(double rate)
+    {
+        Render(_buffer.data(), _period);
+        if (_wav.IsOpen())
+            _wav.Write(_buffer.data(), _period);
+        _total += _period;
+        g_openingFrames.fetch_add(_period, std::memory_order_relaxed);
+        g_playedUs.store(_baseUs + (int64_t)((double)_total * 1e6 / rate), std::memory_order_release);
     }
 
     uint32_t _period = 480;
@@ -93,6 +116,18 @@ private:
 double CAudioNullBackend::PlayedSeconds()
 {
     return (double)g_playedUs.load(std::memory_order_relaxed) * 1e-6;
+}
+
+void CAudioNullBackend::SetSteppedClock(bool on)
+{
+    g_grantedUs.store(g_playedUs.load(std::memory_order_acquire), std::memory_order_release);
+    g_stepped.store(on, std::memory_order_release);
+}
+
+void CAudioNullBackend::AdvanceSteppedClock(double seconds)
+{
+    if (seconds > 0.0)
+        g_grantedUs.fetch_add((int64_t)(seconds * 1e6 + 0.5), std::memory_order_acq_rel);
 }
 
 double CAudioNullBackend::OpeningSeconds()

@@ -12,6 +12,11 @@
 // What the null device has rendered is its own time, readable from any
 // thread: the test aids wait on it and report it (a recorded WAV file is
 // exactly the current opening's frames).
+//
+// A test may stop the device's clock and step it by hand instead
+// (SetSteppedClock, AdvanceSteppedClock): the device then renders exactly
+// the time it was granted, as fast as it can, so that what it plays does
+// not depend on how busy the machine is.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +45,14 @@ public:
     // Seconds rendered since the device was last opened (the length of the
     // WAV file being recorded); 0 while it is not open.
     static double OpeningSeconds();
+
+    // Stepped clock, for tests, over the whole process: on, the device
+    // renders only the time granted by AdvanceSteppedClock from now on; off,
+    // it follows the steady clock again from the present.
+    static void SetSteppedClock(bool on);
+    // Grants the device that many seconds more to render (whole 10 ms
+    // periods; the grant adds up). Wait on PlayedSeconds to see them played.
+    static void AdvanceSteppedClock(double seconds);
 
 protected:
     AudioResult _ResolveDevice(const wchar_t* id, std::wstring& resolved) override;

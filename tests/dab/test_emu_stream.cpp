@@ -1,8 +1,11 @@
 // The emulated board streaming a generated DAB file (ORVANE_USB_EMU_DATA
 // iqfile mode) into the decoder on logical channel 3 (VHF 1) through the
 // data source, while the GUI thread reads the decoder as the channel window
-// does: after 20 s in real time the decoder is locked with the ensemble
-// listed, no input block was dropped and its FIFOs never overran.
+// does: after 20 s of the stream (counted in the packets the data source
+// delivered) the decoder is locked with the ensemble listed, no input block
+// was dropped and its FIFOs never overran. The board waits for the host, so
+// that a slow machine takes longer but decodes the same stream; whether the
+// decoder keeps up with real time is the DAB benchmark's measure.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,13 +25,15 @@ namespace {
 using namespace boardtest;
 using Clock = std::chrono::steady_clock;
 
-// Under the sanitizers the decoder does not keep up with real time: the board
-// then waits for the host instead of dropping packets.
+// Packets of the stream decoded: 20 s of it at 8.192 ms per packet, 6 s
+// under the sanitizers, which decode several times slower.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSlowBuild = true;
+constexpr uint64_t kStreamPackets = 733;
 #else
-constexpr bool kSlowBuild = false;
+constexpr uint64_t kStreamPackets = 2442;
 #endif
+// Give up when the stream stalls this long with no packet delivered.
+constexpr auto kStallLimit = std::chrono::seconds(120);
 
 class DabEmuStream : public BoardTest {
 protected:
@@ -56,7 +61,7 @@ TEST_F(DabEmuStream, DecoderLocksOnTheVhfChannelWithoutDrops)
     EmuBoardConfig cfg;
     cfg.dataMode = EmuDataMode::IqFile;
     cfg.iqFile = iq;
-    cfg.pacing = kSlowBuild ? EmuPacing::HostPaced : EmuPacing::RealTime;
+    cfg.pacing = EmuPacing::HostPaced;
     OpenBoard(cfg);
     gs.vhf1Enable = 1;
     gs.srchanidx = 3;
@@ -67,15 +72,23 @@ TEST_F(DabEmuStream, DecoderLocksOnTheVhfChannelWithoutDrops)
     ASSERT_TRUE(ds->_DemuxSetUser(LOGCH_VHF1, dec.get()));
     ASSERT_TRUE(ds->Start());
 
-    // The window's reads, every 16 ms, for the run.
-    const auto run = std::chrono::seconds(kSlowBuild ? 6 : 20);
-    const auto until = Clock::now() + run;
+    // The window's reads, every 16 ms, until the stream has been delivered.
     std::vector<float> cir(2048), spec(2048), tii(2048), iPl(6144), qPl(6144), carriers(1536);
     DABEnsembleInfo ens{};
     DABTiiInfo tiiInfo{};
     DABSubchInfo sc{};
     uint64_t reads = 0;
-    while (Clock::now() < until) {
+    uint64_t seen = 0;
+    auto lastProgress = Clock::now();
+    for (;;) {
+        const uint64_t now = ds->_pAcqBlock->nPacketsDelivered.load();
+        if (now >= kStreamPackets)
+            break;
+        if (now != seen) {
+            seen = now;
+            lastProgress = Clock::now();
+        }
+        ASSERT_LT(Clock::now() - lastProgress, kStallLimit) << "the stream stalled at packet " << now;
         dec->IsSynced();
         dec->GetSymbolSpectrum(spec.data(), 2048);
         dec->GetCIR(cir.data());
@@ -105,10 +118,7 @@ TEST_F(DabEmuStream, DecoderLocksOnTheVhfChannelWithoutDrops)
     EXPECT_EQ(dec->DroppedBlocks(), 0u);
     EXPECT_EQ(dec->DemodOverruns(), 0u);
     EXPECT_EQ(board().PacketsDropped(), 0u);
-    if (!kSlowBuild) {
-        // 8.192 ms per packet for 20 s.
-        EXPECT_GE(delivered, 2400u);
-    }
+    EXPECT_GE(delivered, kStreamPackets);
     std::printf("%llu packets delivered, %llu window reads, %d services\n",
                 static_cast<unsigned long long>(delivered), static_cast<unsigned long long>(reads), ens.nServices);
     ds.reset(); // no block after this

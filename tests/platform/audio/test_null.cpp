@@ -160,14 +160,14 @@ TEST(AudioNullDevice, WritesWhatItPlaysToItsWavFile)
         b.pAudioData = reinterpret_cast<const uint8_t*>(pcm.data());
         ASSERT_EQ(v->SubmitSourceBuffer(&b), AUDIO_OK);
         v->Start();
-        const auto end = std::chrono::steady_clock::now() + 5s;
+        // Until the device has played the buffer: its own time moves on 0.4 s
+        // and a period or two (the voice starts at a period's edge), and then
+        // the voice holds nothing more.
+        WaitDeviceSeconds(0.4 + 2 * kDevicePeriodSeconds);
         AudioVoiceState s;
-        do {
-            std::this_thread::sleep_for(20ms);
-            v->GetState(&s);
-        } while (s.buffersQueued > 0 && std::chrono::steady_clock::now() < end);
+        v->GetState(&s);
         EXPECT_EQ(s.buffersQueued, 0u);
-        std::this_thread::sleep_for(60ms);
+        WaitDeviceSeconds(0.06);
         engine->Release();
     }
     const ToneAnalysis a = AnalyzeTone(path, 500.0, 0.5);
@@ -180,4 +180,27 @@ TEST(AudioNullDevice, WritesWhatItPlaysToItsWavFile)
         EXPECT_GT(c.snrDb, 60.0);
     }
     std::filesystem::remove(path);
+}
+
+TEST(AudioNullDevice, ASteppedClockPlaysExactlyWhatItIsGranted)
+{
+    auto backend = std::make_shared<CAudioNullBackend>(32000, "");
+    CAudioNullBackend::SetSteppedClock(true);
+    CAudioEngine* engine = nullptr;
+    ASSERT_EQ(CreateAudioEngineOn(backend, &engine), AUDIO_OK);
+    CAudioMasteringVoice* master = nullptr;
+    ASSERT_EQ(engine->CreateMasteringVoice(&master, 2, 32000), AUDIO_OK);
+    // Three grants of 0.1 s: 30 periods of 320 frames, and not one more.
+    for (int i = 0; i < 3; ++i) {
+        const double before = CAudioNullBackend::PlayedSeconds();
+        CAudioNullBackend::AdvanceSteppedClock(0.1);
+        WaitDeviceSeconds(0.1 - 1e-6);
+        EXPECT_NEAR(CAudioNullBackend::PlayedSeconds() - before, 0.1, 1e-6);
+    }
+    EXPECT_NEAR(CAudioNullBackend::OpeningSeconds(), 0.3, 1e-9);
+    CAudioNullBackend::SetSteppedClock(false);
+    // Back on its own clock, the device plays on from the present.
+    WaitDeviceSeconds(0.05);
+    EXPECT_GT(CAudioNullBackend::OpeningSeconds(), 0.3);
+    engine->Release();
 }

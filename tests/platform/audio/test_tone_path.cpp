@@ -4,9 +4,9 @@
 // parent), converted to the device's 48000 Hz and written to a WAV file that
 // numpy/scipy then examine: pitch, level, noise, gaps, channel modes and
 // volume; then a producer that pauses (underflow) and one that floods the
-// output (overflow). The producers follow the audio's own time - the
-// player's queue and the device's played time - not the wall clock, so that
-// a busy machine changes nothing of what is heard.
+// output (overflow). The device's clock is stepped by the test: it plays
+// exactly the time it is granted, and the producers fill the player's queue
+// before each step, so that a busy machine changes nothing of what is heard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,20 +39,37 @@ double DeviceSeconds()
     return CAudioNullBackend::PlayedSeconds();
 }
 
-// Waits until the device has played the given seconds more (at most 30 s of
-// the steady clock).
-void WaitDeviceSeconds(double seconds)
+// The device's clock moves on in steps of this length while a feeder waits.
+constexpr double kDeviceStep = 0.05;
+// A device that renders nothing for this long has stopped.
+constexpr auto kStallLimit = 120s;
+
+// Lets the stepped device play the given seconds more and waits until it has
+// rendered them; false (and a failure) when it stopped rendering.
+bool PlayDevice(double seconds)
 {
-    const double until = DeviceSeconds() + seconds;
-    const auto limit = std::chrono::steady_clock::now() + 30s;
-    while (DeviceSeconds() < until && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(2ms);
+    const double until = DeviceSeconds() + seconds - 1e-6;
+    CAudioNullBackend::AdvanceSteppedClock(seconds);
+    double seen = DeviceSeconds();
+    auto progress = std::chrono::steady_clock::now();
+    while (DeviceSeconds() < until) {
+        if (DeviceSeconds() != seen) {
+            seen = DeviceSeconds();
+            progress = std::chrono::steady_clock::now();
+        }
+        if (std::chrono::steady_clock::now() - progress > kStallLimit) {
+            ADD_FAILURE() << "the device stopped rendering at " << seen << " s";
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 // Sends blocks of a tone (amplitude amp on both sides) through the source to
-// the output, keeping the player's queue (silence prefill included) lead
-// seconds deep (nearly the 0.5 s ring): as fast as the device plays, however
-// late this thread runs.
+// the output, filling the player's queue (silence prefill included) lead
+// seconds deep (nearly the 0.5 s ring) before each step of the device's
+// clock, so that the device never runs dry.
 class ToneFeeder {
 public:
     ToneFeeder(FakeAudioSource& source, CKalvexDspAudioOut& out, double rate, float amp)
@@ -72,7 +89,8 @@ public:
                 sent += kBlock;
                 queued = (int64_t)std::max(_out.GetPlayer()->GetBuffersQueued(), 0) * kBlock;
             }
-            std::this_thread::sleep_for(2ms);
+            if (sent < total && !PlayDevice(kDeviceStep))
+                return;
         }
     }
 
@@ -114,22 +132,23 @@ protected:
         setenv("ORVANE_AUDIO", ("wav:" + path).c_str(), 1);
         unsetenv("ORVANE_AUDIO_RATE");
         SetAudioBackend(nullptr);  // chosen again from the environment
+        CAudioNullBackend::SetSteppedClock(true);
     }
     void TearDown() override
     {
+        CAudioNullBackend::SetSteppedClock(false);
         unsetenv("ORVANE_AUDIO");
         SetAudioBackend(nullptr);
         std::filesystem::remove(path);
     }
 
-    // Waits until the player has played what it holds, then for 80 ms more
-    // of the device's time.
+    // Lets the device play what the player holds, then 80 ms more.
     static void Drain(CKalvexDspAudioOut& out)
     {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (out.GetPlayer()->GetBuffersQueued() > 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
-        WaitDeviceSeconds(0.08);
+        while (out.GetPlayer()->GetBuffersQueued() > 0)
+            if (!PlayDevice(kDeviceStep))
+                return;
+        PlayDevice(0.08);
     }
 
     std::string path;
@@ -200,7 +219,7 @@ TEST_F(TonePathTest, APausedProducerUnderflowsOnceAndResumes)
         StdoutCapture cap;
         feeder.Feed(0.6);
         // The device plays the 0.45 s queued, then starves for about 1 s.
-        WaitDeviceSeconds(1.4);
+        PlayDevice(1.4);
         EXPECT_EQ(out.GetPlayer()->GetBuffersQueued(), 0);
         feeder.Feed(0.6);
         Drain(out);
