@@ -24,6 +24,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -375,6 +376,13 @@ inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>
         // After the mount: the working directory is the read-only one.
         if (::chdir(folder.c_str()) != 0)
             ::_exit(126);
+        // A crash leaves a core file in the folder (where the system writes
+        // cores to the working directory), for WaitProgram to show.
+        struct rlimit core {};
+        if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+            core.rlim_cur = core.rlim_max;
+            ::setrlimit(RLIMIT_CORE, &core);
+        }
         const int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0)
@@ -399,9 +407,6 @@ inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>
     return pid;
 }
 
-// Waits for the program StartProgram started (pid) to end; kills it after
-// timeout (generous: a sanitizer build draws the channel windows with Mesa's
-// slow software renderer). Its output is read from the place's folder.
 // Every thread's stack of a running program, through the debugger when the
 // machine has one: what a test that gave up on a hung program shows.
 inline std::string ThreadStacks(pid_t pid, const fs::path& folder)
@@ -416,6 +421,35 @@ inline std::string ThreadStacks(pid_t pid, const fs::path& folder)
     return ReadText(out);
 }
 
+// The stacks of a program that ended on a signal, from the core file the
+// system left in its working folder (then removed: cores are large), when
+// there is one and the machine has a debugger.
+inline std::string CoreStacks(pid_t pid, const fs::path& folder)
+{
+    fs::path core;
+    for (const fs::path& p : {folder / ("core." + std::to_string(pid)), folder / "core"})
+        if (fs::exists(p))
+            core = p;
+    if (core.empty())
+        return "(no core file in " + folder.string() + ")\n";
+    std::string text = "(no debugger to read " + core.string() + ")\n";
+    if (::access("/usr/bin/gdb", X_OK) == 0) {
+        const fs::path out = folder / "core-stacks.txt";
+        const std::string cmd = "timeout 300 /usr/bin/gdb -nx -batch -ex 'thread apply all bt' '" +
+                                std::string(ORVANE_RUN_DIR) + "/orvane' '" + core.string() + "' > '" +
+                                out.string() + "' 2>&1";
+        text = std::system(cmd.c_str()) == 0 ? ReadText(out) : "(the debugger failed)\n" + ReadText(out);
+    }
+    std::error_code ec;
+    fs::remove(core, ec);
+    return text;
+}
+
+// Waits for the program StartProgram started (pid) to end; kills it after
+// timeout (generous: a sanitizer build draws the channel windows with Mesa's
+// slow software renderer). Its output is read from the place's folder. The
+// error text of a program that was stopped or that ended on a signal ends
+// with its threads' stacks.
 inline RunResult WaitProgram(pid_t pid, const fs::path& folder, int timeoutSeconds = 90, const RunPlace& place = {})
 {
     RunResult r;
@@ -448,6 +482,11 @@ inline RunResult WaitProgram(pid_t pid, const fs::path& folder, int timeoutSecon
         r.exitCode = WEXITSTATUS(status);
     r.out = ReadText(output / "stdout.txt");
     r.err = ReadText(output / "stderr.txt");
+    if (!r.timedOut && WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        r.err += "\n[the program ended on signal " + std::to_string(sig) + " (" + ::strsignal(sig) + ")]\n" +
+                 CoreStacks(pid, folder);
+    }
     if (r.timedOut)
         r.err += "\n[the program was stopped after " + std::to_string(timeoutSeconds) +
                  " s; its threads then:]\n" + stacks;

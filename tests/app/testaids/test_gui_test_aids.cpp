@@ -3,11 +3,17 @@
 // board's ORVANE_USB_EMU_TRACE.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/GuiTestUtil.h"
 #include "app/JsonRead.h"
@@ -492,6 +498,55 @@ TEST_F(TestAidsProgram, DumpsScriptAndTraceOnTheEmulator)
     }
     EXPECT_GT(count, 10);
     EXPECT_TRUE(frontEnd);
+}
+
+// A program that crashes or hangs leaves its threads' stacks in the error
+// text a failing test prints: from the core file when it ended on a signal,
+// from the running program when the test gave up on it.
+TEST_F(TestAidsProgram, ACrashedOrHungProgramLeavesItsStacks)
+{
+    constexpr int kFramesNeverReached = 1000000;
+    {
+        std::ofstream script(Path("script.txt"));
+        script << "3 dump " << Path("running.json").string() << "\n";
+    }
+    const auto env = gui_test::ProgramEnvironment(_dir.path(), kFramesNeverReached, true);
+    const bool debugger = ::access("/usr/bin/gdb", X_OK) == 0;
+
+    // Ended on a signal once it runs.
+    pid_t pid = gui_test::StartProgram(_dir.path(), {}, env);
+    ASSERT_GT(pid, 0);
+    while (!fs::exists(Path("running.json")) && ::waitpid(pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(Path("running.json")));
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+    gui_test::RunResult r = gui_test::WaitProgram(pid, _dir.path());
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, -1);
+    EXPECT_NE(r.err.find("[the program ended on signal 11"), std::string::npos) << r.err;
+    const bool coresHere = gui_test::ReadText("/proc/sys/kernel/core_pattern") == "core\n";
+    if (coresHere && debugger) {
+        EXPECT_NE(r.err.find("Thread 1 "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("main"), std::string::npos) << r.err;
+    }
+    for (const auto& e : fs::directory_iterator(_dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name == "core" || name.rfind("core.", 0) == 0) << "the core file is removed once read: " << name;
+    }
+
+    // Given up on while it runs: stopped after a one-second limit.
+    fs::remove(Path("running.json"));
+    pid = gui_test::StartProgram(_dir.path(), {}, env);
+    ASSERT_GT(pid, 0);
+    while (!fs::exists(Path("running.json")) && ::waitpid(pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(Path("running.json")));
+    r = gui_test::WaitProgram(pid, _dir.path(), 1);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_NE(r.err.find("[the program was stopped after"), std::string::npos) << r.err;
+    if (debugger) {
+        EXPECT_NE(r.err.find("Thread 1 "), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
