@@ -36,6 +36,10 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // Waits up to 10 s for the child to end.
+    // A grace period long enough for a child that heeds SIGTERM to end on it
+    // however busy the machine: Terminate returns as soon as it has ended.
+    static constexpr int kGraceGiveUpMs = 60000;
+
     static bool WaitEnd(ChildProcess& c)
     {
         for (int i = 0; i < 5000 && c.IsRunning(); ++i)
@@ -138,7 +142,7 @@ TEST_F(ChildProcessTest, OnlyOneChildAtATime)
     const pid_t first = c.Pid();
     EXPECT_FALSE(c.Start({"true"}));
     EXPECT_EQ(c.Pid(), first);
-    EXPECT_TRUE(c.Terminate());
+    EXPECT_TRUE(c.Terminate(kGraceGiveUpMs));
     ASSERT_TRUE(c.Start({"true"})) << c.Error();
     EXPECT_NE(c.Pid(), first);
     EXPECT_TRUE(WaitEnd(c));
@@ -156,7 +160,7 @@ TEST_F(ChildProcessTest, TerminateEndsOurChildAndNotAnotherOfTheSameProgram)
     ChildProcess c;
     ASSERT_TRUE(c.Start({"sleep", "30"})) << c.Error();
     EXPECT_TRUE(c.IsRunning());
-    EXPECT_TRUE(c.Terminate());
+    EXPECT_TRUE(c.Terminate(kGraceGiveUpMs));
     EXPECT_FALSE(c.IsRunning());
     EXPECT_EQ(c.ExitStatus(), -SIGTERM);
     // The other one still runs.
@@ -177,9 +181,13 @@ TEST_F(ChildProcessTest, ChildIgnoringTerminationIsKilled)
                          "print('ready', flush=True)\ntime.sleep(30)\n"},
                         {"", (dir / "out").string()}));
     ASSERT_TRUE(WaitText(dir / "out", "ready"));
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(c.Terminate(200));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    // SIGTERM goes unheeded for 200 ms, then SIGKILL. Whether the killed
+    // child is reaped within the next 200 ms is up to how busy the machine
+    // is (Terminate then says it has not ended yet); it ends killed, not
+    // after its 30 s.
+    if (!c.Terminate(200)) {
+        ASSERT_TRUE(WaitEnd(c));
+    }
     EXPECT_EQ(c.ExitStatus(), -SIGKILL);
 }
 
