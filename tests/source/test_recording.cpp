@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/AppDateTime.h"
 #include "board_fixture.h"
 #include "kx4_test_util.h"
 #include "platform/usb/UsbEmuSignal.h"
@@ -113,9 +114,11 @@ TEST_F(RecordTest, PayloadIsByteEqualToThePacketsDemultiplexed)
     StartStream();
     ASSERT_TRUE(WaitBlocks(10, kGiveUpMs));
     const std::string path = dir.file("rec.kx4");
-    const int64_t before = std::time(nullptr);
+    // The header's start second comes from the real-time clock; time()
+    // reads a coarse copy of it that can still show the second before.
+    const int64_t before = CAppDateTime::UnixSecondsNow();
     ASSERT_EQ(ds->StartRecFile(path.c_str()), 0);
-    const int64_t after = std::time(nullptr);
+    const int64_t after = CAppDateTime::UnixSecondsNow();
     EXPECT_TRUE(ds->_bRecording);
     EXPECT_EQ(ds->StartRecFile(dir.file("other.kx4").c_str()), -1);
     EXPECT_FALSE(fs::exists(dir.file("other.kx4")));

@@ -17,6 +17,7 @@
 // at once with a line in its log, and the next schedule records as usual;
 // the panel shows the failure until the user acts on the scheduler.
 #include "app/RecProgramUtil.h"
+#include "base/AppDateTime.h"
 
 #include <algorithm>
 #include <ctime>
@@ -146,7 +147,8 @@ TEST_F(RecChecks, SchedulerWindowEndToEnd)
     ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
     ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("out-of-range"), std::string::npos) << r.err;
-    ASSERT_GT(std::time(nullptr), stopAt) << "the run ended before the schedule's stop";
+    // The scheduler's clock (time() may still show the second before).
+    ASSERT_GT(CAppDateTime::UnixSecondsNow(), stopAt) << "the run ended before the schedule's stop";
 
     const json_read::Value added = Dump(64);
     ASSERT_EQ(Rows(added), 1u);
@@ -314,7 +316,7 @@ TEST_F(RecChecks, StreamFailureEndsTheScheduledRecordingAndTheNextRecords)
         ASSERT_EQ(r.exitCode, 0) << r.err;
         ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
         ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
-        ASSERT_GT(std::time(nullptr), now + leadB + kSecondsB) << "the run ended before the stop of \"b\"";
+        ASSERT_GT(CAppDateTime::UnixSecondsNow(), now + leadB + kSecondsB) << "the run ended before the stop of \"b\"";
 
         EXPECT_TRUE(Dump(10)["recSched"]["running"].Bool());
         const json_read::Value d13 = Dump(13);
