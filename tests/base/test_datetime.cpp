@@ -331,9 +331,11 @@ TEST(ClockObject, FiveMinuteFloorKeepsTheSecond)
 TEST(ClockObject, ConstructorReadsTheCurrentTimeAndZeroesTheText)
 {
     for (const bool round : {false, true}) {
-        const time_t before = time(nullptr);
+        // The object reads the real-time clock; time() reads a coarse copy
+        // of it that can still show the second before.
+        const time_t before = static_cast<time_t>(CAppDateTime::UnixSecondsNow());
         CAppDateTime clock(true, round);
-        const time_t after = time(nullptr);
+        const time_t after = static_cast<time_t>(CAppDateTime::UnixSecondsNow());
         EXPECT_TRUE(clock.bUTC);
         EXPECT_EQ(round, clock.bRound5);
         ASSERT_NE(nullptr, clock.szText);
