@@ -407,18 +407,24 @@ inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>
     return pid;
 }
 
+// The debugger's stacks of every thread of target (its arguments: "-p <pid>",
+// or the program and a core file), written through out.
+inline std::string DebuggerStacks(const std::string& target, const fs::path& out, int limitSeconds)
+{
+    const std::string cmd = "timeout " + std::to_string(limitSeconds) + " /usr/bin/gdb -nx -batch " + target +
+                            " -ex 'thread apply all bt' > '" + out.string() + "' 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return "(the debugger failed)\n" + ReadText(out);
+    return ReadText(out);
+}
+
 // Every thread's stack of a running program, through the debugger when the
 // machine has one: what a test that gave up on a hung program shows.
 inline std::string ThreadStacks(pid_t pid, const fs::path& folder)
 {
     if (::access("/usr/bin/gdb", X_OK) != 0)
         return "(no debugger to show the program's threads)\n";
-    const fs::path out = folder / "stacks.txt";
-    const std::string cmd = "timeout 120 /usr/bin/gdb -nx -batch -p " + std::to_string(pid) +
-                            " -ex 'thread apply all bt' > '" + out.string() + "' 2>&1";
-    if (std::system(cmd.c_str()) != 0)
-        return "(the debugger failed)\n" + ReadText(out);
-    return ReadText(out);
+    return DebuggerStacks("-p " + std::to_string(pid), folder / "stacks.txt", 120);
 }
 
 // The stacks of a program that ended on a signal, from the core file the
@@ -433,13 +439,9 @@ inline std::string CoreStacks(pid_t pid, const fs::path& folder)
     if (core.empty())
         return "(no core file in " + folder.string() + ")\n";
     std::string text = "(no debugger to read " + core.string() + ")\n";
-    if (::access("/usr/bin/gdb", X_OK) == 0) {
-        const fs::path out = folder / "core-stacks.txt";
-        const std::string cmd = "timeout 300 /usr/bin/gdb -nx -batch -ex 'thread apply all bt' '" +
-                                std::string(ORVANE_RUN_DIR) + "/orvane' '" + core.string() + "' > '" +
-                                out.string() + "' 2>&1";
-        text = std::system(cmd.c_str()) == 0 ? ReadText(out) : "(the debugger failed)\n" + ReadText(out);
-    }
+    if (::access("/usr/bin/gdb", X_OK) == 0)
+        text = DebuggerStacks("'" + std::string(ORVANE_RUN_DIR) + "/orvane' '" + core.string() + "'",
+                              folder / "core-stacks.txt", 300);
     std::error_code ec;
     fs::remove(core, ec);
     return text;
