@@ -20,6 +20,7 @@
 #include "app/RecProgramUtil.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cmath>
@@ -312,9 +313,15 @@ TEST_F(RecChecks, LowDiskStopsWithinASecondAndRefusesTheNextStart)
 
     const std::vector<fs::path> files = Recordings(Path("small"));
     ASSERT_EQ(files.size(), 1u);
-    const double written = static_cast<double>(fs::file_size(files[0]));
+    // The free space falls in whole blocks of the file system, so the file's
+    // bytes may fall short of the crossing by part of one: what it occupies
+    // is what took the free space below the limit.
+    struct stat st {};
+    ASSERT_EQ(::stat(files[0].c_str(), &st), 0);
+    const double occupied = static_cast<double>(st.st_blocks) * 512.0;
     const double crossing = static_cast<double>(free0) - 9.95 * gib;
-    EXPECT_GE(written, crossing) << "stopped before the limit";
+    EXPECT_GE(occupied, crossing) << "stopped before the limit (" << fs::file_size(files[0]) << " bytes)";
+    EXPECT_LT(static_cast<double>(tmp.FreeBytes()), 9.95 * gib) << "the free space is still above the limit";
     // Stopped at the first free-space measure below the limit: the measure
     // before it still found enough, and the stopping one ran in the first
     // frame after the measuring period. So the overshoot is what the program
