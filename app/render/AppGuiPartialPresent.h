@@ -4,8 +4,8 @@
 // or softpipe) whose GLX offers GLX_MESA_copy_sub_buffer. The back buffer is
 // then never swapped, so it keeps the whole last frame; each frame redraws
 // the changed rectangles (AppGuiDamageTracker) into it and copies just those
-// to the window just before the next frame is drawn (the renderer draws
-// while the program builds that frame). A window the X server asks to be redrawn gets
+// to the window just before the next frame is drawn (a renderer with
+// threads of its own draws while the program builds that frame). A window the X server asks to be redrawn gets
 // the whole buffer again; at a new size buffers are swapped once, so that
 // the renderer's back buffer takes the window's size, and the frame is drawn
 // whole. Elsewhere, or with ORVANE_REDRAW=full, every
@@ -49,8 +49,8 @@ public:
     // been joined since), by the rectangle they are drawn in
     // (AppGuiDamageTracker::GroupByRect).
     void Group(ImDrawData* data) const { _tracker.GroupByRect(data); }
-    // Hands the frame drawn since Prepare to the renderer, which draws it on
-    // a thread of its own while the program builds the next frame; the
+    // Hands the frame drawn since Prepare to the renderer (one with threads
+    // of its own draws it while the program builds the next frame); the
     // rectangles drawn are copied to the window when the next frame begins
     // (Prepare), a frame later than drawn.
     void Present(int fbWidth, int fbHeight);

@@ -252,4 +252,30 @@ TEST_F(GuiProgram, StartsDespiteBadInputInItsFolder)
     EXPECT_EQ(pic.At(700, 400), Rgb8(0.17f, 0.17f, 0.17f)) << "the default style's background";
 }
 
+// Mesa's llvmpipe draws the frames on the program's own thread: its
+// rasteriser threads free a frame's fence while still unlocking it, which
+// corrupts the heap. Read from the running program's threads once it has
+// drawn frames, with no LP_NUM_THREADS of the user's.
+TEST_F(GuiProgram, FramesAreDrawnWithoutRasteriserThreads)
+{
+    constexpr int kFramesNeverReached = 1000000;
+    ASSERT_TRUE(gui_test::WriteScript(Path("script.txt"), "3 dump " + Path("drawn.json").string() + "\n"));
+    const auto env = gui_test::ProgramEnvironment(_dir.path(), kFramesNeverReached, false, {{"LP_NUM_THREADS", ""}});
+    const pid_t pid = gui_test::StartProgram(_dir.path(), {}, env);
+    ASSERT_GT(pid, 0);
+    while (!fs::exists(Path("drawn.json")) && ::waitpid(pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<std::string> threads;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        threads.push_back(gui_test::ReadText(task.path() / "comm"));
+    const bool drawn = fs::exists(Path("drawn.json"));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(drawn) << "the program ended before its third frame";
+    ASSERT_FALSE(threads.empty());
+    for (const std::string& name : threads)
+        EXPECT_NE(name.rfind("llvmpipe", 0), 0u) << "a rasteriser thread: " << name;
+}
+
 }  // namespace
