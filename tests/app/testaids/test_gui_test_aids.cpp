@@ -526,8 +526,11 @@ TEST_F(TestAidsProgram, ACrashedOrHungProgramLeavesItsStacks)
     EXPECT_NE(r.err.find("[the program ended on signal 11"), std::string::npos) << r.err;
     const bool coresHere = gui_test::ReadText("/proc/sys/kernel/core_pattern") == "core\n";
     if (coresHere && debugger) {
+        // Every thread's stack: the main thread may be in the renderer's
+        // compiled code, where the debugger cannot unwind, so the program's
+        // own frames are looked for in the emulated board's thread.
         EXPECT_NE(r.err.find("Thread 1 "), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("main"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("CEmuBoard::Engine"), std::string::npos) << r.err;
     }
     for (const auto& e : fs::directory_iterator(_dir.path())) {
         const std::string name = e.path().filename().string();
