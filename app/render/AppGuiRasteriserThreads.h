@@ -12,8 +12,15 @@
 // mutex. That unlock writes into freed memory: the heap's lists are
 // corrupted, and the program aborts ("corrupted double-linked list") or
 // crashes in a later allocation, at random and more often on a loaded
-// machine. Frames drawn in part are small, so drawing them on the program's
-// thread costs it little.
+// machine.
+//
+// What that costs (bench/gui/bench_channel_windows.py, the four single
+// windows tiled inside the main window): at 1360 x 820 the program keeps
+// 60 frames/s on its own thread, about as many cores as with one rasteriser
+// thread; at 1920 x 1080 the changed parts of each frame are too large to
+// draw on one thread within the frame period, and the program draws about
+// 49 frames/s where one rasteriser thread held 60. A user who prefers the
+// frame rate sets LP_NUM_THREADS, which is left alone.
 #pragma once
 
 #include <optional>
