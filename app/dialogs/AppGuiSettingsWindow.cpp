@@ -56,13 +56,6 @@ bool bRecExampleRebuild = true;
 // tooltip option says.
 void Help(const char* text) { ImGui::SetItemTooltip("%s", text); }
 
-void NotifyText(const char* text)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, AppGuiGetColorVec4(AppGuiCol_NotifyText));
-    ImGui::TextUnformatted(text);
-    ImGui::PopStyleColor();
-}
-
 // Names the item just drawn "Settings/<id>" for the state dump, without the
 // "##" of its identifier.
 void NameItem(const char* id)
@@ -444,7 +437,7 @@ void RecordingTab(AppGuiSettings* s)
     s->nLowDiskLimitGB = DiskLimitInput(s->nLowDiskLimitGB, s->bInvertMouseWheel);
     if (s->nLowDiskLimitGB == 0) {
         ImGui::SameLine();
-        NotifyText("  Low disk space check disabled!");
+        AppGuiNotifyText("  Low disk space check disabled!");
     }
     RowLabel("Max Recording Time:", 200.0f);
     char shown[16];
@@ -484,7 +477,7 @@ void RecordingTab(AppGuiSettings* s)
          "label.");
     if (s->bRecChooseFile) {
         ImGui::SameLine();
-        NotifyText("  Low disk space check not available!");
+        AppGuiNotifyText("  Low disk space check not available!");
     }
     ImGui::BeginDisabled(s->bRecChooseFile);
     RowLabel("Time to Use in Filename:", 300.0f);
@@ -530,7 +523,7 @@ void RunningState(bool running)
     if (running)
         ImGui::TextUnformatted("ON");
     else
-        NotifyText("OFF");
+        AppGuiNotifyText("OFF");
 }
 
 void GeoTab(AppGuiSettings* s)
@@ -712,7 +705,7 @@ void AppGuiShowSettings(AppGuiSettings* settings)
                 std::snprintf(item, sizeof item, "tab/%s", tab.name);
                 NameItem(item);
                 if (open) {
-                    NotifyText("Press ENTER to validate the text box settings.");
+                    AppGuiNotifyText("Press ENTER to validate the text box settings.");
                     ImGui::NewLine();
                     tab.draw(settings);
                     ImGui::EndTabItem();

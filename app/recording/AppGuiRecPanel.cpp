@@ -59,19 +59,12 @@ bool CustomButton(const char* label, bool highlighted, const ImVec2& size)
     return pressed;
 }
 
-void NotifyText(const std::string& text)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, AppGuiGetColorU32(AppGuiCol_NotifyText));
-    ImGui::TextUnformatted(text.c_str());
-    ImGui::PopStyleColor();
-}
-
 void StateTexts(CDataSourceOrvane& ds, CAppRecorderScheduler& sched, RecPanelState& p)
 {
     const bool recording = ds._bRecording;
     if (recording) {
         const int64_t kb = ds._pAcqBlock != nullptr ? ds._pAcqBlock->nKBytesWritten.load() : 0;
-        NotifyText(RecPanelRecordingText(kb));
+        AppGuiNotifyText(RecPanelRecordingText(kb).c_str());
         std::string elapsed = RecPanelElapsedText(p.nRecStartMs > 0 ? SteadyMs() - p.nRecStartMs : 0);
         if (sched.bRunning && sched.bRecordingActive) {
             bool tooLong = false;
@@ -79,17 +72,17 @@ void StateTexts(CDataSourceOrvane& ds, CAppRecorderScheduler& sched, RecPanelSta
             if (tooLong)
                 elapsed += " Max Time exceeded!";
         }
-        NotifyText(elapsed);
+        AppGuiNotifyText(elapsed.c_str());
     } else if (sched.bRunning) {
         if (sched.nextSchedule.ID < 0) {
-            NotifyText("All schedules done");
+            AppGuiNotifyText("All schedules done");
         } else {
             ImGui::Text("Next recording [ID %d]:", static_cast<int>(sched.nextSchedule.ID));
             ImGui::TextUnformatted(RecPanelNextStartText(sched.nextSchedule).c_str());
             const int64_t remaining = static_cast<int64_t>(sched.nMinutesToNext) * 60 + sched.nSecondsToNext;
             const std::string text = "Remaining: " + RecPanelRemainingText(remaining);
             if (remaining <= 300)
-                NotifyText(text);
+                AppGuiNotifyText(text.c_str());
             else
                 ImGui::TextUnformatted(text.c_str());
         }
@@ -97,12 +90,12 @@ void StateTexts(CDataSourceOrvane& ds, CAppRecorderScheduler& sched, RecPanelSta
         ImGui::TextUnformatted("Scheduler Off");
     }
     if (sched.nStatusBits != 0) {
-        NotifyText(RecSchedStatusText(sched.nStatusBits));
+        AppGuiNotifyText(RecSchedStatusText(sched.nStatusBits));
         AppStateItemIn(kAppSettingsColumnTitle, "Scheduler status");
     }
     const std::string loss = RecLossText(p.loss);
     if (!loss.empty()) {
-        NotifyText(loss);
+        AppGuiNotifyText(loss.c_str());
         AppStateItemIn(kAppSettingsColumnTitle, "Packets lost");
     }
 }

@@ -249,3 +249,10 @@ void AppGuiPushStyleColor(ImGuiCol target, int col)
 {
     ImGui::PushStyleColor(target, AppGuiGetColorVec4(col));
 }
+
+void AppGuiNotifyText(const char* text)
+{
+    AppGuiPushStyleColor(ImGuiCol_Text, AppGuiCol_NotifyText);
+    ImGui::TextUnformatted(text);
+    ImGui::PopStyleColor();
+}

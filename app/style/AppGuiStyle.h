@@ -107,3 +107,5 @@ ImVec4 AppGuiGetColorVec4(int col);
 ImU32 AppGuiGetColorU32(int col, float alpha_mul = 1.0f);
 // Pushes a program colour in place of a library colour.
 void AppGuiPushStyleColor(ImGuiCol target, int col);
+// A line of text in the notification colour (AppGuiCol_NotifyText).
+void AppGuiNotifyText(const char* text);

@@ -31,12 +31,6 @@ uint64_t GetU64(const uint8_t* p)
     return v;
 }
 
-void SetError(std::string* error, const char* text)
-{
-    if (error != nullptr)
-        *error = text;
-}
-
 }  // namespace
 
 const char* AppGuiStyleDisplayName(int index) { return ValidIndex(index) ? kStyleNames[index] : nullptr; }
@@ -66,20 +60,20 @@ void AppGuiBuildStyleFile(const ImGuiStyle& gui, const AppGuiStyleExt& ext, cons
 bool AppGuiParseStyleFile(const uint8_t* data, std::size_t size, const AppGuiStyleRefs& to, std::string* error)
 {
     if (to.gui == nullptr || to.ext == nullptr || to.plot == nullptr) {
-        SetError(error, "no style records");
+        AppGuiStyleSetError(error, "no style records");
         return false;
     }
     if (data == nullptr || size != kAppStyleFileSize) {
-        SetError(error, "wrong size");
+        AppGuiStyleSetError(error, "wrong size");
         return false;
     }
     if (std::memcmp(data, kAppStyleMagic, kAppStyleMagicChecked) != 0) {
-        SetError(error, "not a style file");
+        AppGuiStyleSetError(error, "not a style file");
         return false;
     }
     if (GetU64(data + 16) != kAppStyleVersion || GetU32(data + 24) != kAppGuiStyleBlockSize ||
         GetU32(data + 28) != kAppPlotStyleBlockSize) {
-        SetError(error, "unknown version or block sizes");
+        AppGuiStyleSetError(error, "unknown version or block sizes");
         return false;
     }
     // Both blocks are decoded into copies first, so that a bad plot block

@@ -225,12 +225,6 @@ uint32_t GuiColorOffset(int tableIndex)
     return static_cast<uint32_t>(kAppGuiStyleColorsOffset + tableIndex * sizeof(ImVec4));
 }
 
-void SetError(std::string* error, const std::string& text)
-{
-    if (error != nullptr)
-        *error = text;
-}
-
 // The GUI library draws a rounded corner or a circle with a segment count
 // it looks up for the radius rounded up to whole pixels; a radius far below
 // one pixel finds no segments there and the drawing divides by that count.
@@ -248,6 +242,12 @@ float SnapMarkerSize(float r)
 }
 
 }  // namespace
+
+void AppGuiStyleSetError(std::string* error, const std::string& text)
+{
+    if (error != nullptr)
+        *error = text;
+}
 
 void AppGuiStyleSnapRadii(ImGuiStyle* gui)
 {
@@ -279,13 +279,13 @@ bool AppGuiStyleDecode(const AppGuiStyleBlock& in, ImGuiStyle* gui, AppGuiStyleE
 {
     for (const Field& f : kGuiFields) {
         if (!FieldValid(f, in)) {
-            SetError(error, f.name);
+            AppGuiStyleSetError(error, f.name);
             return false;
         }
     }
     for (int i = 0; i < AppGuiCol_SpareFirst; ++i) {
         if (!ColorValid(in + GuiColorOffset(i))) {
-            SetError(error, std::string("colour ") + AppGuiGetStyleColorName(i));
+            AppGuiStyleSetError(error, std::string("colour ") + AppGuiGetStyleColorName(i));
             return false;
         }
     }
@@ -313,13 +313,13 @@ bool AppPlotStyleDecode(const AppPlotStyleBlock& in, ImPlotStyle* plot, std::str
 {
     for (const Field& f : kPlotFields) {
         if (!FieldValid(f, in)) {
-            SetError(error, f.name);
+            AppGuiStyleSetError(error, f.name);
             return false;
         }
     }
     for (int i = 0; i < ImPlotCol_COUNT; ++i) {
         if (!PlotColorValid(in + kPlotColorsOffset + i * sizeof(ImVec4))) {
-            SetError(error, std::string("plot colour ") + ImPlot::GetStyleColorName(i));
+            AppGuiStyleSetError(error, std::string("plot colour ") + ImPlot::GetStyleColorName(i));
             return false;
         }
     }

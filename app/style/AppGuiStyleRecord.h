@@ -55,6 +55,9 @@ using AppGuiStyleBlock = uint8_t[kAppGuiStyleBlockSize];
 using AppPlotStyleBlock = uint8_t[kAppPlotStyleBlockSize];
 
 void AppGuiStyleEncode(const ImGuiStyle& gui, const AppGuiStyleExt& ext, AppGuiStyleBlock& out);
+// Gives the reason a style block or file was refused to a caller that asked
+// for it (`error` not null).
+void AppGuiStyleSetError(std::string* error, const std::string& text);
 // True, and both records replaced, when every value of the block is valid.
 // error (optional) names the first bad field.
 bool AppGuiStyleDecode(const AppGuiStyleBlock& in, ImGuiStyle* gui, AppGuiStyleExt* ext,

@@ -41,7 +41,7 @@ void Separators(const CAppGuiChannelSingle& w, char* decimal, char* group)
     *group = g != 0 && g != *decimal ? g : (*decimal == ',' ? '.' : ',');
 }
 
-void Item(const CAppGuiChannelSingle& w, const char* what)
+void DabItem(const CAppGuiChannelSingle& w, const char* what)
 {
     if (AppStateItemsEnabled())
         AppStateItem((w.name + "/dab/" + what).c_str());
@@ -59,7 +59,7 @@ void StatusButton(const CAppGuiChannelSingle& w, const char* label, bool on, flo
     ImGui::Button(label, ImVec2(width, 0.0f));
     ImGui::PopStyleColor(3);
     if (on)
-        Item(w, (std::string(label) + " on").c_str());
+        DabItem(w, (std::string(label) + " on").c_str());
 }
 
 void CenteredTitle(const char* title)
@@ -100,7 +100,7 @@ void PageColumn(CAppGuiChannelSingle& w, float height)
                 if (i == 6)
                     w.ReloadMemoryList();
             }
-            Item(w, kDabPageNames[i]);
+            DabItem(w, kDabPageNames[i]);
             if (cur)
                 ImGui::PopStyleColor(3);
         };
@@ -157,7 +157,7 @@ void ListPage(CAppGuiChannelSingle& w, const ChannelDabCopies& c)
             if (AppStateItemsEnabled()) {
                 char name[48];
                 std::snprintf(name, sizeof name, "row%X", row.id & 0xFFFF);
-                Item(w, name);
+                DabItem(w, name);
             }
             ImGui::TableNextColumn();
             char text[300];
@@ -408,10 +408,10 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         if (labelFont)
             ImGui::PushFont(labelFont);
         ImGui::TextUnformatted(DabLabelToUtf8(c.label).c_str());
-        Item(w, "info/ensemble");
+        DabItem(w, "info/ensemble");
         const ChannelDabServiceRow* cur = CurrentRow(c, w.currentDabService);
         ImGui::TextUnformatted(cur ? DabLabelToUtf8(cur->label).c_str() : "- - -");
-        Item(w, "info/service");
+        DabItem(w, "info/service");
         if (labelFont)
             ImGui::PopFont();
         if (AppGuiFonts.fontConsola16)
@@ -422,13 +422,13 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         if (!narrow)
             ImGui::SameLine();
         ImGui::TextUnformatted(freq.c_str());
-        Item(w, "info/channelFreq");
+        DabItem(w, "info/channelFreq");
         ImGui::EndGroup();
-        Item(w, "info/channel");
+        DabItem(w, "info/channel");
         // The channel the line names, for a script to wait on.
         const int named = w.InfoDabChannelIndex();
         if (named >= 0)
-            Item(w, (std::string("info/channel/") + kDabChannelTable[named].label).c_str());
+            DabItem(w, (std::string("info/channel/") + kDabChannelTable[named].label).c_str());
         if (AppGuiFonts.fontConsola16)
             ImGui::PopFont();
     }
@@ -449,7 +449,7 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
             ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), valueEnd - ImGui::CalcTextSize(value.c_str()).x));
             ImGui::TextUnformatted(value.c_str());
             ImGui::EndGroup();
-            Item(w, (std::string("info/") + label).c_str());
+            DabItem(w, (std::string("info/") + label).c_str());
         };
         row("SNR", DabSnrText(w.dabSnr));
         row("Freq.Error", DabFreqErrorText(w.dabFreqError));
@@ -475,7 +475,7 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
         }
         if (ImGui::Button("Mute", ImVec2(50.0f, 0.0f)) && (w.focused || w.muteButton))
             w.muteButton = !w.muteButton;
-        Item(w, "Mute");
+        DabItem(w, "Mute");
         if (effective)
             ImGui::PopStyleColor(3);
         ImGui::SetNextItemWidth(140.0f);
@@ -496,7 +496,7 @@ void InfoArea(CAppGuiChannelSingle& w, const ChannelDabCopies& c, float height)
             if (notches != 0.0f)
                 vol = std::clamp(vol + notches, -50.0f, 0.0f);
         }
-        Item(w, "Volume");
+        DabItem(w, "Volume");
     }
     ImGui::EndChild();
     ImGui::EndChild();

@@ -82,7 +82,7 @@ bool SliderInt(const char* id, int32_t* value, int32_t lo, int32_t hi, const cha
     return changed;
 }
 
-void Item(const CAppGuiChannelSingle& w, const std::string& what)
+void SubItem(const CAppGuiChannelSingle& w, const std::string& what)
 {
     if (AppStateItemsEnabled())
         AppStateItem((w.name + "/sub/" + what).c_str());
@@ -236,7 +236,7 @@ void CAppGuiPlotSubSpectrum::DrawModeRow()
                    ImGui::GetItemRectMax().y);
         rects.modeLabels[static_cast<size_t>(i)] = label;
         rects.modeEnabled[static_cast<size_t>(i)] = enabled;
-        Item(w, std::string("mode/") + EDemodCodeName(code));
+        SubItem(w, std::string("mode/") + EDemodCodeName(code));
         // Right click: the popup that updates the selected memory's mode.
         if (enabled && !appGuiSettings.bAutoUpdateMemoryMode && ImGui::IsItemClicked(ImGuiMouseButton_Right))
             modePopupEntry = i;
@@ -331,7 +331,7 @@ void CAppGuiPlotSubSpectrum::DrawIfColumn(float height)
             rects.ifRows[static_cast<size_t>(r)] = ImVec4(ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y,
                                                          ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y);
             rects.ifLabels[static_cast<size_t>(r)] = label;
-            Item(w, "ifbw/" + std::to_string(r));
+            SubItem(w, "ifbw/" + std::to_string(r));
             if (clicked) {
                 w.memoryListShown = false;
                 view->rdsShown = false;
@@ -350,7 +350,7 @@ void CAppGuiPlotSubSpectrum::DrawIfColumn(float height)
         ImGui::SetCursorPosY(SubRdsTop(m, columnHeight));
         if (Switch("RDS", &view->rdsShown, ImVec2(60, 20)))
             w.memoryListShown = false;
-        Item(w, "rds");
+        SubItem(w, "rds");
     }
     ImGui::SetCursorPosY(SubMListTop(m, columnHeight));
     if (MarkedButton("M-List", ImVec2(60, 20), w.memoryListShown)) {
@@ -358,7 +358,7 @@ void CAppGuiPlotSubSpectrum::DrawIfColumn(float height)
         w.memoryListShown = !w.memoryListShown;
         view->rdsShown = false;
     }
-    Item(w, "mlist");
+    SubItem(w, "mlist");
     ImGui::EndChild();
 }
 
@@ -373,7 +373,7 @@ void CAppGuiPlotSubSpectrum::DrawAvgColumn(float height)
                       ImGuiWindowFlags_NoScrollbar);
     if (ImGui::ArrowButton("Down", levelColumnCollapsed ? ImGuiDir_Right : ImGuiDir_Left))
         levelColumnCollapsed = !levelColumnCollapsed;
-    Item(w, "avgToggle");
+    SubItem(w, "avgToggle");
     ImGui::BeginChild("AVGchild2", ImVec2(0, 0), true, ImGuiWindowFlags_NoScrollbar);
     if (ImGui::BeginTable("tabsubchild", 2)) {
         ImGui::TableSetupColumn("1", ImGuiTableColumnFlags_WidthFixed, levelColumnCollapsed ? narrow : 30.0f);
@@ -461,7 +461,7 @@ void CAppGuiPlotSubSpectrum::DrawDemodColumn(ImVec2 size, float need)
         const float my = (b.y - a.y) * 0.25f;
         rects.smeterBarMin = ImVec2(smeter.barLeft, a.y + 2.0f * my);
         rects.smeterBarMax = ImVec2(smeter.barRight, b.y - my);
-        Item(w, "smeter");
+        SubItem(w, "smeter");
         AppGuiTooltip("Left-click to enable or move the squelch.\nRight-click to disable it.");
         ImGui::SameLine();
     } else {
@@ -478,10 +478,10 @@ void CAppGuiPlotSubSpectrum::DrawDemodColumn(ImVec2 size, float need)
     ImGui::TextUnformatted("S-meter");
     if (MarkedButton("PK", ImVec2(50, 20), w.set.smeterMode == 0))
         w.set.smeterMode = 0;
-    Item(w, "pk");
+    SubItem(w, "pk");
     if (MarkedButton("RMS", ImVec2(50, 20), w.set.smeterMode == 1))
         w.set.smeterMode = 1;
-    Item(w, "rms");
+    SubItem(w, "rms");
     ImGui::EndChild();
     DrawParameterArea(ImGui::GetContentRegionAvail());
     ImGui::EndChild();
@@ -501,7 +501,7 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
     PanelItem(w, "PARAM");
     if (ImGui::ArrowButton("AllDemodParams", allParametersShown ? ImGuiDir_Left : ImGuiDir_Right))
         allParametersShown = !allParametersShown;
-    Item(w, "allParams");
+    SubItem(w, "allParams");
     ImGui::SameLine();
     auto separator = [&](const char* id) {
         ImGui::BeginChild(id, ImVec2(1.0f, groupH), true);
@@ -555,7 +555,7 @@ void CAppGuiPlotSubSpectrum::DrawParameterArea(ImVec2 size)
             ImGui::PopID();
             ImGui::PopStyleColor(3);
             static const char* kTabItems[4] = {"tab/agc", "tab/nr", "tab/notch", "tab/nb"};
-            Item(w, kTabItems[k]);
+            SubItem(w, kTabItems[k]);
             if (tabRows[k] == 0)
                 firstRow += tabWidths[k];
             if (k < 3 && tabRows[k + 1] == tabRows[k])
@@ -613,7 +613,7 @@ void CAppGuiPlotSubSpectrum::DrawAgcGroup()
             w.set.agcMode = kModes[k];
             w.agcChanged = true;
         }
-        Item(w, std::string("agc/") + kNames[k]);
+        SubItem(w, std::string("agc/") + kNames[k]);
         if (k < 3 && (k + 1) % perRow != 0)
             ImGui::SameLine();
     }
@@ -625,7 +625,7 @@ void CAppGuiPlotSubSpectrum::DrawAgcGroup()
         if (SliderInt("##AGCMan", &w.set.agcManualGain, 0, 100, "Manual %d", width))
             w.agcChanged = true;
     }
-    Item(w, "agc/slider");
+    SubItem(w, "agc/slider");
     if (off)
         ImGui::EndDisabled();
 }
@@ -637,7 +637,7 @@ void CAppGuiPlotSubSpectrum::DrawNrGroup()
     if (off)
         ImGui::BeginDisabled();
     Switch("NR", &w.nrOn);
-    Item(w, "nr");
+    SubItem(w, "nr");
     if (!w.nrOn)
         ImGui::BeginDisabled();
     SliderInt("##NR", &w.nrLevel, 0, 100, "Noise Reduction %d", 150.0f);
@@ -655,7 +655,7 @@ void CAppGuiPlotSubSpectrum::DrawNotchGroup()
     if (off)
         ImGui::BeginDisabled();
     Switch("Notch", &w.notchOn);
-    Item(w, "notch");
+    SubItem(w, "notch");
     if (!w.notchOn)
         ImGui::BeginDisabled();
     SliderInt("##Notch", &w.notchLevel, 0, 100, "Notch %d", 150.0f);
@@ -669,7 +669,7 @@ void CAppGuiPlotSubSpectrum::DrawNbGroup()
 {
     CAppGuiChannelSingle& w = Window();
     Switch("NB", &w.subNbOn);
-    Item(w, "nb");
+    SubItem(w, "nb");
     if (!w.subNbOn)
         ImGui::BeginDisabled();
     SliderInt("##NB", &w.subNbLevel, 8, 40, "Noise Blanker %d", 150.0f);
@@ -692,16 +692,16 @@ void CAppGuiPlotSubSpectrum::DrawAudioGroup(float height)
     if (MarkedButton("L", ImVec2(sideW, 20), SubSideShownOn(a, true, autoMute, focused)) &&
         SubSideClick(a, true, autoMute, focused))
         w.volumeChanged = true;
-    Item(w, "L");
+    SubItem(w, "L");
     ImGui::SameLine();
     if (MarkedButton("R", ImVec2(sideW, 20), SubSideShownOn(a, false, autoMute, focused)) &&
         SubSideClick(a, false, autoMute, focused))
         w.volumeChanged = true;
-    Item(w, "R");
+    SubItem(w, "R");
     ImGui::SameLine();
     if (MarkedButton("Mute", ImVec2(50, 20), SubEffectivelyMuted(a.mute, autoMute, focused)))
         SubMuteClick(a, autoMute, focused);
-    Item(w, "mute");
+    SubItem(w, "mute");
     w.muteButton = a.mute;
     w.set.audioSide = a.side;
     if (w.record->nDemodCode == EDEMOD_WFM) {
@@ -712,7 +712,7 @@ void CAppGuiPlotSubSpectrum::DrawAudioGroup(float height)
         if (ImGui::Button("Stereo", ImVec2(50, 20)))
             ImGui::OpenPopup("another popup");
         ImGui::PopStyleColor();
-        Item(w, "stereo");
+        SubItem(w, "stereo");
         if (ImGui::BeginPopup("another popup")) {
             ImGui::MenuItem("Force Mono", nullptr, &w.wfmMono);
             ImGui::EndPopup();
@@ -736,5 +736,5 @@ void CAppGuiPlotSubSpectrum::DrawAudioGroup(float height)
         w.set.audioVolume = std::clamp(w.set.audioVolume + static_cast<float>(static_cast<int>(step)), -50.0f, 0.0f);
         w.volumeChanged = true;
     }
-    Item(w, "volume");
+    SubItem(w, "volume");
 }
