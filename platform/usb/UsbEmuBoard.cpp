@@ -452,6 +452,9 @@ void CEmuBoard::Engine()
     PlatformSetThreadName("usb-emulator");
     std::unique_lock lk(_m);
     uint32_t epoch = 0;
+    // A host-paced packet generated while the host took its room back (it
+    // cancelled its transfers) waits in _staging for the room to come back.
+    bool staged = false;
     while (!_quit) {
         // A transfer due to fail comes back as soon as it is first in line.
         while (!_queue.empty() && _slots[static_cast<size_t>(_queue.front())].failing) {
@@ -468,6 +471,7 @@ void CEmuBoard::Engine()
         }
         if (epoch != _streamEpoch) {
             epoch = _streamEpoch;
+            staged = false;
             _signal.SetScene(_cfg.carriers, _cfg.noiseAmplitude);
             if (_cfg.dataMode == EmuDataMode::IqFile)
                 _signal.SetIqFile(_cfg.iqFile);
@@ -492,21 +496,35 @@ void CEmuBoard::Engine()
             continue;
         }
         if (_streamFault.DropDue(_packets.SentTotal())) {
-            _signal.Skip(p);
+            if (!staged)
+                _signal.Skip(p);
+            staged = false;
             DropPacket();
             continue;
         }
-        _staging.resize(bytes / 4);
-        lk.unlock();
-        _signal.Generate(p, _staging.data());
-        lk.lock();
-        if (epoch != _streamEpoch || !ChainUp())
-            continue;
+        if (!staged || _staging.size() != bytes / 4) {
+            _staging.resize(bytes / 4);
+            lk.unlock();
+            _signal.Generate(p, _staging.data());
+            lk.lock();
+            staged = true;
+            if (epoch != _streamEpoch || !ChainUp()) {
+                staged = false;
+                continue;
+            }
+        }
         if (Room() < bytes) {
-            DropPacket();
+            // The host cancelled its transfers while the packet was made. A
+            // board paced in real time has moved on and loses it; a host-paced
+            // one keeps it for the host's next transfers.
+            if (_cfg.pacing == EmuPacing::RealTime) {
+                staged = false;
+                DropPacket();
+            }
             continue;
         }
         Deliver(reinterpret_cast<const uint8_t*>(_staging.data()), bytes);
+        staged = false;
         _packets.Sent();
         _packetCv.notify_all();
     }
