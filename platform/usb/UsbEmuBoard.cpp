@@ -520,6 +520,9 @@ void CEmuBoard::Engine()
             if (_cfg.pacing == EmuPacing::RealTime) {
                 staged = false;
                 DropPacket();
+            } else {
+                _packets.Held();
+                _packetCv.notify_all();
             }
             continue;
         }
@@ -650,6 +653,12 @@ uint64_t CEmuBoard::PacketsDropped()
     return _packets.DroppedTotal();
 }
 
+uint64_t CEmuBoard::PacketsHeld()
+{
+    std::lock_guard lk(_m);
+    return _packets.HeldTotal();
+}
+
 bool CEmuBoard::LastSentPacket(uint64_t* number)
 {
     std::lock_guard lk(_m);
@@ -697,4 +706,11 @@ bool CEmuBoard::WaitPackets(uint64_t n, uint32_t timeoutMs)
 {
     std::unique_lock lk(_m);
     return _packetCv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return _packets.Next() >= n; });
+}
+
+bool CEmuBoard::WaitPacketsHeldOrDropped(uint64_t n, uint32_t timeoutMs)
+{
+    std::unique_lock lk(_m);
+    return _packetCv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                              [&] { return _packets.HeldTotal() + _packets.DroppedTotal() >= n; });
 }

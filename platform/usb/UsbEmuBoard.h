@@ -159,6 +159,9 @@ public:
     bool Streaming();                 // REG00 says run and the chain is up
     uint64_t PacketsSent();
     uint64_t PacketsDropped();
+    // Packets a host-paced board kept for the host's next transfers because
+    // the host cancelled its transfers while they were made.
+    uint64_t PacketsHeld();
     // The number of the last packet the board handed over in the current
     // stream (false when it has handed over none yet).
     bool LastSentPacket(uint64_t* number);
@@ -177,6 +180,9 @@ public:
     // Waits until at least n packets were produced since the stream start;
     // false on time-out.
     bool WaitPackets(uint64_t n, uint32_t timeoutMs);
+    // Waits until packets held and dropped since power-up number at least n
+    // together; false on time-out.
+    bool WaitPacketsHeldOrDropped(uint64_t n, uint32_t timeoutMs);
 
     ~CEmuBoard();
 

@@ -6,6 +6,7 @@ void CEmuPacketCounter::Clear()
     _lastSent = -1;
     _sent = 0;
     _dropped = 0;
+    _held = 0;
     _dropRuns.clear();
 }
 

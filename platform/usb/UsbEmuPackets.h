@@ -32,6 +32,10 @@ public:
     void Sent();
     // The packet due next found no room and was dropped.
     void Dropped();
+    // The packet due next was made, but the host cancelled its transfers
+    // meanwhile: a host-paced board keeps it, with its number, for the host's
+    // next transfers.
+    void Held() { ++_held; }
 
     // The number of the last packet handed over in this stream; false while
     // none has been.
@@ -45,6 +49,7 @@ public:
 
     uint64_t SentTotal() const { return _sent; }
     uint64_t DroppedTotal() const { return _dropped; }
+    uint64_t HeldTotal() const { return _held; }
     const std::vector<EmuDropRun>& DropRuns() const { return _dropRuns; }
 
 private:
@@ -52,5 +57,6 @@ private:
     int64_t _lastSent = -1;
     uint64_t _sent = 0;
     uint64_t _dropped = 0;
+    uint64_t _held = 0;
     std::vector<EmuDropRun> _dropRuns;
 };

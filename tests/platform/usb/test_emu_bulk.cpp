@@ -1,14 +1,23 @@
 // The emulated board's bulk stream through the USB layer's transfer ring:
 // packet layout of tagged words, real-time pacing, overrun, injected transfer
-// errors, refused submissions and abort, and the stream faults of
+// errors, refused submissions and abort, a packet made across the host's
+// cancel, and the stream faults of
 // ORVANE_USB_EMU_FAIL (their text, failing until the host cancels, dropping
 // off the bus and coming back).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -273,6 +282,96 @@ TEST_F(EmuBulkTest, AbortReturnsEveryTransferAndNothingIsWrittenAfterwards)
     }
     // The stream goes on dropping packets: there is no transfer to fill.
     EXPECT_GT(CEmuBoard::Instance().PacketsDropped(), 0u);
+}
+
+// A host that cancels its transfers while the board is making a packet: a
+// board paced by the host keeps that packet, with its number, and hands it to
+// the next transfer the host queues; nothing is dropped. The packet's samples
+// come from a pipe the test feeds, so the board is held inside the making of
+// packet 0 for as long as the test likes.
+TEST_F(EmuBulkTest, HostPacedBoardKeepsAPacketMadeWhileTheHostCancelled)
+{
+    const std::string fifo = ::testing::TempDir() + "emu_bulk_iq_" + std::to_string(getpid()) + ".fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    // Read and write ends in one: the board's open then never waits for a writer.
+    const int fd = open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    struct Cleanup {
+        int fd;
+        std::string path;
+        ~Cleanup()
+        {
+            close(fd);
+            unlink(path.c_str());
+        }
+    } cleanup{fd, fifo};
+    auto feed = [fd](const std::vector<int32_t>& words, size_t from, size_t count) {
+        const auto* b = reinterpret_cast<const uint8_t*>(words.data() + from);
+        size_t left = count * sizeof(int32_t);
+        while (left > 0) {
+            const ssize_t n = write(fd, b, left);
+            if (n <= 0)
+                return false;
+            b += n;
+            left -= static_cast<size_t>(n);
+        }
+        return true;
+    };
+    auto unread = [fd] {
+        int n = -1;
+        return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+    };
+
+    EmuBoardConfig cfg;
+    cfg.pacing = EmuPacing::HostPaced;
+    cfg.dataMode = EmuDataMode::IqFile;
+    cfg.iqFile = fifo;
+    const uint32_t ctl = 0x47;  // VHF 1 alone at 250 kS/s: its samples come from the file
+    Up(cfg, ctl);
+    const uint32_t bytes = EmuPacketBytes(ctl);
+    const uint32_t spp = EmuSamplesPerPacket(ctl);
+    ASSERT_EQ(bytes, spp * 8) << "one I/Q pair of words per sample";
+    ASSERT_LE(bytes, 32768u) << "two packets fit in the pipe";
+    // Two packets of file samples, each word telling its place.
+    std::vector<int32_t> words(2 * static_cast<size_t>(spp) * 2);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<int32_t>(0x10000 + i);
+    const size_t half = spp;  // half a packet's words
+
+    CEmuBoard& board = CEmuBoard::Instance();
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 1, bytes));
+    ASSERT_TRUE(feed(words, 0, half));
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
+    // Once the pipe is empty the board is making packet 0 and waits for the
+    // rest of its samples.
+    for (int i = 0; i < 10000 && unread() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(unread(), 0) << "the board never read the file";
+    ring.ep->Abort();
+    ASSERT_EQ(ring.ep->Outstanding(), 0);
+    // The rest of packet 0 and the whole of packet 1.
+    ASSERT_TRUE(feed(words, half, 3 * half));
+    ASSERT_TRUE(board.WaitPacketsHeldOrDropped(1, 10000)) << "the board never finished packet 0";
+    EXPECT_EQ(board.PacketsHeld(), 1u);
+    EXPECT_EQ(board.PacketsDropped(), 0u);
+    EXPECT_EQ(board.PacketsSent(), 0u);
+
+    std::fill(ring.bufs[0].begin(), ring.bufs[0].end(), uint8_t{0x55});
+    ASSERT_TRUE(ring.ep->Submit(0, ring.bufs[0].data(), bytes));
+    ASSERT_TRUE(ring.ep->Wait(0, 10000));
+    uint32_t got = 0;
+    ASSERT_EQ(ring.ep->Finish(0, &got), UsbXferStatus::Completed);
+    ASSERT_EQ(got, bytes);
+    uint32_t number = 99;
+    ASSERT_TRUE(ring.ep->LastPacketNumber(&number));
+    EXPECT_EQ(number, 0u);
+    const auto* w = reinterpret_cast<const int32_t*>(ring.bufs[0].data());
+    EXPECT_TRUE(std::equal(w, w + 2 * spp, words.begin())) << "first word " << std::hex << w[0];
+    EXPECT_EQ(board.PacketsDropped(), 0u);
+    ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x0C));
+    ring.ep->Abort();
 }
 
 TEST_F(EmuBulkTest, PowerCycleReturnsQueuedTransfersAsGone)
