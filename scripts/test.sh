@@ -144,6 +144,13 @@ step build release || exit 1
 # soon as it is built, while the ThreadSanitizer tree builds.
 # They run in a session of their own (setsid, not forking here: its process
 # id is the session's), so that they can be stopped and resumed together.
+# Where the kernel groups processes by session for scheduling (autogroup,
+# Debian's default), a nice value ranks a process only against others of its
+# own session: a new session starts a group of its own that weighs as much as
+# the tests' whole group, whatever its processes' nice. The builds therefore
+# also lower their group's own niceness (/proc/self/autogroup, inherited by
+# every process the session starts); plain nice still covers a kernel that
+# does not group.
 for tree in asan tsan; do rm -f "build/$tree/build.log" "build/$tree/build.rc"; done
 background_builds() {
   for tree in asan tsan; do
@@ -152,7 +159,11 @@ background_builds() {
     echo "$rc" >"build/$tree/build.rc.part" && mv "build/$tree/build.rc.part" "build/$tree/build.rc"
   done
 }
-setsid nice -n 19 bash -c "set -uo pipefail; $(declare -p SANITIZE LABELS START JOBS);
+lowest_group_priority() {
+  if [ -w /proc/self/autogroup ]; then echo 19 >/proc/self/autogroup 2>/dev/null || true; fi
+}
+setsid nice -n 19 bash -c "set -uo pipefail; $(declare -f lowest_group_priority); lowest_group_priority;
+  $(declare -p SANITIZE LABELS START JOBS);
   $(declare -f elapsed targets build background_builds); background_builds" &
 background=$!
 

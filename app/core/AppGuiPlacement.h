@@ -47,10 +47,9 @@ void AppGuiPlaceBesideColumn(int slot, ImVec2 wanted, ImVec2 least);
 // size it measured on its first frame, which the window then keeps hidden
 // for one more frame, so that it shows first where the rule puts it (a
 // window whose first frame was not hidden, as one that sets its own size,
-// is placed on it and not shown in it). A
-// window that measures itself gets `AppGuiToolWindowLimit` as its largest
-// size (SetNextWindowSizeConstraints) so that it scrolls rather than grows
-// past the main window.
+// is placed on it and not shown in it). A window that measures itself gets
+// `AppGuiToolWindowLimit` as its largest size (SetNextWindowSizeConstraints)
+// so that it scrolls rather than grows past the main window.
 void AppGuiPlaceBesideColumn(int slot);
 void AppGuiKeepMeasuredWindowInside(const char* name, int slot);
 

@@ -5,11 +5,11 @@
 // then never swapped, so it keeps the whole last frame; each frame redraws
 // the changed rectangles (AppGuiDamageTracker) into it and copies just those
 // to the window just before the next frame is drawn (a renderer with
-// threads of its own draws while the program builds that frame). A window the X server asks to be redrawn gets
-// the whole buffer again; at a new size buffers are swapped once, so that
-// the renderer's back buffer takes the window's size, and the frame is drawn
-// whole. Elsewhere, or with ORVANE_REDRAW=full, every
-// frame is drawn whole and buffers are swapped.
+// threads of its own draws while the program builds that frame). A window
+// the X server asks to be redrawn gets the whole buffer again; at a new size
+// buffers are swapped once, so that the renderer's back buffer takes the
+// window's size, and the frame is drawn whole. Elsewhere, or with
+// ORVANE_REDRAW=full, every frame is drawn whole and buffers are swapped.
 #pragma once
 
 #include <span>

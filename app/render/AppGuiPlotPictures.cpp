@@ -15,10 +15,12 @@ struct Texture {
     int height = 0;
 };
 
-// Two pools, used in turn frame by frame. The software rasteriser draws a
-// frame while the program builds the next: writing a texture that frame
-// still reads would wait until it is drawn. The pool of the frame before
-// last is free (its frame has been shown since).
+// Two pools, used in turn frame by frame. A renderer may draw a frame while
+// the program builds the next (a graphics card's driver, or the software
+// rasteriser when the user gives it threads of its own through
+// LP_NUM_THREADS): writing a texture that frame still reads would then wait
+// until it is drawn. The pool of the frame before last is free (its frame
+// has been shown since).
 std::vector<Texture> g_pools[2];
 int g_frame = 0;          // pool of this frame
 std::size_t g_used = 0;   // textures of it handed out this frame

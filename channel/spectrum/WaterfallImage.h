@@ -10,10 +10,12 @@
 // reference the ring path is checked and measured against.
 //
 // Two textures of one layout take the uploads in turn, and the one uploaded
-// last is drawn: the software rasteriser draws a frame while the program
-// builds the next, and writing the texture that frame reads would wait
-// until it is drawn. Each upload brings the other texture up to date (the
-// rows pushed since it was last written, two frames' worth as a rule).
+// last is drawn. A renderer that draws a frame while the program builds the
+// next (a graphics card's driver, or the software rasteriser when the user
+// gives it threads of its own through LP_NUM_THREADS) would otherwise make
+// the upload wait until the frame that reads the texture is drawn. Each
+// upload brings the other texture up to date (the rows pushed since it was
+// last written, two frames' worth as a rule).
 #pragma once
 
 #include <cstdint>
