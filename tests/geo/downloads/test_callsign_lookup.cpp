@@ -498,7 +498,8 @@ TEST_F(CallsignLookup, ATricklingReplyEndsAtTheTimeLimitAndTheLookupsBehindItGoO
     EXPECT_STREQ(later.grid, "FN31PR");
     // Ended by the limit: the download hung up, the server did not give up.
     EXPECT_NE(said.find("HttpDownloadToFile: transfer failed: time limit reached\n"), std::string::npos) << said;
-    EXPECT_TRUE(WaitFor([&] { return server.trickleHangUps() == 1; }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return server.tricklesEnded() >= 1; }, 60000));
+    EXPECT_EQ(server.trickleHangUps(), 1);
     EXPECT_EQ(server.trickleGuardsExpired(), 0);
     // Nothing of the trickled reply is kept, neither a cache file nor a part.
     EXPECT_EQ(FolderFiles("GeoFiles/xml"), (std::vector<std::string>{"K2ABC.xml", "QRZkey.xml", "W1AW.xml"}));
@@ -516,7 +517,8 @@ TEST_F(CallsignLookup, ATricklingLoginEndsAtTheTimeLimit)
     EXPECT_EQ(r.flags, QRZ_NEW_KEY | QRZ_SERVICE_ERROR | QRZ_DONE);
     EXPECT_STREQ(lookup.loginKey, "");
     EXPECT_NE(said.find("HttpDownloadToFile: transfer failed: time limit reached\n"), std::string::npos) << said;
-    EXPECT_TRUE(WaitFor([&] { return server.trickleHangUps() == 1; }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return server.tricklesEnded() >= 1; }, 60000));
+    EXPECT_EQ(server.trickleHangUps(), 1);
     EXPECT_EQ(server.trickleGuardsExpired(), 0);
     // The refusal is cached as the reply it is; no key file, no part of one.
     EXPECT_EQ(FolderFiles("GeoFiles/xml"), std::vector<std::string>{"W4LOG.xml"});

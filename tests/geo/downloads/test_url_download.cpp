@@ -85,7 +85,7 @@ TEST(UrlDownload, ATricklingReplyFailsAtTheTimeLimitAndKeepsNothing)
         EXPECT_EQ(FolderFiles(dir / "GeoFiles"), std::vector<std::string>{"reply.bin"});
         // The download hung up; the server did not give up first.
         ++hangUps;
-        EXPECT_TRUE(WaitFor([&] { return server.trickleHangUps() >= hangUps; }, 60000));
+        EXPECT_TRUE(WaitFor([&] { return server.tricklesEnded() >= hangUps; }, 60000));
         EXPECT_EQ(server.trickleHangUps(), hangUps);
         EXPECT_EQ(server.trickleGuardsExpired(), 0);
     }

@@ -117,6 +117,8 @@ public:
     // Trickled answers the client hung up on, and those the server gave up.
     int trickleHangUps() const { return _trickleHangUps.load(); }
     int trickleGuardsExpired() const { return _trickleGuards.load(); }
+    // Trickled answers over, either way.
+    int tricklesEnded() const { return trickleHangUps() + trickleGuardsExpired(); }
 
 private:
     void AcceptLoop()

@@ -356,7 +356,7 @@ TEST_F(HttpDownload, TricklingBodyEndsAtTheTimeLimit)
         // The client hung up; the server did not give up first.
         ++hangUps;
         const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (server.trickleHangUps() < hangUps && std::chrono::steady_clock::now() < guard)
+        while (server.tricklesEnded() < hangUps && std::chrono::steady_clock::now() < guard)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(server.trickleHangUps(), hangUps);
         EXPECT_EQ(server.trickleGuardsExpired(), 0);
