@@ -60,7 +60,7 @@ int64_t UrlDownloadMaxBytes(UrlDownloadKind kind);
 //    slower than any link that still serves web pages.
 //  - A forecast file: a few hundred kB to a few MB; 4 minutes take 3 MB at
 //    13 kB/s and stay under the five minutes after which live mode asks
-//    for the next forecast, so one held transfer never delays two.
+//    for the next forecast, so a held transfer ends before the next is due.
 constexpr int64_t URL_DL_TIME_CALLSIGN_REPLY_MS = 20 * 1000;
 constexpr int64_t URL_DL_TIME_STATION_LIST_MS = 5 * 60 * 1000;
 constexpr int64_t URL_DL_TIME_FORECAST_MS = 4 * 60 * 1000;
