@@ -273,6 +273,7 @@ int32_t CAppGuiGEOLookup::DownloadFileFromQRZ(const char* cachePath, const char*
     UrlDownloadExtra extra;
     extra.secretInUrl = true;
     extra.fileMode = kReplyFileMode;
+    extra.timeLimitMs = downloadTimeLimitMs.load();
     const int32_t r = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), cachePath, kPlaceholderUser,
                                                           kPlaceholderPassword, UrlDownloadKind::CallsignReply, &extra);
     if (r > 0)
@@ -297,6 +298,7 @@ int32_t CAppGuiGEOLookup::DownloadKey()
     UrlDownloadExtra extra;
     extra.secretInUrl = true;
     extra.fileMode = kReplyFileMode;
+    extra.timeLimitMs = downloadTimeLimitMs.load();
     const int32_t r = CAppGuiUrlDownload::DownloadFromUrl(url.c_str(), keyPath, kPlaceholderUser,
                                                           kPlaceholderPassword, UrlDownloadKind::CallsignReply, &extra);
     std::fill(url.begin(), url.end(), '\0');

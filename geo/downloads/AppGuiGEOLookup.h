@@ -83,6 +83,9 @@ public:
 
     // Seconds since 1970 used as "now" for the cache age; 0 = the clock.
     std::atomic<int64_t> fixedNow{0};
+    // Time limit of each download in ms when shorter than a callsign
+    // reply's own (UrlDownloadTimeLimitMs); 0 = that one.
+    std::atomic<int64_t> downloadTimeLimitMs{0};
 
     QrzLookupResult results[QRZ_SLOTS];
     char loginKey[64] = {};

@@ -22,6 +22,23 @@ int64_t UrlDownloadMaxBytes(UrlDownloadKind kind)
     return URL_DL_MAX_CALLSIGN_REPLY;   // an unknown kind gets the smallest
 }
 
+int64_t UrlDownloadTimeLimitMs(UrlDownloadKind kind, int64_t shorterMs)
+{
+    int64_t limit = URL_DL_TIME_CALLSIGN_REPLY_MS;   // an unknown kind gets the shortest
+    switch (kind) {
+    case UrlDownloadKind::CallsignReply:
+        limit = URL_DL_TIME_CALLSIGN_REPLY_MS;
+        break;
+    case UrlDownloadKind::StationList:
+        limit = URL_DL_TIME_STATION_LIST_MS;
+        break;
+    case UrlDownloadKind::Forecast:
+        limit = URL_DL_TIME_FORECAST_MS;
+        break;
+    }
+    return shorterMs > 0 && shorterMs < limit ? shorterMs : limit;
+}
+
 void CAppGuiUrlDownload::SetClosingFlag(const std::atomic<bool>* flag) { g_closing = flag; }
 
 int32_t CAppGuiUrlDownload::CheckInternet() { return NetCheckInternet(); }
@@ -43,6 +60,7 @@ int32_t CAppGuiUrlDownload::DownloadFromUrl(const char* url, const char* file, c
     o.password = password != nullptr ? password : "";
     o.cancel = g_closing.load();
     o.maxBodyBytes = UrlDownloadMaxBytes(kind);
+    o.timeLimitMs = static_cast<long>(UrlDownloadTimeLimitMs(kind, extra != nullptr ? extra->timeLimitMs : 0));
     if (extra != nullptr) {
         o.fileMode = extra->fileMode;
         o.secretInUrl = extra->secretInUrl;

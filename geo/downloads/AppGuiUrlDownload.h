@@ -46,10 +46,34 @@ constexpr int64_t URL_DL_MAX_FORECAST = int64_t{64} << 20;         // 64 MiB
 // The longest body a download of `kind` takes, in bytes.
 int64_t UrlDownloadMaxBytes(UrlDownloadKind kind);
 
+// How long a download of each kind may take in all, from the connection to
+// the last byte. The low-speed rule (below 1 byte/s for 30 s) does not stop
+// a server that sends a byte or two a second; this limit does, so a worker
+// held by such a server is freed in bounded time (a callsign lookup goes on
+// to the next callsign). Past it the download fails like any other (result
+// 2, "time limit reached" on the console) and nothing of it is kept.
+//  - A callsign reply or login: a few kB that the service sends within a
+//    second; 20 s still takes it over a poor mobile link with a slow name
+//    lookup and TLS handshake, and a lookup held by a trickling reply lets
+//    the callers behind it wait no longer than that.
+//  - The station list: up to about 3 MB; 5 minutes take it at 10 kB/s,
+//    slower than any link that still serves web pages.
+//  - A forecast file: a few hundred kB to a few MB; 4 minutes take 3 MB at
+//    13 kB/s and stay under the five minutes after which live mode asks
+//    for the next forecast, so a held transfer ends before the next is due.
+constexpr int64_t URL_DL_TIME_CALLSIGN_REPLY_MS = 20 * 1000;
+constexpr int64_t URL_DL_TIME_STATION_LIST_MS = 5 * 60 * 1000;
+constexpr int64_t URL_DL_TIME_FORECAST_MS = 4 * 60 * 1000;
+
+// The time limit of a download of `kind` in ms; a positive `shorterMs`
+// below it is taken instead (tests use a short one), a longer one is not.
+int64_t UrlDownloadTimeLimitMs(UrlDownloadKind kind, int64_t shorterMs = 0);
+
 struct UrlDownloadExtra {
     long httpStatus = 0;       // out: last response status (0 = none came)
     unsigned fileMode = 0644;  // in: mode bits of the stored file
     bool secretInUrl = false;  // in: the URL carries a password
+    int64_t timeLimitMs = 0;   // in: a shorter time limit than the kind's; 0 = the kind's
 };
 
 class CAppGuiUrlDownload {

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -37,6 +39,12 @@ bool Is2xx(long status) { return status >= 200 && status < 300; }
 // Marks the temporary files: "<target>.orvane-download-" and six random
 // letters or digits. Only these are ever swept away.
 constexpr std::string_view kTempMarker = ".orvane-download-";
+
+// Longest wait for the network before the cancel flag and the time limit
+// are looked at again.
+constexpr int kPollMs = 100;
+
+constexpr const char* kTimeLimitText = "time limit reached";
 
 // Creates the temporary file beside the target, readable by the owner only
 // until the finished file gets its mode.
@@ -231,8 +239,14 @@ HttpDownloadResult HttpDownloadToFile(const char* url, const char* path, const H
         }
     }
 
+    // The time limit is kept here rather than by libcurl, whose own timer
+    // ends a transfer with the code of the low-speed rule: here it is known
+    // which of the two ended it.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(options.timeLimitMs, 1L));
     curl_multi_add_handle(multi, e);
     bool cancelled = false;
+    bool overTime = false;
     int running = 1;
     CURLcode done = CURLE_OK;
     while (running > 0) {
@@ -244,7 +258,17 @@ HttpDownloadResult HttpDownloadToFile(const char* url, const char* path, const H
             cancelled = true;
             break;
         }
-        if (running > 0 && curl_multi_poll(multi, nullptr, 0, 100, nullptr) != CURLM_OK) {
+        if (running == 0)
+            break;
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            overTime = true;
+            break;
+        }
+        // Wake for the cancel flag and for the deadline.
+        const auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        const int waitMs = static_cast<int>(std::min<decltype(leftMs)>(leftMs, kPollMs));
+        if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
             done = CURLE_FAILED_INIT;
             break;
         }
@@ -271,13 +295,14 @@ HttpDownloadResult HttpDownloadToFile(const char* url, const char* path, const H
     } else if (t.fileError) {
         result.code = HTTP_DL_FILE_ERROR;
     } else if (done == CURLE_COULDNT_RESOLVE_HOST || done == CURLE_COULDNT_RESOLVE_PROXY ||
-               done == CURLE_COULDNT_CONNECT || (done == CURLE_OPERATION_TIMEDOUT && connectUs == 0)) {
+               done == CURLE_COULDNT_CONNECT || ((done == CURLE_OPERATION_TIMEDOUT || overTime) && connectUs == 0)) {
         // Nothing answered: the network, not the address, is at fault.
-        std::printf("HttpDownloadToFile: no connection: %s\n", curl_easy_strerror(done));
+        std::printf("HttpDownloadToFile: no connection: %s\n",
+                    overTime ? kTimeLimitText : curl_easy_strerror(done));
         result.code = HTTP_DL_NO_CONNECTION;
-    } else if (done != CURLE_OK || t.tooLong) {
+    } else if (done != CURLE_OK || t.tooLong || overTime) {
         std::printf("HttpDownloadToFile: transfer failed: %s\n",
-                    t.tooLong ? "body too long" : curl_easy_strerror(done));
+                    t.tooLong ? "body too long" : overTime ? kTimeLimitText : curl_easy_strerror(done));
         result.code = HTTP_DL_FAILED;
     } else if (!Is2xx(result.httpStatus)) {
         result.code = HTTP_DL_FAILED;

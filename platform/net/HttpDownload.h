@@ -37,6 +37,12 @@ struct HttpDownloadOptions {
     long connectTimeoutS = 60;
     // Below 1 byte/s for this long -> HTTP_DL_FAILED.
     long lowSpeedTimeS = 30;
+    // The whole transfer, from the start of the connection to the last
+    // byte, may take this long (at least 1 ms): a server that keeps sending
+    // a little at a time, fast enough for the low-speed rule, is cut off
+    // here. Past it -> HTTP_DL_FAILED ("transfer failed: time limit
+    // reached"), or HTTP_DL_NO_CONNECTION while no connection was made yet.
+    long timeLimitMs = 10L * 60 * 1000;
     // A longer body -> HTTP_DL_FAILED.
     int64_t maxBodyBytes = int64_t{256} << 20;
 };

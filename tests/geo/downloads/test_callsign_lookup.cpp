@@ -1,6 +1,7 @@
 // Callsign lookups against a local server with canned XML replies: found,
 // not found, refused key -> login -> retry, cache age, malformed replies,
-// slots and sequence numbers; the password never reaches the console.
+// slots and sequence numbers, replies that trickle in for ever; the password
+// never reaches the console.
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -95,6 +96,23 @@ std::string DeepClose(int depth)
     return s;
 }
 
+// A reply sent a byte every 50 ms that never ends: only the download's time
+// limit ends it (the server gives up after a minute, for a download without
+// one). Its announced length is within the cap, which so does not refuse it.
+constexpr size_t kTrickledLength = 60000;
+static_assert(kTrickledLength < URL_DL_MAX_CALLSIGN_REPLY);
+
+LocalHttpServer::Response Trickling()
+{
+    LocalHttpServer::Response r{200, "<QRZDatabase><Callsign><call>" + std::string(kTrickledLength, 'x')};
+    r.trickleEveryMs = 50;
+    return r;
+}
+
+// The time limit the trickling tests give each download instead of the
+// callsign reply's own.
+constexpr int64_t kShortLimitMs = 1000;
+
 class CallsignLookup : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnterFreshFolder("callsign"); }
@@ -113,6 +131,8 @@ protected:
             return LocalHttpServer::Response{200, "<QRZDatabase><Session><Error>Username/password incorrect</Error></Session></QRZDatabase>"};
         });
         server.Handler("/xml/current/", [](const LocalHttpServer::Request& r) {
+            if (r.target.find("callsign=SLOW1") != std::string::npos)
+                return Trickling();   // whatever the key
             if (r.target.find("s=newkey123;") == std::string::npos)
                 return LocalHttpServer::Response{200, "<QRZDatabase><Session><Error>Session Timeout</Error></Session></QRZDatabase>"};
             const std::string call = r.target.substr(r.target.find("callsign=") + 9);
@@ -441,6 +461,67 @@ TEST_F(CallsignLookup, DeeplyNestedRepliesAreRefusedAndNotKept)
     EXPECT_EQ(r.flags, QRZ_NEW_KEY | QRZ_SERVICE_ERROR | QRZ_DONE);
     EXPECT_STREQ(lookup.loginKey, "");
     EXPECT_FALSE(fs::exists("GeoFiles/xml/QRZkey.xml"));
+}
+
+// A reply that trickles in for ever holds the worker only until the time
+// limit: the lookup fails without keeping anything, and the second callsign
+// of the request and a request posted meanwhile are looked up after it.
+TEST_F(CallsignLookup, ATricklingReplyEndsAtTheTimeLimitAndTheLookupsBehindItGoOn)
+{
+    lookup.downloadTimeLimitMs = kShortLimitMs;
+    lookup.Start();
+    uint32_t seq = 0;
+    ASSERT_TRUE(WaitFor([&] { return (seq = lookup.SetParams(0, "SLOW1", "JO01", 1, "W1AW")) != 0; }));
+    // The worker is held by the trickling reply when the next request comes.
+    const auto asked = [&](const std::string& call) {
+        for (const auto& r : server.requests())
+            if (r.target.find("callsign=" + call) != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return asked("SLOW1"); }, 60000));
+    testing::internal::CaptureStdout();
+    const uint32_t seq2 = lookup.SetParams(2, "K2ABC", "", -1, "");
+    ASSERT_NE(seq2, 0u);
+    QrzLookupResult slow{}, second{}, later{};
+    const bool done = WaitFor([&] { return lookup.GetResult(2, &later) == 1 && later.sequence == seq2; }, 90000);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(lookup.GetResult(0, &slow), 1);
+    ASSERT_EQ(lookup.GetResult(1, &second), 1);
+    EXPECT_EQ(slow.sequence, seq);
+    EXPECT_EQ(slow.flags, QRZ_DOWNLOAD_FAILED | QRZ_DONE);
+    EXPECT_EQ(slow.dxcc, 0);
+    EXPECT_EQ(second.sequence, seq);
+    EXPECT_EQ(second.flags, QRZ_NEW_KEY | QRZ_DATA_READ | QRZ_DONE);
+    EXPECT_EQ(later.flags, QRZ_DATA_READ | QRZ_DONE);
+    EXPECT_STREQ(later.grid, "FN31PR");
+    // Ended by the limit: the download hung up, the server did not give up.
+    EXPECT_NE(said.find("HttpDownloadToFile: transfer failed: time limit reached\n"), std::string::npos) << said;
+    EXPECT_TRUE(WaitFor([&] { return server.tricklesEnded() >= 1; }, 60000));
+    EXPECT_EQ(server.trickleHangUps(), 1);
+    EXPECT_EQ(server.trickleGuardsExpired(), 0);
+    // Nothing of the trickled reply is kept, neither a cache file nor a part.
+    EXPECT_EQ(FolderFiles("GeoFiles/xml"), (std::vector<std::string>{"K2ABC.xml", "QRZkey.xml", "W1AW.xml"}));
+}
+
+// A login reply that trickles in for ever: no key and no key file, and the
+// lookup ends as the service's refusal of the old key.
+TEST_F(CallsignLookup, ATricklingLoginEndsAtTheTimeLimit)
+{
+    server.Handler("/xml/1.31/", [](const LocalHttpServer::Request&) { return Trickling(); });
+    lookup.downloadTimeLimitMs = kShortLimitMs;
+    testing::internal::CaptureStdout();
+    const QrzLookupResult r = Lookup("W4LOG");
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.flags, QRZ_NEW_KEY | QRZ_SERVICE_ERROR | QRZ_DONE);
+    EXPECT_STREQ(lookup.loginKey, "");
+    EXPECT_NE(said.find("HttpDownloadToFile: transfer failed: time limit reached\n"), std::string::npos) << said;
+    EXPECT_TRUE(WaitFor([&] { return server.tricklesEnded() >= 1; }, 60000));
+    EXPECT_EQ(server.trickleHangUps(), 1);
+    EXPECT_EQ(server.trickleGuardsExpired(), 0);
+    // The refusal is cached as the reply it is; no key file, no part of one.
+    EXPECT_EQ(FolderFiles("GeoFiles/xml"), std::vector<std::string>{"W4LOG.xml"});
 }
 
 TEST(CallsignText, Validate)

@@ -40,6 +40,13 @@ public:
         // No Content-Length: the body ends where the connection closes, as
         // a server that does not say how much it sends.
         bool withoutLength = false;
+        // > 0: send the headers, then one body byte every this many ms, a
+        // pace well above any low-speed rule, for a body far too long to
+        // end that way: only the client can end the transfer, by hanging
+        // up. So that a client that never does fails rather than hangs,
+        // the server gives up after trickleGuardMs and closes the connection.
+        long trickleEveryMs = 0;
+        long trickleGuardMs = 60000;
     };
     struct Request {
         std::string method;
@@ -107,6 +114,11 @@ public:
         std::lock_guard<std::mutex> g(_lock);
         _requests.clear();
     }
+    // Trickled answers the client hung up on, and those the server gave up.
+    int trickleHangUps() const { return _trickleHangUps.load(); }
+    int trickleGuardsExpired() const { return _trickleGuards.load(); }
+    // Trickled answers over, either way.
+    int tricklesEnded() const { return trickleHangUps() + trickleGuardsExpired(); }
 
 private:
     void AcceptLoop()
@@ -208,8 +220,15 @@ private:
         for (const auto& h : r.headers)
             out += h + "\r\n";
         out += "\r\n";
+        // A trickled body's first byte goes out with the headers: the
+        // client has begun to store the body as soon as it has the answer.
+        const bool trickle = r.trickleEveryMs > 0 && !body.empty();
+        if (trickle)
+            out += body[0];
         bool ok = SendAll(c, out.data(), out.size());
-        if (ok && r.stallAfter >= 0) {
+        if (ok && trickle) {
+            Trickle(c, body, r.trickleEveryMs, r.trickleGuardMs);
+        } else if (ok && r.stallAfter >= 0) {
             SendAll(c, body.data(), std::min(body.size(), static_cast<size_t>(r.stallAfter)));
             // Hold the connection until the client closes it or the server stops.
             while (!_stop) {
@@ -230,9 +249,34 @@ private:
         close(c);
     }
 
+    // The rest of a trickled body after its first byte, one byte at a time.
+    void Trickle(int c, const std::string& body, long everyMs, long guardMs)
+    {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
+        char buf[256];
+        for (size_t i = 1; i < body.size() && !_stop; ++i) {
+            // The wait before each byte watches for the client's hang-up.
+            pollfd p{c, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(everyMs)) > 0 && recv(c, buf, sizeof buf, 0) <= 0) {
+                ++_trickleHangUps;
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= guard) {
+                ++_trickleGuards;
+                return;
+            }
+            if (send(c, body.data() + i, 1, MSG_NOSIGNAL) != 1) {
+                ++_trickleHangUps;
+                return;
+            }
+        }
+    }
+
     int _listen = -1;
     int _port = 0;
     std::atomic<bool> _stop{false};
+    std::atomic<int> _trickleHangUps{0};
+    std::atomic<int> _trickleGuards{0};
     std::thread _acceptor;
     std::vector<std::thread> _workers;   // touched by the acceptor, joined after it
     std::mutex _lock;

@@ -1,6 +1,6 @@
 // HTTP file download against a local server: stored bodies, error statuses,
-// unwritable targets, credentials, redirects, stalls and cancellation. The
-// target is replaced only by a complete 2xx body.
+// unwritable targets, credentials, redirects, stalls, time limits and
+// cancellation. The target is replaced only by a complete 2xx body.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -317,6 +317,50 @@ TEST_F(HttpDownload, StallWithoutCancelTimesOut)
     EXPECT_EQ(r.code, HTTP_DL_FAILED);
     EXPECT_EQ(ReadFile(target), "old contents");
     ExpectOnlyTarget();
+}
+
+// A server that sends a byte every 50 ms keeps clear of the low-speed rule
+// and never finishes its body: only the time limit ends the transfer, as a
+// failure that keeps nothing of it. (Without a limit the server gives up
+// after a minute and the transfer ends as a short body instead.)
+TEST_F(HttpDownload, TricklingBodyEndsAtTheTimeLimit)
+{
+    constexpr long kLimitMs = 1500;
+    constexpr long kEveryMs = 50;
+    const struct {
+        const char* path;
+        bool announced;
+    } cases[] = {{"/trickle", true}, {"/trickle-unsized", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        LocalHttpServer::Response trickle{200, std::string(100000, 't')};
+        trickle.trickleEveryMs = kEveryMs;
+        trickle.withoutLength = !c.announced;
+        server.Route(c.path, trickle);
+    }
+    int hangUps = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteFile(target, "old contents");
+        HttpDownloadOptions o;
+        o.timeLimitMs = kLimitMs;
+        testing::internal::CaptureStdout();
+        const HttpDownloadResult r = HttpDownloadToFile(server.url(c.path).c_str(), target.c_str(), o);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.code, HTTP_DL_FAILED);
+        EXPECT_EQ(r.httpStatus, 200);
+        EXPECT_GT(r.bytes, 0);   // a part was stored, and its temporary file went
+        EXPECT_EQ(said, "HttpDownloadToFile: transfer failed: time limit reached\n");
+        EXPECT_EQ(ReadFile(target), "old contents");
+        ExpectOnlyTarget();
+        // The client hung up; the server did not give up first.
+        ++hangUps;
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (server.tricklesEnded() < hangUps && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(server.trickleHangUps(), hangUps);
+        EXPECT_EQ(server.trickleGuardsExpired(), 0);
+    }
 }
 
 TEST_F(HttpDownload, ConcurrentDownloadsOfOneTarget)
