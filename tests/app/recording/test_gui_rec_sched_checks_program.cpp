@@ -487,7 +487,7 @@ TEST_F(RecChecks, FailedStreamOfTheLastScheduleStaysShownPastItsStop)
     constexpr int kLead = 15, kRate = 20, kAfterStop = 5;
     constexpr int kFaultPackets = 2686;  // 22 s of packets: after the start of "a"
     const std::string line = "General Settings/Scheduler status";
-    for (const int length : {20, 60, 180}) {
+    for (const int length : {30, 90, 240}) {
         SCOPED_TRACE("\"a\" " + std::to_string(length) + " s long");
         std::error_code ec;
         fs::remove(db, ec);
@@ -514,10 +514,13 @@ TEST_F(RecChecks, FailedStreamOfTheLastScheduleStaysShownPastItsStop)
 
         std::map<std::string, std::string> env = Env(kRate);
         env["ORVANE_USB_EMU_FAIL"] = "error:" + std::to_string(kFaultPackets);
+        // The failure's warning, then the line of the engine's next check
+        // (its bound only ends the wait where the failure missed "a").
         const std::string script = "5 click @\"General Settings/Scheduler\"\n"
                                    "8 click @\"Recordings Scheduler/Run\"\n" + DumpLine(10) +
-                                   "12 wait @\"" + line + "\"\n" + DumpLine(13) +
-                                   "15 click @\"Warning!/Ok\"\n" + DumpLine(18);
+                                   "12 wait @\"Warning!/Ok\"\n"
+                                   "13 wait @\"" + line + "\" 100\n" + DumpLine(14) +
+                                   "16 click @\"Warning!/Ok\"\n" + DumpLine(19);
         const int frames = (kLead + length + kAfterStop) * kRate;
         gui_test::RunResult r;
         std::atomic<bool> ended{false};
@@ -543,22 +546,22 @@ TEST_F(RecChecks, FailedStreamOfTheLastScheduleStaysShownPastItsStop)
             }
         }
         program.join();
-        ASSERT_FALSE(r.timedOut);
+        ASSERT_FALSE(r.timedOut) << r.err;
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
 
-        // Too slow a machine: the stream failed only after "a" had ended
-        // (or before it began), so no failure cut it.
-        const json_read::Value d13 = Dump(13);
-        if (d13["recSched"]["statusText"].Str() != "Receiver stopped streaming!" &&
-            d13["recSched"]["nowUtcMs"].Num() >= stopMs)
+        // Too slow a machine: the stream failed only after "a" had reached
+        // its stop (or before "a" began), so no failure cut it.
+        const json_read::Value failed = Dump(14);
+        if (failed["recSched"]["statusText"].Str() != "Receiver stopped streaming!" &&
+            (!failed["recSched"]["stopped"].IsNull() || failed["recSched"]["started"].IsNull()))
             continue;
+        ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
         ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
-        ASSERT_EQ(d13["statusChange"]["streamFailures"].Num(), 1);
-        EXPECT_EQ(d13["recSched"]["statusText"].Str(), "Receiver stopped streaming!");
-        EXPECT_FALSE(d13["recSched"]["recordingActive"].Bool()) << "ended at once, not at its stop";
-        EXPECT_EQ(d13["recSched"]["nextId"].Num(), -1) << "\"a\" was the last";
-        EXPECT_TRUE(Dump(18)["popup"].IsNull()) << "the warning answered";
+        ASSERT_EQ(failed["statusChange"]["streamFailures"].Num(), 1);
+        EXPECT_EQ(failed["recSched"]["statusText"].Str(), "Receiver stopped streaming!");
+        EXPECT_FALSE(failed["recSched"]["recordingActive"].Bool()) << "ended at once, not at its stop";
+        EXPECT_EQ(failed["recSched"]["nextId"].Num(), -1) << "\"a\" was the last";
+        EXPECT_TRUE(Dump(19)["popup"].IsNull()) << "the warning answered";
 
         // Past the stop, the engine's reload done: still in file mode, the
         // scheduler on, and the line still shown.
