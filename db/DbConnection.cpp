@@ -1,5 +1,10 @@
 #include "DbConnection.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <sqlite3.h>
 
 namespace {
@@ -23,7 +28,45 @@ const SqliteProcessSetup kSqliteProcessSetup;
 // Upper bound of the file mapping of a one-thread connection.
 constexpr const char* kMapPragma = "PRAGMA mmap_size = 268435456;";
 
+// Pauses of a busy wait: 1 ms at first, doubled after each try, so that a
+// lock let go soon costs little, and at most kBusyLongestStepMs, so that
+// one let go later is not slept past long.
+constexpr int kBusyFirstStepMs = 1;
+constexpr int kBusyLongestStepMs = 25;
+constexpr int kBusyDoublings = 5;
+
+std::atomic<DbBusyWaitObserver> gBusyObserver{nullptr};
+std::atomic<void*> gBusyObserverContext{nullptr};
+
 } // namespace
+
+void DbSetBusyWaitObserver(DbBusyWaitObserver observer, void* context)
+{
+    gBusyObserverContext = context;
+    gBusyObserver = observer;
+}
+
+// SQLite calls this while another connection holds the lock a statement
+// needs; count is how often it did for this lock before. Returning 1 tries
+// again, 0 gives up (the statement fails with SQLITE_BUSY).
+int CDbConnection::_BusyHandler(void* wait, int count)
+{
+    BusyWait& w = *static_cast<BusyWait*>(wait);
+    if (count == 0)
+        w.waitedMs = 0;
+    const int grown = kBusyFirstStepMs << std::min(count, kBusyDoublings);
+    DbBusyWaitStep step;
+    step.limitMs = w.limitMs;
+    step.waitedMs = w.waitedMs;
+    step.stepMs = std::max(0, std::min({grown, kBusyLongestStepMs, w.limitMs - w.waitedMs}));
+    if (const DbBusyWaitObserver observer = gBusyObserver.load())
+        observer(step, gBusyObserverContext.load());
+    if (step.stepMs == 0)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(step.stepMs));
+    w.waitedMs += step.stepMs;
+    return 1;
+}
 
 void DbSetBaseDir(const std::filesystem::path& dir)
 {
@@ -65,8 +108,11 @@ int CDbConnection::_OpenWith(const std::filesystem::path& file, int flags, int b
 {
     Close();
     _openRc = sqlite3_open_v2(file.string().c_str(), &_db, flags, nullptr);
-    if (_openRc == SQLITE_OK)
-        _openRc = sqlite3_busy_timeout(_db, busyTimeoutMs);
+    if (_openRc == SQLITE_OK) {
+        _busy = BusyWait{busyTimeoutMs, 0};
+        _openRc = busyTimeoutMs > 0 ? sqlite3_busy_handler(_db, &CDbConnection::_BusyHandler, &_busy)
+                                    : sqlite3_busy_handler(_db, nullptr, nullptr);
+    }
     return _openRc;
 }
 

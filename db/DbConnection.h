@@ -27,6 +27,21 @@ inline constexpr const char* DB_BACKUP_DIR = "db/backup/";
 inline constexpr int DB_BUSY_TIMEOUT_MS = 3000;
 inline constexpr int DB_GUI_BUSY_TIMEOUT_MS = 100;
 
+// One pause of a connection's busy wait, as the connection counts it: the
+// pauses it plans are what it waits, so the wait ends at the limit however
+// late a busy machine wakes it.
+struct DbBusyWaitStep {
+    int limitMs = 0;    // the connection's busy time-out
+    int waitedMs = 0;   // paused so far for this lock
+    int stepMs = 0;     // the pause about to be taken; 0: the wait gives up
+};
+
+// Test seam: called on the waiting thread before each pause of any
+// connection's busy wait, and when the wait gives up; null: none. Set it
+// only while no connection waits.
+using DbBusyWaitObserver = void (*)(const DbBusyWaitStep& step, void* context);
+void DbSetBusyWaitObserver(DbBusyWaitObserver observer, void* context);
+
 // The folder the paths above are taken from. Empty (the default) means the
 // working directory. Set it once, before any database function runs.
 void DbSetBaseDir(const std::filesystem::path& dir);
@@ -67,8 +82,17 @@ public:
 private:
     int _OpenWith(const std::filesystem::path& file, int flags, int busyTimeoutMs = DB_BUSY_TIMEOUT_MS);
 
+    // The busy wait of the statement running now: its limit and what it
+    // has paused so far.
+    struct BusyWait {
+        int limitMs = 0;
+        int waitedMs = 0;
+    };
+    static int _BusyHandler(void* wait, int count);
+
     sqlite3* _db = nullptr;
     int _openRc = 0;
+    BusyWait _busy;
 };
 
 // One prepared statement, finalized by the destructor.

@@ -336,6 +336,14 @@ void CAppRecorderScheduler::ReloadSchedules(bool resetEditor)
         nLastDay = now.nDay;
 }
 
+void CAppRecorderScheduler::_ReloadOnItsOwn()
+{
+    const uint16_t kept = nStatusBits & RECSCHED_ST_STREAM_FAILED;
+    ReloadSchedules(false);
+    nStatusBits |= kept;
+    reloadTiming = _ActionTiming();
+}
+
 void CAppRecorderScheduler::SelectNextSchedule(int64_t excludedID)
 {
     const int32_t idx = SortAndFindNext(nSelectedID, excludedID);
@@ -394,7 +402,7 @@ bool CAppRecorderScheduler::VerifyNextStartRec()
             return false;
         if (currentSchedule.ID != -1) {
             printf("CAppRecorderScheduler::VerifyNextStartRec.NO REC. Reload all TAB\n");
-            ReloadSchedules(false);
+            _ReloadOnItsOwn();
         }
         currentSchedule = RecScheduleEmpty();
         return false;
@@ -616,7 +624,7 @@ void CAppRecorderScheduler::RecSchedulerManage()
     if (!bRecordingActive) {
         if (now.nDay != nLastDay) {
             printf("CAppRecorderScheduler::RecSchedulerManage.New Day. Reload all TAB\n");
-            ReloadSchedules(false);
+            _ReloadOnItsOwn();
             nLastDay = now.nDay;
         }
         if (VerifyNextStartRec())

@@ -153,6 +153,9 @@ public:
     // stop's millisecond limit (the start phase + 50, at most 500).
     RecSchedActionTiming startTiming;
     RecSchedActionTiming stopTiming;
+    // The engine's last reload of its own accord (every schedule over, or
+    // a new day), by the check that made it.
+    RecSchedActionTiming reloadTiming;
     int32_t nStopLimitMs = -1;
     // The last free-space measure and the one before it, and the tick of the
     // engine's call in the frame before the last measure (a measure runs in
@@ -170,6 +173,10 @@ private:
     // started, marks it done, chooses the next one.
     void _EndOccurrence();
     void _SwitchOff();
+    // A reload the engine makes by itself (every schedule over, a new day):
+    // no act of the user's, so a failed stream's line stays until the user
+    // acts on the scheduler or the next start comes.
+    void _ReloadOnItsOwn();
     void _LowDiskStop();
     // The running recording ended by itself (failed appends, a failed
     // stream): the reason goes to the log and the occurrence ends now.

@@ -58,6 +58,9 @@ void WriteRecSched(AppJsonWriter& j)
     j.Int("nowUtcMs", RecToSeconds(s.now) * 1000 + s.nNowMs);
     WriteTiming(j, "started", s.startTiming);
     WriteTiming(j, "stopped", s.stopTiming);
+    // The engine's last reload of its own accord (every schedule over, a
+    // new day).
+    WriteTiming(j, "reloaded", s.reloadTiming);
     j.Int("startPhaseMs", s.nStartPhaseMs);
     j.Int("stopLimitMs", s.nStopLimitMs);
     j.Int("windowFlags", e.flags);

@@ -16,6 +16,7 @@
 #include "DbTestUtil.h"
 #include "db/AppGuiRecSched.h"
 #include "db/AppGuiSQLite.h"
+#include "db/DbConnection.h"
 #include "db/UpdateDB.h"
 #include "db/DbBackup.h"
 
@@ -174,17 +175,38 @@ Ms Since(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - t0);
 }
 
-// A lock let go within the GUI helpers' short wait is waited for.
+// A lock let go within the GUI helpers' short wait is waited for. The lock
+// is let go from inside the helper's wait: at its first pause the holder
+// commits and closes, so the wait is proven without racing the clock. The
+// helper paused once, by its own account within its limit, and wrote its
+// row; a helper that did not wait never pauses and fails.
 TEST_F(ConcurrentDbTest, HelpersWaitForALockLetGoSoon)
 {
-    LockHolder holder(StationDb(), 20);
+    LockHolder holder(StationDb(), 0);
     ASSERT_TRUE(holder.Ok()) << "the lock holder could not start";
-    holder.LetGo();
-    EXPECT_EQ(AppGuiSQLliteExec("INSERT INTO pairs (k, part) VALUES (2, 1);"), 0);
+    struct Seen {
+        LockHolder* holder;
+        std::vector<DbBusyWaitStep> steps;
+    } seen{&holder, {}};
+    DbSetBusyWaitObserver(
+        [](const DbBusyWaitStep& step, void* context) {
+            Seen& s = *static_cast<Seen*>(context);
+            s.steps.push_back(step);
+            if (s.steps.size() == 1)
+                s.holder->Release();  // commits and closes before the helper's first pause
+        },
+        &seen);
+    const int rc = AppGuiSQLliteExec("INSERT INTO pairs (k, part) VALUES (2, 1);");
+    DbSetBusyWaitObserver(nullptr, nullptr);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(seen.steps.size(), 1u) << "one pause, then the lock was free";
+    EXPECT_EQ(seen.steps[0].limitMs, DB_GUI_BUSY_TIMEOUT_MS) << "the GUI helpers' short wait";
+    EXPECT_EQ(seen.steps[0].waitedMs, 0);
+    EXPECT_GT(seen.steps[0].stepMs, 0) << "it paused rather than gave up";
+    EXPECT_LE(seen.steps[0].waitedMs + seen.steps[0].stepMs, seen.steps[0].limitMs);
     float v = 0.0f;
     EXPECT_EQ(AppGuiSQLliteGetScalar("SELECT count(*) FROM pairs", &v), 0);
     EXPECT_EQ(v, 2.0f);
-    holder.Release();
     EXPECT_EQ(Query(StationDb(), "SELECT group_concat(k, ',') FROM (SELECT k FROM pairs ORDER BY rowid);"), "1,2");
 }
 

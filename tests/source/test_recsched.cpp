@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -731,6 +732,83 @@ TEST_F(SchedTest, FailedStreamEndsTheOccurrenceAtOnce)
         EXPECT_TRUE(Find(2)->done);
         EXPECT_FALSE(std::filesystem::exists(Folder() + "2025_06_01-10_10_00-UTC-t.log"));
     }
+}
+
+// The stream fails under the last schedule: the engine reloads the table
+// once that schedule's stop has passed (every schedule over), and again at
+// midnight, but those reloads are its own, not the user's: the failure's
+// line stays until the user acts on the scheduler ("Run" switches it off,
+// opening the window reloads the table) or the next start comes.
+TEST_F(SchedTest, FailedStreamOfTheLastScheduleStaysThroughTheEnginesReloads)
+{
+    const struct {
+        const char* act;
+        std::function<void(CAppRecorderScheduler&)> run;
+        bool runningAfter;
+    } acts[] = {
+        {"Run switches off", [](CAppRecorderScheduler& s) { s.ToggleScheduler(); s.RecSchedulerManage(); }, false},
+        {"the window opens", [](CAppRecorderScheduler& s) { s.ReloadSchedules(false); }, true},
+    };
+    for (const auto& a : acts) {
+        SCOPED_TRACE(a.act);
+        FakeRecorder fresh;
+        rec = fresh;
+        sched = CAppRecorderScheduler();
+        clock.Set(Secs(2025, 6, 1, 23, 29, 0));
+        store.rows = {Sched(1, At(2025, 6, 1, 23, 30, 0), At(2025, 6, 1, 23, 40, 0), true, false, "s")};
+        Init();
+        sched.ToggleScheduler();
+        RunUntil(Secs(2025, 6, 1, 23, 30, 1));
+        ASSERT_TRUE(rec.recording);
+        rec.FailStream(-3);
+        RunUntil(Secs(2025, 6, 1, 23, 30, 2));
+        ASSERT_FALSE(sched.bRecordingActive);
+        ASSERT_EQ(+sched.nextSchedule.ID, -1);
+        ASSERT_STREQ(RecSchedStatusText(sched.nStatusBits), "Receiver stopped streaming!");
+        EXPECT_EQ(sched.reloadTiming.utcMs, -1) << "not over yet: its stop lies ahead";
+
+        // Past the schedule's stop: every schedule is over, the engine
+        // reloads the table.
+        const int loads = store.loads;
+        RunUntil(Secs(2025, 6, 1, 23, 40, 1));
+        EXPECT_EQ(store.loads, loads + 1);
+        EXPECT_GE(sched.reloadTiming.utcMs, Secs(2025, 6, 1, 23, 40, 0) * 1000) << "the reload past the stop";
+        EXPECT_STREQ(RecSchedStatusText(sched.nStatusBits), "Receiver stopped streaming!");
+        // And at midnight, the new day's reload.
+        RunUntil(Secs(2025, 6, 2, 0, 0, 1));
+        EXPECT_EQ(store.loads, loads + 2);
+        EXPECT_GE(sched.reloadTiming.utcMs, Secs(2025, 6, 2, 0, 0, 0) * 1000) << "the new day's reload";
+        EXPECT_STREQ(RecSchedStatusText(sched.nStatusBits), "Receiver stopped streaming!");
+        EXPECT_TRUE(sched.bRunning);
+
+        a.run(sched);
+        EXPECT_EQ(sched.nStatusBits, 0);
+        EXPECT_EQ(sched.bRunning, a.runningAfter);
+    }
+}
+
+// With a later schedule the line stays through the new day's reload and
+// goes when that schedule starts.
+TEST_F(SchedTest, FailedStreamLineGoesWhenTheNextStartComes)
+{
+    clock.Set(Secs(2025, 6, 1, 23, 29, 0));
+    store.rows = {Sched(1, At(2025, 6, 1, 23, 30, 0), At(2025, 6, 1, 23, 40, 0), true, false, "s"),
+                  Sched(2, At(2025, 6, 2, 0, 30, 0), At(2025, 6, 2, 0, 31, 0), true, false, "t")};
+    Init();
+    sched.ToggleScheduler();
+    RunUntil(Secs(2025, 6, 1, 23, 30, 1));
+    ASSERT_TRUE(rec.recording);
+    rec.FailStream(-3);
+    const int loads = store.loads;
+    RunUntil(Secs(2025, 6, 2, 0, 29, 59));
+    EXPECT_EQ(store.loads, loads + 1) << "the new day's reload";
+    EXPECT_GE(sched.reloadTiming.utcMs, Secs(2025, 6, 2, 0, 0, 0) * 1000);
+    EXPECT_STREQ(RecSchedStatusText(sched.nStatusBits), "Receiver stopped streaming!");
+    EXPECT_EQ(+sched.nextSchedule.ID, 2);
+    RunUntil(Secs(2025, 6, 2, 0, 30, 1));
+    ASSERT_EQ(rec.starts.size(), 2u);
+    EXPECT_TRUE(rec.recording);
+    EXPECT_EQ(sched.nStatusBits, 0);
 }
 
 TEST_F(SchedTest, LowDiskSpaceStopsTheRecordingAndTheScheduler)

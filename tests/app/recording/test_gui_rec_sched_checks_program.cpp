@@ -15,13 +15,17 @@
 //    "Warning! Error saving data into Database." and the table unchanged.
 // And a stream that fails under a scheduled recording: the occurrence ends
 // at once with a line in its log, and the next schedule records as usual;
-// the panel shows the failure until the user acts on the scheduler.
+// the panel shows the failure until the user acts on the scheduler, also
+// past the stop of the last schedule, when the engine reloads its table.
 #include "app/RecProgramUtil.h"
 #include "base/AppDateTime.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -462,6 +466,113 @@ TEST_F(RecChecks, FailedStreamStaysShownInThePanelUntilTheUserActs)
     EXPECT_TRUE(Dump(18)["popup"].IsNull());
     EXPECT_TRUE(Dump(30)["receiver"]["streaming"].Bool());
     EXPECT_EQ(Dump(30)["statusChange"]["streamFailures"].Num(), 1);
+}
+
+// The stream fails under the last schedule, "a" (from 15 s ahead, for a
+// time that ends after the failure, longer again on a machine too slow for
+// that): the source falls back to file mode, where "Run" and "Scheduler"
+// cannot be used. Once the stop of "a" has passed, every schedule is over
+// and the engine reloads its table; the line "Receiver stopped streaming!"
+// stays through that reload. The test waits for the engine's own record of
+// the reload in the program's periodic dump; the run's frames (paced at
+// most kRate a second) last well past the stop.
+TEST_F(RecChecks, FailedStreamOfTheLastScheduleStaysShownPastItsStop)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the schedule is set for wall-clock seconds; too slow under a sanitizer";
+#endif
+    AppGuiSettings s = Automatic("");
+    s.bPanelSourceOpen = true;
+    const fs::path db = Path("db/dborvane.db");
+    constexpr int kLead = 15, kRate = 20, kAfterStop = 5;
+    constexpr int kFaultPackets = 2686;  // 22 s of packets: after the start of "a"
+    const std::string line = "General Settings/Scheduler status";
+    for (const int length : {30, 90, 240}) {
+        SCOPED_TRACE("\"a\" " + std::to_string(length) + " s long");
+        std::error_code ec;
+        fs::remove(db, ec);
+        fs::remove_all(Path("Recordings"), ec);
+        fs::remove(Out("state.json"), ec);
+        Prepare(s);
+        {
+            // The first start creates the station database.
+            const auto r = Run({}, 3, "", true, Env(30));
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+        Prepare(s);
+        const std::time_t from = std::time(nullptr) + kLead, to = from + length;
+        std::tm a{}, b{};
+        ::gmtime_r(&from, &a);
+        ::gmtime_r(&to, &b);
+        char start[64], stop[64];
+        std::strftime(start, sizeof start, "'%H:%M:%S', '%Y/%m/%d'", &a);
+        std::strftime(stop, sizeof stop, "'%H:%M:%S', '%Y/%m/%d'", &b);
+        ASSERT_EQ(Sql(db, std::string("INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, "
+                                      "TimeType, NameRec, Note) VALUES (0, ") +
+                              start + ", " + stop + ", 1, 'a', '');"),
+                  "");
+
+        std::map<std::string, std::string> env = Env(kRate);
+        env["ORVANE_USB_EMU_FAIL"] = "error:" + std::to_string(kFaultPackets);
+        // The failure's warning, then the line of the engine's next check
+        // (its bound only ends the wait where the failure missed "a").
+        const std::string script = "5 click @\"General Settings/Scheduler\"\n"
+                                   "8 click @\"Recordings Scheduler/Run\"\n" + DumpLine(10) +
+                                   "12 wait @\"Warning!/Ok\"\n"
+                                   "13 wait @\"" + line + "\" 100\n" + DumpLine(14) +
+                                   "16 click @\"Warning!/Ok\"\n" + DumpLine(19);
+        const int frames = (kLead + length + kAfterStop) * kRate;
+        gui_test::RunResult r;
+        std::atomic<bool> ended{false};
+        std::thread program([&] {
+            r = Run({}, frames, script, true, env, kLead + length + 300);
+            ended = true;
+        });
+        // The periodic dump that first has the engine's reload past the
+        // stop of "a" (or the one at exit).
+        const double stopMs = static_cast<double>(to) * 1000.0;
+        json_read::Value seen;
+        bool reloaded = false;
+        for (bool last = false; !reloaded && !last;) {
+            last = ended.load();
+            json_read::Value v;
+            const std::string text = gui_test::ReadText(Out("state.json"));
+            if (!text.empty() && json_read::Parse(text, &v) && !v["recSched"]["reloaded"].IsNull() &&
+                v["recSched"]["reloaded"]["utcMs"].Num() >= stopMs) {
+                seen = v;
+                reloaded = true;
+            } else if (!last) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        program.join();
+        ASSERT_FALSE(r.timedOut) << r.err;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+
+        // Too slow a machine: the stream failed only after "a" had reached
+        // its stop (or before "a" began), so no failure cut it.
+        const json_read::Value failed = Dump(14);
+        if (failed["recSched"]["statusText"].Str() != "Receiver stopped streaming!" &&
+            (!failed["recSched"]["stopped"].IsNull() || failed["recSched"]["started"].IsNull()))
+            continue;
+        ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+        ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+        ASSERT_EQ(failed["statusChange"]["streamFailures"].Num(), 1);
+        EXPECT_EQ(failed["recSched"]["statusText"].Str(), "Receiver stopped streaming!");
+        EXPECT_FALSE(failed["recSched"]["recordingActive"].Bool()) << "ended at once, not at its stop";
+        EXPECT_EQ(failed["recSched"]["nextId"].Num(), -1) << "\"a\" was the last";
+        EXPECT_TRUE(Dump(19)["popup"].IsNull()) << "the warning answered";
+
+        // Past the stop, the engine's reload done: still in file mode, the
+        // scheduler on, and the line still shown.
+        ASSERT_TRUE(reloaded) << "the engine never reloaded past the stop of \"a\"";
+        EXPECT_EQ(seen["guiStatus"]["nFileSource"].Num(), 1);
+        EXPECT_TRUE(seen["recSched"]["running"].Bool());
+        EXPECT_EQ(seen["recSched"]["statusText"].Str(), "Receiver stopped streaming!");
+        EXPECT_EQ(seen["items"][line].items.size(), 4u) << "the line drawn in the panel";
+        return;
+    }
+    FAIL() << "the stream never failed under \"a\"";
 }
 
 }  // namespace
