@@ -69,6 +69,7 @@ private:
 
     sqlite3* _db = nullptr;
     int _openRc = 0;
+    std::string _refusal;   // why the file was refused before SQLite saw it
 };
 
 // One prepared statement, finalized by the destructor.

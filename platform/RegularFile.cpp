@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr const char* kRegularFileRefusal = "not a regular file";
 constexpr size_t kRegularFileReadChunk = 64 * 1024;
+// As fopen() creates a file: read and write for everyone, less the umask.
+constexpr mode_t kRegularFileCreateMode = 0666;
 
 void SetRegularFileError(std::string* error, const char* path, const char* reason)
 {
@@ -21,14 +24,25 @@ void SetRegularFileError(std::string* error, const char* path, const char* reaso
 
 } // namespace
 
-int OpenRegularFile(const char* path, std::string* error)
+namespace {
+
+// The one way in: `flags` plus O_NONBLOCK (which never waits on a pipe or a
+// device), fstat, refusal of anything but a regular file, then O_NONBLOCK
+// cleared again.
+int OpenRegularFileWith(const char* path, int flags, std::string* error)
 {
     if (path == nullptr || path[0] == '\0') {
         errno = ENOENT;
         SetRegularFileError(error, path, std::strerror(ENOENT));
         return -1;
     }
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kRegularFileCreateMode);
+    if (fd < 0 && errno == ENXIO) {
+        // Only a pipe without a reader or a device answers so.
+        SetRegularFileError(error, path, kRegularFileRefusal);
+        errno = EINVAL;
+        return -1;
+    }
     if (fd < 0) {
         const int e = errno;
         SetRegularFileError(error, path, std::strerror(e));
@@ -49,8 +63,8 @@ int OpenRegularFile(const char* path, std::string* error)
         errno = EINVAL;
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         const int e = errno;
         ::close(fd);
         SetRegularFileError(error, path, std::strerror(e));
@@ -60,12 +74,11 @@ int OpenRegularFile(const char* path, std::string* error)
     return fd;
 }
 
-std::FILE* FopenRegularFile(const char* path, const char* mode, std::string* error)
+std::FILE* StreamOf(int fd, const char* path, const char* mode, std::string* error)
 {
-    const int fd = OpenRegularFile(path, error);
     if (fd < 0)
         return nullptr;
-    std::FILE* f = ::fdopen(fd, mode != nullptr ? mode : "rb");
+    std::FILE* f = ::fdopen(fd, mode);
     if (f == nullptr) {
         const int e = errno;
         ::close(fd);
@@ -73,6 +86,23 @@ std::FILE* FopenRegularFile(const char* path, const char* mode, std::string* err
         errno = e;
     }
     return f;
+}
+
+} // namespace
+
+int OpenRegularFile(const char* path, std::string* error)
+{
+    return OpenRegularFileWith(path, O_RDONLY, error);
+}
+
+std::FILE* FopenRegularFile(const char* path, const char* mode, std::string* error)
+{
+    return StreamOf(OpenRegularFile(path, error), path, mode != nullptr ? mode : "rb", error);
+}
+
+std::FILE* AppendRegularFile(const char* path, std::string* error)
+{
+    return StreamOf(OpenRegularFileWith(path, O_WRONLY | O_APPEND | O_CREAT, error), path, "a", error);
 }
 
 bool CheckRegularFile(const char* path, std::string* error)
@@ -84,15 +114,25 @@ bool CheckRegularFile(const char* path, std::string* error)
     return true;
 }
 
-bool ReadRegularFile(const char* path, std::string* out, std::string* error)
+bool NothingOrRegularFileAt(const char* path, std::string* error)
+{
+    struct stat st {};
+    if (path == nullptr || ::stat(path, &st) != 0 || S_ISREG(st.st_mode))
+        return true;
+    SetRegularFileError(error, path, kRegularFileRefusal);
+    errno = EINVAL;
+    return false;
+}
+
+bool ReadRegularFile(const char* path, std::string* out, std::string* error, size_t limit)
 {
     const int fd = OpenRegularFile(path, error);
     if (fd < 0)
         return false;
     std::string text;
     char chunk[kRegularFileReadChunk];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    while (text.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - text.size()));
         if (n > 0) {
             text.append(chunk, static_cast<size_t>(n));
             continue;

@@ -1,6 +1,6 @@
-// Opening a file for reading never blocks: a regular file opens as with a
-// plain open(), while a named pipe, a folder or a missing file is refused at
-// once with "<path>: <reason>".
+// Opening a file for reading or appending never blocks: a regular file opens
+// as with a plain open(), while a named pipe, a folder or a missing file is
+// refused at once with "<path>: <reason>".
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,6 +116,45 @@ TEST_F(RegularFileTest, OpensOnlyARegularFileAndNeverBlocks)
     }
 }
 
+// Appending: a regular file grows (a missing one is made), while a pipe, with
+// or without a reader, and a folder are refused at once.
+TEST_F(RegularFileTest, AppendsOnlyToARegularFile)
+{
+    const int reader = open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const struct {
+        const char* name;
+        bool opens;
+        const char* reason;
+    } cases[] = {
+        {"plain.bin", true, ""},
+        {"new.log", true, ""},
+        {"pipe", false, "not a regular file"},   // a reader is there
+        {"folder", false, "Is a directory"},
+        {"folder/missing/new.log", false, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        std::string error;
+        std::FILE* f = AppendRegularFile(path.c_str(), &error);
+        EXPECT_EQ(f != nullptr, c.opens);
+        EXPECT_EQ(error, c.opens ? std::string() : path + ": " + c.reason);
+        if (f != nullptr) {
+            EXPECT_GE(std::fputs("added\n", f), 0);
+            EXPECT_EQ(std::fclose(f), 0);
+            std::string text;
+            ASSERT_TRUE(ReadRegularFile(path.c_str(), &text));
+            EXPECT_EQ(text, (std::string(c.name) == "plain.bin" ? std::string(kContents) : std::string()) + "added\n");
+        }
+    }
+    close(reader);
+    // With no reader, a pipe refuses a writer's non-waiting open: the same text.
+    std::string error;
+    EXPECT_EQ(AppendRegularFile((dir / "pipe").c_str(), &error), nullptr);
+    EXPECT_EQ(error, (dir / "pipe").string() + ": not a regular file");
+}
+
 TEST_F(RegularFileTest, ReadsAFileLargerThanOneChunkWhole)
 {
     std::string big;
@@ -125,6 +164,10 @@ TEST_F(RegularFileTest, ReadsAFileLargerThanOneChunkWhole)
     std::string text;
     ASSERT_TRUE(ReadRegularFile((dir / "big.txt").c_str(), &text));
     EXPECT_EQ(text, big);
+    for (size_t limit : {size_t{0}, size_t{1000}, size_t{65536}, size_t{65537}, big.size(), big.size() + 1}) {
+        ASSERT_TRUE(ReadRegularFile((dir / "big.txt").c_str(), &text, nullptr, limit));
+        EXPECT_EQ(text, big.substr(0, limit)) << limit;
+    }
 }
 
 TEST_F(RegularFileTest, AnEmptyOrNullNameIsAMissingFile)
