@@ -2,11 +2,13 @@
 // stuck in open() on it into a failed test instead of a hung one.
 //
 // A reader that opens a named pipe with a plain open() waits until a writer
-// opens the other end. WithFifoGuard runs the reader on a thread of its own;
-// should it not have returned within a generous limit (far longer than any
-// working reader needs, so no machine is too slow for it), the guard opens
-// the pipe's write end and closes it at once: the stuck open() returns, the
-// reader sees an empty file and ends, and the test is told it hung.
+// opens the other end, and a writer waits for a reader. WithFifoGuard runs
+// the call on a thread of its own; should it not have returned within a
+// generous limit (far longer than any working call needs, so no machine is
+// too slow for it), the guard opens the pipe's read end (kept open until the
+// call returns, so that a writer's writes find room) and opens and closes its
+// write end: a stuck open() returns, a reader sees an empty file and ends,
+// and the test is told it hung.
 #pragma once
 
 #include <fcntl.h>
@@ -36,14 +38,19 @@ auto WithFifoGuard(const std::string& fifo, Read read, bool* hung)
 {
     auto done = std::async(std::launch::async, std::move(read));
     *hung = false;
+    int readEnd = -1;
     while (done.wait_for(kFifoHangLimit) != std::future_status::ready) {
         *hung = true;
-        // Succeeds only while a reader has the pipe open (or is opening it).
+        if (readEnd < 0)
+            readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
             ::close(fd);
     }
-    return done.get();
+    auto result = done.get();
+    if (readEnd >= 0)
+        ::close(readEnd);
+    return result;
 }
 
 } // namespace test_aids

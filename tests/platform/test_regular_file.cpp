@@ -143,6 +143,8 @@ TEST_F(RegularFileTest, AppendsOnlyToARegularFile)
         if (f != nullptr) {
             EXPECT_GE(std::fputs("added\n", f), 0);
             EXPECT_EQ(std::fclose(f), 0);
+        }
+        if (f != nullptr && c.opens) {
             std::string text;
             ASSERT_TRUE(ReadRegularFile(path.c_str(), &text));
             EXPECT_EQ(text, (std::string(c.name) == "plain.bin" ? std::string(kContents) : std::string()) + "added\n");
@@ -151,8 +153,14 @@ TEST_F(RegularFileTest, AppendsOnlyToARegularFile)
     close(reader);
     // With no reader, a pipe refuses a writer's non-waiting open: the same text.
     std::string error;
-    EXPECT_EQ(AppendRegularFile((dir / "pipe").c_str(), &error), nullptr);
+    bool hung = false;
+    std::FILE* f = test_aids::WithFifoGuard(
+        (dir / "pipe").string(), [&] { return AppendRegularFile((dir / "pipe").c_str(), &error); }, &hung);
+    EXPECT_FALSE(hung) << "the append waited for a reader";
+    EXPECT_EQ(f, nullptr);
     EXPECT_EQ(error, (dir / "pipe").string() + ": not a regular file");
+    if (f != nullptr)
+        std::fclose(f);
 }
 
 TEST_F(RegularFileTest, ReadsAFileLargerThanOneChunkWhole)
