@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/RegularFile.h"
+
 std::size_t SettingsWholeFieldBytes(std::span<const SettingsFieldSpan> map, std::size_t n)
 {
     for (const SettingsFieldSpan& f : map) {
@@ -47,7 +49,13 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& folder, cons
 
 SettingsFileReader::SettingsFileReader(const std::filesystem::path& path)
 {
-    _file = std::fopen(path.c_str(), "rb");
+    // A pipe or device at the name is never waited on: refused as a file
+    // that is not there, with its reason (a missing file is the normal
+    // first start and says nothing).
+    std::string refusal;
+    _file = FopenRegularFile(path.c_str(), "rb", &refusal);
+    if (_file == nullptr && errno == EINVAL)
+        std::fprintf(stderr, "Settings not read: %s\n", refusal.c_str());
 }
 
 SettingsFileReader::~SettingsFileReader()

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "dab/DabFiles.h"
+#include "platform/RegularFile.h"
 
 namespace {
 std::mutex g_crcMutex;
@@ -17,7 +18,7 @@ CDABCrc::CDABCrc()
     std::lock_guard<std::mutex> lock(g_crcMutex);
     if (g_crcLoaded)
         return;
-    FILE* f = std::fopen(DAB_CRCTABS_FILE, "rb");
+    FILE* f = FopenRegularFile(DAB_CRCTABS_FILE, "rb");
     if (!f)
         throw std::runtime_error("CDABCrc::CDABCrc. File DABCRC_TABS_FNAME not found");
     const size_t n = std::fread(g_crcTabs, 1, sizeof g_crcTabs, f);

@@ -9,6 +9,7 @@
 
 #include "dab/DabDemodulator.h"
 #include "dab/DabFiles.h"
+#include "platform/RegularFile.h"
 
 namespace {
 std::mutex g_syncMutex;
@@ -29,7 +30,7 @@ void LoadTables()
     }
     if (g_syncLoaded)
         return;
-    FILE* f = std::fopen(DAB_SYNC_FILE, "rb");
+    FILE* f = FopenRegularFile(DAB_SYNC_FILE, "rb");
     if (!f)
         throw std::runtime_error("CDABSyncEstimator::CDABSyncEstimator.Error. File .syncds.dab not found\n");
     size_t n = std::fread(g_deltaSync, sizeof(Ipp32fc), DAB_DELTASYNC_LEN, f);

@@ -10,6 +10,7 @@
 #include "dab/DabVec.h"
 #include "dsp/kalvexdsp/channel/KalvexChannelSource.h"
 #include "platform/FlushDenormals.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ CJvDspDabDecoder::CJvDspDabDecoder(int32_t channelIdx, AppDemodRecord* /*setting
     _blockSize = kBlockSamples;
     if (channelIdx < 2 || channelIdx > 3)
         throw std::runtime_error("CJvDABDemodulator: invalid channel (must be VHF)");
-    FILE* f = std::fopen(DAB_TAPS_FILE, "rb");
+    FILE* f = FopenRegularFile(DAB_TAPS_FILE, "rb");
     if (!f)
         throw std::runtime_error("CJvDABDemodulator: File JVDAB_RESAMPLER_COEFS_FNAME not found");
     _taps.assign(DAB_RESAMPLER_TAPS, Ipp32fc{0, 0});

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/RegularFile.h"
+
 namespace {
 
 std::filesystem::path& BaseDirStorage()
@@ -107,6 +109,13 @@ int CDbConnection::OpenOrCreate(const std::filesystem::path& file)
 int CDbConnection::_OpenWith(const std::filesystem::path& file, int flags, int busyTimeoutMs)
 {
     Close();
+    // SQLite would open a pipe or device at the name and wait in its first
+    // read for ever: only a regular file (or none, to be created) is handed on.
+    _refusal.clear();
+    if (!NothingOrRegularFileAt(file.c_str(), &_refusal)) {
+        _openRc = SQLITE_CANTOPEN;
+        return _openRc;
+    }
     _openRc = sqlite3_open_v2(file.string().c_str(), &_db, flags, nullptr);
     if (_openRc == SQLITE_OK) {
         _busy = BusyWait{busyTimeoutMs, 0};
@@ -128,6 +137,8 @@ std::string CDbConnection::ErrMsg() const
 {
     if (_db != nullptr)
         return sqlite3_errmsg(_db);
+    if (!_refusal.empty())
+        return _refusal;
     return sqlite3_errstr(_openRc);
 }
 

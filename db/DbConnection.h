@@ -93,6 +93,7 @@ private:
     sqlite3* _db = nullptr;
     int _openRc = 0;
     BusyWait _busy;
+    std::string _refusal;   // why the file was refused before SQLite saw it
 };
 
 // One prepared statement, finalized by the destructor.

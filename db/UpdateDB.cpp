@@ -1,10 +1,10 @@
 #include "UpdateDB.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -13,6 +13,7 @@
 #include "AppGuiSQLite.h"
 #include "DbBackup.h"
 #include "DbConnection.h"
+#include "platform/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -143,16 +144,13 @@ bool UpadateDBWCurScript(const std::string& fileName, int32_t scriptNumber)
 
     std::string text;
     {
-        std::ifstream in;
-        if (IsPlainFileName(fileName))
-            in.open(DbPath(DB_SCRIPT_DIR) / fileName, std::ios::binary);
-        if (!in.is_open()) {
-            printf("UpadateDBWCurScript : Impossibile aprire il file %s\n", fileName.c_str());
-            return false;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            printf("UpadateDBWCurScript : Impossibile aprire il file %s\n", fileName.c_str());
+        std::string refusal;
+        if (!IsPlainFileName(fileName) ||
+            !ReadRegularFile((DbPath(DB_SCRIPT_DIR) / fileName).c_str(), &text, &refusal)) {
+            if (IsPlainFileName(fileName) && errno == EINVAL)
+                printf("UpadateDBWCurScript : %s\n", refusal.c_str());
+            else
+                printf("UpadateDBWCurScript : Impossibile aprire il file %s\n", fileName.c_str());
             return false;
         }
     }

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <sstream>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -61,9 +63,10 @@ bool Token(const std::string& value, std::string& out)
 GeoServiceConfig GeoServicesRead(const char* path)
 {
     GeoServiceConfig cfg;
-    std::ifstream in(path != nullptr ? path : "");
-    if (!in)
+    std::string text;
+    if (!ReadRegularFile(path, &text))
         return cfg;
+    std::istringstream in(std::move(text));
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/RegularFile.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -51,9 +53,10 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildProces
     // rather than as a child that failed to start.
     int inFd = -1, outFd = -1;
     if (!options.stdinPath.empty()) {
-        inFd = ::open(options.stdinPath.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string refusal;
+        inFd = OpenRegularFile(options.stdinPath.c_str(), &refusal);
         if (inFd < 0) {
-            _error = "cannot open " + options.stdinPath + ": " + std::strerror(errno);
+            _error = "cannot open " + refusal;
             return false;
         }
     }

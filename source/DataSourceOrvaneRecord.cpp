@@ -16,6 +16,7 @@
 #include "source/AppPlaybackThread.h"
 #include "source/DataSourceOrvane.h"
 #include "source/Kx4File.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -231,9 +232,15 @@ int CDataSourceOrvane::OpenPlaybackFile(const char* path)
     if (FILE* old = blk->pPlayFile.exchange(nullptr, std::memory_order_acq_rel))
         std::fclose(old);
 
-    FILE* f = info.szPath[0] != '\0' ? std::fopen(info.szPath, "rb") : nullptr;
-    if (f == nullptr)
+    // A pipe or device chosen as the recording is refused before it is read
+    // (opening a pipe would wait for a writer for ever).
+    std::string refusal;
+    FILE* f = info.szPath[0] != '\0' ? FopenRegularFile(info.szPath, "rb", &refusal) : nullptr;
+    if (f == nullptr) {
+        if (info.szPath[0] != '\0' && errno == EINVAL)
+            printf("CDataSourceOrvane::OpenPlaybackFile ERROR: %s\n", refusal.c_str());
         return openError;
+    }
 
     Kx4HeaderInfo h;
     const int rc = Kx4ReadHeader(f, &h);

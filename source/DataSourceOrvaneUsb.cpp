@@ -1,5 +1,6 @@
 // Board start-up over USB: finding the board, controller firmware download,
 // version and EEPROM texts, clock synthesizer, ADC and FPGA bitstream.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "source/BoardFiles.h"
 #include "source/DataSourceOrvane.h"
 #include "source/FrontEndBlock.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ std::unique_ptr<CUsbDevice> CDataSourceOrvane::_FindDevice(bool allowDownload)
 
 int CDataSourceOrvane::LoadFirmwareImage(CUsbDevice* device, const char* fileName)
 {
-    FilePtr f(std::fopen(fileName, "rb"));
+    FilePtr f(FopenRegularFile(fileName, "rb"));
     if (!f)
         return -1;
     if (isRealBoard(device) && BoardFileIsPlaceholder(f.get())) {
@@ -267,9 +269,13 @@ int CDataSourceOrvane::FpgaStatus()
 
 int CDataSourceOrvane::LoadFpga(const char* fileName)
 {
-    FilePtr f(std::fopen(fileName, "rb"));
+    std::string refusal;
+    FilePtr f(FopenRegularFile(fileName, "rb", &refusal));
     if (!f) {
-        printf("FPGA configuration file %s not found\n", fileName);
+        if (errno == EINVAL)
+            printf("FPGA configuration file %s\n", refusal.c_str());
+        else
+            printf("FPGA configuration file %s not found\n", fileName);
         return -2;
     }
     if (isRealBoard(_pUsbDevice.get()) && BoardFileIsPlaceholder(f.get())) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/RegularFile.h"
+
 namespace {
 
 void putLe64(uint8_t* p, int64_t v)
@@ -188,7 +190,7 @@ bool Kx4AppendLog(const char* recPath, const char* text)
     char logPath[1024];
     if (!Kx4LogFileName(recPath, logPath, sizeof logPath))
         return false;
-    FILE* f = std::fopen(logPath, "a");
+    FILE* f = AppendRegularFile(logPath);
     if (f == nullptr)
         return false;
     const bool ok = std::fprintf(f, "%s\n", text != nullptr ? text : "") >= 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "TextConv.h"
 #include "TrevaskDb.h"
 #include "db/DbConnection.h"
+#include "platform/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -302,7 +304,7 @@ bool Import_ChooseFile(std::string& path, const std::string& typeName, const std
                 const std::string index = PadRight("'" + std::to_string(i + 1) + "'", 4);
                 const std::string name = PadRight("'" + Path_FileName(g_candidates[i]) + "'", width);
                 std::string row;
-                std::FILE* f = std::fopen(g_candidates[i].c_str(), "rb");
+                std::FILE* f = FopenRegularFile(g_candidates[i].c_str(), "rb");
                 if (f != nullptr) {
                     struct stat sb {};
                     const bool haveTime = fstat(fileno(f), &sb) == 0;
@@ -342,8 +344,11 @@ bool Import_ChooseFile(std::string& path, const std::string& typeName, const std
             ConsoleIO_EndLine();
             Bank_AskCustomName(customName, typeName, letter);
         }
-        if (!File_Exists(path)) {
-            Console_Print("File not found, press ENTER to continue.", CONSOLE_RED, true);
+        std::string refusal;
+        if (!CheckRegularFile(path.c_str(), &refusal)) {
+            Console_Print(errno == EINVAL ? refusal + ", press ENTER to continue."
+                                          : std::string("File not found, press ENTER to continue."),
+                          CONSOLE_RED, true);
             Console_WaitEnter();
             return false;
         }

@@ -10,14 +10,17 @@
 #include "ProgressTimer.h"
 #include "TextConv.h"
 #include "db/DbConnection.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-FilePtr OpenRead(const std::string& path)
+// The sites file beside the schedule: none (or no regular file) leaves the
+// site table as it is.
+FilePtr OpenSites(const std::string& path)
 {
-    return FilePtr(std::fopen(path.c_str(), "rb"), &std::fclose);
+    return FilePtr(FopenRegularFile(path.c_str(), "rb"), &std::fclose);
 }
 
 bool StartsWith(const std::string& s, const char* prefix, size_t n)
@@ -82,7 +85,7 @@ void HfccSites_Load(sqlite3* codesDb, const std::string& schedulePath, bool& loa
 
     const size_t sep = schedulePath.find_last_of("\\/");
     const std::string sitePath = (sep == std::string::npos ? schedulePath : schedulePath.substr(0, sep)) + "/site.txt";
-    FilePtr file = OpenRead(sitePath);
+    FilePtr file = OpenSites(sitePath);
     if (!file) {
         Db_Exec(codesDb, "COMMIT");
         loaded = true;
@@ -243,9 +246,7 @@ void Hfcc_RecordLoop(ImportContext& ctx)
     HfccSites_Load(ctx.codesDb, ctx.path, loaded);
     const HfccSiteMap sites = HfccSites_Read(ctx.codesDb);
 
-    FilePtr file = OpenRead(ctx.path);
-    if (!file)
-        throw std::runtime_error(ctx.path + " not found");
+    const FilePtr file = File_OpenRead(ctx.path);
     std::string line;
     int rulers = 0;
     while (File_ReadLine(file.get(), line)) {

@@ -97,9 +97,7 @@ MemoryRow Ilg_ConvertLine(const std::string& line, const ImportContext& ctx)
 
 void Ilg_RecordLoop(ImportContext& ctx)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(ctx.path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        throw std::runtime_error(ctx.path + " not found");
+    const auto file = File_OpenRead(ctx.path);
     std::string line;
     while (File_ReadLine(file.get(), line)) {
         ++ctx.processed;

@@ -394,9 +394,7 @@ void Import_Run(const ImportFileType& type, int64_t idBanco, const std::string& 
 void Import_LinesAfterHeader(ImportContext& ctx, const std::string& header, bool echo,
                              const std::function<MemoryRow(const std::string&)>& convert)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(ctx.path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        throw std::runtime_error(ctx.path + " not found");
+    const auto file = File_OpenRead(ctx.path);
     std::string line;
     bool afterHeader = false;
     while (File_ReadLine(file.get(), line)) {

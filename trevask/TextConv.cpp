@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/DemodCode.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -222,17 +223,23 @@ bool File_ReadLine(std::FILE* f, std::string& line)
     return true;
 }
 
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> File_OpenRead(const std::string& path)
+{
+    std::string error;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(FopenRegularFile(path.c_str(), "rb", &error), &std::fclose);
+    if (!file)
+        throw std::runtime_error(errno == EINVAL ? error : path + " not found");
+    return file;
+}
+
 std::string File_ReadAll(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        throw std::runtime_error(path + " not found");
+    const auto file = File_OpenRead(path);
     std::string raw;
     char buf[65536];
     size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+    while ((got = std::fread(buf, 1, sizeof buf, file.get())) > 0)
         raw.append(buf, got);
-    std::fclose(f);
     std::string text;
     text.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -245,11 +252,7 @@ std::string File_ReadAll(const std::string& path)
 
 bool File_Exists(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    std::fclose(f);
-    return true;
+    return CheckRegularFile(path.c_str());
 }
 
 int32_t Freq_ToHz(std::string text, const std::string& typeName)

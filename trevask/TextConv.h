@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,14 @@ std::vector<std::string> Text_Split(const std::string& delimiter, const std::str
 std::vector<std::string> Csv_Split(const std::string& line);
 // The text after the last '/' or '\'.
 std::string Path_FileName(const std::string& path);
+// Opens an import file for reading, never waiting on a pipe or device at
+// its name. Throws std::runtime_error("<path> not found") when it does not
+// open, "<path>: not a regular file" when it is no regular file.
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> File_OpenRead(const std::string& path);
 // The whole file; a carriage return before a line feed is dropped. Throws
-// std::runtime_error("<path> not found") when the file does not open.
+// as File_OpenRead.
 std::string File_ReadAll(const std::string& path);
-// True when the file opens for reading.
+// True when the path is a regular file that opens for reading.
 bool File_Exists(const std::string& path);
 // Reads a line ending at a line feed; a carriage return before it is dropped.
 // Returns false at the end of the file.

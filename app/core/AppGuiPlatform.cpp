@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include <GLFW/glfw3.h>
@@ -18,6 +19,7 @@
 #include "app/core/AppWindowGeometry.h"
 #include "ui/ImGuiCompat.h"
 #include "ui/plot/implot.h"
+#include "platform/RegularFile.h"
 
 void GlfwErrorCallback(int error, const char* description)
 {
@@ -121,7 +123,15 @@ void AppGuiCreateGuiContexts(GLFWwindow* window)
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     // The GUI library reads past the end of an empty window-layout file; an
     // empty one holds nothing, so it counts as read (and is written at exit).
+    // A pipe or device at its name would hold the first frame in the
+    // library's open() for ever: such a layout file is neither read nor
+    // written.
     std::error_code ec;
+    std::string refusal;
+    if (io.IniFilename != nullptr && !NothingOrRegularFileAt(io.IniFilename, &refusal)) {
+        std::fprintf(stderr, "Window layout not read: %s\n", refusal.c_str());
+        io.IniFilename = nullptr;
+    }
     if (io.IniFilename != nullptr && std::filesystem::is_regular_file(io.IniFilename, ec) &&
         std::filesystem::file_size(io.IniFilename, ec) == 0)
         ImGui::LoadIniSettingsFromMemory("", 0);

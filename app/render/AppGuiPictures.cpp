@@ -1,9 +1,12 @@
 #include "app/render/AppGuiPictures.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include <stb_image.h>
+
+#include "platform/RegularFile.h"
 
 AppGuiPicture AppGuiLoadPicture(const std::filesystem::path& path)
 {
@@ -11,7 +14,12 @@ AppGuiPicture AppGuiLoadPicture(const std::filesystem::path& path)
     int w = 0;
     int h = 0;
     int channels = 0;
-    unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
+    // Read here, never waiting on a pipe or device at the name.
+    std::string bytes;
+    if (!ReadRegularFile(path.c_str(), &bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX))
+        return pic;
+    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (data == nullptr)
         return pic;
     if (w > 0 && h > 0) {

@@ -1,12 +1,12 @@
 #include "app/style/AppGuiFonts.h"
 
-#include <fstream>
 #include <iterator>
 #include <vector>
 
 #include <stb_truetype.h>
 
 #include "app/core/AppGuiMainGlobals.h"
+#include "platform/RegularFile.h"
 
 AppGuiFontSlots AppGuiFonts;
 
@@ -86,11 +86,10 @@ void AppGuiFreeGlyphRanges() { gGlyphRanges.clear(); }
 
 bool AppGuiFontFileUsable(const std::filesystem::path& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    std::string bytes;
+    if (!ReadRegularFile(path.c_str(), &bytes))
         return false;
-    std::ifstream f(path, std::ios::binary);
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> data(bytes.begin(), bytes.end());
     if (data.size() < 12)
         return false;
     const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);

@@ -1,13 +1,14 @@
 #include "app/style/AppGuiStyleFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "app/style/AppGuiBuiltinStyles.h"
 #include "base/SettingsFile.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -102,17 +103,14 @@ int AppGuiLoadStyle(int index, const std::filesystem::path& folder, const AppGui
     std::string error = "style index out of range";
     if (ValidIndex(index)) {
         const std::filesystem::path path = SettingsFilePath(folder, AppGuiStyleFileName(index).c_str());
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            error = "cannot open " + path.string();
+        // Never read more than one byte past the expected size: a huge file
+        // is refused without being read whole.
+        std::string bytes, refusal;
+        if (!ReadRegularFile(path.c_str(), &bytes, &refusal, kAppStyleFileSize + 1)) {
+            error = errno == EINVAL ? refusal : "cannot open " + path.string();
         } else {
-            // Never read more than one byte past the expected size: a huge
-            // file is refused without being read whole.
-            std::vector<uint8_t> data(kAppStyleFileSize + 1);
-            file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-            const std::size_t got = static_cast<std::size_t>(file.gcount());
             std::string why;
-            if (AppGuiParseStyleFile(data.data(), got, to, &why))
+            if (AppGuiParseStyleFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), to, &why))
                 return index;
             error = path.string() + ": " + why;
         }

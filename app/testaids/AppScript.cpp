@@ -9,7 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/RegularFile.h"
+
 namespace {
+
+// A script longer than this is read only this far.
+constexpr std::size_t kScriptMaxBytes = std::size_t{1} << 24;
 
 // Splits a line into blank-separated tokens; double quotes group blanks into
 // a token (a backslash escapes a quote or a backslash inside them). False on
@@ -299,18 +304,12 @@ bool AppScript::Parse(const std::string& text, std::string* errors)
 
 bool AppScript::Load(const std::string& path, std::string* errors)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    std::string text, refusal;
+    if (!ReadRegularFile(path.c_str(), &text, &refusal, kScriptMaxBytes)) {
         if (errors != nullptr)
-            *errors += "cannot open " + path + "\n";
+            *errors += (errno == EINVAL ? refusal : "cannot open " + path) + "\n";
         return false;
     }
-    std::string text;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (1u << 24))
-        text.append(buf, n);
-    std::fclose(f);
     return Parse(text, errors);
 }
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "base/AppTextUtf8.h"
 #include "geo/downloads/AppGuiUrlDownload.h"
 #include "geo/GeoServices.h"
+#include "platform/RegularFile.h"
 #include "platform/XmlNesting.h"
 
 namespace {
@@ -101,12 +101,9 @@ int32_t ValidateCallsign(const char* callsign, char* out)
 
 int32_t ReadXmlNodeValue(const char* path, const char* name, char* out, int n)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || out == nullptr || n <= 0)
+    std::string text;
+    if (out == nullptr || n <= 0 || !ReadRegularFile(path, &text))
         return 1;
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
     size_t start = 0;
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)

@@ -4,15 +4,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "base/AppTextUtf8.h"
 #include "app/panels/AppSortCompare.h"
 #include "geo/downloads/AppGuiUrlDownload.h"
 #include "geo/GeoServices.h"
+#include "platform/RegularFile.h"
 
 WrthList g_wrthList;
 
@@ -91,11 +92,15 @@ int CompareInt(int64_t a, int64_t b, bool ascending)
 
 int32_t ReadWrthList(const char* path, std::vector<WrthRecord>& rows)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::printf("CAppGuiWRTH::ReadWrthCSVfile Impossibile aprire il file csv\n");
+    std::string text, refusal;
+    if (!ReadRegularFile(path, &text, &refusal)) {
+        if (errno == EINVAL)
+            std::printf("CAppGuiWRTH::ReadWrthCSVfile %s\n", refusal.c_str());
+        else
+            std::printf("CAppGuiWRTH::ReadWrthCSVfile Impossibile aprire il file csv\n");
         return WRTH_FILE_MISSING;
     }
+    std::istringstream in(std::move(text));
     std::vector<WrthRecord> read;
     std::string line;
     int32_t number = -1;

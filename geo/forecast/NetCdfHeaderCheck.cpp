@@ -1,7 +1,13 @@
 #include "geo/forecast/NetCdfHeaderCheck.h"
 
+#include "platform/RegularFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -316,16 +322,35 @@ NetCdfHeaderVerdict CheckNetCdfHeaderBytes(const uint8_t* data, size_t size, uin
 
 NetCdfHeaderVerdict CheckNetCdfHeader(const char* path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return Refuse("cannot be opened");
-    const std::streamoff length = in.tellg();
-    if (length <= 0)
-        return Refuse("empty");
-    const size_t take = static_cast<size_t>(std::min<std::streamoff>(length, static_cast<std::streamoff>(kMaxHeaderBytes)));
+    // A pipe or device at the file's name would hold the reading thread in
+    // open() for ever: only a regular file is read.
+    std::string error;
+    const int fd = OpenRegularFile(path, &error);
+    if (fd < 0) {
+        NetCdfHeaderVerdict refused;
+        refused.reason = errno == EINVAL ? error : "cannot be opened";
+        return refused;
+    }
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    const uint64_t length = sized ? static_cast<uint64_t>(st.st_size) : 0;
+    if (!sized || length == 0) {
+        ::close(fd);
+        return Refuse(sized ? "empty" : "cannot be read");
+    }
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(length, kMaxHeaderBytes));
     std::vector<uint8_t> head(take);
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(take)))
+    size_t got = 0;
+    while (got < take) {
+        const ssize_t n = ::pread(fd, head.data() + got, take - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got < take)
         return Refuse("cannot be read");
-    return CheckNetCdfHeaderBytes(head.data(), head.size(), static_cast<uint64_t>(length));
+    return CheckNetCdfHeaderBytes(head.data(), head.size(), length);
 }

@@ -29,6 +29,8 @@ struct NetCdfHeaderVerdict {
 
 // Reads at most the file's first 4 MB: a classic header longer than that is
 // refused as too large ("header too large (over 4 MB)").
+// Only a regular file is read, and opening it never waits: a pipe, folder or
+// device at the name is refused at once as "<path>: not a regular file".
 NetCdfHeaderVerdict CheckNetCdfHeader(const char* path);
 
 // The same on a file's first bytes and its full length. A header that goes

@@ -1,13 +1,14 @@
 #include "geo/map/AppGuiLoadFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/Folders.h"
+#include "platform/RegularFile.h"
 
 std::vector<GeoPolygon> g_geoPolygons;
 
@@ -85,11 +86,15 @@ std::vector<GeoPoint> separaPerVirgola(const std::string& ring)
 
 int16_t AppGuiGeoShapeRead(std::vector<GeoPolygon>* polygons, const char* path)
 {
-    std::ifstream in(path != nullptr ? path : GEO_MAP_FILE, std::ios::binary);
-    if (!in) {
-        std::printf("AppGuiGeoShapeRead Impossibile aprire il file mappe.csv\n");
+    std::string text, refusal;
+    if (!ReadRegularFile(path != nullptr ? path : GEO_MAP_FILE, &text, &refusal)) {
+        if (errno == EINVAL)
+            std::printf("AppGuiGeoShapeRead %s\n", refusal.c_str());
+        else
+            std::printf("AppGuiGeoShapeRead Impossibile aprire il file mappe.csv\n");
         return 1;
     }
+    std::istringstream in(std::move(text));
     if (polygons == nullptr) {
         std::printf("AppGuiGeoShapeRead puntatore argomento nullo, manca il vettore dei poligoni\n");
         return 0x40;
@@ -101,7 +106,6 @@ int16_t AppGuiGeoShapeRead(std::vector<GeoPolygon>* polygons, const char* path)
             line.pop_back();
         lines.push_back(Split(line, ';'));
     }
-    in.close();
 
     polygons->clear();
     for (const auto& fields : lines) {
@@ -139,9 +143,7 @@ CAppGuiLoadFiles::CAppGuiLoadFiles(std::vector<GeoPolygon>* polygons, WrthList* 
     // carrying it, the owner's alone.
     MakeFolders(GEO_NC_FOLDER, kFolderShared);
     MakeFolders(GEO_XML_FOLDER, kFolderPrivate);
-    if (FILE* f = std::fopen(GEO_MAP_FILE, "rb"))
-        std::fclose(f);
-    else
+    if (!CheckRegularFile(GEO_MAP_FILE))
         loadStatus |= GEO_LOAD_MAP_MISSING;
     AutoStart();
 }

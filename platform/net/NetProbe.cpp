@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/RegularFile.h"
+
 namespace {
 
 // Route flags of <linux/route.h> and <linux/ipv6_route.h>.
@@ -16,7 +18,7 @@ enum class Table { Unreadable, NoDefault, Default };
 // RefCnt Use Metric Mask ..." with hexadecimal destination, flags and mask.
 Table ReadIpv4(const char* path)
 {
-    FILE* f = path != nullptr ? std::fopen(path, "r") : nullptr;
+    FILE* f = path != nullptr ? FopenRegularFile(path, "r") : nullptr;
     if (f == nullptr)
         return Table::Unreadable;
     Table result = Table::NoDefault;
@@ -46,7 +48,7 @@ Table ReadIpv4(const char* path)
 // carries default "unreachable" entries (reject flag), which do not count.
 Table ReadIpv6(const char* path)
 {
-    FILE* f = path != nullptr ? std::fopen(path, "r") : nullptr;
+    FILE* f = path != nullptr ? FopenRegularFile(path, "r") : nullptr;
     if (f == nullptr)
         return Table::Unreadable;
     Table result = Table::NoDefault;

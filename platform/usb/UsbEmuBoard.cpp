@@ -473,8 +473,10 @@ void CEmuBoard::Engine()
             epoch = _streamEpoch;
             staged = false;
             _signal.SetScene(_cfg.carriers, _cfg.noiseAmplitude);
-            if (_cfg.dataMode == EmuDataMode::IqFile)
+            if (_cfg.dataMode == EmuDataMode::IqFile) {
+                _signal.SetIqReadHook(_cfg.iqReadHook);
                 _signal.SetIqFile(_cfg.iqFile);
+            }
         }
         const EmuStreamParams p = Params();
         const uint32_t bytes = EmuPacketBytes(p.ctlReg);

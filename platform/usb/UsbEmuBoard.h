@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,6 +69,9 @@ struct EmuBoardConfig {
 
     EmuDataMode dataMode = EmuDataMode::Tagged;
     std::string iqFile;             // IqFile mode: raw int32 I/Q at 2 MS/s, looped
+    // Test seam of the IqFile mode: called on the board's thread before each
+    // packet's samples are read from the file (see CEmuSignal::SetIqReadHook).
+    std::function<void()> iqReadHook;
     EmuPacing pacing = EmuPacing::RealTime;
     std::vector<EmuCarrier> carriers = DefaultScene();
     double noiseAmplitude = 3e-5;

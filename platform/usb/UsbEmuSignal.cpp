@@ -1,5 +1,7 @@
 #include "platform/usb/UsbEmuSignal.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -130,9 +132,10 @@ void CEmuSignal::SetIqFile(const std::string& path)
 {
     if (path != _iqPath || !_iqFile) {
         _iqPath = path;
-        _iqFile.reset(std::fopen(path.c_str(), "rb"));
+        std::string error;
+        _iqFile.reset(FopenRegularFile(path.c_str(), "rb", &error));
         if (!_iqFile)
-            std::fprintf(stderr, "Emulated board: cannot open I/Q file %s, VHF channels stay silent\n", path.c_str());
+            std::fprintf(stderr, "Emulated board: cannot open I/Q file %s, VHF channels stay silent\n", error.c_str());
     }
     if (_iqFile)
         std::rewind(_iqFile.get());
@@ -143,6 +146,8 @@ void CEmuSignal::ReadIqPacket(uint32_t samples)
     _iqBuf.assign(2 * static_cast<size_t>(samples), 0);
     if (!_iqFile)
         return;
+    if (_iqReadHook)
+        _iqReadHook();
     size_t got = 0;
     bool rewound = false;
     while (got < samples) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,9 +62,14 @@ public:
 
     void SetScene(const std::vector<EmuCarrier>& carriers, double noiseAmplitude);
     // Opens the raw int32 I/Q file for the IqFile mode (read from its start
-    // again at every Restart). A file that cannot be opened or holds no
+    // again at every Restart). A file that cannot be opened, is not a regular
+    // file (a pipe would hold the board in its open for ever) or holds no
     // sample gives silence on the VHF channels and one message.
     void SetIqFile(const std::string& path);
+    // Test seam: called on the board's thread before each packet's samples
+    // are read from the I/Q file; a test holds the board inside the making of
+    // a packet by not returning. Empty: nothing is called.
+    void SetIqReadHook(std::function<void()> hook) { _iqReadHook = std::move(hook); }
     // Back to the start of a stream: counters and phases zero.
     void Restart();
     // Writes one packet (EmuPacketBytes / 4 words) for the settings.
@@ -111,4 +117,5 @@ private:
     std::unique_ptr<std::FILE, FileCloser> _iqFile;
     std::string _iqPath;
     std::vector<int32_t> _iqBuf;
+    std::function<void()> _iqReadHook;
 };

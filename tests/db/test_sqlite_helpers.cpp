@@ -9,6 +9,8 @@
 
 #include "DbTestUtil.h"
 #include "db/AppGuiSQLite.h"
+#include "db/DbConnection.h"
+#include "FifoGuard.h"
 
 using namespace dbtest;
 
@@ -75,6 +77,28 @@ TEST_F(HelpersTest, HelpersNeverCreateAMissingDatabase)
     EXPECT_EQ(AppGuiSQLliteExecBound("CREATE TABLE x (a)", {}), -1);
     EXPECT_EQ(AppGuiSQLliteGetInt64("SELECT 1", {}, &id), -1);
     EXPECT_FALSE(fs::exists(StationDb()));
+}
+
+// A pipe or a folder at the database's name is refused before SQLite opens
+// it, with the reason, and the helpers report a failure.
+TEST_F(HelpersTest, APipeOrFolderAtTheDatabaseNameIsRefused)
+{
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "pipe" : "folder");
+        fs::remove_all(StationDb());
+        if (pipe)
+            ASSERT_TRUE(test_aids::MakeFifo(StationDb().string()));
+        else
+            fs::create_directory(StationDb());
+        CDbConnection db;
+        EXPECT_NE(db.Open(StationDb()), SQLITE_OK);
+        EXPECT_EQ(db.ErrMsg(), StationDb().string() + ": not a regular file");
+        EXPECT_NE(db.OpenOrCreate(StationDb()), SQLITE_OK);
+        EXPECT_EQ(db.ErrMsg(), StationDb().string() + ": not a regular file");
+        float v = 1.0f;
+        EXPECT_NE(AppGuiSQLliteGetScalar("SELECT 2", &v), 0);
+        EXPECT_EQ(v, 1.0f);
+    }
 }
 
 TEST_F(HelpersTest, ExecRunsEveryStatement)

@@ -10,6 +10,13 @@
 #include "trevask/ImportIlg.h"
 #include "trevask/ImportSwskeds.h"
 #include "trevask/TextConv.h"
+#include "FifoGuard.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 namespace {
 
@@ -97,6 +104,52 @@ TEST(TextConv, DatesModesDays)
         EXPECT_EQ(Mode_FromName(am), 1) << am;
     EXPECT_EQ(Day_FromName("Su"), 7);
     EXPECT_EQ(Day_FromName("su"), 0);
+}
+
+// An import file is read only when it is a regular file: a pipe at its name
+// is refused at once with its reason, never waited on; a missing file is
+// "not found"; a regular one is read whole, line ends made plain.
+TEST(TextConv, ImportFileMustBeARegularFile)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "trevask-import-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { std::filesystem::remove_all(folder); }
+    } cleanup{folder};
+    const std::string pipe = folder + "/schedule.csv";
+    const std::string plain = folder + "/plain.csv";
+    ASSERT_TRUE(test_aids::MakeFifo(pipe));
+    std::ofstream(plain, std::ios::binary) << "a;b\r\nc;d\n";
+
+    const struct {
+        std::string path;
+        std::string thrown;   // empty: read
+        std::string text;
+    } cases[] = {
+        {plain, "", "a;b\nc;d\n"},
+        {pipe, pipe + ": not a regular file", ""},
+        {folder, folder + ": not a regular file", ""},
+        {folder + "/missing.csv", folder + "/missing.csv not found", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool hung = false;
+        const std::string outcome = test_aids::WithFifoGuard(
+            pipe,
+            [&]() -> std::string {
+                try {
+                    return "read:" + File_ReadAll(c.path);
+                } catch (const std::runtime_error& e) {
+                    return std::string("thrown:") + e.what();
+                }
+            },
+            &hung);
+        EXPECT_FALSE(hung) << "the importer waited for a writer";
+        EXPECT_EQ(outcome, c.thrown.empty() ? "read:" + c.text : "thrown:" + c.thrown);
+        EXPECT_EQ(test_aids::WithFifoGuard(pipe, [&] { return File_Exists(c.path); }, &hung), c.thrown.empty());
+        EXPECT_FALSE(hung) << "the existence check waited for a writer";
+    }
 }
 
 TEST(EiBi, DaysField)

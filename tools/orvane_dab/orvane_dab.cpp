@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,7 @@
 
 #include "dab/JvDspDabDecoder.h"
 #include "source/DataSourceOrvane.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -293,9 +295,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    FILE* in = std::fopen(path.c_str(), "rb");
+    std::string refusal;
+    FILE* in = FopenRegularFile(path.c_str(), "rb", &refusal);
     if (!in) {
-        std::fprintf(stderr, "orvane_dab: cannot open %s\n", path.c_str());
+        if (errno == EINVAL)
+            std::fprintf(stderr, "orvane_dab: cannot open %s\n", refusal.c_str());
+        else
+            std::fprintf(stderr, "orvane_dab: cannot open %s\n", path.c_str());
         return 1;
     }
     if (!o.dir.empty() && chdir(o.dir.c_str()) != 0) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/RegularFile.h"
+
 bool ParseIqSampleFormat(const std::string& text, EIqSampleFormat& format)
 {
     const char* t = text.c_str();
@@ -55,9 +57,9 @@ bool CKalvexIqFile::Open(const std::string& path, EIqSampleFormat format)
 {
     Close();
     _format = format;
-    _file = std::fopen(path.c_str(), "rb");
+    _file = FopenRegularFile(path.c_str(), "rb");
     if (!_file) {
-        _error = "cannot open \"" + path + "\": " + std::strerror(errno);
+        _error = "cannot open \"" + path + "\": " + (errno == EINVAL ? "not a regular file" : std::strerror(errno));
         return false;
     }
     _totalSamples = -1;

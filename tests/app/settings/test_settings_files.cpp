@@ -17,6 +17,7 @@
 #include "app/settings/AppSettingsFiles.h"
 #include "app/settings/AppStatusFile.h"
 #include "app/settings_test_util.h"
+#include "FifoGuard.h"
 
 using namespace settings_test;
 namespace fs = std::filesystem;
@@ -135,6 +136,25 @@ TEST_F(SettingsGoldenTest, ChangedValuesAreAllValid)
     EXPECT_EQ(AppDemodSettingsValidate(&d), 0);
     GuiStatus st = ChangedStatus();
     EXPECT_EQ(GuiStatusValidate(&st), 0);
+}
+
+// A pipe at the settings file's name is never waited on: the file counts as
+// missing (the built-in settings stay) and the reason is printed.
+TEST(SettingsFilesRead, APipeAtTheNameIsNotWaitedOn)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string pipe = (dir.path() / kAppSettingsFileName).string();
+    ASSERT_TRUE(test_aids::MakeFifo(pipe));
+    AppGuiSettings loaded = AppGuiSettingsDefaults();
+    testing::internal::CaptureStderr();
+    bool hung = false;
+    const SettingsLoadResult result =
+        test_aids::WithFifoGuard(pipe, [&] { return AppGuiLoadSettingsFile(dir.path(), &loaded); }, &hung);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(hung) << "the settings reader waited for a writer";
+    EXPECT_EQ(result, SettingsLoadResult::NotFound);
+    EXPECT_NE(printed.find("Settings not read: " + pipe + ": not a regular file"), std::string::npos) << printed;
 }
 
 TEST(SettingsFilesWrite, FilesAreReplacedInTheDocumentedOrder)

@@ -15,6 +15,7 @@
 #include "geo/forecast/GeoForecastField.h"
 #include "geo/forecast/NetCdfHeaderCheck.h"
 #include "geo/GeoTestDir.h"
+#include "FifoGuard.h"
 
 using namespace geotest;
 namespace fs = std::filesystem;
@@ -178,6 +179,32 @@ TEST_F(ForecastField, HostileFilesAreRefused)
             ASSERT_EQ(tec[i], -5.0f) << name;
             ASSERT_EQ(nmf2[i], -7.0f) << name;
         }
+    }
+}
+
+// A named pipe at the forecast file's name: the header check and the read
+// are refused at once with the reason, never waiting for a writer, the grids
+// unchanged.
+TEST_F(ForecastField, APipeAtTheFileNameIsRefusedAtOnce)
+{
+    const std::string pipe = (*dir / "pipe.nc").string();
+    ASSERT_TRUE(test_aids::MakeFifo(pipe));
+    bool hung = false;
+    const NetCdfHeaderVerdict v =
+        test_aids::WithFifoGuard(pipe, [&] { return CheckNetCdfHeader(pipe.c_str()); }, &hung);
+    EXPECT_FALSE(hung) << "the header check waited for a writer";
+    EXPECT_EQ(v.kind, NetCdfKind::Refused);
+    EXPECT_EQ(v.reason, pipe + ": not a regular file");
+
+    testing::internal::CaptureStdout();
+    const int result = test_aids::WithFifoGuard(pipe, [&] { return Read("pipe"); }, &hung);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(hung) << "the read waited for a writer";
+    EXPECT_EQ(result, FORECAST_NETCDF_ERROR);
+    EXPECT_NE(printed.find(pipe + ": not a regular file"), std::string::npos) << printed;
+    for (size_t i = 0; i < FORECAST_GRID_SIZE; i += 97) {
+        ASSERT_EQ(tec[i], -5.0f);
+        ASSERT_EQ(nmf2[i], -7.0f);
     }
 }
 

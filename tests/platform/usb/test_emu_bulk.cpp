@@ -1,14 +1,11 @@
 // The emulated board's bulk stream through the USB layer's transfer ring:
 // packet layout of tagged words, real-time pacing, overrun, injected transfer
 // errors, refused submissions and abort, a packet made across the host's
-// cancel, and the stream faults of
+// cancel, a pipe refused as the I/Q file, and the stream faults of
 // ORVANE_USB_EMU_FAIL (their text, failing until the host cancels, dropping
 // off the bus and coming back).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,13 +13,18 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "EmuBringUp.h"
 #include "EmuPacketRuns.h"
+#include "FifoGuard.h"
 #include "platform/usb/UsbDevice.h"
 #include "platform/usb/UsbEmuBoard.h"
 
@@ -286,73 +288,77 @@ TEST_F(EmuBulkTest, AbortReturnsEveryTransferAndNothingIsWrittenAfterwards)
 
 // A host that cancels its transfers while the board is making a packet: a
 // board paced by the host keeps that packet, with its number, and hands it to
-// the next transfer the host queues; nothing is dropped. The packet's samples
-// come from a pipe the test feeds, so the board is held inside the making of
-// packet 0 for as long as the test likes.
+// the next transfer the host queues; nothing is dropped. The board's I/Q file
+// hook holds it inside the making of packet 0, before the packet's samples
+// are read, for as long as the test likes.
 TEST_F(EmuBulkTest, HostPacedBoardKeepsAPacketMadeWhileTheHostCancelled)
 {
-    const std::string fifo = ::testing::TempDir() + "emu_bulk_iq_" + std::to_string(getpid()) + ".fifo";
-    unlink(fifo.c_str());
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-    // Read and write ends in one: the board's open then never waits for a writer.
-    const int fd = open(fifo.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const std::string path = ::testing::TempDir() + "emu_bulk_iq_" + std::to_string(getpid()) + ".raw";
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        int reads = 0;
+        bool released = false;
+    };
+    const auto gate = std::make_shared<Gate>();
     struct Cleanup {
-        int fd;
+        std::shared_ptr<Gate> gate;
         std::string path;
         ~Cleanup()
         {
-            close(fd);
+            {
+                std::lock_guard lk(gate->m);
+                gate->released = true;
+            }
+            gate->cv.notify_all();
             unlink(path.c_str());
         }
-    } cleanup{fd, fifo};
-    auto feed = [fd](const std::vector<int32_t>& words, size_t from, size_t count) {
-        const auto* b = reinterpret_cast<const uint8_t*>(words.data() + from);
-        size_t left = count * sizeof(int32_t);
-        while (left > 0) {
-            const ssize_t n = write(fd, b, left);
-            if (n <= 0)
-                return false;
-            b += n;
-            left -= static_cast<size_t>(n);
-        }
-        return true;
-    };
-    auto unread = [fd] {
-        int n = -1;
-        return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
-    };
+    } cleanup{gate, path};
 
     EmuBoardConfig cfg;
     cfg.pacing = EmuPacing::HostPaced;
     cfg.dataMode = EmuDataMode::IqFile;
-    cfg.iqFile = fifo;
+    cfg.iqFile = path;
+    // Packet 0's read waits until the test lets it go; later reads do not.
+    cfg.iqReadHook = [gate] {
+        std::unique_lock lk(gate->m);
+        if (++gate->reads == 1) {
+            gate->cv.notify_all();
+            gate->cv.wait(lk, [&] { return gate->released; });
+        }
+    };
     const uint32_t ctl = 0x47;  // VHF 1 alone at 250 kS/s: its samples come from the file
-    Up(cfg, ctl);
     const uint32_t bytes = EmuPacketBytes(ctl);
     const uint32_t spp = EmuSamplesPerPacket(ctl);
     ASSERT_EQ(bytes, spp * 8) << "one I/Q pair of words per sample";
-    ASSERT_LE(bytes, 32768u) << "two packets fit in the pipe";
     // Two packets of file samples, each word telling its place.
     std::vector<int32_t> words(2 * static_cast<size_t>(spp) * 2);
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<int32_t>(0x10000 + i);
-    const size_t half = spp;  // half a packet's words
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
+        ASSERT_TRUE(out.good()) << path;
+    }
+    Up(cfg, ctl);
 
     CEmuBoard& board = CEmuBoard::Instance();
     Ring ring;
     ASSERT_TRUE(ring.Start(dev.get(), 1, bytes));
-    ASSERT_TRUE(feed(words, 0, half));
     ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x2E));
-    // Once the pipe is empty the board is making packet 0 and waits for the
-    // rest of its samples.
-    for (int i = 0; i < 10000 && unread() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(unread(), 0) << "the board never read the file";
+    {
+        // The board is making packet 0 and waits for the test.
+        std::unique_lock lk(gate->m);
+        ASSERT_TRUE(gate->cv.wait_for(lk, std::chrono::seconds(10), [&] { return gate->reads >= 1; }))
+            << "the board never read the file";
+    }
     ring.ep->Abort();
     ASSERT_EQ(ring.ep->Outstanding(), 0);
-    // The rest of packet 0 and the whole of packet 1.
-    ASSERT_TRUE(feed(words, half, 3 * half));
+    {
+        std::lock_guard lk(gate->m);
+        gate->released = true;
+    }
+    gate->cv.notify_all();
     ASSERT_TRUE(board.WaitPacketsHeldOrDropped(1, 10000)) << "the board never finished packet 0";
     EXPECT_EQ(board.PacketsHeld(), 1u);
     EXPECT_EQ(board.PacketsDropped(), 0u);
@@ -371,6 +377,55 @@ TEST_F(EmuBulkTest, HostPacedBoardKeepsAPacketMadeWhileTheHostCancelled)
     EXPECT_TRUE(std::equal(w, w + 2 * spp, words.begin())) << "first word " << std::hex << w[0];
     EXPECT_EQ(board.PacketsDropped(), 0u);
     ASSERT_TRUE(EmuWriteReg(dev.get(), 0, 0x0C));
+    ring.ep->Abort();
+}
+
+// A named pipe as the board's I/Q file (ORVANE_USB_EMU_DATA=iqfile:<pipe>):
+// refused at once with its reason, never waiting for a writer while the
+// board holds its lock; the board streams on with its VHF channels silent.
+TEST_F(EmuBulkTest, APipeAsTheIqFileIsRefusedAndTheBoardStreamsOn)
+{
+    const std::string fifo = ::testing::TempDir() + "emu_bulk_iq_" + std::to_string(getpid()) + ".fifo";
+    unlink(fifo.c_str());
+    ASSERT_TRUE(test_aids::MakeFifo(fifo)) << std::strerror(errno);
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() { unlink(path.c_str()); }
+    } cleanup{fifo};
+
+    EmuBoardConfig cfg;
+    cfg.pacing = EmuPacing::HostPaced;
+    cfg.dataMode = EmuDataMode::IqFile;
+    cfg.iqFile = fifo;
+    const uint32_t ctl = 0x47;  // VHF 1 alone: its samples would come from the file
+    const uint32_t bytes = EmuPacketBytes(ctl);
+    Up(cfg, ctl);
+    Ring ring;
+    ASSERT_TRUE(ring.Start(dev.get(), 1, bytes));
+    std::fill(ring.bufs[0].begin(), ring.bufs[0].end(), uint8_t{0x55});
+
+    testing::internal::CaptureStderr();
+    bool hung = false;
+    const UsbXferStatus status = test_aids::WithFifoGuard(
+        fifo,
+        [&] {
+            uint32_t got = 0;
+            if (!EmuWriteReg(dev.get(), 0, 0x2E) || !ring.ep->Wait(0, 10000))
+                return UsbXferStatus::Idle;
+            const UsbXferStatus st = ring.ep->Finish(0, &got);
+            return got == bytes ? st : UsbXferStatus::Error;
+        },
+        &hung);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(hung) << "the board waited for a writer";
+    EXPECT_EQ(status, UsbXferStatus::Completed) << UsbXferStatusText(status);
+    EXPECT_NE(printed.find("Emulated board: cannot open I/Q file " + fifo +
+                           ": not a regular file, VHF channels stay silent"),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(std::all_of(ring.bufs[0].begin(), ring.bufs[0].end(), [](uint8_t b) { return b == 0; }))
+        << "the VHF channel is silent";
+    EXPECT_TRUE(EmuWriteReg(dev.get(), 0, 0x0C));
     ring.ep->Abort();
 }
 
