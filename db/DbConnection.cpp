@@ -109,8 +109,9 @@ int CDbConnection::OpenOrCreate(const std::filesystem::path& file)
 int CDbConnection::_OpenWith(const std::filesystem::path& file, int flags, int busyTimeoutMs)
 {
     Close();
-    // SQLite would open a pipe or device at the name and wait in its first
-    // read for ever: only a regular file (or none, to be created) is handed on.
+    // SQLite opens a pipe or device at the name and fails only at its first
+    // read, with a bare "disk I/O error": only a regular file (or none, to be
+    // created) is handed on, and a refusal names the reason.
     _refusal.clear();
     if (!NothingOrRegularFileAt(file.c_str(), &_refusal)) {
         _openRc = SQLITE_CANTOPEN;
