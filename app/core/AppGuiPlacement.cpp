@@ -94,6 +94,7 @@ std::vector<ImGuiID> gMet;
 struct ShrunkWindow {
     ImGuiID id;
     ImVec2 size;
+    int drawnFrom;  // the first frame whose drawing applies its own limits
 };
 std::vector<ShrunkWindow> gShrunk;
 // The places the windows had when the work area became too small to hold
@@ -182,8 +183,10 @@ AppGuiReachChange AppGuiReachChangeOf(ImVec2 last, ImVec2 area)
 namespace {
 
 // Moves (and where needed shrinks) one window by AppGuiKeepWindowInside;
-// true when it changed.
-bool KeepInside(ImGuiWindow* w, ImVec2 least, ImVec2 origin, ImVec2 area)
+// true when it changed. `drawnFrom`: the first frame that draws the window
+// at what this gives it (this one before the window's Begin, the next after
+// its End).
+bool KeepInside(ImGuiWindow* w, ImVec2 least, ImVec2 origin, ImVec2 area, int drawnFrom)
 {
     const AppGuiWindowBox b = AppGuiKeepWindowInside({w->Pos, w->SizeFull}, least, origin, area);
     bool changed = false;
@@ -193,7 +196,7 @@ bool KeepInside(ImGuiWindow* w, ImVec2 least, ImVec2 origin, ImVec2 area)
     }
     if (b.size.x != w->SizeFull.x || b.size.y != w->SizeFull.y) {
         ImGui::SetWindowSize(w, b.size);
-        gShrunk.push_back({w->ID, b.size});
+        gShrunk.push_back({w->ID, b.size, drawnFrom});
         changed = true;
     }
     return changed;
@@ -233,7 +236,7 @@ void AppGuiKeepWindowsWithinReach()
     // again: moved in at the size they kept.
     for (auto it = gShrunk.begin(); it != gShrunk.end();) {
         ImGuiWindow* w = ImGui::FindWindowByID(it->id);
-        if (w != nullptr && !w->WasActive) {
+        if (w != nullptr && w->LastFrameActive < it->drawnFrom) {
             ++it;  // not drawn since: its limits are not yet known
             continue;
         }
@@ -253,7 +256,7 @@ void AppGuiKeepWindowsWithinReach()
     const ImVec2 least = ImGui::GetStyle().WindowMinSize;
     for (ImGuiWindow* w : GImGui->Windows)
         if (UserPlaced(w) && Contains(gMet, w->ID))
-            KeepInside(w, least, origin, area);
+            KeepInside(w, least, origin, area, ImGui::GetFrameCount());
 }
 
 bool AppGuiWindowPlace(const char* name, ImVec2* pos)
@@ -284,7 +287,7 @@ void AppGuiKeepNewWindowsWithinReach()
         if (!w->Active || w->Hidden || !UserPlaced(w) || Contains(gMet, w->ID))
             continue;
         gMet.push_back(w->ID);
-        if (KeepInside(w, least, origin, area))
+        if (KeepInside(w, least, origin, area, ImGui::GetFrameCount() + 1))
             w->Hidden = true;
     }
 }
