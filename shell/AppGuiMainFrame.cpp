@@ -85,8 +85,8 @@ void AppGuiMainFrame(const ImGuiViewport* viewport, const ImVec2& workSize)
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4, 2));
 
-    // Windows left out of reach by a main window made smaller are moved in
-    // before they are drawn.
+    // Windows left out of reach by a main window made smaller (or grown
+    // back) are moved in before they are drawn.
     AppGuiKeepWindowsWithinReach();
 
     const ImVec2 origin = viewport != nullptr ? viewport->Pos : ImVec2(0, 0);
@@ -118,5 +118,9 @@ void AppGuiMainFrame(const ImGuiViewport* viewport, const ImVec2& workSize)
     ImGui::PopStyleVar(5);
 
     AppGuiWarningPopups();
+
+    // Windows shown for the first time, placed by their own code: what is
+    // still out of reach is moved in before the frame shows it.
+    AppGuiKeepNewWindowsWithinReach();
     AppGuiPopupEndFrame();
 }

@@ -88,14 +88,25 @@ void KeepAxis(float* pos, float* size, float least, float low, float high, float
 // made smaller, each with the size it gave: a window's own size limits may
 // grow it back on its next frame.
 ImVec2 gReachArea(0.0f, 0.0f);
-// The windows met so far: a window met for the first time may come with a
-// place stored by a larger main window.
+// The windows drawn so far in this run: a window drawn for the first time
+// may come with a place stored by a larger main window.
 std::vector<ImGuiID> gMet;
 struct ShrunkWindow {
     ImGuiID id;
     ImVec2 size;
+    int drawnFrom;  // the first frame whose drawing applies its own limits
 };
 std::vector<ShrunkWindow> gShrunk;
+// The places the windows had when the work area became too small to hold
+// any (minimised, or made smaller than the window system allows): given
+// back once it has room again, since the library itself pushes windows
+// towards a tiny area's corner.
+struct ParkedWindow {
+    ImGuiID id;
+    ImVec2 pos, size;
+};
+std::vector<ParkedWindow> gParked;
+bool gParking = false;
 
 // A window the user places: not a child, menu, tooltip or the library's
 // fallback window, and not one whose place the program sets every frame.
@@ -155,19 +166,77 @@ AppGuiWindowBox AppGuiKeepWindowInside(AppGuiWindowBox box, ImVec2 least, ImVec2
     return box;
 }
 
+bool AppGuiWorkAreaHasRoom(ImVec2 area)
+{
+    return area.x >= static_cast<float>(kAppMainWindowMinWidth) && area.y >= static_cast<float>(kAppMainWindowMinHeight);
+}
+
+AppGuiReachChange AppGuiReachChangeOf(ImVec2 last, ImVec2 area)
+{
+    if (!AppGuiWorkAreaHasRoom(area))
+        return AppGuiReachChange::NoRoom;
+    if (last.x <= 0.0f || (last.x == area.x && last.y == area.y))
+        return AppGuiReachChange::Same;
+    return AppGuiReachChange::Resized;
+}
+
+namespace {
+
+// Moves (and where needed shrinks) one window by AppGuiKeepWindowInside;
+// true when it changed. `drawnFrom`: the first frame that draws the window
+// at what this gives it (this one before the window's Begin, the next after
+// its End).
+bool KeepInside(ImGuiWindow* w, ImVec2 least, ImVec2 origin, ImVec2 area, int drawnFrom)
+{
+    const AppGuiWindowBox b = AppGuiKeepWindowInside({w->Pos, w->SizeFull}, least, origin, area);
+    bool changed = false;
+    if (b.pos.x != w->Pos.x || b.pos.y != w->Pos.y) {
+        ImGui::SetWindowPos(w, b.pos);
+        changed = true;
+    }
+    if (b.size.x != w->SizeFull.x || b.size.y != w->SizeFull.y) {
+        ImGui::SetWindowSize(w, b.size);
+        gShrunk.push_back({w->ID, b.size, drawnFrom});
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
 void AppGuiKeepWindowsWithinReach()
 {
     ImVec2 origin, area;
     WorkArea(&origin, &area);
-    // A main window with no room (minimised) changes nothing, and the size
-    // it comes back at is compared with the one before.
-    if (area.x <= 2.0f * kEdge || area.y <= 2.0f * kEdge)
+    const AppGuiReachChange change = AppGuiReachChangeOf(gReachArea, area);
+    if (change == AppGuiReachChange::NoRoom) {
+        // No room (minimised, or smaller than the window system lets the
+        // user make it): nothing is fitted into it. The places the windows
+        // have now, before this frame's drawing pushes them towards the
+        // tiny area, are kept to be given back.
+        if (!gParking) {
+            gParking = true;
+            gParked.clear();
+            for (ImGuiWindow* w : GImGui->Windows)
+                if (UserPlaced(w))
+                    gParked.push_back({w->ID, w->Pos, w->SizeFull});
+        }
         return;
+    }
+    if (gParking) {
+        gParking = false;
+        for (const ParkedWindow& p : gParked)
+            if (ImGuiWindow* w = ImGui::FindWindowByID(p.id)) {
+                ImGui::SetWindowPos(w, p.pos);
+                ImGui::SetWindowSize(w, p.size);
+            }
+        gParked.clear();
+    }
     // Windows made smaller that their own limits grew back, once drawn
     // again: moved in at the size they kept.
     for (auto it = gShrunk.begin(); it != gShrunk.end();) {
         ImGuiWindow* w = ImGui::FindWindowByID(it->id);
-        if (w != nullptr && !w->WasActive) {
+        if (w != nullptr && w->LastFrameActive < it->drawnFrom) {
             ++it;  // not drawn since: its limits are not yet known
             continue;
         }
@@ -177,27 +246,49 @@ void AppGuiKeepWindowsWithinReach()
         }
         it = gShrunk.erase(it);
     }
-    const bool shrank = gReachArea.x > 0.0f && (area.x < gReachArea.x || area.y < gReachArea.y);
+    const bool resized = change == AppGuiReachChange::Resized;
     gReachArea = area;
+    if (!resized)
+        return;
+    // Smaller or larger: every window drawn before (open or closed, so that
+    // one opened again shows within reach) that reaches past the area, or
+    // was left out of it by an earlier one, is brought in.
+    const ImVec2 least = ImGui::GetStyle().WindowMinSize;
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (UserPlaced(w) && Contains(gMet, w->ID))
+            KeepInside(w, least, origin, area, ImGui::GetFrameCount());
+}
+
+bool AppGuiWindowPlace(const char* name, ImVec2* pos)
+{
+    if (const ImGuiWindow* w = ImGui::FindWindowByName(name)) {
+        *pos = w->Pos;
+        return true;
+    }
+    if (const ImGuiWindowSettings* s = ImGui::FindWindowSettings(ImHashStr(name))) {
+        *pos = ImVec2(s->Pos.x, s->Pos.y);
+        return true;
+    }
+    return false;
+}
+
+void AppGuiKeepNewWindowsWithinReach()
+{
+    ImVec2 origin, area;
+    WorkArea(&origin, &area);
+    if (!AppGuiWorkAreaHasRoom(area))
+        return;  // met once the area has room again
     const ImVec2 least = ImGui::GetStyle().WindowMinSize;
     for (ImGuiWindow* w : GImGui->Windows) {
-        if (!UserPlaced(w))
+        // Drawn in this frame, shown for the first time in this run: its own
+        // code has placed it (a stored place, its first-use place, a rule
+        // of its own); what is still out of reach is brought in, and the
+        // window waits for the next frame to show there.
+        if (!w->Active || w->Hidden || !UserPlaced(w) || Contains(gMet, w->ID))
             continue;
-        // A window met for the first time (drawn once, at a place of the
-        // window-layout file or its first-use place) is kept within reach
-        // too; after that only when the main window shrinks.
-        const bool met = Contains(gMet, w->ID);
-        if (!met)
-            gMet.push_back(w->ID);
-        if (met && !shrank)
-            continue;
-        const AppGuiWindowBox b = AppGuiKeepWindowInside({w->Pos, w->SizeFull}, least, origin, area);
-        if (b.pos.x != w->Pos.x || b.pos.y != w->Pos.y)
-            ImGui::SetWindowPos(w, b.pos);
-        if (b.size.x != w->SizeFull.x || b.size.y != w->SizeFull.y) {
-            ImGui::SetWindowSize(w, b.size);
-            gShrunk.push_back({w->ID, b.size});
-        }
+        gMet.push_back(w->ID);
+        if (KeepInside(w, least, origin, area, ImGui::GetFrameCount() + 1))
+            w->Hidden = true;
     }
 }
 

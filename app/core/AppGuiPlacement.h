@@ -95,13 +95,50 @@ struct AppGuiWindowBox {
 };
 AppGuiWindowBox AppGuiKeepWindowInside(AppGuiWindowBox box, ImVec2 least, ImVec2 origin, ImVec2 area);
 
+// The smallest main window the window system lets the user make: the
+// column, a channel window at its least size beside it and the edge gaps
+// wide (200 + 10 + 500 + 10); as high as the column's content with its
+// "Source Selection", "ADC Channels Selection" and "Miscellaneous" panels
+// open together (479 pixels and the window's padding), which also holds a
+// channel window at its least height with the edge gaps.
+inline constexpr int kAppMainWindowMinWidth = 720;
+inline constexpr int kAppMainWindowMinHeight = 500;
+
+// Whether a work area is one the windows are kept within: one smaller than
+// the smallest main window is a minimised window (or one where no window
+// manager holds the limit), whose windows are left where they were.
+bool AppGuiWorkAreaHasRoom(ImVec2 area);
+
+// What the work area did since the windows were last kept within it
+// (`last`, zero before the first time): no room now, the same size, or a
+// new size (smaller or larger), after which every window is kept within
+// reach again.
+enum class AppGuiReachChange { NoRoom, Same, Resized };
+AppGuiReachChange AppGuiReachChangeOf(ImVec2 last, ImVec2 area);
+
 // Called by the frame code once per frame, before the windows are drawn:
-// when the main window's work area has become narrower or lower since the
-// last frame, applies AppGuiKeepWindowInside to every window the user can
-// move (open or closed, so that one opened later shows within reach too),
-// with the style's smallest window size as `least`; so it does to a window
-// met for the first time, after its first frame (a place stored in the
-// window-layout file by a larger main window). A window whose own size
-// limits grew it back past the area on its next frame is moved once more,
-// at the size it kept.
+// when the main window's work area has changed size since the last frame,
+// smaller or larger, applies AppGuiKeepWindowInside to every window the
+// user can move that was drawn before (open or closed, so that one opened
+// again shows within reach too), with the style's smallest window size as
+// `least`: a window left out of reach by a smaller area comes back when it
+// grows. A work area without room changes nothing: the places the windows
+// had when it lost its room are given back when it has room again, and
+// then, at a new size, kept within it. A window whose own size limits grew
+// it back past the area on its next frame is moved once more, at the size
+// it kept.
 void AppGuiKeepWindowsWithinReach();
+
+// Called by the frame code once per frame, after the windows are drawn:
+// a window shown for the first time in this run, after its own code placed
+// it (a place stored by a larger main window in the window-layout file, its
+// first-use place, a rule of its own), gets AppGuiKeepWindowInside too; one
+// that this moves is not shown in this frame, so that it shows first where
+// the rule puts it. In a work area without room this waits until it has.
+void AppGuiKeepNewWindowsWithinReach();
+
+// The place of the window `name`: where it is when it exists, else where
+// the window-layout file stored it; false when neither. A window's own
+// placement rule reads it before the window's Begin, before the library
+// pulls a far-off stored place towards the main window's edge.
+bool AppGuiWindowPlace(const char* name, ImVec2* pos);

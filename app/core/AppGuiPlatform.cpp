@@ -16,6 +16,7 @@
 #include "app/render/AppGuiPlotPictures.h"
 #include "app/render/AppGuiRasteriserThreads.h"
 #include "app/style/AppGuiStyle.h"
+#include "app/core/AppGuiPlacement.h"
 #include "app/core/AppWindowGeometry.h"
 #include "ui/ImGuiCompat.h"
 #include "ui/plot/implot.h"
@@ -53,6 +54,9 @@ GLFWwindow* AppGuiCreateMainWindow(const AppGuiSettings& settings, const char* t
         return nullptr;
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
+    // The window system keeps the user from making the main window smaller
+    // than the column and a channel window beside it need.
+    glfwSetWindowSizeLimits(window, kAppMainWindowMinWidth, kAppMainWindowMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (p.maximize) {
         glfwMaximizeWindow(window);
     } else if (p.move) {

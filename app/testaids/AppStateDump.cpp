@@ -39,6 +39,24 @@ bool ReservedName(const std::string& name)
     return name == "frame" || name == "final" || name == "windows" || name == "tooltips" || name == "items";
 }
 
+// The close button in the title bar of a drawn window, where the GUI
+// library places it: a square of the font size plus the frame padding, at
+// the right end of the title bar. False for a window without one.
+bool CloseButtonRect(ImGuiWindow* w, ImVec2* min, ImVec2* max)
+{
+    if (!w->HasCloseButton || (w->Flags & ImGuiWindowFlags_NoTitleBar) != 0)
+        return false;
+    const ImVec2 pad = GImGui->Style.FramePadding;
+    const float size = w->CalcFontSize();
+    const ImRect bar = w->TitleBarRect();
+    const ImVec2 a(bar.Max.x - 2.0f * pad.x - size, bar.Min.y);
+    if (min != nullptr)
+        *min = a;
+    if (max != nullptr)
+        *max = ImVec2(a.x + size + 2.0f * pad.x, a.y + size + 2.0f * pad.y);
+    return true;
+}
+
 void WriteWindows(AppJsonWriter& j)
 {
     j.BeginArray("windows");
@@ -81,6 +99,12 @@ void WriteWindows(AppJsonWriter& j)
             j.Bool(nullptr, w->ScrollbarX);
             j.Bool(nullptr, w->ScrollbarY);
             j.EndArray();
+            // Where a pointer closes it (null without a close box).
+            ImVec2 closeMin, closeMax;
+            if (CloseButtonRect(w, &closeMin, &closeMax))
+                AppStateWriteRect(j, "closeBox", closeMin, closeMax);
+            else
+                j.Null("closeBox");
             j.EndObject();
         }
     }
@@ -109,9 +133,8 @@ void WriteTooltips(AppJsonWriter& j)
     j.EndArray();
 }
 
-// The close button in the title bar of the drawn window whose title (its
-// name up to "##") is `title`, where the GUI library places it: a square of
-// the font size plus the frame padding, at the right end of the title bar.
+// The close button of the drawn window whose title (its name up to "##") is
+// `title`.
 bool FindCloseButton(const std::string& title, ImVec2* min, ImVec2* max)
 {
     ImGuiContext* g = ImGui::GetCurrentContext();
@@ -127,15 +150,7 @@ bool FindCloseButton(const std::string& title, ImVec2* min, ImVec2* max)
         const char* identity = std::strstr(w->Name, "###");
         if (t != title && (identity == nullptr || title != identity + 3))
             continue;
-        const ImVec2 pad = g->Style.FramePadding;
-        const float size = w->CalcFontSize();
-        const ImRect bar = w->TitleBarRect();
-        const ImVec2 a(bar.Max.x - 2.0f * pad.x - size, bar.Min.y);
-        if (min != nullptr)
-            *min = a;
-        if (max != nullptr)
-            *max = ImVec2(a.x + size + 2.0f * pad.x, a.y + size + 2.0f * pad.y);
-        return true;
+        return CloseButtonRect(w, min, max);
     }
     return false;
 }

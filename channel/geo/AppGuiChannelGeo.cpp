@@ -36,6 +36,9 @@ namespace {
 
 constexpr int kHeaderGeo = 4;
 
+// Where a plotter whose place lies outside the stored main window opens.
+const ImVec2 kGeoFallbackPlace(100.0f, 100.0f);
+
 // One warning box for all windows.
 bool geoPopupFlag = false;
 
@@ -151,6 +154,14 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
     AppGuiPlaceBesideColumn(AppGuiSlotGeoPlotter(Slot()), ImVec2(1000, 760), ImVec2(500, 450));
     char title[128];
     std::snprintf(title, sizeof(title), "Geo Plotter - %s", name.c_str());
+    // A place right of or below the main window as it was stored falls back
+    // to a fixed place. Read before Begin: at its first Begin the library
+    // pulls a stored place beyond the main window's edge back to the edge,
+    // where the rule would no longer see it.
+    ImVec2 pos;
+    if (AppGuiWindowPlace(title, &pos) &&
+        GeoWindowOutsideMain(pos.x, pos.y, appGuiSettings.nWindowWidth, appGuiSettings.nWindowHeight))
+        ImGui::SetNextWindowPos(kGeoFallbackPlace, ImGuiCond_Always);
     bool open = true;
     const bool visible = ImGui::Begin(title, &open);
     if (!open)
@@ -159,9 +170,6 @@ void CAppGuiChannelSingle::GuiShowGeoPlotter(bool* shown)
         ImGui::End();
         return;
     }
-    const ImVec2 pos = ImGui::GetWindowPos();
-    if (GeoWindowOutsideMain(pos.x, pos.y, appGuiSettings.nWindowWidth, appGuiSettings.nWindowHeight))
-        ImGui::SetWindowPos(ImVec2(100, 100));
     if (geoToFront) {
         ImGui::SetWindowFocus();
         geoToFront = false;

@@ -45,6 +45,19 @@ void ExpectInside(const json_read::Value& w, const MainSize& main)
     EXPECT_LE(y + height, main.height);
 }
 
+// The close box of the dump's window, inside the main window where a
+// pointer reaches it.
+void ExpectCloseBoxInside(const json_read::Value& w, const MainSize& main)
+{
+    SCOPED_TRACE(w["name"].Str());
+    const json_read::Value& box = w["closeBox"];
+    ASSERT_EQ(box.items.size(), 4u) << "no close box";
+    EXPECT_GE(box[0].Num(), 0.0);
+    EXPECT_GE(box[1].Num(), 0.0);
+    EXPECT_LE(box[2].Num(), main.width);
+    EXPECT_LE(box[3].Num(), main.height);
+}
+
 class WindowReach : public gui_test::RunFolderTest {
 protected:
     // The settings file of a first start in a main window of this size.
@@ -283,6 +296,103 @@ TEST_F(WindowReach, DemoWindowOpensInsideASmallMainWindow)
     const json_read::Value demo = Dump("demo.json");
     ASSERT_NE(OpenBesideTheColumn(demo, "Dear ImGui Demo"), nullptr);
     EXPECT_EQ(Window(Dump("closed.json"), "Dear ImGui Demo"), nullptr) << "its close box did not act";
+}
+
+// About and Help with places a 1360 x 820 main window stored (Help
+// 829 pixels wide at 280, 80; About at 210, 50, 616 high), first opened
+// after the main window was made 1000 x 620: both open inside it, whole,
+// with their close boxes where the pointer reaches them, and close by them.
+TEST_F(WindowReach, AboutAndHelpStoredByALargerMainWindowOpenInsideAfterItShrank)
+{
+    WriteMainSize(kFirstStart);
+    {
+        std::ofstream ini(Path("imgui.ini"));
+        ini << "[Window][Help]\nPos=280,80\nSize=829,640\nCollapsed=0\n\n"
+               "[Window][About]\nPos=210,50\nSize=780,616\nCollapsed=0\n\n";
+    }
+    const std::string script = "3 resize 1000 620\n"
+                               "6 click @\"General Settings/Miscellaneous\"\n"
+                               "10 click @\"General Settings/About\"\n"
+                               "11 wait @\"About/#close\"\n"
+                               "14 click @\"General Settings/Help\"\n"
+                               "15 wait @\"Help/#close\"\n"
+                               "18 dump " + Path("open.json").string() + "\n"
+                               "20 click @\"Help/#close\"\n"
+                               "24 click @\"About/#close\"\n"
+                               "28 dump " + Path("closed.json").string() + "\n";
+    const gui_test::RunResult r = Run(script, 30, "abouthelp.png");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    const json_read::Value open = Dump("open.json");
+    for (const char* name : {"About", "Help"}) {
+        const json_read::Value* w = Window(open, name);
+        ASSERT_NE(w, nullptr) << name << " not opened";
+        ExpectInside(*w, kSmall);
+        ExpectCloseBoxInside(*w, kSmall);
+    }
+    Keep("abouthelp.png", "gui_window_reach_about_help.png");
+    const json_read::Value closed = Dump("closed.json");
+    EXPECT_EQ(Window(closed, "Help"), nullptr) << "Help's close box did not act";
+    EXPECT_EQ(Window(closed, "About"), nullptr) << "About's close box did not act";
+}
+
+// A main window made tiny and grown again, as when it is minimised and
+// restored or its border is dragged to nothing and back: HF 1 and the
+// Recordings Scheduler, opened at 1360 x 820, are back at their places
+// after 1 x 1 and after 30 x 30; after 1 x 1 -> 1000 x 620 they are inside
+// the smaller main window. Their close boxes, where the pointer reaches
+// them, close them.
+TEST_F(WindowReach, WindowsComeBackAfterATinyMainWindow)
+{
+    WriteMainSize(kFirstStart);
+    const std::string script =
+        "3 click @\"General Settings/Recording/Playback\"\n"
+        "8 click @\"General Settings/Scheduler\"\n"
+        "9 wait @\"Recordings Scheduler/Add\"\n"
+        "12 dump " + Path("before.json").string() + "\n"
+        "14 resize 1 1\n"
+        "20 resize 1360 820\n"
+        "26 dump " + Path("back1.json").string() + "\n"
+        "28 resize 30 30\n"
+        "34 resize 1360 820\n"
+        "40 dump " + Path("back30.json").string() + "\n"
+        "42 resize 1 1\n"
+        "48 resize 1000 620\n"
+        "54 dump " + Path("small.json").string() + "\n"
+        "56 click @\"Recordings Scheduler/#close\"\n"
+        "60 click @\"HF 1/#close\"\n"
+        "64 dump " + Path("closed.json").string() + "\n";
+    const gui_test::RunResult r = Run(script, 66, "tiny.png");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+    Keep("tiny.png", "gui_window_reach_tiny.png");
+    const json_read::Value before = Dump("before.json");
+    for (const char* dump : {"back1.json", "back30.json"}) {
+        const json_read::Value back = Dump(dump);
+        for (const char* name : {"HF 1", "Recordings Scheduler"}) {
+            SCOPED_TRACE(std::string(dump) + ": " + name);
+            const json_read::Value* was = Window(before, name);
+            const json_read::Value* w = Window(back, name);
+            ASSERT_NE(was, nullptr);
+            ASSERT_NE(w, nullptr);
+            for (const char* key : {"pos", "size"})
+                for (int axis = 0; axis < 2; ++axis) {
+                    EXPECT_EQ((*w)[key][axis].Num(), (*was)[key][axis].Num()) << key;
+                }
+            ExpectCloseBoxInside(*w, kFirstStart);
+        }
+    }
+    const json_read::Value small = Dump("small.json");
+    for (const char* name : {"HF 1", "Recordings Scheduler"}) {
+        const json_read::Value* w = OpenBesideTheColumn(small, name);
+        ASSERT_NE(w, nullptr);
+        ExpectCloseBoxInside(*w, kSmall);
+    }
+    const json_read::Value closed = Dump("closed.json");
+    EXPECT_FALSE(closed["recSched"]["windowOpen"].Bool()) << "the scheduler's close box did not act";
+    EXPECT_EQ(Window(closed, "Recordings Scheduler"), nullptr);
+    EXPECT_EQ(closed["guiStatus"]["hf1Enable"].Num(), 0.0) << "HF 1's close box did not act";
+    EXPECT_EQ(Window(closed, "HF 1"), nullptr);
 }
 
 }  // namespace

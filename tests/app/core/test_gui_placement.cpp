@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "shell/AppGuiMainFrame.h"
 #include "app/core/AppGuiPlacement.h"
+#include "ui/ImGuiHeadless.h"
 
 namespace {
 
@@ -284,6 +286,125 @@ TEST(GuiPlacement, AfterAShrinkEveryTitleBarAndCloseBoxIsInside)
                                 EXPECT_LE(b.pos.y + b.size.y, area.y);
                             }
                         }
+}
+
+// What the work area did, frame to frame: sizes below the smallest main
+// window have no room; any other new size, smaller or larger, is a change.
+TEST(GuiPlacement, AnyNewSizeWithRoomIsAChangeATinyOneIsNone)
+{
+    struct Case {
+        ImVec2 last, area;
+        AppGuiReachChange want;
+    };
+    const ImVec2 least(kAppMainWindowMinWidth, kAppMainWindowMinHeight);
+    const Case cases[] = {
+        {ImVec2(0, 0), ImVec2(1360, 820), AppGuiReachChange::Same},  // the first frame
+        {ImVec2(1360, 820), ImVec2(1360, 820), AppGuiReachChange::Same},
+        {ImVec2(1360, 820), ImVec2(1000, 620), AppGuiReachChange::Resized},
+        {ImVec2(1000, 620), ImVec2(1360, 820), AppGuiReachChange::Resized},  // grown
+        {ImVec2(1000, 820), ImVec2(1000, 900), AppGuiReachChange::Resized},
+        {ImVec2(1360, 820), ImVec2(1, 1), AppGuiReachChange::NoRoom},
+        {ImVec2(1360, 820), ImVec2(30, 30), AppGuiReachChange::NoRoom},
+        {ImVec2(1360, 820), ImVec2(least.x - 1, 820), AppGuiReachChange::NoRoom},
+        {ImVec2(1360, 820), least, AppGuiReachChange::Resized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.last.x) + " x " + std::to_string(c.last.y) + " -> " +
+                     std::to_string(c.area.x) + " x " + std::to_string(c.area.y));
+        EXPECT_EQ(AppGuiReachChangeOf(c.last, c.area), c.want);
+    }
+}
+
+// The rule in the GUI library without a window: frames as the program runs
+// them, the rule before the windows are drawn and after.
+class ReachFrames : public ::testing::Test {
+protected:
+    ReachFrames() : _gui(ImVec2(1360, 820)) {}
+    // One frame at the display size `area` drawing `windows`; `placeFirst`
+    // runs before each window's Begin, as a window's own placement rule.
+    void Frame(ImVec2 area, const std::vector<const char*>& windows,
+               const std::function<void(const char*)>& placeFirst = {})
+    {
+        _gui.IO().DisplaySize = area;
+        _gui.BeginFrame();
+        AppGuiKeepWindowsWithinReach();
+        for (const char* name : windows) {
+            ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_FirstUseEver);
+            if (placeFirst)
+                placeFirst(name);
+            bool open = true;
+            ImGui::Begin(name, &open);
+            ImGui::Text("%s", name);
+            ImGui::End();
+        }
+        AppGuiKeepNewWindowsWithinReach();
+        _gui.EndFrame();
+    }
+    static ImVec2 Pos(const char* name) { return ImGui::FindWindowByName(name)->Pos; }
+    ImGuiHeadless _gui;
+};
+
+// A window's own rule runs first: a place stored beyond the main window's
+// right edge that the window's rule sends to (100, 100) is shown there, not
+// at the edge the rule of reach would move it to.
+TEST_F(ReachFrames, AWindowsOwnRuleRunsBeforeTheRuleOfReach)
+{
+    Frame(ImVec2(1360, 820), {});  // the library reads its settings first
+    ImGuiWindowSettings* stored = ImGui::CreateNewWindowSettings("Plotter");
+    stored->Pos = ImVec2ih(1500, 200);
+    stored->Size = ImVec2ih(520, 460);
+    const auto fallBack = [](const char* name) {
+        ImVec2 pos;
+        if (AppGuiWindowPlace(name, &pos) && pos.x > 1360.0f)
+            ImGui::SetNextWindowPos(ImVec2(100, 100), ImGuiCond_Always);
+    };
+    for (int i = 0; i < 3; ++i)
+        Frame(ImVec2(1360, 820), {"Plotter"}, fallBack);
+    EXPECT_EQ(Pos("Plotter").x, 100.0f);
+    EXPECT_EQ(Pos("Plotter").y, 100.0f);
+}
+
+// A window shown for the first time at a stored place past the area is
+// brought in; so is one left out when the area shrank and then grew; and a
+// tiny area changes nothing: when it grows back, every window is where it
+// was.
+TEST_F(ReachFrames, ShrinkGrowAndATinyArea)
+{
+    Frame(ImVec2(1000, 620), {});
+    ImGuiWindowSettings* stored = ImGui::CreateNewWindowSettings("Stored");
+    stored->Pos = ImVec2ih(1100, 300);
+    stored->Size = ImVec2ih(500, 400);
+    const std::vector<const char*> windows = {"Stored", "Beside"};
+    Frame(ImVec2(1000, 620), windows);
+    Frame(ImVec2(1000, 620), windows);
+    EXPECT_LE(Pos("Stored").x + 500.0f, 1000.0f) << "first shown past the right edge";
+    EXPECT_LE(Pos("Stored").y + 400.0f, 620.0f);
+
+    ImGui::SetWindowPos("Beside", ImVec2(800, 400));
+    Frame(ImVec2(1360, 820), windows);
+    const ImVec2 before = Pos("Beside");
+    ASSERT_EQ(before.x, 800.0f);
+    // Through a tiny area and back: the places are given back.
+    for (const ImVec2 tiny : {ImVec2(1, 1), ImVec2(30, 30)}) {
+        Frame(tiny, windows);
+        Frame(tiny, windows);
+        Frame(ImVec2(1360, 820), windows);
+        Frame(ImVec2(1360, 820), windows);
+        EXPECT_EQ(Pos("Beside").x, before.x) << tiny.x;
+        EXPECT_EQ(Pos("Beside").y, before.y) << tiny.x;
+    }
+    // Smaller, then larger: inside both times.
+    Frame(ImVec2(1000, 620), windows);
+    Frame(ImVec2(1000, 620), windows);
+    EXPECT_LE(Pos("Beside").x + 500.0f, 1000.0f);
+    EXPECT_LE(Pos("Beside").y + 400.0f, 620.0f);
+    // A window left out of reach (as a smaller area without the rule would
+    // leave it) comes back when the area grows.
+    ImGui::SetWindowPos("Beside", ImVec2(-480, -18));
+    Frame(ImVec2(1000, 620), windows);
+    Frame(ImVec2(1360, 820), windows);
+    EXPECT_GE(Pos("Beside").x, 0.0f);
+    EXPECT_GE(Pos("Beside").y, 0.0f);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ class GeoPlotterPosition : public ChannelProgram {};
 // a plotter left of x 1360 and above y 820 is on screen and the GUI library
 // leaves it where imgui.ini puts it; only a stored size smaller than that
 // makes the left or top edge lie outside it, and the plotter then opens at
-// (100, 100).
+// (100, 100); so it does when the stored place lies beyond the main window
+// itself.
 TEST_F(GeoPlotterPosition, StoredPositionOutsideTheMainWindowFallsBack)
 {
     const struct {
@@ -33,6 +34,10 @@ TEST_F(GeoPlotterPosition, StoredPositionOutsideTheMainWindowFallsBack)
         int x, y;
         float wantX, wantY;
     } cases[] = {
+        // Right of the main window itself: the fallback place, not the
+        // place at the main window's edge the library or the program would
+        // pull it to.
+        {1360, 820, 1500, 200, 100, 100},
         {700, 820, 800, 60, 100, 100},    // left edge right of the stored width
         {1360, 500, 150, 560, 100, 100},  // top edge below the stored height
         {1360, 820, 800, 60, 800, 60},    // inside: kept
