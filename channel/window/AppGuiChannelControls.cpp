@@ -323,9 +323,9 @@ void CAppGuiChannelSingle::DrawUnitLabel()
     // (a label is centred on the row in the normal font).
     const ImFont* normal = ImGui::GetFont();
     const float baseline = (kFrequencyRowHeight - ImGui::GetTextLineHeight()) * 0.5f + normal->Ascent;
-    ImFont* small = AppGuiFonts.fontConsola13;
-    if (small != nullptr)
-        ImGui::PushFont(small);
+    ImFont* smallFont = AppGuiFonts.fontConsola13;
+    if (smallFont != nullptr)
+        ImGui::PushFont(smallFont);
     const float rowY = ImGui::GetCursorPosY();
     const float width = ImGui::CalcTextSize("kHz").x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x - width));
@@ -333,7 +333,7 @@ void CAppGuiChannelSingle::DrawUnitLabel()
     ImGui::TextUnformatted("kHz");
     AppStateItem((name + "/kHz").c_str());
     unitLabelFont = ImGui::GetFont();
-    if (small != nullptr)
+    if (smallFont != nullptr)
         ImGui::PopFont();
 }
 
