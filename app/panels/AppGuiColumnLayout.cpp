@@ -28,16 +28,35 @@ bool AppGuiFitsOnLine(float lineEnd, float spacing, float width, float right)
     return lineEnd + spacing + width <= right;
 }
 
-bool AppGuiColumnHeader(const char* label)
+namespace {
+
+// The frame padding of a column header with this label, pushed; popped by
+// the caller.
+void PushHeaderPadding(const char* label)
 {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float text = ImGui::CalcTextSize(label, nullptr, true).x;
     const float padding =
         AppGuiHeaderPadding(ImGui::GetContentRegionAvail().x, ImGui::GetFontSize(), text, style.FramePadding.x);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding, style.FramePadding.y));
+}
+
+}  // namespace
+
+bool AppGuiColumnHeader(const char* label)
+{
+    PushHeaderPadding(label);
     const bool open = ImGui::CollapsingHeader(label);
     ImGui::PopStyleVar();
     return open;
+}
+
+void AppGuiFixedHeader(const char* label, bool bullet)
+{
+    PushHeaderPadding(label);
+    ImGui::TreeNodeEx(label, ImGuiTreeNodeFlags_CollapsingHeader | ImGuiTreeNodeFlags_Leaf |
+                                 (bullet ? ImGuiTreeNodeFlags_Bullet : ImGuiTreeNodeFlags_None));
+    ImGui::PopStyleVar();
 }
 
 void AppGuiColumnSeparatorText(const char* label)

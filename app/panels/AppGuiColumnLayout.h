@@ -29,6 +29,12 @@ bool AppGuiFitsOnLine(float lineEnd, float spacing, float width, float right);
 // ImGui::CollapsingHeader with its padding from AppGuiHeaderPadding.
 bool AppGuiColumnHeader(const char* label);
 
+// A framed header like AppGuiColumnHeader's that cannot be collapsed: a
+// leaf, which a click leaves as it is, with a bullet where the arrow would
+// be when `bullet` is set (a section held open while it is busy), else a
+// blank.
+void AppGuiFixedHeader(const char* label, bool bullet);
+
 // ImGui::SeparatorText with its side padding narrowed (AppGuiHeaderPadding
 // without an arrow) so that the label and its padding fit the room.
 void AppGuiColumnSeparatorText(const char* label);

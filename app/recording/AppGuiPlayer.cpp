@@ -267,10 +267,13 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
         FormatMilliseconds(info.ulTotalMs, total, sizeof total);
         ImGui::Text("File: '%s' (%s kB, %s)", FileName(info.szPath), kb, total);
         AppStateItemIn(kPlayerTitle, "file");
-        // The whole path is shown nowhere else: a read-out, whatever the
-        // tooltip setting says.
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("Path: '%s'", info.szPath);
+        // The tooltips of the read-outs (the file's whole path, the formats
+        // of the date and the time, the seek bar's use, the unit of the
+        // durations) complete what the strip shows and show whatever the
+        // "Show Tooltips" setting says; only the buttons' follow it.
+        char path[sizeof info.szPath + 16];
+        std::snprintf(path, sizeof path, "Path: '%s'", info.szPath);
+        AppGuiReadoutTooltip(path);
         const time_t at = static_cast<time_t>(info.llStartTime + p.pos.ms / 1000);
         struct tm local {};
         char date[32] = "", clock[32] = "";
@@ -281,10 +284,11 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
         ImGui::SameLine();
         ImGui::Text("  Date: %s", date);
         AppStateItemIn(kPlayerTitle, "date");
-        AppGuiTooltip("(dd/mm/yyyy)");
+        AppGuiReadoutTooltip("(dd/mm/yyyy)");
         ImGui::SameLine();
         ImGui::Text("  Time: %s Local", clock);
-        AppGuiTooltip("(hh:mm:ss)");
+        AppStateItemIn(kPlayerTitle, "time");
+        AppGuiReadoutTooltip("(hh:mm:ss)");
 
         // Seek bar.
         int32_t v = p.pos.index;
@@ -293,14 +297,14 @@ void AppGuiShowPlayer(CDataSourceOrvane& ds)
         const bool moved = AppGuiPlayerSeekBar(&v, th.nMkFirst, th.nMkLast, &p.markA.index, &p.markB.index, 2.0f);
         ImGui::PopItemWidth();
         AppStateItemIn(kPlayerTitle, "seek");
-        AppGuiTooltip("Drag the cursor (within the markers) to move where you want to play the file.");
+        AppGuiReadoutTooltip("Drag the cursor (within the markers) to move where you want to play the file.");
         ImGui::EndDisabled();
         char totalText[64] = "", totalUnit[64] = "";
         FormatDurationMs(info.ulTotalMs, totalText, sizeof totalText, totalUnit, sizeof totalUnit);
         ImGui::SameLine();
         ImGui::Text(" %s/%s", p.pos.text, totalText);
         AppStateItemIn(kPlayerTitle, "total");
-        AppGuiTooltip(totalUnit);
+        AppGuiReadoutTooltip(totalUnit);
 
         // Buttons.
         const float rowY = ImGui::GetCursorPosY();

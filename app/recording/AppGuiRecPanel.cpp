@@ -158,9 +158,7 @@ void AppGuiRecPlayPanel(GuiStatus& status, CDataSourceOrvane* source)
 
     const bool busy = recording || sched.bRunning;
     if (busy) {
-        ImGui::TreeNodeEx("Recording/Playback", ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_Bullet |
-                                                    ImGuiTreeNodeFlags_NoTreePushOnOpen |
-                                                    ImGuiTreeNodeFlags_Framed);
+        AppGuiFixedHeader("Recording/Playback", true);
         appGuiSettings.bPanelRecPlayOpen = true;
     } else {
         ImGui::SetNextItemOpen(appGuiSettings.bPanelRecPlayOpen, ImGuiCond_Once);

@@ -15,6 +15,12 @@ void AppGuiTooltipIf(bool hovered, const char* text)
         ImGui::SetTooltip("%s", text);
 }
 
+void AppGuiReadoutTooltip(const char* text, ImGuiHoveredFlags flags)
+{
+    if (ImGui::IsItemHovered(flags))
+        ImGui::SetTooltip("%s", text);
+}
+
 void AppGuiTooltip(const char* text, ImGuiHoveredFlags flags)
 {
     AppGuiTooltipIf(appGuiSettings.bShowTooltips && ImGui::IsItemHovered(flags), text);

@@ -309,6 +309,8 @@ public:
     int32_t frontEndSends = 0;
     // Width the "Span/NBW" box's text needs, padding included (for the dump).
     float spanLabelWidth = 0.0f;
+    // The font the frequency block's "kHz" was last drawn in (for the dump).
+    const ImFont* unitLabelFont = nullptr;
 
     // --- Geo Plotter (AppGuiChannelGeo.cpp) ---
     void CreateGeoPlot();
@@ -325,6 +327,8 @@ protected:
     void BuildDsp(const wchar_t* deviceId);
     void ApplyPendingZoom();
     void DrawFrequencyBlock(float width);
+    // The "kHz" label at the end of the frequency block's button row.
+    void DrawUnitLabel();
     void DrawTuningOptions();
     void DrawChannelSpectrumSection();
     void DrawWaterfallSection();

@@ -9,6 +9,8 @@
 
 #include <imgui.h>
 
+#include "app/panels/AppGuiColumnLayout.h"
+#include "app/style/AppGuiFonts.h"
 #include "app/style/AppGuiStyle.h"
 #include "app/settings/AppSettings.h"
 #include "app/style/AppGuiTooltip.h"
@@ -30,6 +32,8 @@ constexpr float kDbPerDiv[] = {1, 2, 5, 10, 15, 20};
 constexpr int kHeaderFrontEnd = 0, kHeaderTuning = 1, kHeaderSpectrum = 2, kHeaderWaterfall = 3;
 // (4 is the Geo Plotter's.)
 constexpr int kHeaderDabGraphs = 5;
+// Height of the row of the step buttons, "Mem" and "C" under the read-out.
+constexpr float kFrequencyRowHeight = 20.0f;
 
 // The wheel over the last item: one step per frame the wheel turns (up
 // positive, inverted by the setting), 0 when it is not hovered. The wheel is
@@ -309,7 +313,28 @@ void CAppGuiChannelSingle::DrawFrequencyBlock(float width)
             ImGui::SameLine();
         }
     }
+    DrawUnitLabel();
+}
+
+void CAppGuiChannelSingle::DrawUnitLabel()
+{
+    // The unit of the read-out, in the small font, ending at the column's
+    // right edge, on the baseline of the labels of the buttons before it
+    // (a label is centred on the row in the normal font).
+    const ImFont* normal = ImGui::GetFont();
+    const float baseline = (kFrequencyRowHeight - ImGui::GetTextLineHeight()) * 0.5f + normal->Ascent;
+    ImFont* smallFont = AppGuiFonts.fontConsola13;
+    if (smallFont != nullptr)
+        ImGui::PushFont(smallFont);
+    const float rowY = ImGui::GetCursorPosY();
+    const float width = ImGui::CalcTextSize("kHz").x;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x - width));
+    ImGui::SetCursorPosY(rowY + std::max(0.0f, baseline - ImGui::GetFont()->Ascent));
     ImGui::TextUnformatted("kHz");
+    AppStateItem((name + "/kHz").c_str());
+    unitLabelFont = ImGui::GetFont();
+    if (smallFont != nullptr)
+        ImGui::PopFont();
 }
 
 void CAppGuiChannelSingle::DrawTuningOptions()
@@ -667,7 +692,8 @@ void CAppGuiChannelSingle::GuiShowControls(ImVec2 size, GuiStatus* st)
 {
     _columnChanged = false;
     _columnZoomRow = -1;
-    ImGui::TextUnformatted("Frequency");
+    AppGuiFixedHeader("Frequency", false);
+    AppStateItem((name + "/Frequency").c_str());
     DrawFrequencyBlock(size.x);
     DrawMemoriesWindows();
     if (Header(name, "Front End", set.headerOpen[kHeaderFrontEnd]))

@@ -199,6 +199,8 @@ void WriteChannelsSection(AppJsonWriter& j)
         j.Int("noiseBlankerLevel", w->set.noiseBlankerLevel);
         j.Int("frontEndSends", w->frontEndSends);
         j.Double("spanLabelWidth", w->spanLabelWidth);
+        if (w->unitLabelFont != nullptr)
+            j.String("unitLabelFont", w->unitLabelFont->GetDebugName());
         j.Int("dabGraph", w->dabGraph);
         j.Int("spectrumN", v.n);
         j.Int("waterfallWidth", v.imageWidth);

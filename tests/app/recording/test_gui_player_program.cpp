@@ -114,49 +114,73 @@ TEST_F(ShellProgram, PlayerTransportSeeksAndExport)
 }
 
 // The Player window's tooltips against the Show Tooltips setting, hovered
-// through the pointer one after the other while a recording plays: the help
-// texts (the date's and the durations' formats, the seek bar's use, a
-// transport button) show only with the setting on; the file's whole path is
-// shown nowhere else and shows either way.
-TEST_F(ShellProgram, PlayerTooltipsFollowShowTooltipsButThePath)
+// with the pointer one after the other while a recording plays, in a main
+// window of the first-start size and in a small one: the read-outs' tooltips
+// (the file's whole path, the formats of the date and the time, the seek
+// bar's use, the unit of the total) complete what the strip shows and show
+// either way; the transport buttons' help texts show only with the setting
+// on.
+TEST_F(ShellProgram, PlayerButtonTooltipsFollowShowTooltipsReadoutTooltipsShowAlways)
 {
     struct Case {
         const char* item;
-        bool help;
+        bool button;
     };
-    const Case cases[] = {{"Player/date", true},  {"Player/seek", true}, {"Player/total", true},
-                          {"Player/PLAY", true},  {"Player/file", false}};
+    const Case cases[] = {{"Player/file", false},    {"Player/date", false}, {"Player/time", false},
+                          {"Player/seek", false},    {"Player/total", false}, {"Player/BACKWARD", true},
+                          {"Player/PLAY", true},     {"Player/LOOP", true},  {"Player/MARKER B", true}};
+    struct MainSize {
+        int width, height;
+    };
     kx4test::WriteNumberedRecording(Path("p300.kx4").string(), kx4test::Hf1Status(0), 300, 1714892400);
-    for (const bool on : {true, false}) {
-        AppGuiSettings s = AppGuiSettingsDefaults();
-        s.nWindowX = s.nWindowY = 10;  // a valid place: no start-up message
-        s.bShowTooltips = on;
-        ASSERT_TRUE(AppGuiSaveSettingsFile(_dir.path(), s));
-        std::string script = "3 click @Warning!/Ok\n"
-                             "5 click @\"General Settings/Recording/Playback\"\n"
-                             "8 click @\"General Settings/File...\"\n"
-                             "12 click @\"Open File/Name\"\n"
-                             "14 text \"p300.kx4\"\n"
-                             "16 key Enter\n"
-                             "20 wait @\"Player/seek\"\n";
-        int frame = 24;
-        for (const Case& c : cases) {
-            script += std::to_string(frame) + " move @\"" + c.item + "\"\n" + DumpLine(frame + 1);
-            frame += 4;
+    for (const MainSize size : {MainSize{1360, 820}, MainSize{1000, 620}})
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", Show Tooltips " +
+                         (on ? "on" : "off"));
+            AppGuiSettings s = AppGuiSettingsDefaults();
+            s.nWindowX = s.nWindowY = 10;  // a valid place: no start-up message
+            s.nWindowWidth = size.width;
+            s.nWindowHeight = size.height;
+            s.bShowTooltips = on;
+            ASSERT_TRUE(AppGuiSaveSettingsFile(_dir.path(), s));
+            std::string script = "3 click @Warning!/Ok\n"
+                                 "5 click @\"General Settings/Recording/Playback\"\n"
+                                 "8 click @\"General Settings/File...\"\n"
+                                 "12 click @\"Open File/Name\"\n"
+                                 "14 text \"p300.kx4\"\n"
+                                 "16 key Enter\n"
+                                 "20 wait @\"Player/seek\"\n";
+            int frame = 24;
+            for (const Case& c : cases) {
+                script += std::to_string(frame) + " move @\"" + c.item + "\"\n" + DumpLine(frame + 1);
+                frame += 4;
+            }
+            const auto r = Run({"-f"}, frame, script, false, {{"ORVANE_FRAME_RATE", "30"}});
+            ASSERT_FALSE(r.timedOut);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+            ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+            frame = 24;
+            for (const Case& c : cases) {
+                const json_read::Value d = Dump(frame + 1);
+                EXPECT_TRUE(d["player"]["open"].Bool()) << c.item;
+                // The strip along the main window's bottom, beside the column.
+                bool strip = false;
+                for (const auto& w : d["windows"].items)
+                    if (w["name"].Str() == "Player") {
+                        strip = true;
+                        EXPECT_EQ(w["size"][0].Num(), size.width - 199.0);
+                    }
+                EXPECT_TRUE(strip) << c.item;
+                // The pointer rests on the item, inside the main window.
+                const json_read::Value& rect = d["items"][c.item];
+                ASSERT_EQ(rect.items.size(), 4u) << c.item;
+                EXPECT_LE(rect[2].Num(), size.width) << c.item;
+                EXPECT_LE(rect[3].Num(), size.height) << c.item;
+                EXPECT_EQ(d["tooltips"].items.size(), on || !c.button ? 1u : 0u) << c.item;
+                frame += 4;
+            }
         }
-        const auto r = Run({"-f"}, frame, script, false, {{"ORVANE_FRAME_RATE", "30"}});
-        ASSERT_FALSE(r.timedOut);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_EQ(r.err.find("not found"), std::string::npos) << r.err;
-        ASSERT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
-        frame = 24;
-        for (const Case& c : cases) {
-            const json_read::Value d = Dump(frame + 1);
-            EXPECT_TRUE(d["player"]["open"].Bool()) << c.item;
-            EXPECT_EQ(d["tooltips"].items.size(), on || !c.help ? 1u : 0u) << c.item << ", Show Tooltips " << on;
-            frame += 4;
-        }
-    }
 }
 
 }  // namespace

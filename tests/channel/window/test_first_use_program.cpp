@@ -12,6 +12,7 @@
 #include "app/style/AppGuiBuiltinStyles.h"
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "base/DemodCode.h"
@@ -459,6 +460,89 @@ TEST_F(FirstUseProgram, NoiseBlankerButtonShowsTheToggleColourWhileOn)
     const float wanted[3] = {want.x, want.y, want.z};
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(channels[c], wanted[c] * 255.0f, 2.0) << "channel " << c << " of 0x" << std::hex << got;
+}
+
+// ------------------------------------------------------ the frequency block
+
+// HF 1's "Frequency" block at the first-start size (1360 x 820) and in a
+// 1000 x 620 main window: "Frequency" is a framed header across the whole
+// column, drawn in the colour of the column's other headers, and a click on
+// it leaves the block open (the read-out, the step buttons and "Mem" still
+// drawn, where they were); "kHz" ends at the column's right edge, on the row
+// of the buttons, in the program's small font (Consolas 13 px).
+TEST_F(FirstUseProgram, FrequencyHeaderStaysOpenAndKhzEndsTheColumnInTheSmallFont)
+{
+    struct MainSize {
+        int width, height;
+    };
+    for (const MainSize size : {MainSize{1360, 820}, MainSize{1000, 620}}) {
+        const std::string tag = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(tag);
+        WriteFirstStart();
+        AppGuiSettings settings = AppGuiSettingsDefaults();
+        settings.nWindowWidth = size.width;
+        settings.nWindowHeight = size.height;
+        ASSERT_TRUE(AppGuiSaveSettingsFile(_dir, settings));
+        Script s;
+        // "Front End" opened, as a framed header to compare with; the pointer
+        // then off both headers, so that neither shows its hovered colour.
+        s.Wait("HF 1/Front End").Click("HF 1/Front End").Wait("HF 1/Frequency");
+        s.Click("General Settings/ADC Channels Selection").Dump(Path("before.json"));
+        s.Click("HF 1/Frequency").Dump(Path("clicked.json"));
+        s.Click("HF 1/Frequency").Do("move " + std::to_string(size.width - 20) + " " + std::to_string(size.height - 20));
+        s.Dump(Path("after.json"));
+        const gui_test::RunResult r = RunScript(s, {{"ORVANE_SCREENSHOT", Path("column.png").string()}});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+
+        const json_read::Value before = Dump("before.json"), clicked = Dump("clicked.json"),
+                               after = Dump("after.json");
+        EXPECT_FALSE(MainWindow(before, "HF 1")["focused"].Bool());
+        // The click reached the window: it took the focus.
+        EXPECT_TRUE(MainWindow(clicked, "HF 1")["focused"].Bool());
+        const auto rect = [](const json_read::Value& d, const std::string& item) {
+            const json_read::Value& v = d["items"][item];
+            EXPECT_EQ(v.items.size(), 4u) << item << " not drawn";
+            std::array<double, 4> out{};
+            for (size_t i = 0; i < 4 && i < v.items.size(); ++i)
+                out[i] = v[i].Num();
+            return out;
+        };
+        const auto header = rect(before, "HF 1/Frequency"), digits = rect(before, "HF 1/digits");
+        const auto frontEnd = rect(before, "HF 1/Front End");
+        // Framed: across the whole column as "Front End" is, as tall as it,
+        // above the read-out.
+        EXPECT_EQ(header[0], frontEnd[0]);
+        EXPECT_EQ(header[2], frontEnd[2]);
+        EXPECT_LE(header[0], digits[0]);
+        EXPECT_GE(header[2], digits[2]);
+        EXPECT_EQ(header[3] - header[1], frontEnd[3] - frontEnd[1]);
+        EXPECT_LE(header[3], digits[1]);
+        // Clicked twice: the block stays, every control where it was.
+        for (const json_read::Value* d : {&clicked, &after})
+            for (const char* item : {"HF 1/Frequency", "HF 1/digits", "HF 1/Down", "HF 1/Up", "HF 1/Mem", "HF 1/kHz"})
+                EXPECT_EQ(rect(*d, item), rect(before, item)) << item;
+        // "kHz": at the column's right edge, on the row of "Mem", after it.
+        const auto khz = rect(before, "HF 1/kHz"), mem = rect(before, "HF 1/Mem");
+        EXPECT_NEAR(khz[2], digits[2], 0.5);
+        EXPECT_GT(khz[0], mem[2]);
+        EXPECT_GE(khz[1], mem[1]);
+        EXPECT_LE(khz[3], mem[3]);
+        EXPECT_EQ(Window(before, "HF 1")["unitLabelFont"].Str(), "consola.ttf, 13px");
+
+        // The header's face in the picture: the colour of "Front End" at the
+        // same distance from the right edge, not the window's background.
+        gui_test::Picture pic;
+        ASSERT_TRUE(pic.Read(Path("column.png")));
+        const auto h = rect(after, "HF 1/Frequency"), fe = rect(after, "HF 1/Front End");
+        const int x = static_cast<int>(h[2]) - 4;
+        const uint32_t face = pic.At(x, static_cast<int>((h[1] + h[3]) / 2));
+        EXPECT_EQ(face, pic.At(x, static_cast<int>((fe[1] + fe[3]) / 2)));
+        EXPECT_NE(face, pic.At(x, static_cast<int>(h[1]) - 2)) << "no frame: the background";
+        std::error_code ec;
+        fs::copy_file(Path("column.png"), fs::path(ORVANE_TEST_BINARY_DIR) / ("first_use_column_" + tag + ".png"),
+                      fs::copy_options::overwrite_existing, ec);
+    }
 }
 
 // ------------------------------------------------- the channel's windows
