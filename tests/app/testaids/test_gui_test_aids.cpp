@@ -652,8 +652,14 @@ TEST_F(TestAidsProgram, DumpsScriptAndTraceOnTheEmulator)
     }
     const auto env =
         gui_test::ProgramEnvironment(_dir.path(), 40, true, {{"ORVANE_USB_EMU_TRACE", Path("trace.txt").string()}});
-    const gui_test::RunResult r = gui_test::RunProgram(_dir.path(), {}, env);
+    gui_test::RunPlace place;
+    place.skippedStepsExpected = true;
+    const gui_test::RunResult r = gui_test::RunProgram(_dir.path(), {}, env, 90, place);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The run's result names them too (a run that expects none fails on them).
+    EXPECT_NE(r.skippedSteps.find("line 2, frame 3: 3 click @\"No such/item\": item \"No such/item\" not drawn\n"),
+              std::string::npos)
+        << r.skippedSteps;
 
     json_read::Value at5, last;
     ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("at5.json")), &at5));
