@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/AppJsonWriter.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -130,6 +131,25 @@ int KeyOf(const std::string& s)
     return -1;
 }
 
+// A value of the state as a skipped wait names it: scalars as JSON writes
+// them, arrays and objects by their size.
+std::string DescribeValue(const json_read::Value& v)
+{
+    switch (v.kind) {
+    case json_read::Value::Kind::Null: return "null";
+    case json_read::Value::Kind::Bool: return v.b ? "true" : "false";
+    case json_read::Value::Kind::Number: {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.15g", v.n);
+        return buf;
+    }
+    case json_read::Value::Kind::String: return AppJsonWriter::Quote(v.s.data(), v.s.size());
+    case json_read::Value::Kind::Array: return "an array of " + std::to_string(v.items.size()) + " items";
+    case json_read::Value::Kind::Object: return "an object of " + std::to_string(v.members.size()) + " members";
+    }
+    return "?";
+}
+
 void SetKey(ImGuiIO& io, int key, bool down)
 {
     // The back end maps each ImGuiKey_ to its own key index (GLFW key codes
@@ -146,16 +166,21 @@ bool AppScript::Parse(const std::string& text, std::string* errors)
     bool good = true;
     int lineNo = 0;
     std::size_t start = 0;
-    auto bad = [&](const char* why) {
+    std::string line;
+    auto bad = [&](const std::string& why) {
         good = false;
         if (errors != nullptr)
             *errors += "line " + std::to_string(lineNo) + ": " + why + "\n";
+        // Kept quietly: the caller reports the errors.
+        _skipped.push_back({lineNo, 0, line, "bad line: " + why});
     };
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = text.substr(start, end - start);
+        line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         start = end + 1;
         ++lineNo;
         std::vector<std::string> t;
@@ -167,6 +192,7 @@ bool AppScript::Parse(const std::string& text, std::string* errors)
             continue;
         Action a;
         a.line = lineNo;
+        a.source = line;
         long long frame = 0;
         if (!ParseInt(t[0], 1, 100000000, &frame)) {
             bad("frame number expected");
@@ -252,8 +278,29 @@ bool AppScript::Parse(const std::string& text, std::string* errors)
         } else if (cmd == "wait" && i < t.size() && !t[i].empty() && t[i][0] == '@') {
             // wait @item [frames]: until the item is drawn.
             a.op = Op::Wait;
-            a.waitFrames = 3000;
+            a.waitFrames = kDefaultWaitFrames;
             ok = pos(&a.a) && a.a.named;
+            long long n = 0;
+            if (ok && i < t.size()) {
+                ok = ParseInt(t[i++], 1, 1000000, &n);
+                a.waitFrames = static_cast<int>(n);
+            }
+        } else if (cmd == "wait" && i < t.size() && t[i] == "state") {
+            // wait state <path> <value> [frames]: until the program's state
+            // holds the value. A value that does not read as JSON is a text.
+            a.op = Op::WaitState;
+            a.waitFrames = kDefaultWaitFrames;
+            ++i;
+            ok = i + 1 < t.size() && !t[i].empty();
+            if (ok) {
+                a.path = t[i++];
+                if (!json_read::Parse(t[i], &a.expected)) {
+                    a.expected = json_read::Value{};
+                    a.expected.kind = json_read::Value::Kind::String;
+                    a.expected.s = t[i];
+                }
+                ++i;
+            }
             long long n = 0;
             if (ok && i < t.size()) {
                 ok = ParseInt(t[i++], 1, 1000000, &n);
@@ -284,11 +331,11 @@ bool AppScript::Parse(const std::string& text, std::string* errors)
                 i += 2;
             }
         } else {
-            bad(("unknown command \"" + cmd + "\"").c_str());
+            bad("unknown command \"" + cmd + "\"");
             continue;
         }
         if (!ok) {
-            bad(("bad arguments of \"" + cmd + "\"").c_str());
+            bad("bad arguments of \"" + cmd + "\"");
             continue;
         }
         if (i != t.size()) {
@@ -337,7 +384,13 @@ bool AppScript::TakeWindowSize(int* width, int* height)
     return true;
 }
 
-bool AppScript::Resolve(const Pos& p, const ItemLookup& lookup, int line, ImVec2* out) const
+void AppScript::Skip(int line, int programFrame, const std::string& text, const std::string& reason)
+{
+    std::fprintf(stderr, "Script line %d: %s\n", line, reason.c_str());
+    _skipped.push_back({line, programFrame, text, reason});
+}
+
+bool AppScript::Resolve(const Action& a, const Pos& p, const ItemLookup& lookup, int programFrame, ImVec2* out)
 {
     if (!p.named) {
         *out = ImVec2(p.x, p.y);
@@ -345,11 +398,31 @@ bool AppScript::Resolve(const Pos& p, const ItemLookup& lookup, int line, ImVec2
     }
     ImVec2 mn, mx;
     if (!lookup || !lookup(p.name, &mn, &mx)) {
-        std::fprintf(stderr, "Script line %d: item \"%s\" not drawn\n", line, p.name.c_str());
+        Skip(a.line, programFrame, a.source, "item \"" + p.name + "\" not drawn");
         return false;
     }
     *out = ImVec2(std::floor((mn.x + mx.x) * 0.5f), std::floor((mn.y + mx.y) * 0.5f));
     return true;
+}
+
+bool AppScript::WaitMet(const Action& a, const ItemLookup& lookup, std::string* why) const
+{
+    if (a.op == Op::Wait) {
+        ImVec2 mn, mx;
+        if (lookup && lookup(a.a.name, &mn, &mx))
+            return true;
+        *why = "item \"" + a.a.name + "\" not drawn";
+        return false;
+    }
+    json_read::Value now;
+    if (!_stateLookup || !_stateLookup(a.path, &now)) {
+        *why = "state \"" + a.path + "\" not in the dump";
+        return false;
+    }
+    if (json_read::Equal(now, a.expected))
+        return true;
+    *why = "state \"" + a.path + "\" is " + DescribeValue(now) + ", not " + DescribeValue(a.expected);
+    return false;
 }
 
 double AppScript::Now() const
@@ -395,14 +468,15 @@ void AppScript::Apply(int programFrame, ImGuiIO& io, const ItemLookup& lookup, s
     }
     const bool held = _waiting;
     const int due = programFrame - _held;
-    while (!held && _next < _actions.size() && _actions[_next].frame < due)
-        ++_next;  // frames that were never applied (the loop started late)
+    // Lines of frames that were never applied (the loop started late).
+    for (; !held && _next < _actions.size() && _actions[_next].frame < due; ++_next)
+        Skip(_actions[_next].line, programFrame, _actions[_next].source, "its frame had passed");
     for (; !held && _next < _actions.size() && _actions[_next].frame == due; ++_next) {
         const Action& a = _actions[_next];
         ImVec2 p, q;
-        if (a.op == Op::Wait && a.a.named) {
-            ImVec2 mn, mx;
-            if (lookup && lookup(a.a.name, &mn, &mx)) {
+        if ((a.op == Op::Wait && a.a.named) || a.op == Op::WaitState) {
+            std::string why;
+            if (WaitMet(a, lookup, &why)) {
                 _waitedHere = 0;
                 continue;
             }
@@ -412,14 +486,13 @@ void AppScript::Apply(int programFrame, ImGuiIO& io, const ItemLookup& lookup, s
                 ++_held;
                 break;
             }
-            std::fprintf(stderr, "Script line %d: item \"%s\" not drawn after %d frames\n", a.line, a.a.name.c_str(),
-                         a.waitFrames);
+            Skip(a.line, programFrame, a.source, why + " after " + std::to_string(a.waitFrames) + " frames");
             _waitedHere = 0;
             continue;
         }
         switch (a.op) {
         case Op::Move:
-            if (Resolve(a.a, lookup, a.line, &p)) {
+            if (Resolve(a, a.a, lookup, programFrame, &p)) {
                 _pointer = p;
                 _ownsPointer = true;
             }
@@ -431,7 +504,7 @@ void AppScript::Apply(int programFrame, ImGuiIO& io, const ItemLookup& lookup, s
             break;
         case Op::Click:
         case Op::DoubleClick:
-            if (!Resolve(a.a, lookup, a.line, &p))
+            if (!Resolve(a, a.a, lookup, programFrame, &p))
                 break;
             _ownsPointer = true;
             _pointer = p;
@@ -443,7 +516,7 @@ void AppScript::Apply(int programFrame, ImGuiIO& io, const ItemLookup& lookup, s
             }
             break;
         case Op::Drag:
-            if (!Resolve(a.a, lookup, a.line, &p) || !Resolve(a.b, lookup, a.line, &q))
+            if (!Resolve(a, a.a, lookup, programFrame, &p) || !Resolve(a, a.b, lookup, programFrame, &q))
                 break;
             _ownsPointer = true;
             _pointer = p;
@@ -485,6 +558,8 @@ void AppScript::Apply(int programFrame, ImGuiIO& io, const ItemLookup& lookup, s
         case Op::Resize:
             _windowWidth = a.width;
             _windowHeight = a.height;
+            break;
+        case Op::WaitState:  // handled above
             break;
         case Op::Wait:
             // The lines after it in this frame still run.

@@ -6,6 +6,8 @@
 
 #include <imgui_internal.h>
 
+#include "base/AppJsonRead.h"
+
 
 namespace {
 
@@ -265,19 +267,32 @@ bool AppStateFindItem(const std::string& name, ImVec2* min, ImVec2* max)
     return false;
 }
 
-std::string AppStateBuildDump(int frame, bool final)
+namespace {
+
+// The document, or with a name only its top-level member of that name (the
+// object around it kept, so that a path reads it as in the whole dump).
+std::string BuildDump(int frame, bool final, const std::string& only)
 {
+    const auto wanted = [&](const char* name) { return only.empty() || only == name; };
     AppJsonWriter j;
     j.BeginObject();
-    j.Int("frame", frame);
-    j.Bool("final", final);
-    WriteWindows(j);
-    WriteTooltips(j);
-    j.BeginObject("items");
-    for (const ItemRect& r : Items())
-        AppStateWriteRect(j, r.name.c_str(), r.min, r.max);
-    j.EndObject();
+    if (wanted("frame"))
+        j.Int("frame", frame);
+    if (wanted("final"))
+        j.Bool("final", final);
+    if (wanted("windows"))
+        WriteWindows(j);
+    if (wanted("tooltips"))
+        WriteTooltips(j);
+    if (wanted("items")) {
+        j.BeginObject("items");
+        for (const ItemRect& r : Items())
+            AppStateWriteRect(j, r.name.c_str(), r.min, r.max);
+        j.EndObject();
+    }
     for (const Section& s : Sections()) {
+        if (!wanted(s.name.c_str()))
+            continue;
         AppJsonWriter part;
         s.writer(part);
         // A writer that wrote nothing still leaves valid JSON.
@@ -288,6 +303,29 @@ std::string AppStateBuildDump(int frame, bool final)
     }
     j.EndObject();
     return j.Str();
+}
+
+}  // namespace
+
+std::string AppStateBuildDump(int frame, bool final)
+{
+    return BuildDump(frame, final, std::string());
+}
+
+bool AppStateFindValue(int frame, const std::string& path, json_read::Value* out)
+{
+    const std::string first = path.substr(0, path.find_first_of(".["));
+    if (first.empty())
+        return false;
+    json_read::Value doc;
+    if (!json_read::Parse(BuildDump(frame, false, first), &doc))
+        return false;
+    const json_read::Value* v = doc.Select(path);
+    if (v == nullptr)
+        return false;
+    if (out != nullptr)
+        *out = *v;
+    return true;
 }
 
 bool AppStateWriteDump(const std::string& path, int frame, bool final)

@@ -37,6 +37,10 @@
 
 #include "base/AppJsonWriter.h"
 
+namespace json_read {
+struct Value;
+}
+
 using AppStateSectionWriter = std::function<void(AppJsonWriter&)>;
 
 // Adds the section under name, or replaces the writer of a section of that
@@ -77,6 +81,12 @@ void AppStateWriteRect(AppJsonWriter& j, const char* key, const ImVec4& rect);
 // The whole document after frame (final: written at exit). Needs a current
 // GUI context for the window list (without one the list is empty).
 std::string AppStateBuildDump(int frame, bool final);
+
+// The value a dump written now would hold at path (json_read::Value::Select:
+// "memories[name=HF 1].importerRunning"), read from the same writers as
+// the dump; only the top-level member the path begins with is written.
+// False when the dump has no such value.
+bool AppStateFindValue(int frame, const std::string& path, json_read::Value* out);
 
 // Writes the document into path through a temporary file in the same folder
 // and a rename, so a reader never sees a half-written file. False (with a

@@ -79,6 +79,11 @@ AppTestRun::AppTestRun(const AppTestHooks& hooks) : _hooks(hooks)
         if (!_script->Load(_hooks.scriptPath, &errors))
             std::fprintf(stderr, "Script %s:\n%s", _hooks.scriptPath.c_str(), errors.c_str());
         _script->SetClock(ScriptClock);
+        // "wait state" reads the state as the dump after the last frame
+        // would show it.
+        _script->SetStateLookup([this](const std::string& path, json_read::Value* value) {
+            return AppStateFindValue(_inputFrame - 1, path, value);
+        });
     }
     AppStateEnableItems(_script != nullptr || !_hooks.stateJsonPath.empty());
     AppStateAddSection("testClock", [this](AppJsonWriter& j) {
@@ -94,6 +99,24 @@ AppTestRun::AppTestRun(const AppTestHooks& hooks) : _hooks(hooks)
         j.BeginArray("childProcesses");
         for (pid_t id : children)
             j.Int(nullptr, id);
+        j.EndArray();
+        j.EndObject();
+    });
+    // The script's lines that could not act (AppScript::Skipped): a test
+    // asserts there were none.
+    AppStateAddSection("script", [this](AppJsonWriter& j) {
+        j.BeginObject();
+        j.BeginArray("skipped");
+        if (_script != nullptr) {
+            for (const AppScript::SkippedStep& s : _script->Skipped()) {
+                j.BeginObject();
+                j.Int("line", s.line);
+                j.Int("frame", s.frame);
+                j.String("text", s.text);
+                j.String("reason", s.reason);
+                j.EndObject();
+            }
+        }
         j.EndArray();
         j.EndObject();
     });
@@ -113,12 +136,14 @@ AppTestRun::AppTestRun(const AppTestHooks& hooks) : _hooks(hooks)
 AppTestRun::~AppTestRun()
 {
     AppStateRemoveSection("testClock");
+    AppStateRemoveSection("script");
     if (_hooks.frameRate > 0)
         AppStateRemoveSection("frameWork");
 }
 
 void AppTestRun::Input(int frame, ImGuiIO& io)
 {
+    _inputFrame = frame;
     if (_script != nullptr)
         _script->Apply(frame, io, AppStateFindItem, &_dumps);
     AppStateClearItems();

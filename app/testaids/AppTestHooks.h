@@ -10,10 +10,13 @@
 //   ORVANE_STATE_JSON=<file>    writes the model state as JSON every 30
 //                               frames and at exit (AppStateDump.h), with
 //                               the section "testClock" (held frames and
-//                               the null audio device's own time);
+//                               the null audio device's own time) and the
+//                               section "script" (its lines that could
+//                               not act);
 //   ORVANE_SCRIPT=<file>        scripted input by frame (AppScript.h); its
 //                               waits hold the frame count on the audio's
-//                               own time, and held frames do not count
+//                               own time, on an item or on the state the
+//                               dump shows, and held frames do not count
 //                               towards ORVANE_EXIT_AFTER_FRAMES;
 //   ORVANE_FRAME_RATE=N         paced frames: each frame ends no earlier
 //                               than 1/N s after the previous one (an X
@@ -84,6 +87,7 @@ private:
     AppTestHooks _hooks;
     std::unique_ptr<AppScript> _script;
     std::vector<std::string> _dumps;
+    int _inputFrame = 0;  // the frame whose input is being applied
     std::chrono::steady_clock::time_point _nextFrame{};
     // Paced frames: when the frame's work began (the end of the previous
     // pacing sleep) and the GUI thread's run-queue time then; each frame's

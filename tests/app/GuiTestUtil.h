@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/AppJsonRead.h"
 #include "platform/net/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -290,7 +291,25 @@ struct RunResult {
     bool timedOut = false;
     std::string out;        // standard output
     std::string err;        // standard error
+    // The final dump's script steps that could not act (SkippedSteps),
+    // empty when there were none or no final dump was found.
+    std::string skippedSteps;
 };
+
+// The script's lines that could not act, as a dump lists them
+// ("script.skipped"), one a line: "line N, frame F: <text>: <reason>"
+// (frame 0: refused when the script was read); empty when there were none.
+// A test asserts it is empty: a click on an item not drawn or a wait that
+// gave up leaves the run doing something other than the test meant.
+inline std::string SkippedSteps(const json_read::Value& dump)
+{
+    std::string text;
+    for (const json_read::Value& s : dump["script"]["skipped"].items)
+        text += "line " + std::to_string(static_cast<int>(s["line"].Num())) + ", frame " +
+                std::to_string(static_cast<int>(s["frame"].Num())) + ": " + s["text"].Str() + ": " +
+                s["reason"].Str() + "\n";
+    return text;
+}
 
 inline std::string ReadText(const fs::path& p)
 {
@@ -352,6 +371,9 @@ inline bool MountFolderReadOnly(const fs::path& folder)
 struct RunPlace {
     fs::path outputFolder;   // stdout.txt and stderr.txt; empty: the run folder
     bool readOnly = false;   // the run folder cannot be written (MountFolderReadOnly)
+    // The script means to leave steps undone (a test of the script aid
+    // itself): WaitProgram does not fail the test for them.
+    bool skippedStepsExpected = false;
 };
 
 // Exit status of a run whose folder could not be made read-only.
@@ -492,6 +514,17 @@ inline RunResult WaitProgram(pid_t pid, const fs::path& folder, int timeoutSecon
     if (r.timedOut)
         r.err += "\n[the program was stopped after " + std::to_string(timeoutSeconds) +
                  " s; its threads then:]\n" + stacks;
+    // Every script step must have acted: the final dump at its usual place
+    // (ProgramEnvironment's, or beside the output) lists those that did not.
+    for (const fs::path& dumpPath : {output / "state.json", folder / "state.json"}) {
+        json_read::Value dump;
+        if (!json_read::Parse(ReadText(dumpPath), &dump) || !dump["final"].Bool())
+            continue;
+        r.skippedSteps = SkippedSteps(dump);
+        break;
+    }
+    if (!place.skippedStepsExpected && !r.skippedSteps.empty())
+        ADD_FAILURE() << "script steps that could not act:\n" << r.skippedSteps;
     return r;
 }
 

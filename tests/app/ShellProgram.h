@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GuiTestUtil.h"
-#include "JsonRead.h"
+#include "base/AppJsonRead.h"
 #include "settings_test_util.h"
 
 namespace shell_test {

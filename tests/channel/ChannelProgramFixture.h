@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "../app/GuiTestUtil.h"
-#include "../app/JsonRead.h"
+#include "base/AppJsonRead.h"
 #include "RunCommand.h"
 #include "app/settings/AppChannelSettings.h"
 #include "base/AppDemodSettings.h"

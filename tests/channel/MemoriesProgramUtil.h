@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../app/JsonRead.h"
+#include "base/AppJsonRead.h"
 #include "../db/DbTestUtil.h"
 
 namespace channel_test {

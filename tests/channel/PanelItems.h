@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "../app/JsonRead.h"
+#include "base/AppJsonRead.h"
 
 namespace channel_test {
 

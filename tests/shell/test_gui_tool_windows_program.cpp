@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/GuiTestUtil.h"
-#include "app/JsonRead.h"
+#include "base/AppJsonRead.h"
 #include "app/RunFolderTest.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings_test_util.h"

@@ -15,7 +15,7 @@
 #include "app/PngPicture.h"
 
 #include "app/GuiTestUtil.h"
-#include "app/JsonRead.h"
+#include "base/AppJsonRead.h"
 #include "app/settings_test_util.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "RunCommand.h"
 #include "app/GuiTestUtil.h"
-#include "app/JsonRead.h"
+#include "base/AppJsonRead.h"
 #include "app/RunFolderTest.h"
 #include "app/settings_test_util.h"
 

@@ -14,9 +14,10 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "app/GuiTestUtil.h"
-#include "app/JsonRead.h"
+#include "base/AppJsonRead.h"
 #include "app/RunFolderTest.h"
 #include "ui/ImGuiHeadless.h"
 #include "app/settings_test_util.h"
@@ -94,6 +95,58 @@ TEST(AppJsonWriter, InvalidUtf8BecomesReplacementCharacter)
     }
 }
 
+TEST(JsonRead, SelectFollowsMembersIndexesAndMatchingItems)
+{
+    json_read::Value doc;
+    ASSERT_TRUE(json_read::Parse(R"({"memories": [{"name": "HF 1", "busy": false},
+                                                  {"name": "HF 2", "busy": true, "id": 7, "on": true}],
+                                     "a.b": 1, "n": null, "x": {"y": [10, 20]}})",
+                                 &doc));
+    // Table: path, expected value as JSON (empty: no value there).
+    const struct {
+        const char* path;
+        const char* value;
+    } cases[] = {
+        {"memories[name=HF 2].busy", "true"},
+        {"memories[name=HF 1].busy", "false"},
+        {"memories[id=7].name", "\"HF 2\""},
+        {"memories[on=true].name", "\"HF 2\""},
+        {"memories[1].name", "\"HF 2\""},
+        {"x.y[1]", "20"},
+        {"x.y", "[10, 20]"},
+        {"n", "null"},              // a null found is a value
+        {"memories[name=HF 3].busy", ""},
+        {"memories[2]", ""},
+        {"memories[-1]", ""},
+        {"memories[]", ""},
+        {"memories[name=HF 1", ""},  // unclosed
+        {"x.y.z", ""},
+        {"x[0]", ""},              // not an array
+        {"missing", ""},
+        {"x..y", ""},
+        {"x.", ""},
+        {"", ""},
+        {"a.b", ""},               // a name holding a point is not reached
+    };
+    for (const auto& c : cases) {
+        const json_read::Value* v = doc.Select(c.path);
+        if (*c.value == '\0') {
+            EXPECT_EQ(v, nullptr) << c.path;
+            continue;
+        }
+        json_read::Value want;
+        ASSERT_TRUE(json_read::Parse(c.value, &want));
+        ASSERT_NE(v, nullptr) << c.path;
+        EXPECT_TRUE(json_read::Equal(*v, want)) << c.path;
+    }
+    json_read::Value a, b;
+    ASSERT_TRUE(json_read::Parse(R"({"p": 1, "q": [true, "s"]})", &a));
+    ASSERT_TRUE(json_read::Parse(R"({"q": [true, "s"], "p": 1})", &b));
+    EXPECT_TRUE(json_read::Equal(a, b)) << "members in any order";
+    ASSERT_TRUE(json_read::Parse(R"({"q": [true, "s"], "p": "1"})", &b));
+    EXPECT_FALSE(json_read::Equal(a, b)) << "a text is no number";
+}
+
 // ----------------------------------------------------------------- state dump
 
 TEST(AppStateDump, SectionsInOrderReplacedAndReservedNamesRefused)
@@ -125,6 +178,38 @@ TEST(AppStateDump, SectionsInOrderReplacedAndReservedNamesRefused)
     for (const char* n : {"testA", "testB", "testEmpty"})
         AppStateRemoveSection(n);
     EXPECT_FALSE(AppStateHasSection("testA"));
+}
+
+TEST(AppStateDump, FindValueReadsOnlyTheSectionItsPathNames)
+{
+    int aWrites = 0, bWrites = 0;
+    ASSERT_TRUE(AppStateAddSection("testA", [&](AppJsonWriter& j) {
+        ++aWrites;
+        j.BeginObject();
+        j.BeginArray("rows");
+        j.BeginObject();
+        j.String("name", "HF 1");
+        j.Bool("running", true);
+        j.EndObject();
+        j.EndArray();
+        j.EndObject();
+    }));
+    ASSERT_TRUE(AppStateAddSection("testB", [&](AppJsonWriter& j) {
+        ++bWrites;
+        j.Int(nullptr, 2);
+    }));
+    json_read::Value v;
+    ASSERT_TRUE(AppStateFindValue(12, "testA.rows[name=HF 1].running", &v));
+    EXPECT_TRUE(v.Bool());
+    EXPECT_EQ(aWrites, 1);
+    EXPECT_EQ(bWrites, 0) << "only the section the path names is written";
+    ASSERT_TRUE(AppStateFindValue(12, "frame", &v));
+    EXPECT_EQ(v.Num(), 12);
+    EXPECT_FALSE(AppStateFindValue(12, "testA.rows[name=HF 2].running", &v));
+    EXPECT_FALSE(AppStateFindValue(12, "testC", &v));
+    EXPECT_FALSE(AppStateFindValue(12, "[0]", &v));
+    for (const char* n : {"testA", "testB"})
+        AppStateRemoveSection(n);
 }
 
 TEST(AppStateDump, WriteReplacesFileWhole)
@@ -168,6 +253,16 @@ TEST(AppScript, ParsesGoodLinesAndReportsBadOnes)
         EXPECT_NE(errors.find("line " + std::to_string(line) + ":"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("line 3:"), std::string::npos) << errors;
     EXPECT_EQ(s.LastFrame(), 7);  // the drag at 3 ends at 6, the wheel is at 7
+    // The bad lines are kept as skipped, with their text, before any frame.
+    std::vector<int> skipped;
+    for (const AppScript::SkippedStep& k : s.Skipped()) {
+        skipped.push_back(k.line);
+        EXPECT_EQ(k.frame, 0);
+    }
+    EXPECT_EQ(skipped, (std::vector<int>{10, 11, 12, 13, 14, 15, 16}));
+    ASSERT_EQ(s.Skipped().size(), 7u);
+    EXPECT_EQ(s.Skipped()[2].text, "8 jump");
+    EXPECT_EQ(s.Skipped()[2].reason, "bad line: unknown command \"jump\"");
 }
 
 // Runs frames of a headless GUI with the script applied before each frame.
@@ -435,12 +530,106 @@ TEST(AppScript, CloseButtonOfAWindowIsAnItem)
     EXPECT_FALSE(AppStateFindItem("Other/#close", &mn, &mx));
 }
 
-TEST(AppScript, MissingItemIsSkipped)
+TEST(AppScript, WaitStateStandsStillUntilTheStateHoldsTheValue)
 {
-    ScriptedGui g("1 click @nothing\n");
-    g.Frame([] {});
-    g.Frame([] {});
+    // The state: a flag that turns true in program frame 6 and a text.
+    int frame = 0;
+    const auto lookup = [&](const std::string& path, json_read::Value* v) {
+        *v = json_read::Value{};
+        if (path == "s.running") {
+            v->kind = json_read::Value::Kind::Bool;
+            v->b = frame >= 6;
+            return true;
+        }
+        if (path == "s.name") {
+            v->kind = json_read::Value::Kind::String;
+            v->s = "HF 1";
+            return true;
+        }
+        return false;
+    };
+    ScriptedGui g("2 wait state s.running true\n"
+                  "3 wait state s.name \"HF 1\"\n"
+                  "3 wait state s.name \"\\\"HF 1\\\"\" 1\n"  // the same text written as JSON
+                  "4 press\n");
+    g._script.SetStateLookup(lookup);
+    int pressedFrame = 0;
+    for (int f = 0; f < 10; ++f) {
+        frame = g._frame + 1;
+        g.Frame([&] {
+            if (pressedFrame == 0 && ImGui::GetIO().MouseDown[0])
+                pressedFrame = g._frame;
+        });
+    }
+    // Program frames 2-5 wait; frame 6 is the script's frame 2.
+    EXPECT_EQ(g._script.HeldFrames(), 4);
+    EXPECT_EQ(pressedFrame, 8);
+    EXPECT_TRUE(g._script.Skipped().empty());
+
+    // One that gives up is a skipped line that names what it found; with no
+    // state to read at all, too.
+    ScriptedGui t("1 wait state s.running \"\\\"true\\\"\" 3\n1 wait state s.other 1 2\n2 press\n");
+    t._script.SetStateLookup(lookup);
+    frame = 99;
+    for (int f = 0; f < 9; ++f)
+        t.Frame([] {});
+    EXPECT_EQ(t._script.HeldFrames(), 5);
+    EXPECT_TRUE(t._gui.IO().MouseDown[0]);
+    ASSERT_EQ(t._script.Skipped().size(), 2u);
+    EXPECT_EQ(t._script.Skipped()[0].line, 1);
+    EXPECT_EQ(t._script.Skipped()[0].reason, "state \"s.running\" is true, not \"true\" after 3 frames");
+    EXPECT_EQ(t._script.Skipped()[1].line, 2);
+    EXPECT_EQ(t._script.Skipped()[1].reason, "state \"s.other\" not in the dump after 2 frames");
+
+    AppScript bad;
+    std::string errors;
+    EXPECT_FALSE(bad.Parse("1 wait state\n"
+                           "2 wait state s.x\n"
+                           "3 wait state s.x 1 0\n"
+                           "4 wait state s.x 1 5 6\n"
+                           "5 wait state s.x 1 5\n",
+                           &errors));
+    for (int line : {1, 2, 3, 4})
+        EXPECT_NE(errors.find("line " + std::to_string(line) + ":"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("line 5:"), std::string::npos) << errors;
+}
+
+TEST(AppScript, StepsThatCouldNotActAreKeptWithLineTextAndReason)
+{
+    // A click and a drag on items not drawn, a wait for an item that gave
+    // up, a bad line; the move to a drawn item acts.
+    ScriptedGui g("1 click @nothing\n"
+                  "2 move @Panel/Here\n"
+                  "3 drag @Panel/Here @gone\n"
+                  "4 wait @never 2\n");
+    for (int f = 0; f < 9; ++f) {
+        g.Frame([] {
+            ImGui::Button("Here");
+            AppStateItem("Panel/Here");
+        });
+    }
     EXPECT_FALSE(g._gui.IO().MouseDown[0]);
+    const auto& s = g._script.Skipped();
+    // Table: line, program frame, text, reason.
+    const std::vector<std::tuple<int, int, std::string, std::string>> expected = {
+        {1, 1, "1 click @nothing", "item \"nothing\" not drawn"},
+        {3, 3, "3 drag @Panel/Here @gone", "item \"gone\" not drawn"},
+        {4, 6, "4 wait @never 2", "item \"never\" not drawn after 2 frames"},
+    };
+    std::vector<std::tuple<int, int, std::string, std::string>> got;
+    for (const auto& k : s)
+        got.emplace_back(k.line, k.frame, k.text, k.reason);
+    EXPECT_EQ(got, expected);
+
+    // Lines of frames that passed before the script first ran.
+    AppScript late;
+    std::string errors;
+    ASSERT_TRUE(late.Parse("1 press\n2 release\n", &errors));
+    ImGuiHeadless gui;
+    late.Apply(5, gui.IO(), {}, nullptr);
+    ASSERT_EQ(late.Skipped().size(), 2u);
+    EXPECT_EQ(late.Skipped()[1].text, "2 release");
+    EXPECT_EQ(late.Skipped()[1].reason, "its frame had passed");
 }
 
 // ------------------------------------------------------ the program with aids
@@ -451,20 +640,35 @@ TEST_F(TestAidsProgram, DumpsScriptAndTraceOnTheEmulator)
 {
     {
         std::ofstream script(Path("script.txt"));
+        // A click on an item not drawn, a wait for the state that is met
+        // and one that gives up: the dump lists the two lines that could
+        // not act.
         script << "2 move 50 60\n"
-                  "5 dump " << Path("at5.json").string() << "\n";
+                  "3 click @\"No such/item\"\n"
+                  "5 dump " << Path("at5.json").string() << "\n"
+                  "6 wait state startup.rxSerialNumber KX4-EMU-000001\n"
+                  "6 dump " << Path("serial.json").string() << "\n"
+                  "7 wait state \"guiStatus.nFileSource\" 7 3\n";
     }
     const auto env =
         gui_test::ProgramEnvironment(_dir.path(), 40, true, {{"ORVANE_USB_EMU_TRACE", Path("trace.txt").string()}});
-    const gui_test::RunResult r = gui_test::RunProgram(_dir.path(), {}, env);
+    gui_test::RunPlace place;
+    place.skippedStepsExpected = true;
+    const gui_test::RunResult r = gui_test::RunProgram(_dir.path(), {}, env, 90, place);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The run's result names them too (a run that expects none fails on them).
+    EXPECT_NE(r.skippedSteps.find("line 2, frame 3: 3 click @\"No such/item\": item \"No such/item\" not drawn\n"),
+              std::string::npos)
+        << r.skippedSteps;
 
     json_read::Value at5, last;
     ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("at5.json")), &at5));
     ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("state.json")), &last));
     EXPECT_EQ(at5["frame"].Num(), 5);
     EXPECT_FALSE(at5["final"].Bool());
-    EXPECT_EQ(last["frame"].Num(), 40);
+    // The frames the waits held do not count towards the 40.
+    EXPECT_GE(last["testClock"]["heldFrames"].Num(), 3);
+    EXPECT_EQ(last["frame"].Num(), 40 + last["testClock"]["heldFrames"].Num());
     EXPECT_TRUE(last["final"].Bool());
     bool column = false;
     for (const auto& w : last["windows"].items)
@@ -477,6 +681,18 @@ TEST_F(TestAidsProgram, DumpsScriptAndTraceOnTheEmulator)
     EXPECT_EQ(last["guiStatus"]["bDevicePresent"].Num(), 1);
     EXPECT_EQ(last["guiStatus"]["nFileSource"].Num(), 0);
     EXPECT_EQ(last["startup"]["rxSerialNumber"].Str(), "KX4-EMU-000001");
+    json_read::Value serial;
+    ASSERT_TRUE(json_read::Parse(gui_test::ReadText(Path("serial.json")), &serial));
+    EXPECT_EQ(serial["startup"]["rxSerialNumber"].Str(), "KX4-EMU-000001");
+    ASSERT_EQ(at5["script"]["skipped"].items.size(), 1u);
+    const auto& skipped = last["script"]["skipped"];
+    ASSERT_EQ(skipped.items.size(), 2u) << gui_test::ReadText(Path("state.json"));
+    EXPECT_EQ(skipped[0]["line"].Num(), 2);
+    EXPECT_EQ(skipped[0]["frame"].Num(), 3);
+    EXPECT_EQ(skipped[0]["text"].Str(), "3 click @\"No such/item\"");
+    EXPECT_EQ(skipped[0]["reason"].Str(), "item \"No such/item\" not drawn");
+    EXPECT_EQ(skipped[1]["line"].Num(), 6);
+    EXPECT_EQ(skipped[1]["reason"].Str(), "state \"guiStatus.nFileSource\" is 0, not 7 after 3 frames");
 
     // The trace: one line per transfer; the front-end block request 0xC8
     // went out at open.

@@ -184,14 +184,24 @@ TEST_F(MemoriesManagerProgram, ImportWhileRunningEndsOnlyOurImporter)
     close(keys[0]);
 
     // Ours would hold its import for a minute; the second press ends it.
-    const gui_test::RunResult r =
-        Run(F(300),
-            FS(40) + " click @\"HF 1/Mem\"\n" + FS(60) + " click @\"Memories Manager - HF 1/Import\"\n" + FS(120) +
-                " dump " + Path("running.json").string() + "\n" + FS(130) +
-                " click @\"Memories Manager - HF 1/Import\"\n" + FS(290) + " dump " + Path("late.json").string() +
-                "\n",
-            Env(60000));
+    // Each click waits for its button to be drawn, and the script for the
+    // importer to run and to have ended; every step must have acted.
+    const std::string import = "@\"Memories Manager - HF 1/Import\"";
+    const std::string running = "wait state \"memories[name=HF 1].importerRunning\" ";
+    const gui_test::RunResult r = Run(12,
+                                      "1 wait @\"HF 1/Mem\"\n"
+                                      "1 click @\"HF 1/Mem\"\n"
+                                      "3 wait " + import + "\n"
+                                      "3 click " + import + "\n"
+                                      "5 " + running + "true\n"
+                                      "5 dump " + Path("running.json").string() + "\n"
+                                      "6 wait " + import + "\n"
+                                      "6 click " + import + "\n"
+                                      "8 " + running + "false\n"
+                                      "8 dump " + Path("late.json").string() + "\n",
+                                      Env(60000));
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(gui_test::SkippedSteps(Dump()), "");
     const json_read::Value runningDump = Dump("running.json");
     EXPECT_TRUE(Memories(runningDump, "HF 1")["importerRunning"].Bool());
     const json_read::Value lateDump = Dump("late.json");

@@ -16,7 +16,7 @@
 #include "geo/UdpTestUtil.h"
 #include "geo/WsjtxTestEncoder.h"
 #include "app/GuiTestUtil.h"
-#include "app/JsonRead.h"
+#include "base/AppJsonRead.h"
 #include "app/settings_test_util.h"
 
 #include "app/settings/AppSettings.h"

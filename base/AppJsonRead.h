@@ -1,10 +1,13 @@
-// A small JSON reader (RFC 8259) for tests that read the program's state
-// dump: parses a document into a tree of values, with path look-ups.
+// A small JSON reader (RFC 8259) for the program's state dump: the tests
+// read the dumps with it, and the script's "wait state" reads the program's
+// state through it. Parses a document into a tree of values, with path
+// look-ups.
 //
 //   json_read::Value doc;
 //   ASSERT_TRUE(json_read::Parse(text, &doc));
 //   doc["guiStatus"]["srchanidx"].Num();
 //   doc.Find("popup.title");     // null value when missing
+//   const json_read::Value* v = doc.Select("memories[name=HF 1].busy");
 #pragma once
 
 #include <cstdint>
@@ -43,7 +46,18 @@ struct Value {
     // "a.b.c": member names separated by points (names holding a point are
     // reached with operator[]).
     const Value& Find(const std::string& path) const;
+    // As Find, and an array's item is chosen by its index, "[2]", or as
+    // the first object item whose member has a value, "[name=HF 1]" (a
+    // string member equal to the text, or a number or boolean written as
+    // JSON writes it): "memories[name=HF 1].importerRunning". Null pointer
+    // when the path leads nowhere or is malformed (a null value found is
+    // a value).
+    const Value* Select(const std::string& path) const;
 };
+
+// The same JSON value: same kind, and the same number, text, items or
+// members (in any order).
+bool Equal(const Value& a, const Value& b);
 
 struct Member {
     Member(std::string key, Value value) : first(std::move(key)), second(std::move(value)) {}
@@ -86,6 +100,115 @@ inline const Value& Value::Find(const std::string& path) const
         start = dot + 1;
     }
     return *v;
+}
+
+namespace detail {
+
+// A number as the selector "[key=value]" and the JSON writer write it.
+inline bool SameNumberText(double n, const std::string& text)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    return !text.empty() && end != nullptr && *end == '\0' && v == n;
+}
+
+// True when item is an object whose member key holds the value written.
+inline bool Matches(const Value& item, const std::string& key, const std::string& value)
+{
+    if (item.kind != Value::Kind::Object || !item.Has(key))
+        return false;
+    const Value& m = item[key];
+    switch (m.kind) {
+    case Value::Kind::String: return m.s == value;
+    case Value::Kind::Number: return SameNumberText(m.n, value);
+    case Value::Kind::Bool: return value == (m.b ? "true" : "false");
+    case Value::Kind::Null: return value == "null";
+    default: return false;
+    }
+}
+
+}  // namespace detail
+
+inline const Value* Value::Select(const std::string& path) const
+{
+    const Value* v = this;
+    std::size_t i = 0;
+    bool member = true;  // a member name is due (at the start, after a point)
+    while (i < path.size()) {
+        if (path[i] == '[') {
+            const std::size_t close = path.find(']', i);
+            if (close == std::string::npos || v->kind != Kind::Array)
+                return nullptr;
+            const std::string sel = path.substr(i + 1, close - i - 1);
+            const std::size_t eq = sel.find('=');
+            const Value* found = nullptr;
+            if (eq == std::string::npos) {
+                char* end = nullptr;
+                const unsigned long index = std::strtoul(sel.c_str(), &end, 10);
+                if (sel.empty() || sel[0] < '0' || sel[0] > '9' || *end != '\0' || index >= v->items.size())
+                    return nullptr;
+                found = &v->items[index];
+            } else {
+                for (const Value& item : v->items)
+                    if (detail::Matches(item, sel.substr(0, eq), sel.substr(eq + 1))) {
+                        found = &item;
+                        break;
+                    }
+            }
+            if (found == nullptr)
+                return nullptr;
+            v = found;
+            i = close + 1;
+            member = false;
+            continue;
+        }
+        if (path[i] == '.') {
+            if (member)
+                return nullptr;  // an empty name
+            ++i;
+            member = true;
+            continue;
+        }
+        if (!member)
+            return nullptr;  // a name right after "]"
+        std::size_t end = i;
+        while (end < path.size() && path[end] != '.' && path[end] != '[')
+            ++end;
+        const std::string key = path.substr(i, end - i);
+        if (v->kind != Kind::Object || !v->Has(key))
+            return nullptr;
+        v = &(*v)[key];
+        i = end;
+        member = false;
+    }
+    return member ? nullptr : v;
+}
+
+inline bool Equal(const Value& a, const Value& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Bool: return a.b == b.b;
+    case Value::Kind::Number: return a.n == b.n;
+    case Value::Kind::String: return a.s == b.s;
+    case Value::Kind::Array:
+        if (a.items.size() != b.items.size())
+            return false;
+        for (std::size_t k = 0; k < a.items.size(); ++k)
+            if (!Equal(a.items[k], b.items[k]))
+                return false;
+        return true;
+    case Value::Kind::Object:
+        if (a.members.size() != b.members.size())
+            return false;
+        for (const Member& m : a.members)
+            if (!b.Has(m.first) || !Equal(m.second, b[m.first]))
+                return false;
+        return true;
+    }
+    return false;
 }
 
 namespace detail {
