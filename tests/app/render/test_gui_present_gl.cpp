@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+// Our headers before X11's, whose macros (Bool, None, Status) would rewrite
+// their names.
+#include "app/render/AppGuiPartialPresent.h"
+#include "app/GuiTestUtil.h"
+
 #include <GLFW/glfw3.h>
 #include <GL/glx.h>
 #include <X11/Xutil.h>
-
-#include "app/render/AppGuiPartialPresent.h"
-#include "app/GuiTestUtil.h"
 
 // GLFW's native access (its header would want the X extension headers).
 extern "C" Display* glfwGetX11Display(void);
