@@ -54,7 +54,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ChildProces
     int inFd = -1, outFd = -1;
     if (!options.stdinPath.empty()) {
         std::string refusal;
-        inFd = OpenRegularFile(options.stdinPath.c_str(), &refusal);
+        inFd = OpenChildInput(options.stdinPath.c_str(), &refusal);
         if (inFd < 0) {
             _error = "cannot open " + refusal;
             return false;

@@ -27,9 +27,9 @@ void SetRegularFileError(std::string* error, const char* path, const char* reaso
 namespace {
 
 // The one way in: `flags` plus O_NONBLOCK (which never waits on a pipe or a
-// device), fstat, refusal of anything but a regular file, then O_NONBLOCK
-// cleared again.
-int OpenRegularFileWith(const char* path, int flags, std::string* error)
+// device), fstat, refusal of anything but a regular file (or a named pipe,
+// where `pipeToo`), then O_NONBLOCK cleared again.
+int OpenRegularFileWith(const char* path, int flags, std::string* error, bool pipeToo = false)
 {
     if (path == nullptr || path[0] == '\0') {
         errno = ENOENT;
@@ -57,7 +57,7 @@ int OpenRegularFileWith(const char* path, int flags, std::string* error)
         errno = e;
         return -1;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) && !(pipeToo && S_ISFIFO(st.st_mode))) {
         ::close(fd);
         SetRegularFileError(error, path, kRegularFileRefusal);
         errno = EINVAL;
@@ -93,6 +93,11 @@ std::FILE* StreamOf(int fd, const char* path, const char* mode, std::string* err
 int OpenRegularFile(const char* path, std::string* error)
 {
     return OpenRegularFileWith(path, O_RDONLY, error);
+}
+
+int OpenChildInput(const char* path, std::string* error)
+{
+    return OpenRegularFileWith(path, O_RDONLY, error, true);
 }
 
 std::FILE* FopenRegularFile(const char* path, const char* mode, std::string* error)

@@ -23,6 +23,13 @@
 // is not regular).
 int OpenRegularFile(const char* path, std::string* error = nullptr);
 
+// For a file handed on as another process's standard input, which this
+// program never reads itself: a regular file or a named pipe (a test feeds a
+// child its keys through one), opened as above without waiting for the
+// pipe's writer; a child that reads a pipe nobody writes meets its end at
+// once. Anything else is refused in the same way.
+int OpenChildInput(const char* path, std::string* error = nullptr);
+
 // The same as a stdio stream with fopen()'s reading `mode` ("r" or "rb");
 // null with `error` set when refused.
 std::FILE* FopenRegularFile(const char* path, const char* mode = "rb", std::string* error = nullptr);

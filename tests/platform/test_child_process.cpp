@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/ChildProcess.h"
+#include "FifoGuard.h"
 
 namespace {
 
@@ -91,6 +92,35 @@ TEST_F(ChildProcessTest, StandardInputFromFileAndOutputWithErrorsToFile)
     EXPECT_NE(out.find("/nonexistent-file"), std::string::npos) << "standard error goes to the same file";
 }
 
+// A named pipe is a welcome standard input (a test types an importer's keys
+// through one); opening it never waits for its writer, and a child that
+// reads a pipe nobody writes meets its end at once.
+TEST_F(ChildProcessTest, StandardInputFromANamedPipeNeverWaitsForItsWriter)
+{
+    const std::string fifo = (dir / "keys").string();
+    ASSERT_TRUE(test_aids::MakeFifo(fifo));
+    for (const bool writer : {false, true}) {
+        SCOPED_TRACE(writer ? "a writer holds the pipe" : "nobody writes the pipe");
+        const int writeEnd = writer ? ::open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        if (writer) {
+            ASSERT_GE(writeEnd, 0);
+            ASSERT_EQ(::write(writeEnd, "keys\n", 5), 5);
+        }
+        ChildProcess c;
+        const fs::path out = dir / (writer ? "out-written" : "out-empty");
+        bool hung = false;
+        const bool started = test_aids::WithFifoGuard(
+            fifo, [&] { return c.Start({"/bin/cat"}, {fifo, out.string()}); }, &hung);
+        if (writeEnd >= 0)
+            ::close(writeEnd);
+        EXPECT_FALSE(hung) << "the start waited for the pipe's writer";
+        ASSERT_TRUE(started) << c.Error();
+        ASSERT_TRUE(WaitEnd(c));
+        EXPECT_EQ(c.ExitStatus(), 0);
+        EXPECT_EQ(Read(out), writer ? "keys\n" : "");
+    }
+}
+
 TEST_F(ChildProcessTest, ExitCodesAndSignalsAreReported)
 {
     struct Case {
@@ -124,6 +154,7 @@ TEST_F(ChildProcessTest, FailuresToStartAreReportedAndStartNothing)
         {{(dir / "missing").string()}, {}},
         {{(dir / "not-executable").string()}, {}},
         {{"true"}, {(dir / "no-input").string(), ""}},
+        {{"true"}, {dir.string(), ""}},   // a folder is no input
         {{"true"}, {"", (dir / "no-folder" / "out").string()}},
     };
     for (const auto& k : cases) {
