@@ -41,6 +41,27 @@ std::string Sql(const fs::path& db, const std::string& sql)
     return out;
 }
 
+// One row of the schedule table's VALUES: a UTC recording "label" from
+// `from` to `to`.
+std::string ScheduleRow(const std::string& label, std::time_t from, std::time_t to)
+{
+    std::tm a{}, b{};
+    ::gmtime_r(&from, &a);
+    ::gmtime_r(&to, &b);
+    char t[128];
+    std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &a);
+    std::string v = "(0, " + std::string(t);
+    std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &b);
+    return v + t + "1, '" + label + "', '')";
+}
+
+// The statement that schedules the given rows.
+std::string ScheduleInsert(const std::string& rows)
+{
+    return "INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, TimeType, NameRec, Note) "
+           "VALUES " + rows + ";";
+}
+
 // Script lines that type text into one of the window's fields (click,
 // select all, type).
 std::string Type(int frame, const std::string& field, const std::string& text)
@@ -286,20 +307,8 @@ TEST_F(RecChecks, StreamFailureEndsTheScheduledRecordingAndTheNextRecords)
         }
         Prepare(s);
         const std::time_t now = std::time(nullptr);
-        auto row = [](const std::string& label, std::time_t from, std::time_t to) {
-            std::tm a{}, b{};
-            ::gmtime_r(&from, &a);
-            ::gmtime_r(&to, &b);
-            char t[128];
-            std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &a);
-            std::string v = "(0, " + std::string(t);
-            std::strftime(t, sizeof t, "'%H:%M:%S', '%Y/%m/%d', ", &b);
-            return v + t + "1, '" + label + "', '')";
-        };
-        ASSERT_EQ(Sql(db, "INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, TimeType, "
-                          "NameRec, Note) VALUES " +
-                              row("a", now + kLeadA, now + kLeadA + 600) + ", " +
-                              row("b", now + leadB, now + leadB + kSecondsB) + ";"),
+        ASSERT_EQ(Sql(db, ScheduleInsert(ScheduleRow("a", now + kLeadA, now + kLeadA + 600) + ", " +
+                                         ScheduleRow("b", now + leadB, now + leadB + kSecondsB))),
                   "");
         const std::string ids = Sql(db, "SELECT ID FROM tbl_RecSchedule ORDER BY ID;");
         ASSERT_EQ(ids, "1\n2");
@@ -415,16 +424,7 @@ TEST_F(RecChecks, FailedStreamStaysShownInThePanelUntilTheUserActs)
     constexpr int kLead = 15;
     constexpr int kFaultPackets = 2686;  // 22 s of packets: after the start
     const std::time_t from = std::time(nullptr) + kLead, to = from + 600;
-    std::tm a{}, b{};
-    ::gmtime_r(&from, &a);
-    ::gmtime_r(&to, &b);
-    char start[64], stop[64];
-    std::strftime(start, sizeof start, "'%H:%M:%S', '%Y/%m/%d'", &a);
-    std::strftime(stop, sizeof stop, "'%H:%M:%S', '%Y/%m/%d'", &b);
-    ASSERT_EQ(Sql(db, std::string("INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, "
-                                  "TimeType, NameRec, Note) VALUES (0, ") +
-                          start + ", " + stop + ", 1, 'a', '');"),
-              "");
+    ASSERT_EQ(Sql(db, ScheduleInsert(ScheduleRow("a", from, to))), "");
 
     std::map<std::string, std::string> env = Env(30);
     env["ORVANE_USB_EMU_FAIL"] = "error:" + std::to_string(kFaultPackets);
@@ -501,16 +501,7 @@ TEST_F(RecChecks, FailedStreamOfTheLastScheduleStaysShownPastItsStop)
         }
         Prepare(s);
         const std::time_t from = std::time(nullptr) + kLead, to = from + length;
-        std::tm a{}, b{};
-        ::gmtime_r(&from, &a);
-        ::gmtime_r(&to, &b);
-        char start[64], stop[64];
-        std::strftime(start, sizeof start, "'%H:%M:%S', '%Y/%m/%d'", &a);
-        std::strftime(stop, sizeof stop, "'%H:%M:%S', '%Y/%m/%d'", &b);
-        ASSERT_EQ(Sql(db, std::string("INSERT INTO tbl_RecSchedule (idx, StartTime, StartDate, StopTime, StopDate, "
-                                      "TimeType, NameRec, Note) VALUES (0, ") +
-                              start + ", " + stop + ", 1, 'a', '');"),
-                  "");
+        ASSERT_EQ(Sql(db, ScheduleInsert(ScheduleRow("a", from, to))), "");
 
         std::map<std::string, std::string> env = Env(kRate);
         env["ORVANE_USB_EMU_FAIL"] = "error:" + std::to_string(kFaultPackets);
